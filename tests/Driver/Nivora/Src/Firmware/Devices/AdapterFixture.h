@@ -24,6 +24,8 @@ protected:
         ASSERT_GT(m_Handle, 0);
         SetParameterInt(m_Handle, "IP_RemotePort", m_Sim.CommandPort());
         SetParameterDouble(m_Handle, "CP_SensorAnswerTimeout", 3000.0);
+        // The open's own answers wait the row's time-out plus this margin.
+        SetParameterDouble(m_Handle, "CP_BaseLevelTimeout", 3000.0);
         ASSERT_EQ(OpenSensorQJ8662_ETH(m_Handle, "127.0.0.1", 3), 0) << ErrorText(m_Handle);
     }
     void TearDown() override

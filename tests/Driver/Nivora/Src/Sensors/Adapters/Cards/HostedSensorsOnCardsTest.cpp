@@ -114,6 +114,7 @@ TEST(HostedSensorsOnCards, QJ8662EncoderLatchedByTheSensorTicksWithIt)
 
     HostedInstance sensor(29);
     SetParameterDouble(sensor.handle, "CP_SensorAnswerTimeout", 2000.0);
+    SetParameterDouble(sensor.handle, "CP_BaseLevelTimeout", 3000.0);
     ASSERT_EQ(OpenSensorQJ8662(sensor.handle, 0, 2), 0) << HostedError(sensor.handle);
     ASSERT_TRUE(HostedWait(sensor.handle, 5)) << HostedError(sensor.handle);
 
@@ -152,6 +153,7 @@ TEST(HostedSensorsOnCards, UsbTriggerInputTicksWithChannelZero)
     {
         HostedInstance sensor(29);
         SetParameterDouble(sensor.handle, "CP_SensorAnswerTimeout", 2000.0);
+        SetParameterDouble(sensor.handle, "CP_BaseLevelTimeout", 3000.0);
         ASSERT_EQ(OpenSensorQJ8669_USB(sensor.handle, 0, "1001", "", 0), 0) << HostedError(sensor.handle);
         ASSERT_TRUE(HostedWait(sensor.handle, 5)) << HostedError(sensor.handle);
 

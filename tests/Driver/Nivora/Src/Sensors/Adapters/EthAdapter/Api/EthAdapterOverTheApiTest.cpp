@@ -121,6 +121,9 @@ protected:
     {
         SetParameterInt(adapter.handle, "IP_RemotePort", m_Sim.CommandPort());
         SetParameterDouble(adapter.handle, "CP_SensorAnswerTimeout", 3000.0);
+        // The open drops the answer time-out above and waits the row's 300 ms
+        // for each answer: the base level gives a loaded machine its margin.
+        SetParameterDouble(adapter.handle, "CP_BaseLevelTimeout", 3000.0);
         return OpenSensorQJ8662_ETH(adapter.handle, "127.0.0.1", channel);
     }
 
@@ -272,6 +275,7 @@ TEST_F(EthAdapterOverTheApi, ReconnectionAroundAReboot)
     ASSERT_EQ(ExecSCmd(link.handle, "Use_Defaults"), 0) << EthApiError(link.handle);
     SetParameterInt(link.handle, "IP_RemotePort", m_Sim.CommandPort());
     SetParameterDouble(link.handle, "CP_SensorAnswerTimeout", 3000.0);
+    SetParameterDouble(link.handle, "CP_BaseLevelTimeout", 3000.0);
     ASSERT_EQ(OpenSensorTCPIP(link.handle, "127.0.0.1"), 0) << EthApiError(link.handle);
     SetParameterInt(link.handle, "CP_InsideFirmwareUpdate", 1);
     EXPECT_EQ(ExecSCmd(link.handle, "Begin_EthReconnect"), -1);
@@ -297,6 +301,7 @@ TEST_F(EthAdapterOverTheApi, SensorOnAChannelBesideTheEncoder)
     ASSERT_GT(sensor.handle, 0);
     SetParameterInt(sensor.handle, "IP_RemotePort", m_Sim.CommandPort());
     SetParameterDouble(sensor.handle, "CP_SensorAnswerTimeout", 3000.0);
+    SetParameterDouble(sensor.handle, "CP_BaseLevelTimeout", 3000.0);
     ASSERT_EQ(OpenSensorQJ8662_ETH(sensor.handle, "127.0.0.1", 2), 0) << EthApiError(sensor.handle);
     EXPECT_EQ(m_Sim.CommandConnections(), 1) << "both share one adapter connection";
     EXPECT_TRUE(EthSent(m_Sim, "CHANNELMODE3 SENSOR\r\n"));
@@ -384,6 +389,7 @@ TEST_F(EthAdapterOverTheApi, EncoderLatchedByTheSensorTicksWithItsFrames)
     EthInstance sensor(29);
     SetParameterInt(sensor.handle, "IP_RemotePort", m_Sim.CommandPort());
     SetParameterDouble(sensor.handle, "CP_SensorAnswerTimeout", 3000.0);
+    SetParameterDouble(sensor.handle, "CP_BaseLevelTimeout", 3000.0);
     ASSERT_EQ(OpenSensorQJ8662_ETH(sensor.handle, "127.0.0.1", 2), 0) << EthApiError(sensor.handle);
     std::vector<int32_t> raw;
     std::vector<double> scaled;

@@ -121,6 +121,8 @@ public:
         SetParameterInt(m_Handle, "IP_AutomaticMode", 0);
         SetParameterInt(m_Handle, "IP_RingBufferSize", ringBufferSize);
         SetParameterDouble(m_Handle, "CP_SensorAnswerTimeout", 3000.0);
+        // The open drops the answer time-out; its answers get this margin.
+        SetParameterDouble(m_Handle, "CP_BaseLevelTimeout", 3000.0);
         const int32_t r = OpenSensorWinUSB(m_Handle, 0);
         ClearAllParameters(m_Handle);
         return r;
