@@ -188,17 +188,31 @@ void DialogVideoDisplayPlugin::readRegionAnswer(int channel, bool suffixed, cons
     const QVector<QPair<QString, QString>> names = instance->roiParameters();
     const int n = names.size();
     const int limit = instance->roiMax();
+    const QString suffix = suffixed ? QStringLiteral("_Ch%1").arg(channel + 1) : QString();
+    auto keysOf = [&](int r) {
+        return qMakePair(QStringLiteral("SA_") + names[r].first + suffix,
+                         QStringLiteral("SA_") + names[r].second + suffix);
+    };
+    // A read that failed answers with no values: the regions shown stay.
+    bool anyRegion = false;
+    for (int r = 0; r < n && !anyRegion; ++r)
+        anyRegion = answer.contains(keysOf(r).first) && answer.contains(keysOf(r).second);
+    if (!anyRegion)
+        return;
     QVector<QPair<int, int>>& stored = m_roiValues[channel];
     stored.resize(n);
     QVector<QPair<double, double>> percent(n, qMakePair(0.0, 0.0));
-    const QString suffix = suffixed ? QStringLiteral("_Ch%1").arg(channel + 1) : QString();
     for (int r = 0; r < n; ++r) {
-        const QString startKey = QStringLiteral("SA_") + names[r].first + suffix;
-        const QString endKey = QStringLiteral("SA_") + names[r].second + suffix;
-        if (!answer.contains(startKey) || !answer.contains(endKey))
+        const QPair<QString, QString> keys = keysOf(r);
+        if (!answer.contains(keys.first) || !answer.contains(keys.second)) {
+            // A region the answer left out keeps what was read before.
+            if (limit > 0)
+                percent[r] = qMakePair(double(stored[r].first) / double(limit) * 100.0,
+                                       double(stored[r].second) / double(limit) * 100.0);
             continue;
-        const int s = answer.value(startKey).toInt();
-        const int e = answer.value(endKey).toInt();
+        }
+        const int s = answer.value(keys.first).toInt();
+        const int e = answer.value(keys.second).toInt();
         stored[r] = qMakePair(s, e);
         if (limit > 0)
             percent[r] = qMakePair(double(s) / double(limit) * 100.0, double(e) / double(limit) * 100.0);

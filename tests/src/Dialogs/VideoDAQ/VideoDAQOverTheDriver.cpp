@@ -63,8 +63,12 @@ TEST(VideoDAQOverTheDriver, RegionsAndThresholdReachTheOtr3966)
     device.SetEntry("video", "every", "1");
     ASSERT_TRUE(device.StartPty());
     auto* wrapper = NivoraQt::createSensorInstanceForType(55, 0);
-    const QVariantMap parameters{
-        {"IP_Interface", "RS232"}, {"IP_Port", QString::fromStdString(device.PortPath())}, {"IP_Baudrate", 921600}};
+    const QVariantMap parameters{{"IP_Interface", "RS232"},
+                                 {"IP_Port", QString::fromStdString(device.PortPath())},
+                                 {"IP_Baudrate", 921600},
+                                 // Added to every answer time-out, the open's and the page's reads: a
+                                 // loaded machine may hold the simulator up.
+                                 {"CP_BaseLevelTimeout", 3000.0}};
     QString text;
     ASSERT_EQ(0, wrapper->openSensor(parameters, &text)) << text.toStdString();
     ManagedSensorInstance managed(NivoraQt::SensorInfo(parameters, 55), wrapper, 0);

@@ -55,6 +55,9 @@ TEST(VideoDisplayPageTest, OneChannelRegionWriteReadAndAnswer)
     p.page->resume();
     EXPECT_EQ(QStringList({"Get_ROI", "Get_Threshold"}), p.pipelineNames());
     p.stream()->pipeline.clear();
+    // A read that failed answers nothing: no regions are made up.
+    p.stream()->answer(QStringLiteral("Get_ROI"), {});
+    EXPECT_TRUE(p.page->storedRoiValues().at(0).isEmpty());
 
     p.page->onRoiValuesApplied({{10.0, 50.0}}, 0);
     ASSERT_EQ(2, p.stream()->pipeline.size());
@@ -70,6 +73,12 @@ TEST(VideoDisplayPageTest, OneChannelRegionWriteReadAndAnswer)
     EXPECT_DOUBLE_EQ(10.0, roiSpin(p.roi(), "Start", 0, 0)->value());
     EXPECT_DOUBLE_EQ(50.1, roiSpin(p.roi(), "Stop", 0, 0)->value());
     EXPECT_EQ((QVector<QPair<int, int>>{{51, 256}}), p.page->storedRoiValues().at(0));
+    // ... and the regions read before stay shown.
+    p.stream()->answer(QStringLiteral("Get_ROI"), {});
+    EXPECT_EQ((QVector<QPair<int, int>>{{51, 256}}), p.page->storedRoiValues().at(0));
+    ASSERT_EQ(1, p.view()->rois().at(0).size());
+    EXPECT_NEAR(50.097, p.view()->rois().at(0).at(0).second, 1e-3);
+    EXPECT_DOUBLE_EQ(50.1, roiSpin(p.roi(), "Stop", 0, 0)->value());
 
     // A start above its stop is not written, whoever applies it.
     p.stream()->pipeline.clear();
