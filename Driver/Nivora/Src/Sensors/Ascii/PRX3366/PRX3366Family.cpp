@@ -5,6 +5,7 @@
 #include "Src/Sensors/Ascii/VQCommandText.h"
 
 #include <iterator>
+#include <utility>
 
 namespace PRX3366Family {
 
@@ -140,6 +141,57 @@ KeywordList MultiParamAnswerList(const XJStringA& name, KeywordList dataOut, Key
     return {nullptr, 0};
 }
 
+namespace {
+
+// Keywords and the parts of their parameter names after the list's stem.
+FlagList MakeFlagList(const std::vector<std::pair<XJStringA, XJStringA>>& flags, const char* stem, bool set)
+{
+    FlagList list;
+    for (const auto& f : flags) {
+        list.keywords.push_back(f.first);
+        list.names.push_back(XJStringA::FormatS("%s_%s%s", set ? "SP" : "SA", stem, f.second.c_str()));
+    }
+    for (size_t i = 0; i < flags.size(); ++i) {
+        list.entries.push_back({list.keywords[i].c_str(), list.names[i].c_str()});
+    }
+    list.entries.push_back({"NONE", set ? "" : nullptr});
+    return list;
+}
+
+}  // namespace
+
+FlagList DataOutputList(bool ethernet, int32 errorOutputs, bool set)
+{
+    std::vector<std::pair<XJStringA, XJStringA>> flags = {{"RS422", "RS422"}, {"ANALOG", "Analog"}};
+    if (ethernet) {
+        flags.push_back({"ETHERNET", "Ethernet"});
+    }
+    if (errorOutputs == 1) {
+        flags.push_back({"ERROROUT", "ErrorOut"});
+    }
+    for (int32 n = 1; errorOutputs > 1 && n <= errorOutputs; ++n) {
+        flags.push_back({XJStringA::FormatS("ERROROUT%d", int(n)), XJStringA::FormatS("ErrorOut%d", int(n))});
+    }
+    return MakeFlagList(flags, "Output", set);
+}
+
+FlagList ResampleList(bool ethernet, bool set)
+{
+    std::vector<std::pair<XJStringA, XJStringA>> flags = {{"RS422", "RS422"}, {"ANALOG", "Analog"}};
+    if (ethernet) {
+        flags.push_back({"ETHERNET", "Ethernet"});
+    }
+    flags.push_back({"CHART", "Chart"});
+    return MakeFlagList(flags, "Resample", set);
+}
+
+void SkipBlanks(const char** cursor)
+{
+    while (cursor && *cursor && **cursor == ' ') {
+        ++*cursor;
+    }
+}
+
 void CommandLine(XJBinaryBuffer& command, const XJStringA& keyword, const XJStringA& text)
 {
     XJStringA line;
@@ -151,12 +203,8 @@ void CommandLine(XJBinaryBuffer& command, const XJStringA& keyword, const XJStri
 
 namespace PRX3366Family {
 
-const PRX3366Words::Choice* FindChoice(const XJStringA& name, bool answer, const PRX3366Words::Choice* own,
-                                       size_t ownCount)
+const PRX3366Words::Choice* FindChoice(const XJStringA& name, bool answer)
 {
-    if (const PRX3366Words::Choice* c = FindIn(name, own, ownCount)) {
-        return c;
-    }
     return answer ? FindIn(name, kSharedAnswerChoices, std::size(kSharedAnswerChoices))
                   : FindIn(name, kSharedBuildChoices, std::size(kSharedBuildChoices));
 }

@@ -1,9 +1,8 @@
-// What the PRX3366 and the PRX4766 twin do alike beyond their keyword
-// lists: the keyword choices both have, the sync role, the state word's
-// description (the PRX4x86 family's too), the multi-keyword lists, the
-// network search, the computation lines, the automatic setup and the
-// command line. Free functions over the ASCII base: the models share no
-// class of their own.
+// The free functions behind SensorPRX3366Base, the base of the PRX3366
+// and the PRX4766 twin: the keyword choices both have, the sync role, the
+// state word's description (the PRX4x86 family's too), the keyword lists of
+// the data outputs, the multi-keyword lists, the network search, the
+// computation lines, the automatic setup and the command line.
 #pragma once
 
 #include "Src/Core/SensorApplyParams.h"
@@ -38,10 +37,25 @@ extern const KeywordList kResetCounter;
 // another command.
 KeywordList MultiParamAnswerList(const XJStringA& name, KeywordList dataOut, KeywordList resample);
 
-// The choice of a Set_ (answer false) or Get_ command: the model's own
-// first, then those both command sets have; null for another command.
-const PRX3366Words::Choice* FindChoice(const XJStringA& name, bool answer, const PRX3366Words::Choice* own,
-                                       size_t ownCount);
+// A keyword list of flags with the parameter names it points to: "SP_"
+// names closed by "NONE" with "" (the word sent when no flag is set) for a
+// command (set), "SA_" names closed by a bare "NONE" for its answer.
+struct FlagList {
+    std::vector<XJStringA> keywords;
+    std::vector<XJStringA> names;
+    std::vector<MultiParamKeyword> entries;
+    int32 count() const { return int32(entries.size()); }
+};
+// The flags of Set_DataOutInterface or its answer: RS-422, analog, Ethernet
+// (ethernet) and the error outputs (one "ERROROUT", or numbered ones).
+FlagList DataOutputList(bool ethernet, int32 errorOutputs, bool set);
+// The flags of Set_ResamplingDevice or its answer: RS-422, analog, Ethernet
+// (ethernet) and the chart.
+FlagList ResampleList(bool ethernet, bool set);
+
+// The choice of a Set_ (answer false) or Get_ command both command sets
+// have; null for another command.
+const PRX3366Words::Choice* FindChoice(const XJStringA& name, bool answer);
 
 // Sends the finder's EtherNet/IP and PROFINET identity requests (and, with
 // upnp, the UPnP search first); the time to wait for answers in ms, 0 when
@@ -49,6 +63,9 @@ const PRX3366Words::Choice* FindChoice(const XJStringA& name, bool answer, const
 int32 StartDiscovery(UDPSensorBrowser* browser, bool upnp);
 // Found over the network, but not to be opened from there.
 void MarkNotAccessible(std::vector<ParamExchange>& results);
+
+// Steps over the blanks at the cursor (which may be null or point to null).
+void SkipBlanks(const char** cursor);
 
 // The ASCII command line of a keyword and its parameter text.
 void CommandLine(XJBinaryBuffer& command, const XJStringA& keyword, const XJStringA& text);
@@ -66,31 +83,5 @@ ERR_CODE AutomaticSetup(SensorVQ& sensor, const char* location, ParamExchange& p
 // Takes a pending change of the output selection: the data are read
 // afresh and described again. False when there was none.
 bool TakeOutputChange(ZKSensor& sensor);
-
-// BuildCommand of a model that builds some parameter texts itself: build
-// (name, text) gives the text, false leaves the command to the ASCII base.
-template <typename Build>
-ERR_CODE BuildModelCommand(SensorVQ& sensor, ParamExchange& params, XJBinaryBuffer& command, Build build)
-{
-    XJStringA name;
-    XJStringA keyword;
-    {
-        ErrorMsgNoError ignored;
-        params.ExtractParameter("S_Command", name, ignored, false);
-    }
-    const SCmd_t index = sensor.FindSensorCmd(params, &keyword);
-    if (index == 0 || keyword == "___") {
-        return sensor.SensorVQ::BuildCommand(params, command);
-    }
-    XJStringA text;
-    if (!build(name, text)) {
-        return sensor.SensorVQ::BuildCommand(params, command);
-    }
-    if (sensor.m_SensorErrorMsg.HasError()) {
-        return sensor.m_SensorErrorMsg.GetErrorCode();
-    }
-    CommandLine(command, keyword, text);
-    return sensor.VerifyNoSensorError();
-}
 
 }  // namespace PRX3366Family

@@ -39,6 +39,7 @@ inline const char* const kPresetModes[] = {"STATIC", "BALANCED", "DYNAMIC", "NON
 inline const char* const kMfiLevels[] = {"HTL", "TTL"};
 inline const char* const kDefaultTypes[] = {"ALL", "MEASSETTINGS", "BASICSETTINGS"};
 inline const char* const kMasterActions[] = {"RESET", "SET"};
+inline const char* const kMasterSignals[] = {"DIST1", "ALL"};
 inline const char* const kCompOperations[] = {"NONE", "MEDIAN", "MOVING", "RECURSIVE"};
 
 }  // namespace PRX3366Words

@@ -17,38 +17,31 @@ const char* const kP3366LocBuild = "SensorPRX3366::BuildCommand";
 const char* const kP3366LocAnswer = "SensorPRX3366::InterpretGenericAnswer";
 
 const char* const kP3366LaserPowers[] = {"FULL", "MEDIUM", "REDUCED", "OFF"};
-const char* const kP3366MasterSignals[] = {"DIST1", "ALL"};
 const char* const kP3366StatisticReset[] = {"ALL", "DIST1"};
 
-const PRX3366Words::Choice kP3366BuildChoices[] = {
-    PRX3366_CHOICE("Set_LaserPower", "SP_LaserPower", kP3366LaserPowers),
-};
-const PRX3366Words::Choice kP3366AnswerChoices[] = {
-    PRX3366_CHOICE("Get_LaserPower", "SA_LaserPower", kP3366LaserPowers),
+const PRX3366Traits kPRX3366Traits = {
+    false,
+    2,
+    SensorPRX3366::oAddTimestamp,
+    SensorPRX3366::oAddTimestampLo,
+    SensorPRX3366::oAddTimestampHi,
+    21,
+    22,
+    23,
+    // 2^32 counts of 0.1 µs: the counter wraps after 429496.7296 ms.
+    4294967296.0 * SensorPRX3366::kTimestampTick * 1000.0,
+    double(int64(65536) << 16) / 10.0 / 1000000.0 * 1000.0,
+    65536.0 / 10.0 / 1000000.0 * 1000.0,
+    "SA_Video",
+    "LaserPower",
+    kP3366LaserPowers,
+    PRX3366Words::Count(kP3366LaserPowers),
+    true,
+    1,
 };
 
-// Flag lists: keyword and parameter name; an entry without a name closes a
-// list with the word sent (or read) when no flag is set.
-const MultiParamKeyword kP3366DataOutSet[] = {{"RS422", "SP_OutputRS422"},
-                                              {"ANALOG", "SP_OutputAnalog"},
-                                              {"ETHERNET", "SP_OutputEthernet"},
-                                              {"ERROROUT", "SP_OutputErrorOut"},
-                                              {"NONE", ""}};
-const MultiParamKeyword kP3366DataOutGet[] = {{"RS422", "SA_OutputRS422"},
-                                              {"ANALOG", "SA_OutputAnalog"},
-                                              {"ETHERNET", "SA_OutputEthernet"},
-                                              {"ERROROUT", "SA_OutputErrorOut"},
-                                              {"NONE", nullptr}};
-const MultiParamKeyword kP3366ResampleSet[] = {{"RS422", "SP_ResampleRS422"},
-                                               {"ANALOG", "SP_ResampleAnalog"},
-                                               {"ETHERNET", "SP_ResampleEthernet"},
-                                               {"CHART", "SP_ResampleChart"},
-                                               {"NONE", ""}};
-const MultiParamKeyword kP3366ResampleGet[] = {{"RS422", "SA_ResampleRS422"},
-                                               {"ANALOG", "SA_ResampleAnalog"},
-                                               {"ETHERNET", "SA_ResampleEthernet"},
-                                               {"CHART", "SA_ResampleChart"},
-                                               {"NONE", nullptr}};
+const PRX3366BaseModel kPRX3366Model = {"SensorPRX3366", "RS422\r\nTCPIP", true, 75000.0, SensorPRX3366::oVideo, 2,
+                                        &kPRX3366Traits};
 
 // The output keywords and the stems of their parameters, in the order of
 // the output commands, and the interfaces that have them.
@@ -108,16 +101,16 @@ const P3366OutputTable& P3366OutputTableOf(bool set, bool ethernet)
     return kTables[set ? 1 : 0][ethernet ? 1 : 0];
 }
 
-void P3366SkipBlanks(const char** cursor)
-{
-    while (cursor && *cursor && **cursor == ' ') {
-        ++*cursor;
-    }
-}
-
 }  // namespace
 
-SensorPRX3366::SensorPRX3366(XJLogFileList& parentLogs) : SensorVQ(parentLogs)
+SensorPRX3366::SensorPRX3366(XJLogFileList& parentLogs) : SensorPRX3366Base(parentLogs, kPRX3366Model)
+{
+    ClearSelection();
+    m_CompEntriesPerQueue = kTableEntries;
+    m_StatisticSignalSlots = kTableEntries;
+}
+
+void SensorPRX3366::ClearSelection()
 {
     for (std::atomic<int32>& s : selectedData) {
         s.store(-1);
@@ -128,14 +121,6 @@ SensorPRX3366::SensorPRX3366(XJLogFileList& parentLogs) : SensorVQ(parentLogs)
             m_Statistic[e][k].store(false);
         }
     }
-    m_SignalNames = PRX3366Words::kSignalNames;
-    m_SignalNameCount = 1;
-    m_QueueNames = PRX3366Words::kQueueNames;
-    m_QueueNameCount = 1;
-    m_ComputationQueues = 1;
-    m_CompEntriesPerQueue = kTableEntries;
-    m_StatisticSignalSlots = kTableEntries;
-    m_MasterSignalSlots = kTableEntries;
 }
 
 double SensorPRX3366::SensorUartClock()
@@ -153,11 +138,6 @@ double SensorPRX3366::RealSensorBaudrate(int32 nominalBaudrate)
         return SensorUartClock() / 976.0;
     }
     return SensorVQ::RealSensorBaudrate(nominalBaudrate);
-}
-
-int32 SensorPRX3366::SyncModeValue()
-{
-    return PRX3366Family::SyncRole(m_SyncMode.load());
 }
 
 double SensorPRX3366::CalcSamplerate()
@@ -191,41 +171,6 @@ ERR_CODE SensorPRX3366::ErrorValueText(ParamExchange& params)
     }
     params.SetParameter("SA_SensorErrorValueText", text, true);
     return r;
-}
-
-ERR_CODE SensorPRX3366::GetSensorStateDescription(ParamExchange& params)
-{
-    PRX3366Family::DescribeState(params, false);
-    return VerifyNoSensorError();
-}
-
-ERR_CODE SensorPRX3366::GetSensorProperties(ParamExchange& params)
-{
-    params.SetParameter("CA_SupportedInterfaces", XJStringA("RS422\r\nTCPIP"), false);
-    params.SetParameter("CA_SupportedInterfaceRS422", int32_t(1), false);
-    params.SetParameter("CA_SupportedInterfaceTCPIP", int32_t(1), false);
-    params.SetParameter("CA_MaximumDatarate", 75000.0, false);
-    params.SetParameter("CA_SupportedBaudrates", SupportedBaudratesText(), false);
-    return SensorVQ::GetSensorProperties(params);
-}
-
-ERR_CODE SensorPRX3366::Open(ParamExchange& params)
-{
-    if (m_SensorOpen.load()) {
-        return SensorVQ::Open(params);
-    }
-    for (std::atomic<int32>& s : selectedData) {
-        s.store(-1);
-    }
-    m_ValsPerFrameFromSensor.store(0);
-    m_Output.store(0);
-    for (int32 e = 0; e < kTableEntries; ++e) {
-        m_Calculation[e].store(false);
-        for (int32 k = 0; k < 3; ++k) {
-            m_Statistic[e][k].store(false);
-        }
-    }
-    return SensorVQ::Open(params);
 }
 
 // ---------------------------------------------------------------------------
@@ -267,11 +212,6 @@ bool SensorPRX3366::BuildModelCommand(ParamExchange& params, const XJStringA& na
         }
     };
 
-    if (const PRX3366Words::Choice* c =
-            PRX3366Family::FindChoice(name, false, kP3366BuildChoices, std::size(kP3366BuildChoices))) {
-        ParameterToString(params, text, c->param, c->texts, c->count);
-        return true;
-    }
     if (name == "Reset_Boot") {
         if (!params.FindParameter("CP_SleepBeforeSensorAnswer")) {
             params.SetParameter("CP_SleepBeforeSensorAnswer", 1000.0, true);
@@ -331,23 +271,6 @@ bool SensorPRX3366::BuildModelCommand(ParamExchange& params, const XJStringA& na
         }
         return true;
     }
-    if (name == "Set_DataOutInterface") {
-        BuildMultiParamList(text, params, kP3366DataOutSet, PRX3366Words::Count(kP3366DataOutSet));
-        return true;
-    }
-    if (name == "Set_ResamplingDevice") {
-        BuildMultiParamList(text, params, kP3366ResampleSet, PRX3366Words::Count(kP3366ResampleSet));
-        return true;
-    }
-    if (name == "Exec_Master") {
-        ParameterToString(params, text, "SP_MasterSignal", kP3366MasterSignals,
-                          PRX3366Words::Count(kP3366MasterSignals));
-        if (!failed()) {
-            ParameterToString(params, text, "SP_MasterAction", PRX3366Words::kMasterActions,
-                              PRX3366Words::Count(PRX3366Words::kMasterActions));
-        }
-        return true;
-    }
     if (name == "Reset_StatisticSignal") {
         int32 index = -1;
         params.ExtractParameter("SP_StatisticSignal", index, -1, 1, m_SensorErrorMsg, false);
@@ -367,7 +290,8 @@ bool SensorPRX3366::BuildModelCommand(ParamExchange& params, const XJStringA& na
     }
     if (name == "Get_Master") {
         if (params.FindParameter("SP_Master")) {
-            ParameterToString(params, text, "SP_Master", kP3366MasterSignals, PRX3366Words::Count(kP3366MasterSignals));
+            ParameterToString(params, text, "SP_Master", PRX3366Words::kMasterSignals,
+                              PRX3366Words::Count(PRX3366Words::kMasterSignals));
         }
         return true;
     }
@@ -413,13 +337,6 @@ bool SensorPRX3366::BuildModelCommand(ParamExchange& params, const XJStringA& na
     return false;
 }
 
-ERR_CODE SensorPRX3366::BuildCommand(ParamExchange& params, XJBinaryBuffer& command)
-{
-    return PRX3366Family::BuildModelCommand(*this, params, command, [&](const XJStringA& name, XJStringA& text) {
-        return BuildModelCommand(params, name, text);
-    });
-}
-
 // ---------------------------------------------------------------------------
 // Answers
 
@@ -435,14 +352,12 @@ ERR_CODE SensorPRX3366::InterpretGenericAnswer(ParamExchange& params, const char
         return m_SensorErrorMsg.GetErrorCode();
     };
     auto rest = [&](const char** c) -> int32 { return c && *c ? int32(std::strlen(*c)) : 0; };
-    if (const PRX3366Words::Choice* c =
-            PRX3366Family::FindChoice(name, true, kP3366AnswerChoices, std::size(kP3366AnswerChoices))) {
-        P3366SkipBlanks(cursor);
-        InterpretNormalAnswer(params, cursor, c->texts, c->count, c->param, true);
-        return VerifyNoSensorError();
+    ERR_CODE result = ERR_NOERROR;
+    if (InterpretWordAnswer(params, cursor, name, result)) {
+        return result;
     }
     if (name == "Get_ShutterTime") {
-        P3366SkipBlanks(cursor);
+        PRX3366Family::SkipBlanks(cursor);
         if (!cursor || !*cursor || !ReadAnswerDouble(params, cursor, "SA_ShutterTime")) {
             return missing("SA_ShutterTime");
         }
@@ -464,13 +379,6 @@ ERR_CODE SensorPRX3366::InterpretGenericAnswer(ParamExchange& params, const char
             return InterpretGetMaster(c, length, params);
         }
         return InterpretComputation(c, length, params, 4);
-    }
-    const PRX3366Family::KeywordList list =
-        PRX3366Family::MultiParamAnswerList(name, {kP3366DataOutGet, PRX3366Words::Count(kP3366DataOutGet)},
-                                            {kP3366ResampleGet, PRX3366Words::Count(kP3366ResampleGet)});
-    if (list.entries) {
-        InterpretMultiParamAnswer(params, cursor, list.entries, list.count, nullptr);
-        return VerifyNoSensorError();
     }
     if (name == "Get_OutputInfo_RS422" || name == "Get_Output_RS422" || name == "Get_OutputInfo_ETH" ||
         name == "Get_Output_ETH") {
@@ -497,7 +405,7 @@ ERR_CODE SensorPRX3366::InterpretGenericAnswer(ParamExchange& params, const char
     }
     if (name == "Get_DetectionRange") {
         for (const char* param : {"SA_DetectionStart", "SA_DetectionEnd"}) {
-            P3366SkipBlanks(cursor);
+            PRX3366Family::SkipBlanks(cursor);
             if (!cursor || !*cursor || !ReadAnswerInt(params, cursor, param)) {
                 return missing(param);
             }

@@ -13,12 +13,12 @@
 #pragma once
 
 #include "Src/Core/SensorApplyParams.h"
-#include "Src/Sensors/Ascii/SensorVQ.h"
+#include "Src/Sensors/Ascii/PRX3366/SensorPRX3366Base.h"
 
 #include <atomic>
 #include <vector>
 
-class SensorPRX3366 : public SensorVQ {
+class SensorPRX3366 : public SensorPRX3366Base {
 public:
     enum OutputBit : uint32 {
         oDistance1 = 1u << 0,
@@ -40,6 +40,8 @@ public:
     static constexpr int32 kOutputCount = 68;
     static constexpr int32 kTableEntries = 10;
     enum StatKind : int32 { StatMin = 0, StatPeak = 1, StatMax = 2 };
+    // One 32-bit time stamp of the Ethernet data counts 0.1 µs.
+    static constexpr double kTimestampTick = 1.0 / 10.0 / 1000000.0;
 
     struct TableEntry {
         bool valid = false;
@@ -59,20 +61,14 @@ public:
     double SensorUartClock() override;
     double RealSensorBaudrate(int32 nominalBaudrate) override;
     double CalcSamplerate() override;
-    int32 SyncModeValue() override;
     ERR_CODE ErrorValueText(ParamExchange& params) override;
-    ERR_CODE GetSensorStateDescription(ParamExchange& params) override;
-    ERR_CODE GetSensorProperties(ParamExchange& params) override;
-    ERR_CODE Open(ParamExchange& params) override;
 
     // Commands and answers.
-    ERR_CODE BuildCommand(ParamExchange& params, XJBinaryBuffer& command) override;
     ERR_CODE InterpretGenericAnswer(ParamExchange& params, const char** cursor, SCmd_t cmdIndex) override;
     ERR_CODE ApplySensorParams(ParamExchange& params) override;
     ERR_CODE InitAfterSensorCommand(ParamExchange& params, SCmd_t cmdIdx, ERR_CODE errNumber, bool genericInit,
                                     double* specialTimeout) override;
     bool CheckDataOutputChanged(const uint8* header, bool& skipData, bool& fifoOverflow) override;
-    ERR_CODE AutomaticSetup(ParamExchange& params, int32 mode, XJStringA& answer, double* specialTimeout) override;
 
     // Frames, values and time stamps.
     int32 MaxValuesPerFrame() override { return kOutputCount; }
@@ -86,35 +82,18 @@ public:
     double ScaleRawValue(int32 rawValue, int32 valueIndex, double companion) override;
     double ErrorValue(int32 rawValue, int32 valueIndex, int32 mode) override;
     ERR_CODE GetTransmittedDataInfo(ParamExchange& params) override;
-    int32 SensorTimestampKind() override;
-    void ExtractSensorTimestamp(int32 valueIndex, int32 rawValue) override;
-    double SensorTimestampPeriod() override;
-    int32 FirstOutputOfKind0() override;
-    int32 FirstOutputNotOfKind0() override;
-    int32 FirstOutputOfKind1() override;
-    int32 FirstOutputOfKind2() override;
     void CalcTransmittedData() override;
     void ClearOutputInfo() override;
 
     // Video.
-    int32 VideoSignalCount() override;
     int32 VideoSignalPixelCount(int32 signal) override;
-    const char* VideoSignalAnswerName(int32 signal) override;
-    bool VideoSignalsSupported() override;
     ERR_CODE GetPossibleVideoSignals(ParamExchange& params, double* specialTimeout) override;
     ERR_CODE DisableVideoSignalForActiveInterface(ParamExchange& params, double* specialTimeout) override;
 
     // Setup records.
     bool AddSensorSpecificSetup(XJStringA& text, int32 setupIndex, double* specialTimeout) override;
-    bool AddPostSensorSpecificStep(XJStringA& text, double* specialTimeout) override;
-    int32 GetStoredSetupCount(XJStringA& text, double* specialTimeout) override;
-    bool LoadSetup(XJStringA& text, int32 setupIndex, XJStringA& header, bool withInterface,
-                   double* specialTimeout) override;
-    bool AddSaveSetupCommand(XJStringA& text, int32 setupIndex, double* specialTimeout) override;
 
     // The finder.
-    int32 StartBrowseSensor(ParamExchange& params, UDPSensorBrowser* browser) override;
-    ERR_CODE BrowseSensor(UDPSensorBrowser* browser, std::vector<ParamExchange>& results, int32 step) override;
     ERR_CODE SetIPConfig(ParamExchange& params) override;
 
     // The tables (SensorPRX3366Tables.cpp). Modes of the computation table:
@@ -133,7 +112,6 @@ public:
 
     // The output index at frame position j (-1: none).
     int32 SignalOfPosition(int32 valueIndex) const;
-    uint32 OutputFlags() const { return m_Output.load(); }
     bool CalculationFlag(int32 entry) const { return m_Calculation[entry].load(); }
     bool StatisticFlag(int32 entry, int32 kind) const { return m_Statistic[entry][kind].load(); }
 
@@ -151,7 +129,6 @@ public:
     };
 
     std::atomic<int32> selectedData[kOutputCount];
-    std::atomic<uint32> m_Output{0};
     std::atomic<bool> m_Calculation[kTableEntries];
     std::atomic<bool> m_Statistic[kTableEntries][3];
     TableEntry m_ComputationTable[kTableEntries];
@@ -159,11 +136,11 @@ public:
     ValuePlan m_ValuePlan[kOutputCount];
 
 private:
-    // The parameter text of the model's own rows; false when name is none of them.
-    bool BuildModelCommand(ParamExchange& params, const XJStringA& name, XJStringA& text);
+    bool BuildModelCommand(ParamExchange& params, const XJStringA& name, XJStringA& text) override;
+    ValueKind KindOfSignal(int32 signal) const override;
+    void ClearSelection() override;
     // One flag group of an output command; false on a refused value.
     bool ApplyOutputFlags(ParamExchange& params, const XJStringA& location, const char* prefix, bool ethernet);
     ERR_CODE ApplyOutputSelection(ParamExchange& params, const XJStringA& location, const char* prefix, bool ethernet);
     void ClearFlag(std::atomic<bool>& flag, const char* line, int32 a, int32 b);
-    void MarkSelectionChanged();
 };

@@ -1,6 +1,6 @@
 // What the PRX3366's answers change in its cached settings, the frame-length
 // check of the Ethernet packets, the steps after a command and automatic
-// set-up, its setup-record steps and its network browsing.
+// set-up, its setup-record tables and its IP configuration.
 #include "Src/Sensors/Ascii/PRX3366/SensorPRX3366.h"
 
 #include "Src/Finder/UDPSensorBrowser.h"
@@ -50,15 +50,9 @@ bool SensorPRX3366::ApplyOutputFlags(ParamExchange& params, const XJStringA& loc
             ApplyParam::ShowError(*this, __FILE__, __LINE__, "APPLY_BIT_PARAM macro", name.c_str());
             return false;
         }
-        const uint32 old = m_Output.load();
-        if (!has || (v != 0) == ((old & f.bit) != 0)) {
-            continue;
+        if (has) {
+            TakeOutputFlag(location, f.bit, v, f.member, name.c_str());
         }
-        m_Output.store(v != 0 ? (old | f.bit) : (old & ~f.bit));
-        LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, location.c_str(),
-                         "m_Output.%s= %d (from %s), set m_OutputChanged to %s", f.member, int(v), name.c_str(),
-                         "true");
-        MarkSelectionChanged();
     }
     return true;
 }
@@ -180,12 +174,6 @@ ERR_CODE SensorPRX3366::InitAfterSensorCommand(ParamExchange& params, SCmd_t cmd
     return SensorVQ::InitAfterSensorCommand(params, cmdIdx, errNumber, genericInit, specialTimeout);
 }
 
-ERR_CODE SensorPRX3366::AutomaticSetup(ParamExchange& params, int32 mode, XJStringA& answer, double* specialTimeout)
-{
-    static const char* const kLocation = "SensorPRX3366::AutomaticSetup";
-    return PRX3366Family::AutomaticSetup(*this, kLocation, params, mode, answer, specialTimeout, 2);
-}
-
 // ---------------------------------------------------------------------------
 // Setup records
 
@@ -197,44 +185,8 @@ bool SensorPRX3366::AddSensorSpecificSetup(XJStringA& text, int32, double* speci
     return written;
 }
 
-bool SensorPRX3366::AddPostSensorSpecificStep(XJStringA& text, double* specialTimeout)
-{
-    return GenInitialMeasureSettingLine(text, specialTimeout);
-}
-
-int32 SensorPRX3366::GetStoredSetupCount(XJStringA& text, double* specialTimeout)
-{
-    return StoredSettingsCount(text, specialTimeout);
-}
-
-bool SensorPRX3366::LoadSetup(XJStringA& text, int32 setupIndex, XJStringA& header, bool withInterface,
-                              double* specialTimeout)
-{
-    return LoadStoredSettings("SensorPRX3366::LoadSetup", text, setupIndex, header, withInterface, specialTimeout);
-}
-
-bool SensorPRX3366::AddSaveSetupCommand(XJStringA& text, int32 setupIndex, double* specialTimeout)
-{
-    return AddStoredSettingsSaveLine(text, setupIndex, specialTimeout);
-}
-
 // ---------------------------------------------------------------------------
 // The finder
-
-int32 SensorPRX3366::StartBrowseSensor(ParamExchange&, UDPSensorBrowser* browser)
-{
-    LogSensorMessage(SENSORLOG_HIGH, XJLOG_TRACE, "SensorPRX3366::StartBrowseSensor", "Enter, this= %lpPtr",
-                     static_cast<void*>(this));
-    return PRX3366Family::StartDiscovery(browser, true);
-}
-
-ERR_CODE SensorPRX3366::BrowseSensor(UDPSensorBrowser* browser, std::vector<ParamExchange>& results, int32 step)
-{
-    const ERR_CODE r = SensorVQ::BrowseSensor(browser, results, step);
-    // Found devices are configured through the finder, not opened from it.
-    PRX3366Family::MarkNotAccessible(results);
-    return r;
-}
 
 ERR_CODE SensorPRX3366::SetIPConfig(ParamExchange& params)
 {

@@ -1,6 +1,6 @@
 // The PRX3366's frames: the selected-data list built from m_Output, the
 // value descriptions, scaling, validity and error values by output index,
-// the sensor's time stamps and the video signal.
+// and the video signal.
 #include "Src/Sensors/Ascii/PRX3366/PRX3366Family.h"
 #include "Src/Sensors/Ascii/PRX3366/SensorPRX3366.h"
 
@@ -19,9 +19,6 @@ bool P3366IsDistanceLike(int32 t)
     return (t >= 0 && t <= 3) || (t >= 8 && t <= 13) || (t >= 28 && t <= 67);
 }
 
-// One 32-bit time stamp of the Ethernet data counts 0.1 µs.
-constexpr double kP3366TimestampTick = 1.0 / 10.0 / 1000000.0;
-
 }  // namespace
 
 int32 SensorPRX3366::SignalOfPosition(int32 valueIndex) const
@@ -32,14 +29,6 @@ int32 SensorPRX3366::SignalOfPosition(int32 valueIndex) const
 int32 SensorPRX3366::ValueOutputIndex(int32 valueIndex)
 {
     return SignalOfPosition(valueIndex);
-}
-
-void SensorPRX3366::MarkSelectionChanged()
-{
-    m_SettingsChanged.store(true);
-    m_OutputChanged.store(true);
-    m_ValsPerFrameForTransfer.store(-1);
-    m_DescriptionLogPending.store(true);
 }
 
 void SensorPRX3366::CalcTransmittedData()
@@ -117,30 +106,18 @@ void SensorPRX3366::ClearOutputInfo()
 {
     static const struct {
         uint32 bit;
-        const char* line;
+        const char* member;
     } kOrder[] = {
-        {oAddShutter, "m_Output.oAddShutter= %d, set m_OutputChanged to true"},
-        {oAddCounter, "m_Output.oAddCounter= %d, set m_OutputChanged to true"},
-        {oAddTimestamp, "m_Output.oAddTimestamp= %d, set m_OutputChanged to true"},
-        {oAddTimestampLo, "m_Output.oAddTimestampLo= %d, set m_OutputChanged to true"},
-        {oAddTimestampHi, "m_Output.oAddTimestampHi= %d, set m_OutputChanged to true"},
-        {oAddState, "m_Output.oAddState= %d, set m_OutputChanged to true"},
-        {oAddIntensity, "m_Output.oAddIntensity= %d, set m_OutputChanged to true"},
-        {oDistance1, "m_Output.oDistance1= %d, set m_OutputChanged to true"},
-        {oAddMeasrate, "m_Output.oAddMeasrate= %d, set m_OutputChanged to true"},
-        {oDistanceUnlin, "m_Output.oDistanceUnlin= %d, set m_OutputChanged to true"},
-        {oTrgEventCounter, "m_Output.oTrgEventCounter= %d, set m_OutputChanged to true"},
-        {oTrgValueCounter, "m_Output.oTrgValueCounter= %d, set m_OutputChanged to true"},
-        {oAddTemperature, "m_Output.oAddTemperature= %d, set m_OutputChanged to true"},
-        {oVideo, "m_Output.oVideo= %d, set m_OutputChanged to true"},
+        {oAddShutter, "oAddShutter"},           {oAddCounter, "oAddCounter"},
+        {oAddTimestamp, "oAddTimestamp"},       {oAddTimestampLo, "oAddTimestampLo"},
+        {oAddTimestampHi, "oAddTimestampHi"},   {oAddState, "oAddState"},
+        {oAddIntensity, "oAddIntensity"},       {oDistance1, "oDistance1"},
+        {oAddMeasrate, "oAddMeasrate"},         {oDistanceUnlin, "oDistanceUnlin"},
+        {oTrgEventCounter, "oTrgEventCounter"}, {oTrgValueCounter, "oTrgValueCounter"},
+        {oAddTemperature, "oAddTemperature"},   {oVideo, "oVideo"},
     };
     for (const auto& o : kOrder) {
-        const uint32 old = m_Output.load();
-        if (old & o.bit) {
-            m_Output.store(old & ~o.bit);
-            LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, "SensorPRX3366::ClearOutputInfo", o.line, 0);
-            MarkSelectionChanged();
-        }
+        ClearOutputFlag("SensorPRX3366::ClearOutputInfo", o.bit, o.member, false);
     }
     for (int32 e = 0; e < kTableEntries; ++e) {
         if (m_Calculation[e].load()) {
@@ -231,7 +208,7 @@ inline double P3366Scale(P3366Kind k, int32 r, bool eth, double range)
     case kP3366Temp:
         return raw / 1000.0;
     case kP3366Stamp:
-        return eth ? double(uint32(r)) * kP3366TimestampTick : raw;
+        return eth ? double(uint32(r)) * SensorPRX3366::kTimestampTick : raw;
     case kP3366StampLo:
         return eth ? raw : raw / 10.0 / 1000000.0;
     case kP3366StampHi:
@@ -382,7 +359,7 @@ void P3366MakePlan(SensorPRX3366::ValuePlan& p, int32 t, int32 iface, double ran
             p.hi = 0;
         }
         p.unsignedRaw = eth;
-        p.mul = eth ? kP3366TimestampTick : 1.0;
+        p.mul = eth ? SensorPRX3366::kTimestampTick : 1.0;
         break;
     case kP3366StampLo:
     case kP3366StampHi:
@@ -622,130 +599,23 @@ ERR_CODE SensorPRX3366::GetTransmittedDataInfo(ParamExchange& params)
     return SensorVQ::GetTransmittedDataInfo(params);
 }
 
-int32 SensorPRX3366::SensorTimestampKind()
+SensorPRX3366Base::ValueKind SensorPRX3366::KindOfSignal(int32 t) const
 {
-    const uint32 out = m_Output.load();
-    if (out & oAddTimestamp) {
-        return 1;
+    if (t <= 3 || (t >= 8 && t <= 13)) {
+        return kDistanceKind;
     }
-    const bool lo = (out & oAddTimestampLo) != 0;
-    const bool hi = (out & oAddTimestampHi) != 0;
-    if (lo && hi) {
-        return 2;
+    if (t >= 4 && t <= 7) {
+        return kIntensityKind;
     }
-    return hi ? 4 : (lo ? 3 : 0);
-}
-
-void SensorPRX3366::ExtractSensorTimestamp(int32 valueIndex, int32 rawValue)
-{
-    // Called for every value of a frame: only the time-stamp outputs count.
-    const int32 t = SignalOfPosition(valueIndex);
-    if (t < 21 || t > 23) {
-        return;
-    }
-    double& time = m_TimestampHelper.m_FrameSensorTimestamp;
-    switch (SensorTimestampKind()) {
-    case 1:
-        if (t == 21) {
-            time = RawToScaled(rawValue, t) * 1000.0;
-        }
-        break;
-    case 2:
-        // The low and the high word add up.
-        if (t == 22 || t == 23) {
-            time += RawToScaled(rawValue, t) * 1000.0;
-        }
-        break;
-    case 3:
-        if (t == 22) {
-            time = RawToScaled(rawValue, t) * 1000.0;
-        }
-        break;
-    case 4:
-        if (t == 23) {
-            time = RawToScaled(rawValue, t) * 1000.0;
-        }
-        break;
-    default:
-        break;
-    }
-}
-
-double SensorPRX3366::SensorTimestampPeriod()
-{
-    switch (SensorTimestampKind()) {
-    case 1:
-        // 2^32 counts of 0.1 µs: the counter wraps after 429496.7296 ms.
-        return 4294967296.0 * kP3366TimestampTick * 1000.0;
-    case 2:
-    case 4:
-        return double(int64(65536) << 16) / 10.0 / 1000000.0 * 1000.0;
-    case 3:
-        return 65536.0 / 10.0 / 1000000.0 * 1000.0;
-    default:
-        return 0.0;
-    }
-}
-
-namespace {
-
-template <typename Pred>
-int32 P3366FirstPosition(const SensorPRX3366& s, int32 count, Pred pred)
-{
-    for (int32 j = 0; j < count && j < SensorPRX3366::kOutputCount; ++j) {
-        const int32 t = s.SignalOfPosition(j);
-        if (t >= 0 && pred(t)) {
-            return j;
-        }
-    }
-    return -1;
-}
-
-}  // namespace
-
-int32 SensorPRX3366::FirstOutputOfKind0()
-{
-    return P3366FirstPosition(*this, m_ValsPerFrameFromSensor.load(),
-                              [](int32 t) { return t <= 3 || (t >= 8 && t <= 13); });
-}
-
-int32 SensorPRX3366::FirstOutputNotOfKind0()
-{
-    return P3366FirstPosition(*this, m_ValsPerFrameFromSensor.load(),
-                              [](int32 t) { return (t >= 4 && t <= 7) || (t >= 14 && t <= 67); });
-}
-
-int32 SensorPRX3366::FirstOutputOfKind1()
-{
-    return P3366FirstPosition(*this, m_ValsPerFrameFromSensor.load(), [](int32 t) { return t >= 4 && t <= 7; });
-}
-
-int32 SensorPRX3366::FirstOutputOfKind2()
-{
-    return P3366FirstPosition(*this, m_ValsPerFrameFromSensor.load(), [](int32 t) { return t == 18; });
+    return t == 18 ? kShutterKind : kOtherKind;
 }
 
 // ---------------------------------------------------------------------------
 // Video
 
-int32 SensorPRX3366::VideoSignalCount()
-{
-    return (m_Output.load() & oVideo) ? 1 : 0;
-}
-
 int32 SensorPRX3366::VideoSignalPixelCount(int32)
 {
     return 1024;
-}
-
-const char* SensorPRX3366::VideoSignalAnswerName(int32 signal)
-{
-    return signal == 0 && (m_Output.load() & oVideo) ? "SA_Video" : nullptr;
-}
-
-bool SensorPRX3366::VideoSignalsSupported()
-{
-    return VideoSignalCount() > 0;
 }
 
 ERR_CODE SensorPRX3366::GetPossibleVideoSignals(ParamExchange& params, double* specialTimeout)

@@ -2,7 +2,6 @@
 
 #include "Src/Core/SensorFactory.h"
 #include "Src/Finder/UDPSensorBrowser.h"
-#include "Src/Sensors/Ascii/PRX3366/PRX3366Family.h"
 
 #include <cstring>
 
@@ -21,21 +20,6 @@ ERR_CODE SensorPRX4766::Open(ParamExchange& params)
         }
     }
     return SensorPRX4766Twin::Open(params);
-}
-
-int32 SensorPRX4766::StartBrowseSensor(ParamExchange&, UDPSensorBrowser* browser)
-{
-    LogSensorMessage(SENSORLOG_HIGH, XJLOG_TRACE, "SensorPRX4766::StartBrowseSensor", "Enter, this= %lpPtr",
-                     static_cast<void*>(this));
-    return PRX3366Family::StartDiscovery(browser, false);
-}
-
-ERR_CODE SensorPRX4766::BrowseSensor(UDPSensorBrowser* browser, std::vector<ParamExchange>& results, int32 step)
-{
-    const ERR_CODE r = SensorPRX4766Twin::BrowseSensor(browser, results, step);
-    // The driver cannot measure over the network: every find says so.
-    PRX3366Family::MarkNotAccessible(results);
-    return r;
 }
 
 ERR_CODE SensorPRX4766::SetIPConfig(ParamExchange& params)

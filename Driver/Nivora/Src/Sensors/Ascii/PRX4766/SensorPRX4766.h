@@ -9,8 +9,6 @@ class SensorPRX4766 : public SensorPRX4766Twin {
 public:
     explicit SensorPRX4766(XJLogFileList& parentLogs) : SensorPRX4766Twin(parentLogs, kPRX4766Model) {}
 
-    int32 StartBrowseSensor(ParamExchange& params, UDPSensorBrowser* browser) override;
-    ERR_CODE BrowseSensor(UDPSensorBrowser* browser, std::vector<ParamExchange>& results, int32 step) override;
     ERR_CODE SetIPConfig(ParamExchange& params) override;
     ERR_CODE Open(ParamExchange& params) override;
 };

@@ -10,14 +10,39 @@
 #include <cstring>
 #include <iterator>
 
-const PRX4766Model kPRX4766Model = {
-    "SensorPRX4766",
+namespace {
+
+const char* const kTwinMeasureModes[] = {"DIFFUSE", "DIRECT"};
+// The PRX4536 has no "MEDIUM": it takes the first three words.
+const char* const kTwinLaserPowers[] = {"FULL", "OFF", "REDUCED", "MEDIUM"};
+
+// Their time stamps are a low and a high word of µs.
+const PRX3366Traits kTwinTraits = {
     true,
-    "RS422\r\nTCPIP",
-    10000.0,
+    1,
+    0,
+    SensorPRX4766Twin::oAddTimestampLo,
+    SensorPRX4766Twin::oAddTimestampHi,
+    -1,
+    SensorPRX4766Twin::sTimestampLo,
+    SensorPRX4766Twin::sTimestampHi,
+    0.0,
+    65536.0 * 65536.0 / 1000000.0 * 1000.0,
+    65536.0 / 1000000.0 * 1000.0,
+    "SA_VideoRaw",
+    "MeasureMode",
+    kTwinMeasureModes,
+    PRX3366Words::Count(kTwinMeasureModes),
+    false,
+    2,
+};
+
+}  // namespace
+
+const PRX4766Model kPRX4766Model = {
+    {"SensorPRX4766", "RS422\r\nTCPIP", true, 10000.0, 1u << 11, 1, &kTwinTraits},
     11,
     {2, 4, 5, 6, 3, 7, 8, 1, 0, 9, 10},
-    1u << 11,
     230604,
     40000,
     250,
@@ -33,13 +58,9 @@ const PRX4766Model kPRX4766Model = {
 };
 
 const PRX4766Model kPRX4536Model = {
-    "SensorPRX4536",
-    false,
-    "RS422",
-    7500.0,
+    {"SensorPRX4536", "RS422", false, 7500.0, 1u << 9, 0, &kTwinTraits},
     9,
     {2, 8, 1, 0, 4, 5, 6, 3, 7, -1, -1},
-    1u << 9,
     262000,
     33333,
     300,
@@ -55,33 +76,6 @@ const PRX4766Model kPRX4536Model = {
 };
 
 namespace {
-
-const char* const kTwinMeasureModes[] = {"DIFFUSE", "DIRECT"};
-// The PRX4536 has no "MEDIUM": it takes the first three words.
-const char* const kTwinLaserPowers[] = {"FULL", "OFF", "REDUCED", "MEDIUM"};
-const char* const kTwinMasterTargets[] = {"DIST1", "ALL"};
-
-const PRX3366Words::Choice kTwinBuildChoices[] = {
-    PRX3366_CHOICE("Set_MeasureMode", "SP_MeasureMode", kTwinMeasureModes),
-};
-const PRX3366Words::Choice kTwinAnswerChoices[] = {
-    PRX3366_CHOICE("Get_MeasureMode", "SA_MeasureMode", kTwinMeasureModes),
-};
-
-const MultiParamKeyword kTwinDataOutSet[] = {{"RS422", "SP_OutputRS422"},
-                                             {"ANALOG", "SP_OutputAnalog"},
-                                             {"ERROROUT1", "SP_OutputErrorOut1"},
-                                             {"ERROROUT2", "SP_OutputErrorOut2"},
-                                             {"NONE", ""}};
-const MultiParamKeyword kTwinDataOutGet[] = {{"RS422", "SA_OutputRS422"},
-                                             {"ANALOG", "SA_OutputAnalog"},
-                                             {"ERROROUT1", "SA_OutputErrorOut1"},
-                                             {"ERROROUT2", "SA_OutputErrorOut2"},
-                                             {"NONE", nullptr}};
-const MultiParamKeyword kTwinResampleSet[] = {
-    {"RS422", "SP_ResampleRS422"}, {"ANALOG", "SP_ResampleAnalog"}, {"CHART", "SP_ResampleChart"}, {"NONE", ""}};
-const MultiParamKeyword kTwinResampleGet[] = {
-    {"RS422", "SA_ResampleRS422"}, {"ANALOG", "SA_ResampleAnalog"}, {"CHART", "SA_ResampleChart"}, {"NONE", nullptr}};
 
 // The RS-422 output keywords in the order of the output commands, with the
 // stem of their parameter names; the trigger counters are the PRX4766's.
@@ -144,27 +138,21 @@ const TwinOutputTable& TwinOutputTableOf(const PRX4766Model& m, int which)
     return (&m == &kPRX4766Model ? k4766 : k4536)[which];
 }
 
-void TwinSkipBlanks(const char** cursor)
-{
-    while (cursor && *cursor && **cursor == ' ') {
-        ++*cursor;
-    }
-}
-
 }  // namespace
 
 SensorPRX4766Twin::SensorPRX4766Twin(XJLogFileList& parentLogs, const PRX4766Model& model)
-    : SensorVQ(parentLogs), m_Model(model)
+    : SensorPRX3366Base(parentLogs, model), m_Model(model)
 {
     for (std::atomic<int32>& s : selectedData) {
         s.store(0);
     }
-    m_SignalNames = PRX3366Words::kSignalNames;
-    m_SignalNameCount = 1;
-    m_QueueNames = PRX3366Words::kQueueNames;
-    m_QueueNameCount = 1;
-    m_ComputationQueues = 1;
-    m_MasterSignalSlots = 10;
+}
+
+void SensorPRX4766Twin::ClearSelection()
+{
+    for (std::atomic<int32>& s : selectedData) {
+        s.store(-1);
+    }
 }
 
 bool SensorPRX4766Twin::IsInterfaceSupported(int32 interfaceType)
@@ -189,11 +177,6 @@ double SensorPRX4766Twin::RealSensorBaudrate(int32 nominalBaudrate)
 {
     // 9e7 / 4e6 + 0.5 truncates to 23; the sensor divides by 22.
     return SensorVQ::RealSensorBaudrate(nominalBaudrate == 4000000 ? 4000001 : nominalBaudrate);
-}
-
-int32 SensorPRX4766Twin::SyncModeValue()
-{
-    return PRX3366Family::SyncRole(m_SyncMode.load());
 }
 
 double SensorPRX4766Twin::CalcSamplerate()
@@ -228,37 +211,6 @@ ERR_CODE SensorPRX4766Twin::ErrorValueText(ParamExchange& params)
     return VerifyNoSensorError();
 }
 
-ERR_CODE SensorPRX4766Twin::GetSensorStateDescription(ParamExchange& params)
-{
-    PRX3366Family::DescribeState(params, true);
-    return VerifyNoSensorError();
-}
-
-ERR_CODE SensorPRX4766Twin::GetSensorProperties(ParamExchange& params)
-{
-    params.SetParameter("CA_SupportedInterfaces", XJStringA(m_Model.supportedInterfaces), false);
-    params.SetParameter("CA_SupportedInterfaceRS422", int32_t(1), false);
-    if (m_Model.tcpip) {
-        params.SetParameter("CA_SupportedInterfaceTCPIP", int32_t(1), false);
-    }
-    params.SetParameter("CA_MaximumDatarate", m_Model.maximumDatarate, false);
-    params.SetParameter("CA_SupportedBaudrates", SupportedBaudratesText(), false);
-    return SensorVQ::GetSensorProperties(params);
-}
-
-ERR_CODE SensorPRX4766Twin::Open(ParamExchange& params)
-{
-    if (m_SensorOpen.load()) {
-        return SensorVQ::Open(params);
-    }
-    for (std::atomic<int32>& s : selectedData) {
-        s.store(-1);
-    }
-    m_ValsPerFrameFromSensor.store(0);
-    m_Output.store(0);
-    return SensorVQ::Open(params);
-}
-
 // ---------------------------------------------------------------------------
 // Commands
 
@@ -273,11 +225,6 @@ bool SensorPRX4766Twin::BuildModelCommand(ParamExchange& params, const XJStringA
         }
     };
 
-    if (const PRX3366Words::Choice* c =
-            PRX3366Family::FindChoice(name, false, kTwinBuildChoices, std::size(kTwinBuildChoices))) {
-        ParameterToString(params, text, c->param, c->texts, c->count);
-        return true;
-    }
     if (name == "Reset_Boot") {
         params.SetParameter("CP_SleepBeforeSensorAnswer", 300.0, false);
         return true;
@@ -348,25 +295,10 @@ bool SensorPRX4766Twin::BuildModelCommand(ParamExchange& params, const XJStringA
         masterSignal(false);
         return true;
     }
-    if (name == "Set_DataOutInterface") {
-        BuildMultiParamList(text, params, kTwinDataOutSet, PRX3366Words::Count(kTwinDataOutSet));
-        return true;
-    }
-    if (name == "Set_ResamplingDevice") {
-        BuildMultiParamList(text, params, kTwinResampleSet, PRX3366Words::Count(kTwinResampleSet));
-        return true;
-    }
-    if (name == "Exec_Master") {
-        ParameterToString(params, text, "SP_MasterSignal", kTwinMasterTargets, PRX3366Words::Count(kTwinMasterTargets));
-        if (!failed()) {
-            ParameterToString(params, text, "SP_MasterAction", PRX3366Words::kMasterActions,
-                              PRX3366Words::Count(PRX3366Words::kMasterActions));
-        }
-        return true;
-    }
     if (name == "Get_Master") {
         if (m_Model.masterRequired || params.FindParameter("SP_Master")) {
-            ParameterToString(params, text, "SP_Master", kTwinMasterTargets, PRX3366Words::Count(kTwinMasterTargets));
+            ParameterToString(params, text, "SP_Master", PRX3366Words::kMasterSignals,
+                              PRX3366Words::Count(PRX3366Words::kMasterSignals));
         }
         return true;
     }
@@ -409,13 +341,6 @@ bool SensorPRX4766Twin::BuildModelCommand(ParamExchange& params, const XJStringA
     return false;
 }
 
-ERR_CODE SensorPRX4766Twin::BuildCommand(ParamExchange& params, XJBinaryBuffer& command)
-{
-    return PRX3366Family::BuildModelCommand(*this, params, command, [&](const XJStringA& name, XJStringA& text) {
-        return BuildModelCommand(params, name, text);
-    });
-}
-
 // ---------------------------------------------------------------------------
 // Answers
 
@@ -426,21 +351,19 @@ ERR_CODE SensorPRX4766Twin::InterpretGenericAnswer(ParamExchange& params, const 
     static const char* const kEmpty = "";
     const char* none = kEmpty;
     const char** c = cursor && *cursor ? cursor : &none;
-    if (const PRX3366Words::Choice* choice =
-            PRX3366Family::FindChoice(name, true, kTwinAnswerChoices, std::size(kTwinAnswerChoices))) {
-        TwinSkipBlanks(c);
-        InterpretNormalAnswer(params, c, choice->texts, choice->count, choice->param, true);
-        return VerifyNoSensorError();
+    ERR_CODE result = ERR_NOERROR;
+    if (InterpretWordAnswer(params, c, name, result)) {
+        return result;
     }
     if (name == "Get_LaserPower") {
-        TwinSkipBlanks(c);
+        PRX3366Family::SkipBlanks(c);
         InterpretNormalAnswer(params, c, kTwinLaserPowers, m_Model.mediumLaserPower ? 4 : 3, "SA_LaserPower", true);
         return VerifyNoSensorError();
     }
     if (name == "Get_ShutterTime" || name == "Get_ExposureGain" || name == "Get_ExposureLimit" ||
         name == "Get_ExposureMinimum") {
         const XJStringA param = XJStringA::FormatS("SA_%s", name.c_str() + 4);
-        TwinSkipBlanks(c);
+        PRX3366Family::SkipBlanks(c);
         if (!**c || !ReadAnswerDouble(params, c, param.c_str())) {
             return MissingAnswerValue(param.c_str());
         }
@@ -454,13 +377,6 @@ ERR_CODE SensorPRX4766Twin::InterpretGenericAnswer(ParamExchange& params, const 
     }
     if (name == "Get_Computation") {
         return InterpretComputation(c, int32(std::strlen(*c)), params, 4);
-    }
-    const PRX3366Family::KeywordList list =
-        PRX3366Family::MultiParamAnswerList(name, {kTwinDataOutGet, PRX3366Words::Count(kTwinDataOutGet)},
-                                            {kTwinResampleGet, PRX3366Words::Count(kTwinResampleGet)});
-    if (list.entries) {
-        InterpretMultiParamAnswer(params, c, list.entries, list.count, nullptr);
-        return VerifyNoSensorError();
     }
     if (name == "Get_OutputInfo_RS422" || name == "Get_Output_RS422") {
         const TwinOutputTable& t = TwinOutputTableOf(m_Model, name == "Get_Output_RS422" ? 1 : 2);

@@ -3,8 +3,8 @@
 // send their selected outputs as 3-byte RS-422 frames. What differs between
 // them is data (PRX4766Model: identity, ranges, frame order, keyword lists,
 // which command lines the model builds itself); the two classes only add
-// their identity and, for the PRX4766, network discovery and the refusal of
-// TCP/IP.
+// their identity and, for the PRX4766, the IP configuration and the refusal
+// of TCP/IP. What they share with the PRX3366 is SensorPRX3366Base's.
 //
 // Threads: the output selection and the frame layout are written on the
 // command side while the core holds the data interface's lock around
@@ -12,22 +12,16 @@
 #pragma once
 
 #include "Src/Core/SensorApplyParams.h"
-#include "Src/Sensors/Ascii/SensorVQ.h"
+#include "Src/Sensors/Ascii/PRX3366/SensorPRX3366Base.h"
 
 #include <atomic>
 
 // One of the two models, as data.
 // Its code, type name and identification texts are its type table row's.
-struct PRX4766Model {
-    const char* className;
-    bool tcpip;
-    const char* supportedInterfaces;
-    double maximumDatarate;
+struct PRX4766Model : PRX3366BaseModel {
     // Output signals 0..outputCount-1; the frame order of the selected ones.
     int32 outputCount;
     int32 frameOrder[11];
-    // The m_Output bit of the raw video signal.
-    uint32 videoBit;
     // Valid raw ranges that differ, and the intensity's view range.
     int32 distanceMax;
     int32 shutterMax;
@@ -53,7 +47,7 @@ struct PRX4766Model {
 extern const PRX4766Model kPRX4766Model;
 extern const PRX4766Model kPRX4536Model;
 
-class SensorPRX4766Twin : public SensorVQ {
+class SensorPRX4766Twin : public SensorPRX3366Base {
 public:
     // Output signals (the numbers selectedData holds).
     enum Signal : int32 {
@@ -69,19 +63,20 @@ public:
         sTrgEventCounter = 9,
         sTrgValueCounter = 10,
     };
-    // Bits of m_Output; the video bit is the model's (11 or 9).
+    // Bits of m_Output: each signal's bit is its number. The video bit is
+    // the model's (11 or 9).
     enum OutputBit : uint32 {
-        oDistance1 = 1u << 0,
-        oAddIntensity = 1u << 1,
-        oAddShutter = 1u << 2,
-        oAddCounter = 1u << 3,
-        oAddMeasrate = 1u << 4,
-        oAddTimestampLo = 1u << 5,
-        oAddTimestampHi = 1u << 6,
-        oAddState = 1u << 7,
-        oDistanceUnlin = 1u << 8,
-        oTrgEventCounter = 1u << 9,
-        oTrgValueCounter = 1u << 10,
+        oDistance1 = 1u << sDistance,
+        oAddIntensity = 1u << sIntensity,
+        oAddShutter = 1u << sShutter,
+        oAddCounter = 1u << sCounter,
+        oAddMeasrate = 1u << sMeasrate,
+        oAddTimestampLo = 1u << sTimestampLo,
+        oAddTimestampHi = 1u << sTimestampHi,
+        oAddState = 1u << sState,
+        oDistanceUnlin = 1u << sDistanceUnlin,
+        oTrgEventCounter = 1u << sTrgEventCounter,
+        oTrgValueCounter = 1u << sTrgValueCounter,
     };
     static constexpr int32 kMaxOutputs = 11;
 
@@ -94,17 +89,11 @@ public:
     double SensorUartClock() override { return 9e7; }
     double RealSensorBaudrate(int32 nominalBaudrate) override;
     double CalcSamplerate() override;
-    int32 SyncModeValue() override;
     ERR_CODE ErrorValueText(ParamExchange& params) override;
-    ERR_CODE GetSensorStateDescription(ParamExchange& params) override;
-    ERR_CODE GetSensorProperties(ParamExchange& params) override;
-    ERR_CODE Open(ParamExchange& params) override;
 
     // Commands and answers.
-    ERR_CODE BuildCommand(ParamExchange& params, XJBinaryBuffer& command) override;
     ERR_CODE InterpretGenericAnswer(ParamExchange& params, const char** cursor, SCmd_t cmdIndex) override;
     ERR_CODE ApplySensorParams(ParamExchange& params) override;
-    ERR_CODE AutomaticSetup(ParamExchange& params, int32 mode, XJStringA& answer, double* specialTimeout) override;
 
     // Frames, values and time stamps.
     int32 MaxValuesPerFrame() override { return m_Model.outputCount; }
@@ -116,50 +105,33 @@ public:
     double ScaleOutputValue(int32 rawValue, int32 valueIndex) override;
     double ErrorValue(int32 rawValue, int32 valueIndex, int32 mode) override;
     ERR_CODE GetTransmittedDataInfo(ParamExchange& params) override;
-    int32 SensorTimestampKind() override;
-    void ExtractSensorTimestamp(int32 valueIndex, int32 rawValue) override;
-    double SensorTimestampPeriod() override;
-    int32 FirstOutputOfKind0() override;
-    int32 FirstOutputNotOfKind0() override;
-    int32 FirstOutputOfKind1() override;
-    int32 FirstOutputOfKind2() override;
     void CalcTransmittedData() override;
     void ClearOutputInfo() override;
 
     // Video.
-    int32 VideoSignalCount() override;
-    const char* VideoSignalAnswerName(int32 signal) override;
-    bool VideoSignalsSupported() override { return VideoSignalCount() > 0; }
     ERR_CODE GetPossibleVideoSignals(ParamExchange& params, double* specialTimeout) override;
     ERR_CODE DisableVideoSignalForActiveInterface(ParamExchange& params, double* specialTimeout) override;
 
     // Stored measure settings in setup records.
     bool AddSensorSpecificSetup(XJStringA& text, int32 setupIndex, double* specialTimeout) override;
-    bool AddPostSensorSpecificStep(XJStringA& text, double* specialTimeout) override;
-    int32 GetStoredSetupCount(XJStringA& text, double* specialTimeout) override;
-    bool LoadSetup(XJStringA& text, int32 setupIndex, XJStringA& header, bool withInterface,
-                   double* specialTimeout) override;
-    bool AddSaveSetupCommand(XJStringA& text, int32 setupIndex, double* specialTimeout) override;
 
     // The signal at frame position p (-1: none).
     int32 SignalOfPosition(int32 valueIndex) const
     {
         return valueIndex >= 0 && valueIndex < kMaxOutputs ? selectedData[valueIndex].load() : -1;
     }
-    uint32 OutputFlags() const { return m_Output.load(); }
     // The frame's values per frame as CalcTransmittedData counted them.
     int32 TransmittedDataCount() const { return m_ValsPerFrameFromSensor.load(); }
 
     std::atomic<int32> selectedData[kMaxOutputs];
-    std::atomic<uint32> m_Output{0};
 
 protected:
     const PRX4766Model& m_Model;
 
 private:
-    // The parameter text of the model's own rows; false when name is none of them.
-    bool BuildModelCommand(ParamExchange& params, const XJStringA& name, XJStringA& text);
+    bool BuildModelCommand(ParamExchange& params, const XJStringA& name, XJStringA& text) override;
+    ValueKind KindOfSignal(int32 signal) const override;
+    void ClearSelection() override;
     // Every output flag of prefix ("SA" or "SP") into m_Output; false on a refused value.
     bool ApplyOutputFlags(ParamExchange& params, const XJStringA& location, const char* prefix, bool allParameters);
-    void MarkSelectionChanged();
 };

@@ -1,7 +1,6 @@
 // The PRX4766 and PRX4536: cached settings from answers, the frame layout
 // built from m_Output, value descriptions, validity, scaling and error
-// values, the sensor's time stamps, the video signal, automatic set-up and
-// the stored measure settings in setup records.
+// values, the video signal and the measure settings in setup records.
 #include "Src/Sensors/Ascii/PRX3366/PRX3366Family.h"
 #include "Src/Sensors/Ascii/PRX4766/SensorPRX4766Twin.h"
 
@@ -45,14 +44,6 @@ struct TwinDescription {
 };
 
 }  // namespace
-
-void SensorPRX4766Twin::MarkSelectionChanged()
-{
-    m_SettingsChanged.store(true);
-    m_OutputChanged.store(true);
-    m_ValsPerFrameForTransfer.store(-1);
-    m_DescriptionLogPending.store(true);
-}
 
 bool SensorPRX4766Twin::ApplyOutputFlags(ParamExchange& params, const XJStringA& location, const char* prefix,
                                          bool allParameters)
@@ -107,13 +98,9 @@ bool SensorPRX4766Twin::ApplyOutputFlags(ParamExchange& params, const XJStringA&
             has = true;
             v = 0;
         }
-        if (!has || (v != 0) == ((old & bit) != 0)) {
-            continue;
+        if (has) {
+            TakeOutputFlag(location, bit, v, f.member, name.c_str());
         }
-        m_Output.store(v != 0 ? (old | bit) : (old & ~bit));
-        LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, location.c_str(),
-                         "m_Output.%s= %d (from %s), set m_OutputChanged to true", f.member, int(v), name.c_str());
-        MarkSelectionChanged();
     }
     return true;
 }
@@ -167,12 +154,6 @@ ERR_CODE SensorPRX4766Twin::ApplySensorParams(ParamExchange& parameters)
         }
     }
     return SensorVQ::ApplySensorParams(parameters);
-}
-
-ERR_CODE SensorPRX4766Twin::AutomaticSetup(ParamExchange& params, int32 mode, XJStringA& answer, double* specialTimeout)
-{
-    const XJStringA location = XJStringA::FormatS("%s::AutomaticSetup", m_Model.className);
-    return PRX3366Family::AutomaticSetup(*this, location.c_str(), params, mode, answer, specialTimeout, 1);
 }
 
 // ---------------------------------------------------------------------------
@@ -242,15 +223,7 @@ void SensorPRX4766Twin::ClearOutputInfo()
         if ((o.bit == oTrgEventCounter || o.bit == oTrgValueCounter) && !m_Model.triggerCounters) {
             continue;
         }
-        const uint32 bit = o.bit != 0 ? o.bit : m_Model.videoBit;
-        const uint32 old = m_Output.load();
-        if (old & bit) {
-            m_Output.store(old & ~bit);
-            LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, location.c_str(), "m_Output.%s= %d", o.member, 0);
-            LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, location.c_str(),
-                             "m_Output.%s= %d, set m_OutputChanged to true", o.member, 0);
-            MarkSelectionChanged();
-        }
+        ClearOutputFlag(location.c_str(), o.bit != 0 ? o.bit : m_Model.videoBit, o.member, true);
     }
     CalcTransmittedData();
 }
@@ -365,107 +338,16 @@ double SensorPRX4766Twin::ErrorValue(int32 rawValue, int32 valueIndex, int32 mod
     return SensorVQ::ErrorValue(rawValue, valueIndex, mode);
 }
 
-int32 SensorPRX4766Twin::SensorTimestampKind()
+SensorPRX3366Base::ValueKind SensorPRX4766Twin::KindOfSignal(int32 t) const
 {
-    const uint32 out = m_Output.load();
-    const bool lo = (out & oAddTimestampLo) != 0;
-    const bool hi = (out & oAddTimestampHi) != 0;
-    if (lo && hi) {
-        return 2;
-    }
-    return hi ? 4 : (lo ? 3 : 0);
-}
-
-void SensorPRX4766Twin::ExtractSensorTimestamp(int32 valueIndex, int32 rawValue)
-{
-    const int32 t = SignalOfPosition(valueIndex);
-    if (t != sTimestampLo && t != sTimestampHi) {
-        return;
-    }
-    double& time = m_TimestampHelper.m_FrameSensorTimestamp;
-    const double ms = RawToScaled(rawValue, t) * 1000.0;
-    switch (SensorTimestampKind()) {
-    case 2:
-        // The low part (µs) and the high part (65536 µs) add up.
-        time += ms;
-        break;
-    case 3:
-        if (t == sTimestampLo) {
-            time = ms;
-        }
-        break;
-    case 4:
-        if (t == sTimestampHi) {
-            time = ms;
-        }
-        break;
-    default:
-        break;
-    }
-}
-
-double SensorPRX4766Twin::SensorTimestampPeriod()
-{
-    switch (SensorTimestampKind()) {
-    case 2:
-    case 4:
-        return RawToScaled(65536, sTimestampHi) * 1000.0;
-    case 3:
-        return RawToScaled(65536, sTimestampLo) * 1000.0;
-    default:
-        return 0.0;
-    }
-}
-
-namespace {
-
-template <typename Pred>
-int32 TwinFirstPosition(const SensorPRX4766Twin& s, Pred pred)
-{
-    const int32 count = s.TransmittedDataCount();
-    for (int32 j = 0; j < count && j < SensorPRX4766Twin::kMaxOutputs; ++j) {
-        const int32 t = s.SignalOfPosition(j);
-        if (t >= 0 && pred(t)) {
-            return j;
-        }
-    }
-    return -1;
-}
-
-}  // namespace
-
-int32 SensorPRX4766Twin::FirstOutputOfKind0()
-{
-    return TwinFirstPosition(*this, [](int32 t) { return t == sDistance; });
-}
-
-int32 SensorPRX4766Twin::FirstOutputNotOfKind0()
-{
-    return TwinFirstPosition(*this, [](int32 t) { return t != sDistance; });
-}
-
-int32 SensorPRX4766Twin::FirstOutputOfKind1()
-{
-    return TwinFirstPosition(*this, [](int32 t) { return t == sIntensity; });
-}
-
-int32 SensorPRX4766Twin::FirstOutputOfKind2()
-{
-    return TwinFirstPosition(*this, [](int32 t) { return t == sShutter; });
+    return t == sDistance    ? kDistanceKind
+           : t == sIntensity ? kIntensityKind
+           : t == sShutter   ? kShutterKind
+                             : kOtherKind;
 }
 
 // ---------------------------------------------------------------------------
 // Video
-
-int32 SensorPRX4766Twin::VideoSignalCount()
-{
-    return (m_Output.load() & m_Model.videoBit) ? 1 : 0;
-}
-
-const char* SensorPRX4766Twin::VideoSignalAnswerName(int32 signal)
-{
-    return signal == 0 && VideoSignalCount() > 0 ? "SA_VideoRaw" : nullptr;
-}
 
 ERR_CODE SensorPRX4766Twin::GetPossibleVideoSignals(ParamExchange& params, double* specialTimeout)
 {
@@ -504,26 +386,4 @@ ERR_CODE SensorPRX4766Twin::DisableVideoSignalForActiveInterface(ParamExchange& 
 bool SensorPRX4766Twin::AddSensorSpecificSetup(XJStringA& text, int32, double* specialTimeout)
 {
     return AddMasterSignalTable(text, specialTimeout);
-}
-
-bool SensorPRX4766Twin::AddPostSensorSpecificStep(XJStringA& text, double* specialTimeout)
-{
-    return GenInitialMeasureSettingLine(text, specialTimeout);
-}
-
-int32 SensorPRX4766Twin::GetStoredSetupCount(XJStringA& text, double* specialTimeout)
-{
-    return StoredSettingsCount(text, specialTimeout);
-}
-
-bool SensorPRX4766Twin::LoadSetup(XJStringA& text, int32 setupIndex, XJStringA& header, bool withInterface,
-                                  double* specialTimeout)
-{
-    const XJStringA location = XJStringA::FormatS("%s::LoadSetup", m_Model.className);
-    return LoadStoredSettings(location.c_str(), text, setupIndex, header, withInterface, specialTimeout);
-}
-
-bool SensorPRX4766Twin::AddSaveSetupCommand(XJStringA& text, int32 setupIndex, double* specialTimeout)
-{
-    return AddStoredSettingsSaveLine(text, setupIndex, specialTimeout);
 }

@@ -4,9 +4,9 @@
 // sensor's rate within "Set_Baudrate" and "Set_Default".
 #pragma once
 
-#include "Src/Sensors/ByteFrame/SensorPRX.h"
+#include "Src/Sensors/ByteFrame/PRX/SensorPRXOutputMode.h"
 
-class SensorPRX4168 : public SensorPRX {
+class SensorPRX4168 : public SensorPRXOutputMode {
 public:
     static constexpr int32 kType = 24;
 
@@ -20,12 +20,7 @@ public:
     double ErrorValue(int32 rawValue, int32 valueIndex, int32 mode) override;
     ERR_CODE ErrorValueText(ParamExchange& params) override;
     ERR_CODE AutomaticSetup(ParamExchange& params, int32 mode, XJStringA& answer, double* specialTimeout) override;
-    ERR_CODE GetSensorProperties(ParamExchange& params) override;
-    ERR_CODE BuildCommand(ParamExchange& params, XJBinaryBuffer& command) override;
-    ERR_CODE InterpretAnswer(ParamExchange& params) override;
-    ERR_CODE ApplySensorParams(ParamExchange& params) override;
-    ERR_CODE Open(ParamExchange& params) override;
 
-    ERR_CODE SetHWData(ParamExchange& params);
-    double CalcSamplerateOfBaudrate(double desiredSamplerate);
+protected:
+    ERR_CODE ApplySettingsValue(ParamExchange& parameters, const XJStringA& classFuncParam) override;
 };

@@ -14,8 +14,6 @@ NIVORA_REGISTER_SENSOR_CLASS(23, SensorPRX4968);
 
 namespace {
 
-const int32 kPRX4968Baudrates[] = {115200, 57600, 38400, 19200, 9600};
-
 constexpr int32 kPRX4968GetCIMode = 0x200;
 constexpr int32 kPRX4968InfoCompMode = 0x20C;
 constexpr int32 kPRX4968SetCIMode4968 = 0x211;
@@ -30,32 +28,19 @@ const PRXCommandRow kPRX4968Commands[] = {
     {0x0F2, {}, 2400.0, 0.0, -1},
 };
 
+const PRXOutputModeModel kPRX4968 = {"SensorPRX4968", 16367, 1500.0, kPRX4968Commands, std::size(kPRX4968Commands)};
+
 }  // namespace
 
-SensorPRX4968::SensorPRX4968(XJLogFileList& parentLogs) : SensorPRX(parentLogs)
-{
-    m_RawMin.store(0);
-    m_RawMax.store(16367);
-    m_ErrorRawMin.store(16370);
-    m_ErrorRawMax.store(16383);
-    SetOutputModeModel("SensorPRX4968");
-}
-
-void SensorPRX4968::ResetMembers()
-{
-    m_Speed.store(-1);
-    m_OutputType.store(-1);
-    m_OutputMode.store(-1);
-    m_OutputTime.store(-1);
-    m_OperationMode.store(1);
-}
+SensorPRX4968::SensorPRX4968(XJLogFileList& parentLogs) : SensorPRXOutputMode(parentLogs, kPRX4968) {}
 
 ERR_CODE SensorPRX4968::Open(ParamExchange& params)
 {
     if (!IsSensorOpen()) {
-        ResetMembers();
+        m_Speed.store(-1);
+        m_OperationMode.store(1);
     }
-    return SensorPRX::Open(params);
+    return SensorPRXOutputMode::Open(params);
 }
 
 int32 SensorPRX4968::GetCIMode(ParamExchange& params, bool clearError, XJStringA& answer, double* specialTimeout)
@@ -129,7 +114,7 @@ ERR_CODE SensorPRX4968::InitAfterSensorCommand(ParamExchange& params, SCmd_t cmd
     if (nivoraSetup && cmdIdx == kPRX4968SetCIMode4968) {
         // The sensor may talk at another rate now: try them all.
         bool found = false;
-        for (const int32 rate : kPRX4968Baudrates) {
+        for (const int32 rate : kBaudrates) {
             ParamExchange localParamsIn;
             localParamsIn.SetParameter("IP_Baudrate", int32_t(rate), true);
             SHOW_SENSOR_ERROR(CheckHWParameter(localParamsIn, true));
@@ -158,11 +143,6 @@ ERR_CODE SensorPRX4968::InitAfterSensorCommand(ParamExchange& params, SCmd_t cmd
 bool SensorPRX4968::CheckDataOn()
 {
     return m_OutputType.load() == 1 && m_OperationMode.load() == 1 && ZKSensor::CheckDataOn();
-}
-
-double SensorPRX4968::CalcSamplerateOfBaudrate(double desiredSamplerate)
-{
-    return LineSamplerate("SensorPRX4968::CalcSamplerateOfBaudrate", desiredSamplerate);
 }
 
 double SensorPRX4968::CalcSamplerate()
@@ -222,20 +202,9 @@ ERR_CODE SensorPRX4968::AutomaticSetup(ParamExchange& params, int32 mode, XJStri
     return LeaveSetup(kLocation);
 }
 
-ERR_CODE SensorPRX4968::GetSensorProperties(ParamExchange& params)
+ERR_CODE SensorPRX4968::BuildModelCommand(ParamExchange& params, XJBinaryBuffer& command, SCmd_t code, bool& handled)
 {
-    params.SetParameter("CA_MaximumDatarate", 1500.0, false);
-    params.SetParameter("CA_SupportedBaudrates", SupportedBaudratesText(), false);
-    return SensorPRX::GetSensorProperties(params);
-}
-
-ERR_CODE SensorPRX4968::BuildCommand(ParamExchange& params, XJBinaryBuffer& command)
-{
-    static const char* const kLocation = "SensorPRX4968::BuildCommand";
-    SCmd_t code = 0;
-    if (const ERR_CODE r = CodeToBuild(kLocation, params, code)) {
-        return r;
-    }
+    handled = true;
     if (code == kPRX4968GetCIMode) {
         command = XJBinaryBuffer("---R", 4);
         return VerifyNoSensorError();
@@ -247,7 +216,8 @@ ERR_CODE SensorPRX4968::BuildCommand(ParamExchange& params, XJBinaryBuffer& comm
         PRXFrames::BuildShortCommandFrame(command, uint8(code & 0xFF), 0, nullptr);
         return VerifyNoSensorError();
     }
-    return BuildRowCommand(params, command, code, kPRX4968Commands, std::size(kPRX4968Commands));
+    handled = false;
+    return ERR_NOERROR;
 }
 
 ERR_CODE SensorPRX4968::ReadAnswer(ParamExchange& params)
@@ -286,17 +256,9 @@ ERR_CODE SensorPRX4968::ReadAnswer(ParamExchange& params)
     return LogTimeoutAndLeave(params, kLocation, "(---R)", completeTimeout, std::max(rest, 0.0));
 }
 
-ERR_CODE SensorPRX4968::SetHWData(ParamExchange& params)
+ERR_CODE SensorPRX4968::InterpretModelAnswer(ParamExchange& params, const CheckedAnswer& answer, bool& handled)
 {
-    return SetHWDataFromIndex(params, kPRX4968Baudrates, 5);
-}
-
-ERR_CODE SensorPRX4968::InterpretAnswer(ParamExchange& params)
-{
-    CheckedAnswer answer;
-    if (const ERR_CODE r = TakeCheckedAnswer(params, answer)) {
-        return r;
-    }
+    handled = true;
     const uint8* data = answer.data;
     switch (answer.code) {
     case 0x085:
@@ -324,37 +286,26 @@ ERR_CODE SensorPRX4968::InterpretAnswer(ParamExchange& params)
         ParseTabInfoAnswer(answer.text(), answer.count, params);
         break;
     default:
-        return InterpretLongFrameAnswer(params, answer, kPRX4968Baudrates, 5);
+        handled = false;
+        return ERR_NOERROR;
     }
     return VerifyNoSensorError();
 }
 
-ERR_CODE SensorPRX4968::ApplySensorParams(ParamExchange& parameters)
+ERR_CODE SensorPRX4968::ApplySettingsValue(ParamExchange& parameters, const XJStringA& classFuncParam)
 {
-    XJStringA classFuncParam;
-    const SCmd_t code = FormatApplyParams(classFuncParam, parameters, "SensorPRX4968");
-    SHOW_SENSOR_ERROR_TEXT("const SCmd_t cmdIndex= FormatApplyParams (classFuncParam, parameters, \"SensorPRX4968\")");
+    APPLY_INT_PARAM(parameters, "SA_Speed", m_Speed, 0, 4, "m_Speed= %d (from ", ApplyParam::NoOutput)
+    ENDIF
+    return ERR_NOERROR;
+}
+
+ERR_CODE SensorPRX4968::ApplyModelParams(ParamExchange& parameters, const XJStringA& classFuncParam, SCmd_t code)
+{
     switch (code) {
-    case 0x049:
-    case 0x04A:
-        APPLY_INT_PARAM(parameters, "SA_Speed", m_Speed, 0, 4, "m_Speed= %d (from ", ApplyParam::NoOutput)
-        ENDIF
-        if (const ERR_CODE r = ApplyOutputAnswer(parameters, classFuncParam, 1)) {
-            return r;
-        }
-        break;
     case 0x085:
         APPLY_INT_PARAM(parameters, "SP_Speed", m_Speed, 0, 4, "m_Speed= %d (from ", ApplyParam::NoOutput)
         ENDIF
         SetSensorDataChanged(parameters);
-        break;
-    case 0x088:
-    case 0x090:
-    case 0x0F4:
-    case 0x0F5:
-        if (const ERR_CODE r = ApplyOutputCommand(parameters, classFuncParam, code, 1)) {
-            return r;
-        }
         break;
     case 0x0E0:
         APPLY_INT_PARAM(parameters, "SP_OperationMode", m_OperationMode, 1, 2, "m_OperationMode= %d (from ",
@@ -371,5 +322,5 @@ ERR_CODE SensorPRX4968::ApplySensorParams(ParamExchange& parameters)
     default:
         break;
     }
-    return SensorPRX::ApplySensorParams(parameters);
+    return ERR_NOERROR;
 }

@@ -5,9 +5,9 @@
 // automatic set-up and then finds the sensor's new rate.
 #pragma once
 
-#include "Src/Sensors/ByteFrame/SensorPRX.h"
+#include "Src/Sensors/ByteFrame/PRX/SensorPRXOutputMode.h"
 
-class SensorPRX4968 : public SensorPRX {
+class SensorPRX4968 : public SensorPRXOutputMode {
 public:
     static constexpr int32 kType = 23;
     static constexpr const char* kCompatibilityName = "PRX 4968 (in compatibility mode PRX 4964)";
@@ -23,21 +23,18 @@ public:
     double ErrorValue(int32 rawValue, int32 valueIndex, int32 mode) override;
     ERR_CODE ErrorValueText(ParamExchange& params) override;
     ERR_CODE AutomaticSetup(ParamExchange& params, int32 mode, XJStringA& answer, double* specialTimeout) override;
-    ERR_CODE GetSensorProperties(ParamExchange& params) override;
-    ERR_CODE BuildCommand(ParamExchange& params, XJBinaryBuffer& command) override;
     ERR_CODE ReadAnswer(ParamExchange& params) override;
-    ERR_CODE InterpretAnswer(ParamExchange& params) override;
-    ERR_CODE ApplySensorParams(ParamExchange& params) override;
     ERR_CODE Open(ParamExchange& params) override;
 
     // 0 compatibility mode, 1 own mode, -1 when the sensor did not answer.
     int32 GetCIMode(ParamExchange& params, bool clearError, XJStringA& answer, double* specialTimeout);
-    ERR_CODE SetHWData(ParamExchange& params);
-    double CalcSamplerateOfBaudrate(double desiredSamplerate);
 
     std::atomic<int32> m_Speed{-1};
     std::atomic<int32> m_OperationMode{1};
 
-private:
-    void ResetMembers();
+protected:
+    ERR_CODE BuildModelCommand(ParamExchange& params, XJBinaryBuffer& command, SCmd_t code, bool& handled) override;
+    ERR_CODE InterpretModelAnswer(ParamExchange& params, const CheckedAnswer& answer, bool& handled) override;
+    ERR_CODE ApplySettingsValue(ParamExchange& parameters, const XJStringA& classFuncParam) override;
+    ERR_CODE ApplyModelParams(ParamExchange& parameters, const XJStringA& classFuncParam, SCmd_t code) override;
 };

@@ -119,6 +119,32 @@ TEST(PRXModelValues, TheLineLimitsTheRates)
     EXPECT_DOUBLE_EQ(s4168->CalcSamplerate(), 0.0);
 }
 
+// The two output-mode models share their steps but keep their own raw
+// range and maximum rate.
+TEST(PRXModelValues, OutputModeModelsKeepTheirRangeAndRate)
+{
+    struct Case {
+        int32 type;
+        int32 raw;
+        double value;
+        double maximumDatarate;
+    };
+    const Case cases[] = {
+        {24, 4095, 4095.0, 750.0},    {24, 5000, -1e10, 750.0},   {23, 5000, 5000.0, 1500.0},
+        {23, 16367, 16367.0, 1500.0}, {23, 16368, -1e10, 1500.0},
+    };
+    for (const Case& c : cases) {
+        PRXSensorPtr holder(ZKSensor::CreateSensor(c.type));
+        ASSERT_NE(holder, nullptr);
+        holder->m_ScaleErrorValues = ZKSensor::NegativeError;
+        EXPECT_DOUBLE_EQ(holder->ScaleRawValue(c.raw, 0, 0.0), c.value) << "type " << c.type << " raw " << c.raw;
+        ParamExchange p;
+        holder->GetSensorProperties(p);
+        ErrorMsgNoError ignored;
+        EXPECT_DOUBLE_EQ(p.ExtractParameterDbl("CA_MaximumDatarate", ignored), c.maximumDatarate) << c.type;
+    }
+}
+
 // A PRX4566 on the scripted interface, detected by its information answer.
 class PRXOnFakeInterface : public ::testing::Test {
 protected:
