@@ -75,17 +75,6 @@ const QNV8916SignalRead kQNV8916Signals[] = {
 constexpr int32 kQNV8916MinBaudrate = 9600;
 constexpr int32 kQNV8916MaxBaudrate = 115200;
 
-bool QNV8916HasControlByte(const XJStringA& text)
-{
-    for (int i = 0; i < text.GetLength(); ++i) {
-        const unsigned char c = static_cast<unsigned char>(text.GetAt(i));
-        if (c < 0x20 || c == 0x7F) {
-            return true;
-        }
-    }
-    return false;
-}
-
 }  // namespace
 
 SensorQNV8916::SensorQNV8916(XJLogFileList& parentLogs) : SensorQNV(parentLogs) {}
@@ -198,7 +187,7 @@ ERR_CODE SensorQNV8916::BuildCommand(ParamExchange& params, XJBinaryBuffer& comm
         case QNV8916Index::SetIPAddress: {
             const XJStringA address = params.ExtractParameter("SP_IPAdress", m_SensorErrorMsg);
             // A line end inside would end the command early and send the rest as another.
-            if (QNV8916HasControlByte(address)) {
+            if (HasControlByte(address)) {
                 m_SensorErrorMsg.SetError(ERR_WRONG_PARAMETER, kLocation,
                                           "Parameter 'SP_IPAdress' must not contain control characters!");
             } else {
