@@ -3,7 +3,6 @@
 #include "Base/DriverUtil.h"
 #include "Src/Core/AnswerErrors.h"
 #include "Src/Core/SensorApplyParams.h"
-#include "Src/Interfaces/HWAnswerTaken.h"
 #include "Src/Sensors/Dollar/DollarCommandLine.h"
 #include "Src/Sensors/Dollar/DollarFrames.h"
 
@@ -622,28 +621,17 @@ ERR_CODE SensorZK::BuildCommand(ParamExchange& params, XJBinaryBuffer& command)
 ERR_CODE SensorZK::ReadAnswer(ParamExchange& params)
 {
     static const char* const kLocation = "SensorZK::ReadAnswer";
-    HWInterface* cmd = CmdHWDev();
-    const HWAnswerTaken taken(cmd);
-    if (!cmd) {
-        return m_SensorErrorMsg.SetError(ERR_NOT_OPEN, kLocation, "");
+    DollarAnswerRead reading(*this);
+    if (const ERR_CODE begun = reading.Begin(params, kLocation)) {
+        return begun;
     }
-    const double completeTimeout = ExtractTimeout(params, false);
-    SHOW_SENSOR_ERROR_TEXT("const double completeTimeout= ExtractTimeout (paramExchange, false)");
     XJBinaryBuffer sent;
     SHOW_SENSOR_ERROR(params.ExtractParameter("SP_CmdStr", sent, m_SensorErrorMsg, true));
     const std::string first(sent.c_str(), size_t(std::min(sent.GetLength(), 4)));
-    double rest = completeTimeout;
-    XJBinaryBuffer answer;
+    XJBinaryBuffer& answer = reading.answer;
     // Appends count more bytes to the answer; false on a failed or short read.
     auto readMore = [&](int count, int& result) {
-        int read = 0;
-        XJBinaryBuffer piece;
-        result = cmd->ReadData(piece.GetBufferSetLength(count), count, &read, &rest, false);
-        piece.SetLength(std::max(read, 0));
-        answer.Append(piece.c_str(), piece.GetLength());
-        if (result == 0 && read < count) {
-            result = ERR_TIMEOUT_READING_FROM_SENSOR;
-        }
+        result = reading.Append(count);
         return result == 0;
     };
     int r = 0;
@@ -657,8 +645,8 @@ ERR_CODE SensorZK::ReadAnswer(ParamExchange& params)
         }
     } else if (first == "%WFL" || first == "%WME") {
         int offset = -1;
-        r = cmd->WaitForAnyOf(DollarFrames::kFlashTerminators, DollarFrames::kFlashTerminatorCount, &rest, &offset,
-                              nullptr, false);
+        r = reading.cmd->WaitForAnyOf(DollarFrames::kFlashTerminators, DollarFrames::kFlashTerminatorCount,
+                                      &reading.rest, &offset, nullptr, false);
         if (r != 0) {
             return OnReadAnswerError(
                 params, r,
@@ -674,7 +662,8 @@ ERR_CODE SensorZK::ReadAnswer(ParamExchange& params)
         const SCmd_t index = FindSensorCmd(params, &keyword);
         SHOW_SENSOR_ERROR_TEXT("const SCmd_t cmdIdx= FindSensorCmd (paramExchange, &cmdStr)");
         int offset = 0;
-        r = cmd->WaitForData(XJBinaryBuffer(first.data(), int(first.size())), &rest, &offset, true, false, false);
+        r = reading.cmd->WaitForData(XJBinaryBuffer(first.data(), int(first.size())), &reading.rest, &offset, true,
+                                     false, false);
         if (r != 0) {
             return OnReadAnswerError(params, r, XJStringA::FormatS("Waiting for '%s'", first.c_str()), nullptr);
         }
@@ -683,7 +672,7 @@ ERR_CODE SensorZK::ReadAnswer(ParamExchange& params)
         }
         const int32 block = DollarFrames::BinaryBlockSize(index);
         if (block > 0) {
-            r = cmd->WaitForEnoughData(block, &rest, false);
+            r = reading.cmd->WaitForEnoughData(block, &reading.rest, false);
             if (r != 0 || !readMore(block, r)) {
                 return OnReadAnswerError(params, r != 0 ? r : ERR_TIMEOUT_READING_FROM_SENSOR,
                                          XJStringA::FormatS("Reading %d bytes binary sensor data", int(block)),
@@ -691,8 +680,8 @@ ERR_CODE SensorZK::ReadAnswer(ParamExchange& params)
             }
         }
         offset = -1;
-        r = cmd->WaitForAnyOf(DollarFrames::kTerminators, DollarFrames::kTerminatorCount, &rest, &offset, nullptr,
-                              false);
+        r = reading.cmd->WaitForAnyOf(DollarFrames::kTerminators, DollarFrames::kTerminatorCount, &reading.rest,
+                                      &offset, nullptr, false);
         if (r != 0) {
             return OnReadAnswerError(
                 params, r, XJStringA::FormatS("Waiting for 'OK' or error message after command '%s'", keyword.c_str()),
@@ -704,7 +693,7 @@ ERR_CODE SensorZK::ReadAnswer(ParamExchange& params)
         }
     }
     params.SetParameter("SA_CompleteAnswer", answer, true);
-    return LogTimeoutAndLeave(params, kLocation, "", completeTimeout, std::max(rest, 0.0));
+    return LogTimeoutAndLeave(params, kLocation, "", reading.completeTimeout, std::max(reading.rest, 0.0));
 }
 
 ERR_CODE SensorZK::CheckValidAnswer(const XJStringA& answer, ParamExchange& params, SCmd_t* index, const char** cursor)
@@ -712,9 +701,8 @@ ERR_CODE SensorZK::CheckValidAnswer(const XJStringA& answer, ParamExchange& para
     static const char* const kLocation = "SensorZK::CheckValidAnswer";
     XJStringA keyword;
     SCmd_t found = 0;
-    if (answer.GetLength() >= 4 && answer.GetAt(0) == '$') {
-        found = FindSensorCmd(params, &keyword);
-        SHOW_SENSOR_ERROR_TEXT("const SCmd_t cmdIdx= FindSensorCmd (paramExchange, &cmdStr)");
+    if (const ERR_CODE r = FindDollarAnswerCommand(*this, answer, params, keyword, found)) {
+        return r;
     }
     if (index) {
         *index = found;
@@ -724,15 +712,10 @@ ERR_CODE SensorZK::CheckValidAnswer(const XJStringA& answer, ParamExchange& para
     if (cursor) {
         *cursor = answer.c_str() + check.cursor;
     }
-    if (check.code == ERR_SENSOR_ANSWER_ERROR || check.code == ERR_SENSOR_ANSWER_WARNING) {
-        params.SetParameter("SA_ErrorText", check.errorReply, true);
-        XJStringA command;
-        params.ExtractParameter("S_Command", command, m_SensorErrorMsg, true);
-        return m_SensorErrorMsg.SetError(check.code, kLocation,
-                                         XJStringA::FormatS("Sensor command (%s) failed at sensor!", command.c_str()));
-    }
     if (check.code != 0) {
-        return m_SensorErrorMsg.SetError(check.code, kLocation, check.text ? check.text : "");
+        return SetDollarAnswerError(*this, params, kLocation, check.code,
+                                    check.code == ERR_SENSOR_ANSWER_ERROR || check.code == ERR_SENSOR_ANSWER_WARNING,
+                                    check.errorReply, check.text ? check.text : "");
     }
     return VerifyNoSensorError();
 }

@@ -4,7 +4,7 @@
 #include "Src/Core/AnswerErrors.h"
 #include "Src/Core/ConfocalApplyParams.h"
 #include "Src/Core/FrameDecoders.h"
-#include "Src/Interfaces/HWAnswerTaken.h"
+#include "Src/Sensors/Dollar/DollarCommandLine.h"
 #include "Src/Sensors/Dollar/QNV/QNVFrames.h"
 
 #include <algorithm>
@@ -13,28 +13,6 @@
 #include <cstring>
 
 namespace {
-
-namespace QNVIndex {
-constexpr SCmd_t SetActiveSensor = 1;
-constexpr SCmd_t GetRange = 3;
-constexpr SCmd_t SetSRIndex = 16;
-constexpr SCmd_t GetSRIndex = 17;
-constexpr SCmd_t SetMeasureMode = 48;
-constexpr SCmd_t GetMeasureMode = 49;
-constexpr SCmd_t SetRefractIndex = 50;
-constexpr SCmd_t GetRefractIndex = 51;
-constexpr SCmd_t SetAveraging = 80;
-constexpr SCmd_t GetAveraging = 81;
-constexpr SCmd_t SetSpectralAv = 82;
-constexpr SCmd_t GetSpectralAv = 83;
-constexpr SCmd_t Continue = 96;
-constexpr SCmd_t StartTrigger = 97;
-constexpr SCmd_t SingleShotTrg = 99;
-constexpr SCmd_t GetStatus = 112;
-constexpr SCmd_t SetAscii = 130;
-constexpr SCmd_t SetBinary = 131;
-constexpr SCmd_t UploadCalibTable = 253;
-}  // namespace QNVIndex
 
 const char* const kQNVStateDescription = "0x00000001: HLV barycenter 2nd surface:|active\r\n"
                                          "0x00000002: HLV barycenter 1st surface:|active\r\n"
@@ -372,42 +350,39 @@ ERR_CODE SensorQNV::GetSensorStateDescription(ParamExchange& params)
 ERR_CODE SensorQNV::ReadAnswer(ParamExchange& params)
 {
     static const char* const kLocation = "SensorQNV::ReadAnswer";
-    HWInterface* cmd = CmdHWDev();
-    const HWAnswerTaken taken(cmd);
-    if (!cmd) {
-        return m_SensorErrorMsg.SetError(ERR_NOT_OPEN, kLocation, "");
+    DollarAnswerRead reading(*this);
+    if (const ERR_CODE begun = reading.Begin(params, kLocation)) {
+        return begun;
     }
-    const double completeTimeout = ExtractTimeout(params, false);
-    SHOW_SENSOR_ERROR_TEXT("const double completeTimeout= ExtractTimeout (paramExchange, false)");
     XJStringA command;
     SHOW_SENSOR_ERROR(params.ExtractParameter("S_Command", command, m_SensorErrorMsg, true));
-    double rest = completeTimeout;
 
     if (command == "End_Trigger") {
         // The measured values still buffered go with the bytes before "$".
         int offset = 0;
-        if (cmd->WaitForData(XJBinaryBuffer("$", 1), &rest, &offset, true, false, false) == 0) {
+        if (reading.cmd->WaitForData(XJBinaryBuffer("$", 1), &reading.rest, &offset, true, false, false) == 0) {
             SleepMs(10);
-            const int32 there = std::min<int32>(8, cmd->m_RingBuffer.BufferFilled());
+            const int32 there = std::min<int32>(8, reading.cmd->m_RingBuffer.BufferFilled());
             int read = 0;
             if (there > 0) {
-                cmd->ReadData(nullptr, there, &read, nullptr, false);
+                reading.cmd->ReadData(nullptr, there, &read, nullptr, false);
             }
         }
         params.SetParameter("SA_CompleteAnswer", XJStringA("$ready\n"), true);
-        return LogTimeoutAndLeave(params, kLocation, "(End_Trigger)", completeTimeout, std::max(rest, 0.0));
+        return LogTimeoutAndLeave(params, kLocation, "(End_Trigger)", reading.completeTimeout,
+                                  std::max(reading.rest, 0.0));
     }
     if (command == "End_CCD") {
-        if (cmd->m_RingBuffer.BufferFilled() > 0) {
+        if (reading.cmd->m_RingBuffer.BufferFilled() > 0) {
             int read = 0;
-            cmd->ReadData(nullptr, 1, &read, nullptr, false);
+            reading.cmd->ReadData(nullptr, 1, &read, nullptr, false);
         }
     } else if (RemoteInterfaceType() != 2) {
         XJBinaryBuffer sent;
         SHOW_SENSOR_ERROR(params.ExtractParameter("SP_CmdStr", sent, m_SensorErrorMsg, true));
         const XJBinaryBuffer keyword = sent.Mid(1, 3);
         int offset = 0;
-        const int r = cmd->WaitForData(keyword, &rest, &offset, true, false, false);
+        const int r = reading.cmd->WaitForData(keyword, &reading.rest, &offset, true, false, false);
         if (r != 0) {
             const std::string shown(keyword.c_str(), size_t(keyword.GetLength()));
             return OnReadAnswerError(params, r, XJStringA::FormatS("Waiting for '%s'", shown.c_str()), nullptr);
@@ -415,26 +390,17 @@ ERR_CODE SensorQNV::ReadAnswer(ParamExchange& params)
     }
 
     char echo[4] = {};
-    int r = cmd->PeekData(echo, 0, 3, &rest);
+    int r = reading.cmd->PeekData(echo, 0, 3, &reading.rest);
     if (r != 0) {
         return OnReadAnswerError(params, r, "Waiting for command in answer", nullptr);
     }
     const SCmd_t index = FindSensorCmd(params, nullptr);
     SHOW_SENSOR_ERROR_TEXT("const SCmd_t cmdIdx= FindSensorCmd (paramExchange)");
 
-    XJBinaryBuffer answer("$", 1);
+    XJBinaryBuffer& answer = reading.answer;
+    answer = XJBinaryBuffer("$", 1);
     // Reads count more bytes into the answer (fewer when the time runs out).
-    auto readInto = [&](int count) {
-        if (count <= 0) {
-            return 0;
-        }
-        int read = 0;
-        XJBinaryBuffer piece;
-        const int result = cmd->ReadData(piece.GetBufferSetLength(count), count, &read, &rest, false);
-        piece.SetLength(std::max(read, 0));
-        answer.Append(piece.c_str(), piece.GetLength());
-        return result == 0 && read < count ? int(ERR_TIMEOUT_READING_FROM_SENSOR) : result;
-    };
+    auto readInto = [&](int count) { return count <= 0 ? 0 : reading.Append(count); };
     const XJStringA readFailure = XJStringA::FormatS("Reading sensor answer after command '%s'", echo);
     int length = 0;
     if (std::memcmp(echo, "CCD", 3) == 0) {
@@ -453,7 +419,7 @@ ERR_CODE SensorQNV::ReadAnswer(ParamExchange& params)
             int64 words = 0;
             while (numbers < 2 && at < 40) {
                 char c = 0;
-                if (cmd->PeekData(&c, at, 1, &rest) != 0) {
+                if (reading.cmd->PeekData(&c, at, 1, &reading.rest) != 0) {
                     break;
                 }
                 ++at;
@@ -476,7 +442,7 @@ ERR_CODE SensorQNV::ReadAnswer(ParamExchange& params)
             block = 3 + QNVFrames::kSignalReadSkip + 2 * PixelCount();
             // A refusal right behind the echo has no block to wait for.
             char head[5] = {};
-            if (cmd->PeekData(head, 3, 5, &rest) == 0) {
+            if (reading.cmd->PeekData(head, 3, 5, &reading.rest) == 0) {
                 for (const char* word : {"error", "not v", "inval"}) {
                     if (std::memcmp(head, word, 5) == 0) {
                         block = 0;
@@ -485,7 +451,7 @@ ERR_CODE SensorQNV::ReadAnswer(ParamExchange& params)
             }
         }
         if (block > 0) {
-            r = cmd->WaitForEnoughData(block, &rest, false);
+            r = reading.cmd->WaitForEnoughData(block, &reading.rest, false);
             if (r == ERR_TIMEOUT_READING_FROM_SENSOR) {
                 // Shorter than its block: what came is taken up to its
                 // closing word, and the answer check refuses it.
@@ -501,7 +467,8 @@ ERR_CODE SensorQNV::ReadAnswer(ParamExchange& params)
             }
         }
         int offset = -1;
-        r = cmd->WaitForAnyOf(QNVFrames::kClosingWords, QNVFrames::kClosingWordCount, &rest, &offset, nullptr, false);
+        r = reading.cmd->WaitForAnyOf(QNVFrames::kClosingWords, QNVFrames::kClosingWordCount, &reading.rest, &offset,
+                                      nullptr, false);
         if (r != 0) {
             if (block > 0) {
                 params.SetParameter("SA_CompleteAnswer", answer, true);
@@ -518,7 +485,7 @@ ERR_CODE SensorQNV::ReadAnswer(ParamExchange& params)
     if (r != 0) {
         return OnReadAnswerError(params, r, readFailure, &answer);
     }
-    return LogTimeoutAndLeave(params, kLocation, "", completeTimeout, std::max(rest, 0.0));
+    return LogTimeoutAndLeave(params, kLocation, "", reading.completeTimeout, std::max(reading.rest, 0.0));
 }
 
 ERR_CODE SensorQNV::CheckValidAnswer(const XJStringA& answer, ParamExchange& params, SCmd_t* index,
@@ -527,9 +494,8 @@ ERR_CODE SensorQNV::CheckValidAnswer(const XJStringA& answer, ParamExchange& par
     static const char* const kLocation = "SensorQNV::CheckValidAnswer";
     XJStringA keyword;
     SCmd_t found = 0;
-    if (answer.GetLength() >= 4 && answer.GetAt(0) == '$') {
-        found = FindSensorCmd(params, &keyword);
-        SHOW_SENSOR_ERROR_TEXT("const SCmd_t cmdIdx= FindSensorCmd (paramExchange, &cmdStr)");
+    if (const ERR_CODE r = FindDollarAnswerCommand(*this, answer, params, keyword, found)) {
+        return r;
     }
     if (index) {
         *index = found;
@@ -539,15 +505,9 @@ ERR_CODE SensorQNV::CheckValidAnswer(const XJStringA& answer, ParamExchange& par
     if (dataStart) {
         *dataStart = answer.c_str() + check.dataStart;
     }
-    if (check.code == ERR_SENSOR_ANSWER_ERROR) {
-        params.SetParameter("SA_ErrorText", check.errorText, true);
-        XJStringA name;
-        params.ExtractParameter("S_Command", name, m_SensorErrorMsg, true);
-        return m_SensorErrorMsg.SetError(check.code, kLocation,
-                                         XJStringA::FormatS("Sensor command (%s) failed at sensor!", name.c_str()));
-    }
     if (check.code != 0) {
-        return m_SensorErrorMsg.SetError(check.code, kLocation, check.text);
+        return SetDollarAnswerError(*this, params, kLocation, check.code, check.code == ERR_SENSOR_ANSWER_ERROR,
+                                    check.errorText, check.text);
     }
     return VerifyNoSensorError();
 }
@@ -1136,4 +1096,100 @@ ERR_CODE SensorQNV::CodeToBuild(const char* location, ParamExchange& params, XJS
         }
     }
     return ERR_NOERROR;
+}
+
+ERR_CODE SensorQNV::BuildModelCommand(const char* location, ParamExchange& params, XJBinaryBuffer& command,
+                                      const AnswerTimeout* timeouts, size_t timeoutCount,
+                                      const FormattedParam* formatted, size_t formattedCount,
+                                      const std::function<bool(SCmd_t index, XJStringA& text)>& modelText)
+{
+    XJStringA keyword;
+    SCmd_t index = 0;
+    if (const ERR_CODE r = CodeToBuild(location, params, keyword, index, timeouts, timeoutCount)) {
+        return r;
+    }
+    XJStringA text;
+    auto number = [&](const char* name) { return int(params.ExtractParameterInt(name, m_SensorErrorMsg)); };
+    bool handled = modelText(index, text);
+    if (!handled) {
+        handled = true;
+        switch (index) {
+        case QNVIndex::SetRefractIndex:
+            AddDoubleParameter(params, text, "SP_RefractIndex", "%.3f", false);
+            break;
+        case QNVIndex::SetOutputData:
+            text.Format("%d,%d,%d,%d,%d,%d,%d,%d", number("SP_X1"), number("SP_X2"), number("SP_X3"), number("SP_X4"),
+                        number("SP_X5"), number("SP_X6"), number("SP_X7"), number("SP_X8"));
+            break;
+        default:
+            handled = false;
+            for (size_t i = 0; i < formattedCount; ++i) {
+                if (formatted[i].index == index) {
+                    text.Format(formatted[i].format, number(formatted[i].name));
+                    handled = true;
+                }
+            }
+            break;
+        }
+    }
+    return PutDollarCommandAfterCore(*this, handled, params, keyword, text, command);
+}
+
+ERR_CODE SensorQNV::InterpretModelAnswer(const char* location, ParamExchange& params, const NumberAnswer* numbers,
+                                         size_t count, bool cutClosing, ModelAnswer& answer, bool& done)
+{
+    done = true;
+    SHOW_SENSOR_ERROR(params.ExtractParameter("SA_CompleteAnswer", answer.complete, m_SensorErrorMsg, true));
+    const char* start = nullptr;
+    const ERR_CODE checked = CheckValidAnswer(answer.complete, params, &answer.index, &start);
+    if (checked != 0) {
+        return checked;
+    }
+    answer.position = int32(start - answer.complete.c_str());
+    answer.end = answer.complete.GetLength();
+    if (cutClosing) {
+        // A value read up to a line end stops before the closing part.
+        answer.cut = answer.complete.Mid(0, std::max(answer.position, answer.end - 7));
+        answer.cursor = answer.cut.c_str() + answer.position;
+    } else {
+        answer.cursor = start;
+    }
+    for (size_t i = 0; i < count; ++i) {
+        const NumberAnswer& a = numbers[i];
+        if (a.index != answer.index) {
+            continue;
+        }
+        const char* cursor = answer.cursor;
+        for (int32 k = 0; k < a.skip && *cursor; ++k) {
+            ++cursor;
+        }
+        if (!TakeAnswerNumber(cursor, a.isDouble, a.name, params)) {
+            return SetMissingAnswerParamError(m_SensorErrorMsg, location, a.name);
+        }
+        return VerifyNoSensorError();
+    }
+    if (answer.index == QNVIndex::SetOutputData || answer.index == QNVIndex::GetOutputData) {
+        const char* cursor = answer.cursor;
+        if (InterpretOutputData(cursor, params, answer.index == QNVIndex::GetOutputData ? "SA_X%d" : nullptr) != 0) {
+            return ShowSensorError(__FILE__, __LINE__, "InterpretOutputData (params, paramExchange, \"SA_X%d\")");
+        }
+        MarkOutputDataStale();
+        return VerifyNoSensorError();
+    }
+    done = false;
+    return ERR_NOERROR;
+}
+
+ERR_CODE SensorQNV::SetModelProperties(ParamExchange& params, const char* interfaces, double maxDatarate)
+{
+    params.SetParameter("CA_SupportedInterfaces", XJStringA(interfaces), false);
+    for (const char* name = interfaces; *name;) {
+        const char* lineEnd = std::strstr(name, "\r\n");
+        const XJStringA one = lineEnd ? XJStringA(name, int(lineEnd - name)) : XJStringA(name);
+        params.SetParameter(XJStringA::FormatS("CA_SupportedInterface%s", one.c_str()).c_str(), int32_t(1), false);
+        name = lineEnd ? lineEnd + 2 : name + one.GetLength();
+    }
+    params.SetParameter("CA_MaximumDatarate", maxDatarate, false);
+    params.SetParameter("CA_SupportedBaudrates", SupportedBaudratesText(), false);
+    return ZKSensor::GetSensorProperties(params);
 }

@@ -17,6 +17,47 @@
 #include "Src/Core/ZKSensor.h"
 
 #include <atomic>
+#include <functional>
+
+// The family's command codes (rows of kCommandTable) the models share.
+namespace QNVIndex {
+constexpr SCmd_t SetActiveSensor = 1;
+constexpr SCmd_t GetActiveSensor = 2;
+constexpr SCmd_t GetRange = 3;
+constexpr SCmd_t AcquireDarkSig = 4;
+constexpr SCmd_t FastDark = 5;
+constexpr SCmd_t SetSRIndex = 16;
+constexpr SCmd_t GetSRIndex = 17;
+constexpr SCmd_t SetFreeSR = 18;
+constexpr SCmd_t GetFreeSR = 19;
+constexpr SCmd_t SetExposure = 20;
+constexpr SCmd_t GetExposure = 21;
+constexpr SCmd_t SetMeasureMode = 48;
+constexpr SCmd_t GetMeasureMode = 49;
+constexpr SCmd_t SetRefractIndex = 50;
+constexpr SCmd_t GetRefractIndex = 51;
+constexpr SCmd_t SetKeylock = 56;
+constexpr SCmd_t GetKeylock = 57;
+constexpr SCmd_t SetAveraging = 80;
+constexpr SCmd_t GetAveraging = 81;
+constexpr SCmd_t SetSpectralAv = 82;
+constexpr SCmd_t GetSpectralAv = 83;
+constexpr SCmd_t Continue = 96;
+constexpr SCmd_t StartTrigger = 97;
+constexpr SCmd_t SingleShotTrg = 99;
+constexpr SCmd_t GetStatus = 112;
+constexpr SCmd_t GetVersion = 113;
+constexpr SCmd_t SetOutputData = 128;
+constexpr SCmd_t GetOutputData = 129;
+constexpr SCmd_t SetAscii = 130;
+constexpr SCmd_t SetBinary = 131;
+constexpr SCmd_t GetAnalogOut = 133;
+constexpr SCmd_t SetBaudrate = 146;
+constexpr SCmd_t GetCCD = 176;
+constexpr SCmd_t GetDarkSig = 179;
+constexpr SCmd_t GetCalibTable = 182;
+constexpr SCmd_t UploadCalibTable = 253;
+}  // namespace QNVIndex
 
 class SensorQNV : public ZKSensor {
 public:
@@ -93,6 +134,59 @@ public:
     {
         return CodeToBuild(location, params, keyword, index, timeouts, N);
     }
+    // A setting sent as one formatted int32 parameter.
+    struct FormattedParam {
+        SCmd_t index;
+        const char* name;
+        const char* format;
+    };
+    // A model's command line: the answer time-out of its row, then the
+    // model's own parameters (modelText false: none of its own), else the
+    // refraction index, the output selection or one formatted number.
+    ERR_CODE BuildModelCommand(const char* location, ParamExchange& params, XJBinaryBuffer& command,
+                               const AnswerTimeout* timeouts, size_t timeoutCount, const FormattedParam* formatted,
+                               size_t formattedCount,
+                               const std::function<bool(SCmd_t index, XJStringA& text)>& modelText);
+    template <size_t T, size_t F>
+    ERR_CODE BuildModelCommand(const char* location, ParamExchange& params, XJBinaryBuffer& command,
+                               const AnswerTimeout (&timeouts)[T], const FormattedParam (&formatted)[F],
+                               const std::function<bool(SCmd_t index, XJStringA& text)>& modelText)
+    {
+        return BuildModelCommand(location, params, command, timeouts, T, formatted, F, modelText);
+    }
+
+    // An answer that is one number; skip: echoed parameter digits in front of it.
+    struct NumberAnswer {
+        SCmd_t index;
+        const char* name;
+        bool isDouble;
+        int32 skip;
+    };
+    // The checked answer of a model's command; values are read at cursor.
+    struct ModelAnswer {
+        XJStringA complete;
+        // The answer cut before its closing part, where the model reads so.
+        XJStringA cut;
+        SCmd_t index = 0;
+        // Of the data behind "$" and the keyword, and the answer's length.
+        int32 position = 0;
+        int32 end = 0;
+        const char* cursor = nullptr;
+    };
+    // Checks the answer and reads it where it is one of numbers or the output
+    // selection: done, with the result to return; else the model reads it.
+    ERR_CODE InterpretModelAnswer(const char* location, ParamExchange& params, const NumberAnswer* numbers,
+                                  size_t count, bool cutClosing, ModelAnswer& answer, bool& done);
+    template <size_t N>
+    ERR_CODE InterpretModelAnswer(const char* location, ParamExchange& params, const NumberAnswer (&numbers)[N],
+                                  bool cutClosing, ModelAnswer& answer, bool& done)
+    {
+        return InterpretModelAnswer(location, params, numbers, N, cutClosing, answer, done);
+    }
+    // The properties of a model on its interfaces (a line each, each flagged),
+    // at its maximum data rate and the row's baud rates.
+    ERR_CODE SetModelProperties(ParamExchange& params, const char* interfaces, double maxDatarate);
+
     // The automatic setup of the family, then in Nivora mode the answer of
     // the model's reading command appended to answer.
     ERR_CODE SetupWithReading(const char* location, const char* reading, ParamExchange& params, int32 mode,

@@ -18,50 +18,18 @@ NIVORA_REGISTER_SENSOR_CLASS(7, SensorQNV8916);
 namespace {
 
 namespace QNV8916Index {
-constexpr SCmd_t SetActiveSensor = 1;
-constexpr SCmd_t GetActiveSensor = 2;
-constexpr SCmd_t GetRange = 3;
-constexpr SCmd_t AcquireDarkSig = 4;
-constexpr SCmd_t FastDark = 5;
-constexpr SCmd_t SetSRIndex = 16;
-constexpr SCmd_t GetSRIndex = 17;
-constexpr SCmd_t SetFreeSR = 18;
-constexpr SCmd_t GetFreeSR = 19;
-constexpr SCmd_t SetExposure = 20;
-constexpr SCmd_t GetExposure = 21;
-constexpr SCmd_t SetMeasureMode = 48;
-constexpr SCmd_t GetMeasureMode = 49;
-constexpr SCmd_t SetRefractIndex = 50;
-constexpr SCmd_t GetRefractIndex = 51;
+// The family's codes, then the model's own.
+using namespace QNVIndex;
 constexpr SCmd_t SetThreshold = 54;
 constexpr SCmd_t GetThreshold = 55;
-constexpr SCmd_t SetKeylock = 56;
-constexpr SCmd_t GetKeylock = 57;
-constexpr SCmd_t SetAveraging = 80;
-constexpr SCmd_t GetAveraging = 81;
-constexpr SCmd_t GetStatus = 112;
-constexpr SCmd_t GetVersion = 113;
-constexpr SCmd_t SetOutputData = 128;
-constexpr SCmd_t GetOutputData = 129;
 constexpr SCmd_t SetIPAddress = 144;
 constexpr SCmd_t GetIPAddress = 145;
-constexpr SCmd_t SetBaudrate = 146;
 constexpr SCmd_t GetBaudrate = 147;
-constexpr SCmd_t GetCCD = 176;
-constexpr SCmd_t GetDarkSig = 179;
 constexpr SCmd_t GetWhiteRef = 180;
 constexpr SCmd_t GetNormSig = 181;
-constexpr SCmd_t GetCalibTable = 182;
 }  // namespace QNV8916Index
 
-struct QNV8916NumberAnswer {
-    SCmd_t index;
-    const char* name;
-    bool isDouble;
-    // Echoed parameter digits in front of the value.
-    int32 skip;
-};
-const QNV8916NumberAnswer kQNV8916Numbers[] = {
+const SensorQNV::NumberAnswer kQNV8916Numbers[] = {
     {QNV8916Index::GetActiveSensor, "SA_Sensor", false, 0},
     {QNV8916Index::GetRange, "SA_Range", true, 0},
     {QNV8916Index::AcquireDarkSig, "SA_MinSRIndex", false, 0},
@@ -78,12 +46,7 @@ const QNV8916NumberAnswer kQNV8916Numbers[] = {
     {QNV8916Index::GetBaudrate, "SA_SensorBaudrate", false, 0},
 };
 
-struct QNV8916FormattedParam {
-    SCmd_t index;
-    const char* name;
-    const char* format;
-};
-const QNV8916FormattedParam kQNV8916Formatted[] = {
+const SensorQNV::FormattedParam kQNV8916Formatted[] = {
     {QNV8916Index::SetActiveSensor, "SP_Sensor", "%02d"},   {QNV8916Index::SetSRIndex, "SP_SRIndex", "%02d"},
     {QNV8916Index::SetFreeSR, "SP_FreeSR", "%05d"},         {QNV8916Index::SetExposure, "SP_Exposure", "%05d"},
     {QNV8916Index::SetMeasureMode, "SP_MeasureMode", "%d"}, {QNV8916Index::SetKeylock, "SP_Keylock", "%d"},
@@ -111,17 +74,6 @@ const QNV8916SignalRead kQNV8916Signals[] = {
 // The rates the PC port follows after Set_Baudrate.
 constexpr int32 kQNV8916MinBaudrate = 9600;
 constexpr int32 kQNV8916MaxBaudrate = 115200;
-
-bool QNV8916HasControlByte(const XJStringA& text)
-{
-    for (int i = 0; i < text.GetLength(); ++i) {
-        const unsigned char c = static_cast<unsigned char>(text.GetAt(i));
-        if (c < 0x20 || c == 0x7F) {
-            return true;
-        }
-    }
-    return false;
-}
 
 }  // namespace
 
@@ -212,83 +164,59 @@ ERR_CODE SensorQNV8916::AutomaticSetup(ParamExchange& params, int32 mode, XJStri
 
 ERR_CODE SensorQNV8916::GetSensorProperties(ParamExchange& params)
 {
-    params.SetParameter("CA_SupportedInterfaces", XJStringA("RS232\r\nTCPIP"), false);
-    params.SetParameter("CA_SupportedInterfaceRS232", int32_t(1), false);
-    params.SetParameter("CA_SupportedInterfaceTCPIP", int32_t(1), false);
-    params.SetParameter("CA_MaximumDatarate", 31250.0, false);
-    params.SetParameter("CA_SupportedBaudrates", SupportedBaudratesText(), false);
-    return ZKSensor::GetSensorProperties(params);
+    return SetModelProperties(params, "RS232\r\nTCPIP", 31250.0);
 }
 
 ERR_CODE SensorQNV8916::BuildCommand(ParamExchange& params, XJBinaryBuffer& command)
 {
     static const char* const kLocation = "SensorQNV8916::BuildCommand";
-    XJStringA keyword;
-    SCmd_t index = 0;
-    if (const ERR_CODE r = CodeToBuild(kLocation, params, keyword, index, kQNV8916Timeouts)) {
-        return r;
-    }
-    XJStringA text;
-    bool handled = true;
     auto number = [&](const char* name) { return int(params.ExtractParameterInt(name, m_SensorErrorMsg)); };
     auto checkBaudrate = [&]() {
         if (RemoteInterfaceType() == 1 && m_Baudrate.load() < 38400) {
             m_SensorErrorMsg.SetError(ERR_BAUDRATE_TOO_LOW, kLocation, "Baudrate must be at least 38400 Baud");
         }
     };
-    switch (index) {
-    case QNV8916Index::FastDark:
-        text.Format("%02d,%05d", number("SP_AveragingForDark"), number("SP_Weighting"));
-        break;
-    case QNV8916Index::SetRefractIndex:
-        AddDoubleParameter(params, text, "SP_RefractIndex", "%.3f", false);
-        break;
-    case QNV8916Index::SetThreshold:
-        AddDoubleParameter(params, text, "SP_Threshold", "%.3f", false);
-        break;
-    case QNV8916Index::SetOutputData:
-        text.Format("%d,%d,%d,%d,%d,%d,%d,%d", number("SP_X1"), number("SP_X2"), number("SP_X3"), number("SP_X4"),
-                    number("SP_X5"), number("SP_X6"), number("SP_X7"), number("SP_X8"));
-        break;
-    case QNV8916Index::SetIPAddress: {
-        const XJStringA address = params.ExtractParameter("SP_IPAdress", m_SensorErrorMsg);
-        // A line end inside would end the command early and send the rest as another.
-        if (QNV8916HasControlByte(address)) {
-            m_SensorErrorMsg.SetError(ERR_WRONG_PARAMETER, kLocation,
-                                      "Parameter 'SP_IPAdress' must not contain control characters!");
-        } else {
-            text = address;
-        }
-        break;
-    }
-    case QNV8916Index::SetBaudrate: {
-        // A rate the PC port will not follow would cut the link.
-        int32 baudrate = 0;
-        params.ExtractParameter("SP_SensorBaudrate", baudrate, kQNV8916MinBaudrate, kQNV8916MaxBaudrate,
-                                m_SensorErrorMsg, true);
-        text.Format("%d", int(baudrate));
-        break;
-    }
-    case QNV8916Index::GetCCD:
-    case QNV8916Index::GetDarkSig:
-    case QNV8916Index::GetWhiteRef:
-    case QNV8916Index::GetNormSig:
-    case QNV8916Index::GetCalibTable:
-        checkBaudrate();
-        break;
-    case QNV8916Index::AcquireDarkSig:
-        break;
-    default:
-        handled = false;
-        for (const QNV8916FormattedParam& p : kQNV8916Formatted) {
-            if (p.index == index) {
-                text.Format(p.format, number(p.name));
-                handled = true;
+    auto own = [&](SCmd_t index, XJStringA& text) {
+        switch (index) {
+        case QNV8916Index::FastDark:
+            text.Format("%02d,%05d", number("SP_AveragingForDark"), number("SP_Weighting"));
+            return true;
+        case QNV8916Index::SetThreshold:
+            AddDoubleParameter(params, text, "SP_Threshold", "%.3f", false);
+            return true;
+        case QNV8916Index::SetIPAddress: {
+            const XJStringA address = params.ExtractParameter("SP_IPAdress", m_SensorErrorMsg);
+            // A line end inside would end the command early and send the rest as another.
+            if (HasControlByte(address)) {
+                m_SensorErrorMsg.SetError(ERR_WRONG_PARAMETER, kLocation,
+                                          "Parameter 'SP_IPAdress' must not contain control characters!");
+            } else {
+                text = address;
             }
+            return true;
         }
-        break;
-    }
-    return PutDollarCommandAfterCore(*this, handled, params, keyword, text, command);
+        case QNV8916Index::SetBaudrate: {
+            // A rate the PC port will not follow would cut the link.
+            int32 baudrate = 0;
+            params.ExtractParameter("SP_SensorBaudrate", baudrate, kQNV8916MinBaudrate, kQNV8916MaxBaudrate,
+                                    m_SensorErrorMsg, true);
+            text.Format("%d", int(baudrate));
+            return true;
+        }
+        case QNV8916Index::GetCCD:
+        case QNV8916Index::GetDarkSig:
+        case QNV8916Index::GetWhiteRef:
+        case QNV8916Index::GetNormSig:
+        case QNV8916Index::GetCalibTable:
+            checkBaudrate();
+            return true;
+        case QNV8916Index::AcquireDarkSig:
+            return true;
+        default:
+            return false;
+        }
+    };
+    return BuildModelCommand(kLocation, params, command, kQNV8916Timeouts, kQNV8916Formatted, own);
 }
 
 ERR_CODE SensorQNV8916::SendDone(ParamExchange& params, int32 sendResult)
@@ -309,39 +237,22 @@ ERR_CODE SensorQNV8916::SendDone(ParamExchange& params, int32 sendResult)
 
 ERR_CODE SensorQNV8916::InterpretAnswer(ParamExchange& params)
 {
-    static const char* const kLocation = "SensorQNV8916::InterpretAnswer";
-    XJStringA answer;
-    SHOW_SENSOR_ERROR(params.ExtractParameter("SA_CompleteAnswer", answer, m_SensorErrorMsg, true));
-    SCmd_t index = 0;
-    const char* start = nullptr;
-    const ERR_CODE checked = CheckValidAnswer(answer, params, &index, &start);
-    if (checked != 0) {
-        return checked;
+    ModelAnswer a;
+    bool done = false;
+    const ERR_CODE r = InterpretModelAnswer("SensorQNV8916::InterpretAnswer", params, kQNV8916Numbers, false, a, done);
+    if (done) {
+        return r;
     }
-    const int32 position = int32(start - answer.c_str());
-    const int32 end = answer.GetLength();
-    const char* cursor = start;
-    auto missing = [&](const char* name) { return SetMissingAnswerParamError(m_SensorErrorMsg, kLocation, name); };
-
-    for (const QNV8916NumberAnswer& a : kQNV8916Numbers) {
-        if (a.index != index) {
-            continue;
-        }
-        for (int32 i = 0; i < a.skip && *cursor; ++i) {
-            ++cursor;
-        }
-        if (!TakeAnswerNumber(cursor, a.isDouble, a.name, params)) {
-            return missing(a.name);
-        }
-        return VerifyNoSensorError();
-    }
+    const int32 position = a.position;
+    const int32 end = a.end;
+    const char* cursor = a.cursor;
     // A block of bytes behind the echo and 3 more; the answer check made
     // sure the answer holds it.
     auto block = [&](const char* name, int32 from, int32 count) {
         const int32 available = std::max<int32>(0, std::min<int32>(count, end - from));
-        params.SetParameter(name, XJBinaryBuffer(answer.c_str() + from, available), true);
+        params.SetParameter(name, XJBinaryBuffer(a.complete.c_str() + from, available), true);
     };
-    switch (index) {
+    switch (a.index) {
     case QNV8916Index::GetStatus:
         if (InterpretGetStatus(cursor, end - position - 7, params) != 0) {
             return ShowSensorError(__FILE__, __LINE__, "InterpretGetStatus (params, len, paramExchange)");
@@ -358,20 +269,13 @@ ERR_CODE SensorQNV8916::InterpretAnswer(ParamExchange& params)
                             true);
         break;
     }
-    case QNV8916Index::SetOutputData:
-    case QNV8916Index::GetOutputData:
-        if (InterpretOutputData(cursor, params, index == QNV8916Index::GetOutputData ? "SA_X%d" : nullptr) != 0) {
-            return ShowSensorError(__FILE__, __LINE__, "InterpretOutputData (params, paramExchange, \"SA_X%d\")");
-        }
-        MarkOutputDataStale();
-        break;
     case QNV8916Index::GetCCD:
         block("SA_CCD", position + 3, 2 * PixelCount());
         block("SA_PreTreated", position + 3 + 2 * PixelCount(), 2 * PixelCount());
         break;
     default:
         for (const QNV8916SignalRead& s : kQNV8916Signals) {
-            if (s.index == index) {
+            if (s.index == a.index) {
                 block(s.name, position + QNVFrames::kSignalReadSkip, 2 * PixelCount());
             }
         }

@@ -19,61 +19,34 @@ NIVORA_REGISTER_SENSOR_CLASS(6, SensorQNV8966);
 namespace {
 
 namespace QNV8966Index {
-constexpr SCmd_t SetActiveSensor = 1;
-constexpr SCmd_t GetActiveSensor = 2;
-constexpr SCmd_t GetRange = 3;
-constexpr SCmd_t AcquireDarkSig = 4;
-constexpr SCmd_t FastDark = 5;
-constexpr SCmd_t SetSRIndex = 16;
-constexpr SCmd_t GetSRIndex = 17;
+// The family's codes, then the model's own.
+using namespace QNVIndex;
 constexpr SCmd_t SetSumFreq = 22;
 constexpr SCmd_t GetSumFreq = 23;
 constexpr SCmd_t SetDutyCycle = 24;
 constexpr SCmd_t GetDutyCycle = 25;
-constexpr SCmd_t SetMeasureMode = 48;
-constexpr SCmd_t GetMeasureMode = 49;
-constexpr SCmd_t SetRefractIndex = 50;
-constexpr SCmd_t GetRefractIndex = 51;
 constexpr SCmd_t SetThreshold = 52;
 constexpr SCmd_t GetThreshold = 53;
-constexpr SCmd_t SetKeylock = 56;
-constexpr SCmd_t GetKeylock = 57;
-constexpr SCmd_t SetAveraging = 80;
-constexpr SCmd_t GetAveraging = 81;
-constexpr SCmd_t SetSpectralAv = 82;
-constexpr SCmd_t GetSpectralAv = 83;
-constexpr SCmd_t GetStatus = 112;
-constexpr SCmd_t GetVersion = 113;
-constexpr SCmd_t SetOutputData = 128;
-constexpr SCmd_t GetOutputData = 129;
 constexpr SCmd_t SetAnalogOut = 132;
-constexpr SCmd_t GetAnalogOut = 133;
-constexpr SCmd_t GetCCD = 176;
 constexpr SCmd_t GetMemory = 178;
 }  // namespace QNV8966Index
 
-// Answers that are one number.
-struct QNV8966NumberAnswer {
-    SCmd_t index;
-    const char* name;
-    bool isDouble;
-};
-const QNV8966NumberAnswer kQNV8966Numbers[] = {
-    {QNV8966Index::GetActiveSensor, "SA_Sensor", false},     {QNV8966Index::GetRange, "SA_Range", true},
-    {QNV8966Index::AcquireDarkSig, "SA_MinSRIndex", false},  {QNV8966Index::GetSRIndex, "SA_SRIndex", false},
-    {QNV8966Index::GetSumFreq, "SA_SumFreq", false},         {QNV8966Index::GetDutyCycle, "SA_DutyCycle", false},
-    {QNV8966Index::GetMeasureMode, "SA_MeasureMode", false}, {QNV8966Index::GetRefractIndex, "SA_RefractIndex", true},
-    {QNV8966Index::GetThreshold, "SA_Threshold", false},     {QNV8966Index::GetKeylock, "SA_Keylock", false},
-    {QNV8966Index::GetAveraging, "SA_Averaging", false},     {QNV8966Index::GetSpectralAv, "SA_SpectralAv", false},
+const SensorQNV::NumberAnswer kQNV8966Numbers[] = {
+    {QNV8966Index::GetActiveSensor, "SA_Sensor", false, 0},
+    {QNV8966Index::GetRange, "SA_Range", true, 0},
+    {QNV8966Index::AcquireDarkSig, "SA_MinSRIndex", false, 0},
+    {QNV8966Index::GetSRIndex, "SA_SRIndex", false, 0},
+    {QNV8966Index::GetSumFreq, "SA_SumFreq", false, 0},
+    {QNV8966Index::GetDutyCycle, "SA_DutyCycle", false, 0},
+    {QNV8966Index::GetMeasureMode, "SA_MeasureMode", false, 0},
+    {QNV8966Index::GetRefractIndex, "SA_RefractIndex", true, 0},
+    {QNV8966Index::GetThreshold, "SA_Threshold", false, 0},
+    {QNV8966Index::GetKeylock, "SA_Keylock", false, 0},
+    {QNV8966Index::GetAveraging, "SA_Averaging", false, 0},
+    {QNV8966Index::GetSpectralAv, "SA_SpectralAv", false, 0},
 };
 
-// Commands with one formatted int32 parameter.
-struct QNV8966FormattedParam {
-    SCmd_t index;
-    const char* name;
-    const char* format;
-};
-const QNV8966FormattedParam kQNV8966Formatted[] = {
+const SensorQNV::FormattedParam kQNV8966Formatted[] = {
     {QNV8966Index::SetActiveSensor, "SP_Sensor", "%d"},     {QNV8966Index::SetSRIndex, "SP_SRIndex", "%d"},
     {QNV8966Index::SetSumFreq, "SP_SumFreq", "%03d"},       {QNV8966Index::SetDutyCycle, "SP_DutyCycle", "%02d"},
     {QNV8966Index::SetMeasureMode, "SP_MeasureMode", "%d"}, {QNV8966Index::SetThreshold, "SP_Threshold", "%04d"},
@@ -173,90 +146,51 @@ ERR_CODE SensorQNV8966::AutomaticSetup(ParamExchange& params, int32 mode, XJStri
 
 ERR_CODE SensorQNV8966::GetSensorProperties(ParamExchange& params)
 {
-    params.SetParameter("CA_SupportedInterfaces", XJStringA("RS232"), false);
-    params.SetParameter("CA_SupportedInterfaceRS232", int32_t(1), false);
-    params.SetParameter("CA_MaximumDatarate", 1000.0, false);
-    params.SetParameter("CA_SupportedBaudrates", SupportedBaudratesText(), false);
-    return ZKSensor::GetSensorProperties(params);
+    return SetModelProperties(params, "RS232", 1000.0);
 }
 
 ERR_CODE SensorQNV8966::BuildCommand(ParamExchange& params, XJBinaryBuffer& command)
 {
-    static const char* const kLocation = "SensorQNV8966::BuildCommand";
-    XJStringA keyword;
-    SCmd_t index = 0;
-    if (const ERR_CODE r = CodeToBuild(kLocation, params, keyword, index, kQNV8966Timeouts)) {
-        return r;
-    }
-    XJStringA text;
-    bool handled = true;
     auto number = [&](const char* name) { return int(params.ExtractParameterInt(name, m_SensorErrorMsg)); };
-    switch (index) {
-    case QNV8966Index::FastDark: {
-        int32 averaging = 0;
-        int32 weighting = 0;
-        params.ExtractParameter("SP_AveragingForDark", averaging, 1, 99, m_SensorErrorMsg, true);
-        params.ExtractParameter("SP_Weighting", weighting, 1, 32767, m_SensorErrorMsg, true);
-        text.Format("%02d,%03d", int(averaging), int(weighting));
-        break;
-    }
-    case QNV8966Index::SetRefractIndex:
-        AddDoubleParameter(params, text, "SP_RefractIndex", "%.3f", false);
-        break;
-    case QNV8966Index::SetOutputData:
-        text.Format("%d,%d,%d,%d,%d,%d,%d,%d", number("SP_X1"), number("SP_X2"), number("SP_X3"), number("SP_X4"),
-                    number("SP_X5"), number("SP_X6"), number("SP_X7"), number("SP_X8"));
-        break;
-    case QNV8966Index::SetAnalogOut:
-        text.Format("%d,%d,%d,%d", number("SP_OutNr"), number("SP_SOD"), number("SP_0V"), number("SP_10V"));
-        break;
-    case QNV8966Index::GetMemory:
-        text.Format("%d,%d", number("SP_Offset"), number("SP_Length"));
-        break;
-    case QNV8966Index::AcquireDarkSig:
-    case QNV8966Index::GetCCD:
-        break;
-    default:
-        handled = false;
-        for (const QNV8966FormattedParam& p : kQNV8966Formatted) {
-            if (p.index == index) {
-                text.Format(p.format, number(p.name));
-                handled = true;
-            }
+    auto own = [&](SCmd_t index, XJStringA& text) {
+        switch (index) {
+        case QNV8966Index::FastDark: {
+            int32 averaging = 0;
+            int32 weighting = 0;
+            params.ExtractParameter("SP_AveragingForDark", averaging, 1, 99, m_SensorErrorMsg, true);
+            params.ExtractParameter("SP_Weighting", weighting, 1, 32767, m_SensorErrorMsg, true);
+            text.Format("%02d,%03d", int(averaging), int(weighting));
+            return true;
         }
-        break;
-    }
-    return PutDollarCommandAfterCore(*this, handled, params, keyword, text, command);
+        case QNV8966Index::SetAnalogOut:
+            text.Format("%d,%d,%d,%d", number("SP_OutNr"), number("SP_SOD"), number("SP_0V"), number("SP_10V"));
+            return true;
+        case QNV8966Index::GetMemory:
+            text.Format("%d,%d", number("SP_Offset"), number("SP_Length"));
+            return true;
+        case QNV8966Index::AcquireDarkSig:
+        case QNV8966Index::GetCCD:
+            return true;
+        default:
+            return false;
+        }
+    };
+    return BuildModelCommand("SensorQNV8966::BuildCommand", params, command, kQNV8966Timeouts, kQNV8966Formatted, own);
 }
 
 ERR_CODE SensorQNV8966::InterpretAnswer(ParamExchange& params)
 {
-    static const char* const kLocation = "SensorQNV8966::InterpretAnswer";
-    XJStringA answer;
-    SHOW_SENSOR_ERROR(params.ExtractParameter("SA_CompleteAnswer", answer, m_SensorErrorMsg, true));
-    SCmd_t index = 0;
-    const char* start = nullptr;
-    const ERR_CODE checked = CheckValidAnswer(answer, params, &index, &start);
-    if (checked != 0) {
-        return checked;
+    ModelAnswer a;
+    bool done = false;
+    const ERR_CODE r = InterpretModelAnswer("SensorQNV8966::InterpretAnswer", params, kQNV8966Numbers, true, a, done);
+    if (done) {
+        return r;
     }
-    const int32 position = int32(start - answer.c_str());
-    const int32 end = answer.GetLength();
-    // A value read up to a line end stops before the closing part.
-    const XJStringA copy = answer.Mid(0, std::max(position, end - 7));
-    const char* cursor = copy.c_str() + position;
-    auto missing = [&](const char* name) { return SetMissingAnswerParamError(m_SensorErrorMsg, kLocation, name); };
-
-    for (const QNV8966NumberAnswer& a : kQNV8966Numbers) {
-        if (a.index != index) {
-            continue;
-        }
-        if (!TakeAnswerNumber(cursor, a.isDouble, a.name, params)) {
-            return missing(a.name);
-        }
-        return VerifyNoSensorError();
-    }
-    switch (index) {
+    const XJStringA& answer = a.complete;
+    const int32 position = a.position;
+    const int32 end = a.end;
+    const char* cursor = a.cursor;
+    switch (a.index) {
     case QNV8966Index::GetStatus:
         return InterpretGetStatus(cursor, end - position - 7, params);
     case QNV8966Index::GetVersion: {
@@ -264,13 +198,6 @@ ERR_CODE SensorQNV8966::InterpretAnswer(ParamExchange& params)
         params.SetParameter("SA_Version", lineEnd ? XJStringA(cursor, int(lineEnd - cursor)) : XJStringA(cursor), true);
         break;
     }
-    case QNV8966Index::SetOutputData:
-    case QNV8966Index::GetOutputData:
-        if (InterpretOutputData(cursor, params, index == QNV8966Index::GetOutputData ? "SA_X%d" : nullptr) != 0) {
-            return ShowSensorError(__FILE__, __LINE__, "InterpretOutputData (params, paramExchange, \"SA_X%d\")");
-        }
-        MarkOutputDataStale();
-        break;
     case QNV8966Index::GetAnalogOut:
         if (InterpretAnalogOut(cursor, params) != 0) {
             return ShowSensorError(__FILE__, __LINE__, "InterpretAnalogOut (params, paramExchange)");
@@ -283,7 +210,7 @@ ERR_CODE SensorQNV8966::InterpretAnswer(ParamExchange& params)
         int32 requested = 0;
         SHOW_SENSOR_ERROR(params.ExtractParameter("SP_Length", requested, m_SensorErrorMsg, true));
         const QNVFrames::AnswerCheck layout =
-            QNVFrames::CheckAnswer(answer.c_str(), end, "DEB", index, PixelCount(), CCDFrameBytes());
+            QNVFrames::CheckAnswer(answer.c_str(), end, "DEB", a.index, PixelCount(), CCDFrameBytes());
         // Never more than the device echoed, nor than was asked for.
         const int64 words = std::max<int64>(0, std::min<int64>(layout.blockWords, requested));
         params.SetParameter("SA_DEB", XJBinaryBuffer(answer.c_str() + layout.blockStart, int(2 * words)), true);

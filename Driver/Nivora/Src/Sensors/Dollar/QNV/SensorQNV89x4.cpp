@@ -16,11 +16,8 @@
 namespace {
 
 namespace Q89x4Index {
-constexpr SCmd_t SetSRIndex = 16;
-constexpr SCmd_t SetFreeSR = 18;
-constexpr SCmd_t GetFreeSR = 19;
-constexpr SCmd_t SetExposure = 20;
-constexpr SCmd_t GetExposure = 21;
+// The family's codes, then the models' own.
+using namespace QNVIndex;
 constexpr SCmd_t SetDoubleFreq = 27;
 constexpr SCmd_t SetFrequencies = 29;
 constexpr SCmd_t GetFrequencies = 30;
@@ -28,19 +25,6 @@ constexpr SCmd_t SetIntensityMode = 31;
 constexpr SCmd_t GetAllRanges = 8;
 constexpr SCmd_t SetRefIdxFile = 78;
 constexpr SCmd_t GetRefIdxFile = 79;
-constexpr SCmd_t SetAveraging = 80;
-constexpr SCmd_t GetAveraging = 81;
-constexpr SCmd_t SetSpectralAv = 82;
-constexpr SCmd_t GetSpectralAv = 83;
-constexpr SCmd_t GetStatus = 112;
-constexpr SCmd_t GetVersion = 113;
-constexpr SCmd_t SetOutputData = 128;
-constexpr SCmd_t GetOutputData = 129;
-constexpr SCmd_t GetAnalogOut = 133;
-constexpr SCmd_t SetBaudrate = 146;
-constexpr SCmd_t GetCCD = 176;
-constexpr SCmd_t GetDarkSig = 179;
-constexpr SCmd_t GetCalibTable = 182;
 constexpr SCmd_t StartSpectrum = 183;
 constexpr SCmd_t EndSpectrum = 184;
 constexpr SCmd_t SetBinning = 203;

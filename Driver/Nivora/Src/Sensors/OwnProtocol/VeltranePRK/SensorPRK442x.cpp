@@ -95,8 +95,39 @@ const SensorVeltranePRK::EchoAnswer kPRK442xAnswers[] = {
      {{'i', "SA_AutostartTrigger"}, {'i', "SA_AutostartEdge"}}},
 };
 
-const SensorVeltranePRK::Model kPRK442xModel = {
-    "SensorPRK442x", kPRK442xAutostart, kPRK442xLines, nullptr, kPRK442xCommands, kPRK442xAnswers, {}, false, false};
+const SCmd_t kPRK442xOwnAnswers[] = {
+    SensorVeltranePRK::DistanceTriggered, SensorVeltranePRK::StopTracking,     SensorVeltranePRK::CurrentDistAsOffset,
+    SensorVeltranePRK::GetInfo,           SensorVeltranePRK::GetAllParameters, SensorVeltranePRK::ResetParameters,
+    SensorVeltranePRK::GetTemperature,
+};
+
+int FrameType442x(SensorVeltranePRK& sensor, const XJBinaryBuffer& line)
+{
+    return VeltraneStream::GetFrameType442x(line, sensor.m_SensorCommandDepth.load() > 0);
+}
+
+VeltraneStream::ConvertResult Convert442x(SensorVeltranePRK& sensor, const uint8* data, int32 length,
+                                          XJBinaryBuffer& out)
+{
+    return VeltraneStream::Convert442x(sensor.m_OutputContent.load(), sensor.m_SensorCommandDepth.load() > 0, data,
+                                       length, out);
+}
+
+const SensorVeltranePRK::Model kPRK442xModel = {"SensorPRK442x",
+                                                kPRK442xAutostart,
+                                                kPRK442xLines,
+                                                nullptr,
+                                                kPRK442xCommands,
+                                                kPRK442xAnswers,
+                                                {},
+                                                false,
+                                                false,
+                                                50.0,
+                                                kPRK442xOwnAnswers,
+                                                FrameType442x,
+                                                Convert442x,
+                                                2,
+                                                false};
 
 // Two frame periods at the least.
 double StreamWait442x(double waitMs, double rate)
@@ -109,13 +140,10 @@ double StreamWait442x(double waitMs, double rate)
 
 SensorPRK442x::SensorPRK442x(XJLogFileList& parentLogs) : SensorVeltranePRK(parentLogs, kPRK442xModel) {}
 
-ERR_CODE SensorPRK442x::Open(ParamExchange& params)
+void SensorPRK442x::InitModel()
 {
-    if (!m_SensorOpen.load()) {
-        m_MeasureMode = -1;
-        m_MeasureTime = -1;
-    }
-    return SensorVeltranePRK::Open(params);
+    m_MeasureMode = -1;
+    m_MeasureTime = -1;
 }
 
 double SensorPRK442x::CalcSamplerate()
@@ -173,13 +201,6 @@ ERR_CODE SensorPRK442x::GetTransmittedDataInfo(ParamExchange& params)
     return ZKSensor::GetTransmittedDataInfo(params);
 }
 
-ERR_CODE SensorPRK442x::GetSensorProperties(ParamExchange& params)
-{
-    params.SetParameter("CA_MaximumDatarate", 50.0, false);
-    params.SetParameter("CA_SupportedBaudrates", SupportedBaudratesText(), false);
-    return SensorVeltranePRK::GetSensorProperties(params);
-}
-
 // ---------------------------------------------------------------------------
 // Commands.
 
@@ -190,6 +211,7 @@ ERR_CODE SensorPRK442x::BuildCommand(ParamExchange& params, XJBinaryBuffer& comm
     const SCmd_t idx = FindSensorCmd(params, &keyword);
     SHOW_SENSOR_ERROR_TEXT("const SCmd_t cmdIdx= FindSensorCmd (paramExchange, &cmdStr)");
     XJStringA args;
+    bool own = true;
     switch (idx) {
     case SetOutputFormat: {
         const ParamExchange::Entry* given = params.FindParameter("SP_OutputFormat", ParamExchange::INT32);
@@ -210,11 +232,6 @@ ERR_CODE SensorPRK442x::BuildCommand(ParamExchange& params, XJBinaryBuffer& comm
         args.Format("%d %d", int(delay), int(edge));
         break;
     }
-    case SetAutostart: {
-        const int32 index = params.ExtractParameter("SP_AutostartCommand", int32_t(0), int32_t(8), m_SensorErrorMsg);
-        args = kPRK442xAutostart[index];
-        break;
-    }
     case GetInfo: {
         HWInterface* cmd = CmdHWDev();
         const int32 baudrate = cmd ? cmd->GetBaudrate() : 0;
@@ -225,15 +242,11 @@ ERR_CODE SensorPRK442x::BuildCommand(ParamExchange& params, XJBinaryBuffer& comm
     case ResetParameters:
         SetInternalAnswerTimeout(params, 6000.0, 0);
         break;
-    default: {
-        const ERR_CODE r = SensorVeltranePRK::BuildCommand(params, command);
-        if (r != ERR_FUNCTION_NOT_SUPPORTED || m_SensorErrorMsg.HasError()) {
-            return r;
-        }
+    default:
+        own = false;
         break;
     }
-    }
-    return AssembleCommand(command, keyword, args);
+    return FinishModelCommand(params, command, own, keyword, args);
 }
 
 ERR_CODE SensorPRK442x::PrepareSending(ParamExchange& params, SCmd_t cmdIdx)
@@ -267,12 +280,6 @@ ERR_CODE SensorPRK442x::ReadAnswer(ParamExchange& params)
         return r;
     }
     return SensorVeltranePRK::ReadAnswer(params);
-}
-
-bool SensorPRK442x::ReadsOwnAnswer(SCmd_t idx)
-{
-    return idx == DistanceTriggered || idx == StopTracking || idx == CurrentDistAsOffset || idx == GetInfo ||
-           idx == GetAllParameters || idx == ResetParameters || idx == GetTemperature;
 }
 
 ERR_CODE SensorPRK442x::ReadOwnAnswer(ParamExchange& params, SCmd_t idx, AnswerWait& wait, const char* location)
@@ -428,18 +435,3 @@ ERR_CODE SensorPRK442x::ApplySensorParams(ParamExchange& params)
 
 // ---------------------------------------------------------------------------
 // Stream.
-
-int SensorPRK442x::GetFrameType(const XJBinaryBuffer& line)
-{
-    return VeltraneStream::GetFrameType442x(line, m_SensorCommandDepth.load() > 0);
-}
-
-XJBinaryBuffer& SensorPRK442x::ConvertASCII2Float(const uint8* srcBuf, int32 srcLen, XJBinaryBuffer& rest)
-{
-    return ConvertPending(srcBuf, srcLen, rest, 2, "SensorPRK442x::ConvertASCII2Float",
-                          [](SensorVeltranePRK& sensor, const uint8* data, int32 length, XJBinaryBuffer& out) {
-                              return VeltraneStream::Convert442x(sensor.m_OutputContent.load(),
-                                                                 sensor.m_SensorCommandDepth.load() > 0, data, length,
-                                                                 out);
-                          });
-}

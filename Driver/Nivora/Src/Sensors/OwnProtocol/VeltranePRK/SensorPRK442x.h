@@ -17,17 +17,13 @@ public:
     int32 ValueOutputIndex(int32 valueIndex) override;
     int32 BytesPerFrameFromSensor() override;
     ERR_CODE GetTransmittedDataInfo(ParamExchange& params) override;
-    ERR_CODE GetSensorProperties(ParamExchange& params) override;
     ERR_CODE BuildCommand(ParamExchange& params, XJBinaryBuffer& command) override;
     ERR_CODE PrepareSending(ParamExchange& params, SCmd_t cmdIdx) override;
     ERR_CODE ReadAnswer(ParamExchange& params) override;
-    bool ReadsOwnAnswer(SCmd_t idx) override;
     ERR_CODE ReadOwnAnswer(ParamExchange& params, SCmd_t idx, AnswerWait& wait, const char* location) override;
     ERR_CODE InterpretAnswer(ParamExchange& params) override;
     ERR_CODE ApplySensorParams(ParamExchange& params) override;
-    ERR_CODE Open(ParamExchange& params) override;
-    int GetFrameType(const XJBinaryBuffer& line) override;
-    XJBinaryBuffer& ConvertASCII2Float(const uint8* srcBuf, int32 srcLen, XJBinaryBuffer& rest) override;
+    void InitModel() override;
 
     // Written and read in the command cycle only.
     int32 m_MeasureMode = -1;

@@ -99,6 +99,27 @@ const SensorVeltranePRK::EchoAnswer kPRK4454Answers[] = {
     {SensorVeltranePRK::GetHelp, SensorVeltranePRK::GetHelp, {}},
 };
 
+const SCmd_t kPRK4454OwnAnswers[] = {
+    SensorVeltranePRK::StopTracking,    SensorVeltranePRK::GetInfo,          SensorVeltranePRK::GetAllParameters,
+    SensorVeltranePRK::ResetParameters, SensorVeltranePRK::TriggerColdStart,
+};
+
+int FrameType4454(SensorVeltranePRK& sensor, const XJBinaryBuffer& line)
+{
+    return VeltraneStream::GetFrameType4454(sensor.m_OutputFormat.load(), line);
+}
+
+VeltraneStream::ConvertResult Convert4454(SensorVeltranePRK& sensor, const uint8* data, int32 length,
+                                          XJBinaryBuffer& out)
+{
+    VeltraneStream::Format4454 format;
+    format.format = sensor.m_OutputFormat.load();
+    format.content = sensor.m_OutputContent.load();
+    format.terminator = sensor.m_TerminationChar.load();
+    format.scaling = sensor.m_ScalingFactor.load();
+    return VeltraneStream::Convert4454(format, data, length, out);
+}
+
 // The model's own lines come before the module's.
 const SensorVeltranePRK::Model kPRK4454Model = {"SensorPRK4454",
                                                 kPRK4454Autostart,
@@ -108,33 +129,24 @@ const SensorVeltranePRK::Model kPRK4454Model = {"SensorPRK4454",
                                                 kPRK4454Answers,
                                                 kPRK4454Errors,
                                                 true,
-                                                false};
+                                                false,
+                                                40000.0,
+                                                kPRK4454OwnAnswers,
+                                                FrameType4454,
+                                                Convert4454,
+                                                4,
+                                                true};
 
 }  // namespace
 
 SensorPRK4454::SensorPRK4454(XJLogFileList& parentLogs) : SensorVeltranePRK(parentLogs, kPRK4454Model) {}
 
-void SensorPRK4454::Init4454()
+void SensorPRK4454::InitModel()
 {
     LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, "SensorPRK4454::Init", "set m_DistanceTracking= true");
     m_DistanceTracking.store(true);
     m_Average.store(0);
     m_TriggerInDelay = -1;
-}
-
-ERR_CODE SensorPRK4454::Open(ParamExchange& params)
-{
-    if (!m_SensorOpen.load()) {
-        Init4454();
-    }
-    return SensorVeltranePRK::Open(params);
-}
-
-ERR_CODE SensorPRK4454::DetectSensor(ParamExchange& params, bool findSimilarSensors, double* specialTimeout)
-{
-    LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, "SensorPRK4454::DetectSensor", "set m_DistanceTracking= true");
-    m_DistanceTracking.store(true);
-    return SensorVeltranePRK::DetectSensor(params, findSimilarSensors, specialTimeout);
 }
 
 // ---------------------------------------------------------------------------
@@ -199,13 +211,6 @@ ERR_CODE SensorPRK4454::GetTransmittedDataInfo(ParamExchange& params)
     return ZKSensor::GetTransmittedDataInfo(params);
 }
 
-ERR_CODE SensorPRK4454::GetSensorProperties(ParamExchange& params)
-{
-    params.SetParameter("CA_MaximumDatarate", 40000.0, false);
-    params.SetParameter("CA_SupportedBaudrates", SupportedBaudratesText(), false);
-    return SensorVeltranePRK::GetSensorProperties(params);
-}
-
 ERR_CODE SensorPRK4454::IsTriggerModeActive(ParamExchange& params, double* specialTimeout)
 {
     if (m_TriggerInDelay == -1) {
@@ -237,11 +242,11 @@ ERR_CODE SensorPRK4454::DisableTriggerMode(ParamExchange& params, double* specia
 
 ERR_CODE SensorPRK4454::BuildCommand(ParamExchange& params, XJBinaryBuffer& command)
 {
-    static const char* const kLocation = "SensorPRK4454::BuildCommand";
     XJStringA keyword;
     const SCmd_t idx = FindSensorCmd(params, &keyword);
     SHOW_SENSOR_ERROR_TEXT("const SCmd_t cmdIdx= FindSensorCmd (paramExchange, &cmdStr)");
     XJStringA args;
+    bool own = true;
     switch (idx) {
     case DistanceTracking:
         if (m_TriggerInDelay <= 0) {
@@ -250,27 +255,11 @@ ERR_CODE SensorPRK4454::BuildCommand(ParamExchange& params, XJBinaryBuffer& comm
             SetInternalAnswerTimeout(params, 100.0, 2);
         }
         break;
-    case SetAutostart: {
-        const int32 index = params.ExtractParameter("SP_AutostartCommand", int32_t(0), int32_t(28), m_SensorErrorMsg);
-        SHOW_SENSOR_ERROR_TEXT("SP_AutostartCommand");
-        const char* word = index < 29 ? kPRK4454Autostart[index] : nullptr;
-        if (!word) {
-            XJStringA text;
-            text.Format("Parameter 'SP_AutostartCommand' (%d) is invalid!", int(index));
-            return m_SensorErrorMsg.SetError(ERR_WRONG_PARAMETER, kLocation, text);
-        }
-        args = word;
+    default:
+        own = false;
         break;
     }
-    default: {
-        const ERR_CODE r = SensorVeltranePRK::BuildCommand(params, command);
-        if (r != ERR_FUNCTION_NOT_SUPPORTED || m_SensorErrorMsg.HasError()) {
-            return r;
-        }
-        break;
-    }
-    }
-    return AssembleCommand(command, keyword, args);
+    return FinishModelCommand(params, command, own, keyword, args);
 }
 
 ERR_CODE SensorPRK4454::PrepareSending(ParamExchange& params, SCmd_t cmdIdx)
@@ -284,12 +273,6 @@ ERR_CODE SensorPRK4454::PrepareSending(ParamExchange& params, SCmd_t cmdIdx)
         }
     }
     return ZKSensor::PrepareSending(params, cmdIdx);
-}
-
-bool SensorPRK4454::ReadsOwnAnswer(SCmd_t idx)
-{
-    return idx == StopTracking || idx == GetInfo || idx == GetAllParameters || idx == ResetParameters ||
-           idx == TriggerColdStart;
 }
 
 ERR_CODE SensorPRK4454::ReadOwnAnswer(ParamExchange& params, SCmd_t idx, AnswerWait& wait, const char* location)
@@ -325,30 +308,23 @@ ERR_CODE SensorPRK4454::ApplySensorParams(ParamExchange& params)
     SHOW_SENSOR_ERROR_TEXT("const SCmd_t cmdIndex= FormatApplyParams (classFuncParam, parameters, \"SensorPRK4454\")");
 
     const bool all = idx == GetAllParameters || idx == ResetParameters;
-    if (idx == SetOutputFormat || idx == SetTerminatingChar || idx == SetUnitBinary || idx == SetAverageValue ||
-        idx == SetMeasFreq) {
+    if (idx == SetUnitBinary) {
         SetSensorDataChanged(params);
     }
     switch (idx) {
     case DistanceTracking:
-        m_DistanceTracking.store(true);
-        LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, kLocation,
-                         "m_DistanceTracking= true (from command DistanceTracking (DT))");
         m_SettingsChanged.store(true);
-        SetArrivingMode(TimestampHelper::Continuous, kLocation);
+        SetDistanceTracking(true, kLocation, "m_DistanceTracking= true (from command DistanceTracking (DT))");
         break;
     case StopTracking:
-        m_DistanceTracking.store(false);
-        LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, kLocation,
-                         "m_DistanceTracking= false (from command StopTracking <ESC>)");
         m_SettingsChanged.store(true);
-        SetArrivingMode(TimestampHelper::Stopped, kLocation);
+        SetDistanceTracking(false, kLocation, "m_DistanceTracking= false (from command StopTracking <ESC>)");
         break;
     default:
         break;
     }
-    const ERR_CODE stream = ApplyStreamMembers(params, classFuncParam, idx, 40000,
-                                               "m_Samplerate= %.0f (from SA_MeasFrequency)", m_Average, INT_MAX);
+    const ERR_CODE stream =
+        ApplyStreamMembers(params, classFuncParam, idx, 40000, "m_Samplerate= %.0f (from SA_MeasFrequency)", INT_MAX);
     if (stream != 0) {
         return stream;
     }
@@ -363,25 +339,4 @@ ERR_CODE SensorPRK4454::ApplySensorParams(ParamExchange& params)
         ENDIF
     }
     return ZKSensor::ApplySensorParams(params);
-}
-
-// ---------------------------------------------------------------------------
-// Stream.
-
-int SensorPRK4454::GetFrameType(const XJBinaryBuffer& line)
-{
-    return VeltraneStream::GetFrameType4454(m_OutputFormat.load(), line);
-}
-
-XJBinaryBuffer& SensorPRK4454::ConvertASCII2Float(const uint8* srcBuf, int32 srcLen, XJBinaryBuffer& rest)
-{
-    return ConvertPending(srcBuf, srcLen, rest, 4, "SensorPRK4454::ConvertASCII2Float",
-                          [](SensorVeltranePRK& sensor, const uint8* data, int32 length, XJBinaryBuffer& out) {
-                              VeltraneStream::Format4454 format;
-                              format.format = sensor.m_OutputFormat.load();
-                              format.content = sensor.m_OutputContent.load();
-                              format.terminator = sensor.m_TerminationChar.load();
-                              format.scaling = sensor.m_ScalingFactor.load();
-                              return VeltraneStream::Convert4454(format, data, length, out);
-                          });
 }

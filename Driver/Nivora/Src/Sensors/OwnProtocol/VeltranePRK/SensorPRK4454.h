@@ -13,27 +13,18 @@ public:
 
     explicit SensorPRK4454(XJLogFileList& parentLogs);
 
-    ERR_CODE DetectSensor(ParamExchange& params, bool findSimilarSensors, double* specialTimeout) override;
     double CalcDatarate() override;
     int32 ValueOutputIndex(int32 valueIndex) override;
     int32 BytesPerFrameFromSensor() override;
     ERR_CODE GetTransmittedDataInfo(ParamExchange& params) override;
     ERR_CODE IsTriggerModeActive(ParamExchange& params, double* specialTimeout) override;
     ERR_CODE DisableTriggerMode(ParamExchange& params, double* specialTimeout) override;
-    ERR_CODE GetSensorProperties(ParamExchange& params) override;
     ERR_CODE BuildCommand(ParamExchange& params, XJBinaryBuffer& command) override;
     ERR_CODE PrepareSending(ParamExchange& params, SCmd_t cmdIdx) override;
-    bool ReadsOwnAnswer(SCmd_t idx) override;
     ERR_CODE ReadOwnAnswer(ParamExchange& params, SCmd_t idx, AnswerWait& wait, const char* location) override;
     ERR_CODE ApplySensorParams(ParamExchange& params) override;
-    ERR_CODE Open(ParamExchange& params) override;
-    int GetFrameType(const XJBinaryBuffer& line) override;
-    XJBinaryBuffer& ConvertASCII2Float(const uint8* srcBuf, int32 srcLen, XJBinaryBuffer& rest) override;
 
-    void Init4454();
+    void InitModel() override;
 
-    // Read by the data-rate check on the reader thread.
-    std::atomic<bool> m_DistanceTracking{true};
-    std::atomic<int32> m_Average{0};
     int32 m_TriggerInDelay = -1;
 };

@@ -54,17 +54,6 @@ const SensorVeltranePRK::EchoAnswer kPRK4474Answers[] = {
     {92, 93, {{'i', "SA_HeaterThresholdValueX"}, {'i', "SA_HeaterThresholdValueY"}}},  // the heater threshold
 };
 
-// The model's own lines come before the module's.
-const SensorVeltranePRK::Model kPRK4474Model = {"SensorPRK4474",
-                                                kPRK4474Autostart,
-                                                kPRK4474Lines,
-                                                &SensorVeltranePRK::kModuleLines,
-                                                kPRK4474Commands,
-                                                kPRK4474Answers,
-                                                kPRK4474Errors,
-                                                true,
-                                                true};
-
 // The middle one of the three: two frame periods, but 10 ms at least and
 // no more than the wait.
 double StreamWait4474(double waitMs, double rate)
@@ -85,11 +74,45 @@ VeltraneStream::Format4474 CurrentFormat(const SensorPRK4474& s)
     return f;
 }
 
+const SCmd_t kPRK4474OwnAnswers[] = {
+    SensorVeltranePRK::DistanceTriggered, SensorVeltranePRK::SpeedTracking,    SensorVeltranePRK::StopTracking,
+    SensorVeltranePRK::GetInfo,           SensorVeltranePRK::GetAllParameters, SensorVeltranePRK::ResetParameters,
+    SensorVeltranePRK::TriggerColdStart,
+};
+
+int FrameType4474(SensorVeltranePRK& sensor, const XJBinaryBuffer& line)
+{
+    return VeltraneStream::GetFrameType4474(sensor.m_OutputFormat.load(), line);
+}
+
+VeltraneStream::ConvertResult Convert4474(SensorVeltranePRK& sensor, const uint8* data, int32 length,
+                                          XJBinaryBuffer& out)
+{
+    return VeltraneStream::Convert4474(CurrentFormat(static_cast<SensorPRK4474&>(sensor)), data, length, out);
+}
+
+// The model's own lines come before the module's.
+const SensorVeltranePRK::Model kPRK4474Model = {"SensorPRK4474",
+                                                kPRK4474Autostart,
+                                                kPRK4474Lines,
+                                                &SensorVeltranePRK::kModuleLines,
+                                                kPRK4474Commands,
+                                                kPRK4474Answers,
+                                                kPRK4474Errors,
+                                                true,
+                                                true,
+                                                2000.0,
+                                                kPRK4474OwnAnswers,
+                                                FrameType4474,
+                                                Convert4474,
+                                                3,
+                                                true};
+
 }  // namespace
 
 SensorPRK4474::SensorPRK4474(XJLogFileList& parentLogs) : SensorVeltranePRK(parentLogs, kPRK4474Model) {}
 
-void SensorPRK4474::Init()
+void SensorPRK4474::InitModel()
 {
     m_DistanceTracking.store(true);
     m_SpeedMeasure.store(false);
@@ -97,22 +120,6 @@ void SensorPRK4474::Init()
     LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, "SensorPRK4474::Init",
                      "set m_DistanceTracking= true, m_SpeedMeasure= m_SpeedTracking= false");
     m_Average.store(0);
-}
-
-ERR_CODE SensorPRK4474::Open(ParamExchange& params)
-{
-    if (!m_SensorOpen.load()) {
-        // A refused second open changes nothing.
-        Init();
-    }
-    return SensorVeltranePRK::Open(params);
-}
-
-ERR_CODE SensorPRK4474::DetectSensor(ParamExchange& params, bool findSimilarSensors, double* specialTimeout)
-{
-    m_DistanceTracking.store(true);
-    LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, "SensorPRK4474::DetectSensor", "set m_DistanceTracking= true");
-    return SensorVeltranePRK::DetectSensor(params, findSimilarSensors, specialTimeout);
 }
 
 // ---------------------------------------------------------------------------
@@ -193,42 +200,8 @@ ERR_CODE SensorPRK4474::GetTransmittedDataInfo(ParamExchange& params)
     return ZKSensor::GetTransmittedDataInfo(params);
 }
 
-ERR_CODE SensorPRK4474::GetSensorProperties(ParamExchange& params)
-{
-    params.SetParameter("CA_MaximumDatarate", 2000.0, false);
-    params.SetParameter("CA_SupportedBaudrates", SupportedBaudratesText(), false);
-    return SensorVeltranePRK::GetSensorProperties(params);
-}
-
 // ---------------------------------------------------------------------------
 // Commands.
-
-ERR_CODE SensorPRK4474::BuildCommand(ParamExchange& params, XJBinaryBuffer& command)
-{
-    XJStringA keyword;
-    const SCmd_t idx = FindSensorCmd(params, &keyword);
-    SHOW_SENSOR_ERROR_TEXT("const SCmd_t cmdIdx= FindSensorCmd (paramExchange, &cmdStr)");
-    XJStringA args;
-    switch (idx) {
-    case SetAutostart: {
-        const int32 value = params.ExtractParameter("SP_AutostartCommand", int32_t(0), int32_t(27), m_SensorErrorMsg);
-        SHOW_SENSOR_ERROR_TEXT("SP_AutostartCommand");
-        args = value < 28 ? kPRK4474Autostart[value] : nullptr;
-        break;
-    }
-    default: {
-        const ERR_CODE r = SensorVeltranePRK::BuildCommand(params, command);
-        if (r != ERR_FUNCTION_NOT_SUPPORTED || m_SensorErrorMsg.HasError()) {
-            return r;
-        }
-        break;
-    }
-    }
-    if (m_SensorErrorMsg.HasError()) {
-        return m_SensorErrorMsg.GetErrorCode();
-    }
-    return AssembleCommand(command, keyword, args);
-}
 
 ERR_CODE SensorPRK4474::PrepareSending(ParamExchange& params, SCmd_t cmdIdx)
 {
@@ -264,12 +237,6 @@ ERR_CODE SensorPRK4474::PrepareSending(ParamExchange& params, SCmd_t cmdIdx)
         SetSensorDataChanged(params);
     }
     return SensorVeltranePRK::PrepareSending(params, cmdIdx);
-}
-
-bool SensorPRK4474::ReadsOwnAnswer(SCmd_t idx)
-{
-    return idx == DistanceTriggered || idx == SpeedTracking || idx == StopTracking || idx == GetInfo ||
-           idx == GetAllParameters || idx == ResetParameters || idx == TriggerColdStart;
 }
 
 ERR_CODE SensorPRK4474::ReadOwnAnswer(ParamExchange& params, SCmd_t idx, AnswerWait& wait, const char* location)
@@ -345,15 +312,9 @@ ERR_CODE SensorPRK4474::ApplySensorParams(ParamExchange& params)
     SHOW_SENSOR_ERROR_TEXT("const SCmd_t cmdIndex= FormatApplyParams (classFuncParam, parameters, \"SensorPRK4474\")");
 
     const bool all = idx == GetAllParameters || idx == ResetParameters;
-    if (idx == SetOutputFormat || idx == SetTerminatingChar || idx == SetAverageValue || idx == SetMeasFreq) {
-        SetSensorDataChanged(params);
-    }
     switch (idx) {
     case DistanceTracking:
-        m_DistanceTracking.store(true);
-        LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, kLocation,
-                         "m_DistanceTracking= true (from command DistanceTracking (DT))");
-        SetArrivingMode(TimestampHelper::Continuous, kLocation);
+        SetDistanceTracking(true, kLocation, "m_DistanceTracking= true (from command DistanceTracking (DT))");
         break;
     case SpeedTracking:
         m_SpeedTracking.store(true);
@@ -362,18 +323,16 @@ ERR_CODE SensorPRK4474::ApplySensorParams(ParamExchange& params)
         SetArrivingMode(TimestampHelper::Continuous, kLocation);
         break;
     case StopTracking:
-        m_DistanceTracking.store(false);
         m_SpeedTracking.store(false);
-        LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, kLocation,
-                         "m_DistanceTracking= m_SpeedTracking= false (from command StopTracking <ESC>)");
         ApplyParam::MarkOutputChanged(*this);
-        SetArrivingMode(TimestampHelper::Stopped, kLocation);
+        SetDistanceTracking(false, kLocation,
+                            "m_DistanceTracking= m_SpeedTracking= false (from command StopTracking <ESC>)");
         break;
     default:
         break;
     }
-    const ERR_CODE stream = ApplyStreamMembers(params, classFuncParam, idx, 10000,
-                                               "m_Samplerate= %.3f (from SA_MeasFrequency)", m_Average, 30000);
+    const ERR_CODE stream =
+        ApplyStreamMembers(params, classFuncParam, idx, 10000, "m_Samplerate= %.3f (from SA_MeasFrequency)", 30000);
     if (stream != 0) {
         return stream;
     }
@@ -393,11 +352,6 @@ ERR_CODE SensorPRK4474::ApplySensorParams(ParamExchange& params)
 // ---------------------------------------------------------------------------
 // Stream.
 
-int SensorPRK4474::GetFrameType(const XJBinaryBuffer& line)
-{
-    return VeltraneStream::GetFrameType4474(m_OutputFormat.load(), line);
-}
-
 bool SensorPRK4474::ExtractBinaryFrame(XJBinaryBuffer& piece, const XJBinaryBuffer& pending, int32& position)
 {
     const VeltraneStream::Format4474 f = CurrentFormat(*this);
@@ -410,13 +364,4 @@ bool SensorPRK4474::ExtractBinaryFrame(XJBinaryBuffer& piece, const XJBinaryBuff
 void SensorPRK4474::AppendBinaryValue(XJBinaryBuffer& out, const XJBinaryBuffer& piece, int32& position, uint8 tag)
 {
     VeltraneStream::AppendBinaryValue4474(out, piece.c_buf(), position, tag);
-}
-
-XJBinaryBuffer& SensorPRK4474::ConvertASCII2Float(const uint8* srcBuf, int32 srcLen, XJBinaryBuffer& rest)
-{
-    return ConvertPending(srcBuf, srcLen, rest, 3, "SensorPRK4474::ConvertASCII2Float",
-                          [](SensorVeltranePRK& sensor, const uint8* data, int32 length, XJBinaryBuffer& out) {
-                              return VeltraneStream::Convert4474(CurrentFormat(static_cast<SensorPRK4474&>(sensor)),
-                                                                 data, length, out);
-                          });
 }

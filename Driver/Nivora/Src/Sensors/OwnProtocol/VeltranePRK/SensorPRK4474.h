@@ -18,24 +18,17 @@ public:
 
     explicit SensorPRK4474(XJLogFileList& parentLogs);
 
-    ERR_CODE DetectSensor(ParamExchange& params, bool findSimilarSensors, double* specialTimeout) override;
     double CalcDatarate() override;
     int32 ValueOutputIndex(int32 valueIndex) override;
     int32 BytesPerFrameFromSensor() override;
     int32 ValsPerFrameFromSensor() override;
     ERR_CODE GetTransmittedDataInfo(ParamExchange& params) override;
-    ERR_CODE GetSensorProperties(ParamExchange& params) override;
-    ERR_CODE BuildCommand(ParamExchange& params, XJBinaryBuffer& command) override;
     ERR_CODE PrepareSending(ParamExchange& params, SCmd_t cmdIdx) override;
-    bool ReadsOwnAnswer(SCmd_t idx) override;
     ERR_CODE ReadOwnAnswer(ParamExchange& params, SCmd_t idx, AnswerWait& wait, const char* location) override;
     ERR_CODE ApplySensorParams(ParamExchange& params) override;
-    ERR_CODE Open(ParamExchange& params) override;
-    int GetFrameType(const XJBinaryBuffer& line) override;
-    XJBinaryBuffer& ConvertASCII2Float(const uint8* srcBuf, int32 srcLen, XJBinaryBuffer& rest) override;
 
     // The member reset of Open.
-    void Init();
+    void InitModel() override;
     // The next binary frame or text line of the pending bytes at position;
     // false when the conversion stops there (see VeltraneStream::BinaryPiece).
     bool ExtractBinaryFrame(XJBinaryBuffer& piece, const XJBinaryBuffer& pending, int32& position);
@@ -45,10 +38,8 @@ public:
     bool SpeedActive() const { return m_SpeedMeasure.load() || m_SpeedTracking.load(); }
 
     // Members, in this order.
-    std::atomic<bool> m_DistanceTracking{true};
     std::atomic<bool> m_SpeedMeasure{false};
     std::atomic<bool> m_SpeedTracking{false};
-    std::atomic<int32> m_Average{0};
 
 private:
     // Bytes dropped by the last ExtractBinaryFrame (reader thread).

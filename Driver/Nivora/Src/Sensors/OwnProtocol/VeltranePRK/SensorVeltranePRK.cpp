@@ -6,6 +6,7 @@
 #include "Src/Interfaces/HWInterface.h"
 #include "Src/Sensors/OwnProtocol/VeltranePRK/VeltraneStream.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
@@ -142,7 +143,9 @@ SensorVeltranePRK::AnswerTaken::~AnswerTaken()
 }
 
 SensorVeltranePRK::SensorVeltranePRK(XJLogFileList& parentLogs, const Model& model)
-    : ZKSensor(parentLogs), m_Model(model)
+    : ZKSensor(parentLogs),
+      m_Model(model),
+      m_ConvertLocation(XJStringA::FormatS("%s::ConvertASCII2Float", model.className))
 {
     // For the classes this base serves outside the type table.
     m_AnswerTimeoutOutsideTable = 400.0;
@@ -165,7 +168,10 @@ void SensorVeltranePRK::Init()
     m_OutputFormat.store(-1);
     m_ScalingFactor.store(1.0);
     m_TerminationChar.store(0);
+    InitModel();
 }
+
+void SensorVeltranePRK::InitModel() {}
 
 ERR_CODE SensorVeltranePRK::Open(ParamExchange& params)
 {
@@ -229,6 +235,11 @@ ERR_CODE SensorVeltranePRK::InitAfterSensorCommand(ParamExchange& params, SCmd_t
 ERR_CODE SensorVeltranePRK::DetectSensor(ParamExchange& params, bool findSimilarSensors, double* specialTimeout)
 {
     static const char* const kLocation = "SensorVeltranePRK::DetectSensor";
+    if (m_Model.tracksDistance) {
+        m_DistanceTracking.store(true);
+        LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, XJStringA::FormatS("%s::DetectSensor", m_Model.className),
+                         "set m_DistanceTracking= true");
+    }
     const double defaultTimeout = DefaultSensorAnswerTimeout();
     double heldBack = 0.0;
     if (specialTimeout && defaultTimeout < *specialTimeout) {
@@ -386,6 +397,8 @@ ERR_CODE SensorVeltranePRK::AutomaticSetup(ParamExchange& params, int32 mode, XJ
 
 ERR_CODE SensorVeltranePRK::GetSensorProperties(ParamExchange& params)
 {
+    params.SetParameter("CA_MaximumDatarate", m_Model.maxDatarate, false);
+    params.SetParameter("CA_SupportedBaudrates", SupportedBaudratesText(), false);
     params.SetParameter("CA_SupportedInterfaces", XJStringA("RS232\r\nRS422"), false);
     params.SetParameter("CA_SupportedInterfaceRS232", int32_t(1), false);
     params.SetParameter("CA_SupportedInterfaceRS422", int32_t(1), false);
@@ -427,6 +440,14 @@ FindCommandArgs(const SensorVeltranePRK::Rows<SensorVeltranePRK::CommandArgs>& r
 }  // namespace
 
 ERR_CODE SensorVeltranePRK::BuildCommand(ParamExchange& params, XJBinaryBuffer& command)
+{
+    XJStringA keyword;
+    FindSensorCmd(params, &keyword);
+    SHOW_SENSOR_ERROR_TEXT("const SCmd_t cmdIdx= FindSensorCmd (paramExchange, &cmdStr)");
+    return FinishModelCommand(params, command, false, keyword, XJStringA());
+}
+
+ERR_CODE SensorVeltranePRK::BuildFamilyCommand(ParamExchange& params, XJBinaryBuffer& command)
 {
     static const char* const kLocation = "SensorVeltranePRK::BuildCommand";
     XJStringA keyword;
@@ -489,6 +510,21 @@ ERR_CODE SensorVeltranePRK::BuildCommand(ParamExchange& params, XJBinaryBuffer& 
             params.SetParameter("CP_SleepBeforeSensorAnswer", 3000.0, true);
         }
         break;
+    case SetAutostart: {
+        // The keyword of the model's list at the index; a gap in it is refused.
+        const Rows<const char*>& words = m_Model.autostart;
+        const int32 index =
+            params.ExtractParameter("SP_AutostartCommand", int32_t(0), int32_t(words.count - 1), m_SensorErrorMsg);
+        SHOW_SENSOR_ERROR_TEXT("SP_AutostartCommand");
+        const char* word = index >= 0 && index < words.count ? words.rows[index] : nullptr;
+        if (!word) {
+            return m_SensorErrorMsg.SetError(
+                ERR_WRONG_PARAMETER, XJStringA::FormatS("%s::BuildCommand", m_Model.className),
+                XJStringA::FormatS("Parameter 'SP_AutostartCommand' (%d) is invalid!", int(index)));
+        }
+        args = word;
+        break;
+    }
     default:
         return ZKSensor::BuildCommand(params, command);
     }
@@ -582,9 +618,10 @@ bool SensorVeltranePRK::RecoverErrorAnswer(ERR_CODE errorCode)
     return false;
 }
 
-bool SensorVeltranePRK::ReadsOwnAnswer(SCmd_t)
+bool SensorVeltranePRK::ReadsOwnAnswer(SCmd_t idx)
 {
-    return false;
+    const Rows<SCmd_t>& own = m_Model.ownAnswers;
+    return std::find(own.rows, own.rows + own.count, idx) != own.rows + own.count;
 }
 
 ERR_CODE SensorVeltranePRK::ReadOwnAnswer(ParamExchange&, SCmd_t, AnswerWait&, const char*)
@@ -923,6 +960,13 @@ ERR_CODE SensorVeltranePRK::InterpretFamilyAnswer(ParamExchange& params)
         break;
     }
     return VerifyNoSensorError();
+}
+
+void SensorVeltranePRK::SetDistanceTracking(bool on, const char* location, const char* logText)
+{
+    m_DistanceTracking.store(on);
+    LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, location, logText);
+    SetArrivingMode(on ? TimestampHelper::Continuous : TimestampHelper::Stopped, location);
 }
 
 void SensorVeltranePRK::SetArrivingMode(int32 mode, const char* location)

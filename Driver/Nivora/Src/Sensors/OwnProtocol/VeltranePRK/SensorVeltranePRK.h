@@ -143,6 +143,9 @@ public:
         {
         }
     };
+    // The stream's converter of a model (VeltraneStream's Convert functions).
+    using StreamConverter = VeltraneStream::ConvertResult (*)(SensorVeltranePRK& sensor, const uint8* data,
+                                                              int32 length, XJBinaryBuffer& out);
     // What a model's tables give the family code.
     struct Model {
         const char* className;
@@ -160,6 +163,17 @@ public:
         // failed change reports the kept rate in SA_SensorBaudrate.
         bool unechoedBaudrate;
         bool keptRate;
+        // CA_MaximumDatarate of the properties.
+        double maxDatarate;
+        // The commands whose answers the model reads itself (ReadOwnAnswer).
+        Rows<SCmd_t> ownAnswers;
+        // The kind of a cut line or frame, and the stream's converter with the
+        // growth of its records over the bytes read.
+        int (*frameType)(SensorVeltranePRK& sensor, const XJBinaryBuffer& line);
+        StreamConverter convert;
+        int32 convertGrowth;
+        // The model streams distances until StopTracking (m_DistanceTracking).
+        bool tracksDistance;
     };
     // The lines of the LDM modules' parameter lists.
     static const Rows<ParameterLine> kModuleLines;
@@ -194,10 +208,10 @@ public:
     ERR_CODE Open(ParamExchange& params) override;
 
     // The kind of a cut line or binary frame (VeltraneStream::FrameKind).
-    virtual int GetFrameType(const XJBinaryBuffer& line) = 0;
+    virtual int GetFrameType(const XJBinaryBuffer& line);
     // Converts the kept rest and the new bytes into records in m_DriverData
     // (returned); what cannot be converted yet comes back in rest.
-    virtual XJBinaryBuffer& ConvertASCII2Float(const uint8* srcBuf, int32 srcLen, XJBinaryBuffer& rest) = 0;
+    virtual XJBinaryBuffer& ConvertASCII2Float(const uint8* srcBuf, int32 srcLen, XJBinaryBuffer& rest);
     // The autostart keyword at the cursor as its index in the model's list
     // (-1: none); the cursor moves past it.
     ERR_CODE InterpretAutostart(const char*& cursor, ParamExchange& paramsOut);
@@ -217,8 +231,9 @@ public:
     // After a time-out: an error answer ("E61".."E64") in the received bytes,
     // with the bytes in front of it discarded.
     bool RecoverErrorAnswer(ERR_CODE errorCode);
-    // The member reset of Open.
+    // The member reset of Open, then the model's own (InitModel).
     void Init();
+    virtual void InitModel();
 
     // Outputs of the stream; read by the reader thread.
     std::atomic<int32> m_OutputContent{-1};
@@ -230,6 +245,10 @@ public:
     XJBinaryBuffer m_DriverData;
     XJStringA m_AutoAfterSensorCommand;
     std::atomic<double> m_ScalingFactor{1.0};
+    // The distance stream of a model that tracks, and its averaging; read
+    // by the data-rate check on the reader thread.
+    std::atomic<bool> m_DistanceTracking{true};
+    std::atomic<int32> m_Average{0};
 
 protected:
     // Tells the command interface that the answer was taken, on every way out.
@@ -256,9 +275,6 @@ protected:
         bool deleteBefore;
         const char* error;
     };
-    // The stream's converter of a model (VeltraneStream's Convert functions).
-    using StreamConverter = VeltraneStream::ConvertResult (*)(SensorVeltranePRK& sensor, const uint8* data,
-                                                              int32 length, XJBinaryBuffer& out);
     // Reads the budget and CP_CheckNoSensorAnswer (an error is returned).
     ERR_CODE BeginAnswerWait(ParamExchange& params, AnswerWait& wait);
     // Reads length bytes into SA_CompleteAnswer and leaves.
@@ -281,6 +297,9 @@ protected:
     ERR_CODE InterpretFamilyAnswer(ParamExchange& params);
     // The data-arriving mode; logs and notes a change.
     void SetArrivingMode(int32 mode, const char* location);
+    // DistanceTracking (on) or StopTracking: the tracking flag, its log line
+    // and the arriving mode.
+    void SetDistanceTracking(bool on, const char* location, const char* logText);
 
     // The waits of steps in turn from offset on; the first that fails is the error.
     ERR_CODE WaitSteps(ParamExchange& params, AnswerWait& wait, std::initializer_list<WaitStep> steps, int& offset);
@@ -315,10 +334,10 @@ protected:
     // drops the unconverted rest afterwards.
     ERR_CODE StopWait(ParamExchange& params, AnswerWait& wait, const char* location,
                       double (*streamWait)(double waitMs, double rate), bool flushStream);
-    // The format, terminator, measuring frequency and average of a setting,
-    // query or parameter list.
+    // The format, terminator, measuring frequency and average of a setting
+    // (the data changed), query or parameter list.
     ERR_CODE ApplyStreamMembers(ParamExchange& params, const XJStringA& classFuncParam, SCmd_t idx, int32 maxFrequency,
-                                const char* frequencyLog, std::atomic<int32>& average, int32 maxAverage);
+                                const char* frequencyLog, int32 maxAverage);
     // The kept rest and the new bytes through the model's converter into m_DriverData.
     XJBinaryBuffer& ConvertPending(const uint8* srcBuf, int32 srcLen, XJBinaryBuffer& rest, int32 growth,
                                    const char* location, StreamConverter convert);
@@ -326,8 +345,16 @@ protected:
     double SetDesiredDatarate(double desired, const char* location);
     // The keyword, its parameters and CR.
     ERR_CODE AssembleCommand(XJBinaryBuffer& command, const XJStringA& keyword, const XJStringA& args);
+    // The family's settings and commands (ERR_FUNCTION_NOT_SUPPORTED: none).
+    ERR_CODE BuildFamilyCommand(ParamExchange& params, XJBinaryBuffer& command);
+    // A model's command line; a command not its own (own false) goes to the
+    // family's builder first, whose result stands unless it does not know it.
+    ERR_CODE FinishModelCommand(ParamExchange& params, XJBinaryBuffer& command, bool own, const XJStringA& keyword,
+                                const XJStringA& args);
 
     const Model& m_Model;
+    // The log location of the data path's conversion, made once.
+    const XJStringA m_ConvertLocation;
     // Set_Baudrate was not echoed: the answer stands in for it until the
     // module answers at the new rate.
     bool m_BaudrateStandIn = false;

@@ -19,6 +19,18 @@ ERR_CODE SensorVeltranePRK::AssembleCommand(XJBinaryBuffer& command, const XJStr
     return VerifyNoSensorError();
 }
 
+ERR_CODE SensorVeltranePRK::FinishModelCommand(ParamExchange& params, XJBinaryBuffer& command, bool own,
+                                               const XJStringA& keyword, const XJStringA& args)
+{
+    if (!own) {
+        const ERR_CODE r = BuildFamilyCommand(params, command);
+        if (r != ERR_FUNCTION_NOT_SUPPORTED || m_SensorErrorMsg.HasError()) {
+            return r;
+        }
+    }
+    return AssembleCommand(command, keyword, args);
+}
+
 double SensorVeltranePRK::CalcDatarateOfBaudrate(double desiredDatarate)
 {
     const XJStringA location = XJStringA::FormatS("%s::CalcDatarateOfBaudrate", m_Model.className);
@@ -228,9 +240,11 @@ ERR_CODE SensorVeltranePRK::InterpretBaudrateAnswer(ParamExchange& params, const
 // Settings and stream.
 
 ERR_CODE SensorVeltranePRK::ApplyStreamMembers(ParamExchange& params, const XJStringA& classFuncParam, SCmd_t idx,
-                                               int32 maxFrequency, const char* frequencyLog,
-                                               std::atomic<int32>& average, int32 maxAverage)
+                                               int32 maxFrequency, const char* frequencyLog, int32 maxAverage)
 {
+    if (idx == SetOutputFormat || idx == SetTerminatingChar || idx == SetAverageValue || idx == SetMeasFreq) {
+        SetSensorDataChanged(params);
+    }
     const bool all = idx == GetAllParameters || idx == ResetParameters;
     if (all || idx == SetOutputFormat || idx == GetOutputFormat) {
         APPLY_INT_PARAM(params, "SA_OutputFormat", m_OutputFormat, 0, 2, "m_OutputFormat= %d (from ",
@@ -256,10 +270,20 @@ ERR_CODE SensorVeltranePRK::ApplyStreamMembers(ParamExchange& params, const XJSt
         ApplyParam::MarkOutputChanged(*this);
     }
     if (all || idx == SetAverageValue || idx == GetAverageValue) {
-        APPLY_INT_PARAM(params, "SA_Average", average, 1, maxAverage, "m_Average= %d (from ", ApplyParam::Output)
+        APPLY_INT_PARAM(params, "SA_Average", m_Average, 1, maxAverage, "m_Average= %d (from ", ApplyParam::Output)
         ENDIF
     }
     return 0;
+}
+
+int SensorVeltranePRK::GetFrameType(const XJBinaryBuffer& line)
+{
+    return m_Model.frameType(*this, line);
+}
+
+XJBinaryBuffer& SensorVeltranePRK::ConvertASCII2Float(const uint8* srcBuf, int32 srcLen, XJBinaryBuffer& rest)
+{
+    return ConvertPending(srcBuf, srcLen, rest, m_Model.convertGrowth, m_ConvertLocation.c_str(), m_Model.convert);
 }
 
 XJBinaryBuffer& SensorVeltranePRK::ConvertPending(const uint8* srcBuf, int32 srcLen, XJBinaryBuffer& rest, int32 growth,

@@ -1,0 +1,71 @@
+// The properties the QNV8916 and QNV8966 give: each model's interfaces, the
+// flag of each one named set and the others' clear, and its highest rate.
+#include "Src/Sensors/Dollar/QNV/SensorQNV8916.h"
+#include "Src/Sensors/Dollar/QNV/SensorQNV8966.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct PropertiesCase {
+    const char* name;
+    std::unique_ptr<SensorQNV> (*make)(XJLogFileList& logs);
+    const char* interfaces;
+    std::vector<const char*> flagged;
+    std::vector<const char*> unflagged;
+    double maxDatarate;
+};
+
+template <class Model>
+std::unique_ptr<SensorQNV> MakeModel(XJLogFileList& logs)
+{
+    return std::unique_ptr<SensorQNV>(new Model(logs));
+}
+
+TEST(QNVProperties, InterfacesAndRateByModel)
+{
+    const PropertiesCase cases[] = {
+        {"QNV8916",
+         MakeModel<SensorQNV8916>,
+         "RS232\r\nTCPIP",
+         {"CA_SupportedInterfaceRS232", "CA_SupportedInterfaceTCPIP"},
+         {"CA_SupportedInterfaceRS422", "CA_SupportedInterfaceUSB"},
+         31250.0},
+        {"QNV8966",
+         MakeModel<SensorQNV8966>,
+         "RS232",
+         {"CA_SupportedInterfaceRS232"},
+         {"CA_SupportedInterfaceTCPIP", "CA_SupportedInterfaceRS422", "CA_SupportedInterfaceUSB"},
+         1000.0},
+    };
+    for (const PropertiesCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        XJLogFileList logs;
+        std::unique_ptr<SensorQNV> sensor = c.make(logs);
+        ParamExchange props;
+        ASSERT_EQ(sensor->GetSensorProperties(props), 0);
+        const ParamExchange::Entry* interfaces = props.FindParameter("CA_SupportedInterfaces", ParamExchange::STRING);
+        ASSERT_NE(interfaces, nullptr);
+        EXPECT_EQ(std::string(interfaces->m_StringValue.c_str()), c.interfaces);
+        for (const char* flag : c.flagged) {
+            const ParamExchange::Entry* e = props.FindParameter(flag, ParamExchange::INT32);
+            ASSERT_NE(e, nullptr) << flag;
+            EXPECT_EQ(e->GetInt(), 1) << flag;
+        }
+        for (const char* flag : c.unflagged) {
+            const ParamExchange::Entry* e = props.FindParameter(flag, ParamExchange::INT32);
+            ASSERT_NE(e, nullptr) << flag;
+            EXPECT_EQ(e->GetInt(), 0) << flag;
+        }
+        const ParamExchange::Entry* rate = props.FindParameter("CA_MaximumDatarate", ParamExchange::DOUBLE);
+        ASSERT_NE(rate, nullptr);
+        EXPECT_DOUBLE_EQ(rate->GetDouble(), c.maxDatarate);
+        EXPECT_NE(props.FindParameter("CA_SupportedBaudrates"), nullptr);
+    }
+}
+
+}  // namespace
