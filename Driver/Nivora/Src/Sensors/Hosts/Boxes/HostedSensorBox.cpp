@@ -24,11 +24,17 @@ XJStringA BoxLocation(const char* className, const char* method)
 
 }  // namespace
 
-HostedSensorBox::HostedSensorBox(XJLogFileList& parentLogs, int32 hostedCount)
-    : SensorVQ(parentLogs), m_HostedCount(std::min(std::max(hostedCount, int32(0)), kMaxHosted))
+HostedSensorBox::HostedSensorBox(XJLogFileList& parentLogs, int32 hostedCount, const BoxModel& model, int32 valueCount)
+    : SensorVQ(parentLogs),
+      m_Model(model),
+      m_ValueCount(std::min(std::max(valueCount, int32(0)), kMaxBoxValues)),
+      m_HostedCount(std::min(std::max(hostedCount, int32(0)), kMaxHosted))
 {
     for (auto& slot : m_SensorInst) {
         slot.store(nullptr);
+    }
+    for (auto& selected : m_SelectedData) {
+        selected.store(0);
     }
 }
 
@@ -448,7 +454,7 @@ bool HostedSensorBox::CheckBootloaderAnswer(ParamExchange& params, ERR_CODE& res
     params.SetParameter("SA_ErrorNumber", int32_t(0), true);
     params.SetParameter("SA_ErrorText", XJStringA("CERR"), true);
     result = m_SensorErrorMsg.SetError(ERR_SENSOR_ANSWER_ERROR, BoxLocation(BoxClassName(), "InterpretAnswer").c_str(),
-                                       "R-Pak in Bootloader mode returned CERR");
+                                       m_Model.bootloaderCERR);
     return true;
 }
 
