@@ -90,9 +90,7 @@ ERR_CODE ControllerRPak::InitAfterSensorCommand(ParamExchange& params, SCmd_t cm
                                                 bool genericInit, double* specialTimeout)
 {
     static const char* const kLocation = "ControllerRPak::InitAfterSensorCommand";
-    LogCommandHookEnter(kLocation, cmdIdx, errNumber, genericInit, specialTimeout);
-    XJStringA name;
-    CommandNameFromIndex(cmdIdx, name);
+    const XJStringA name = LogCommandHookEnter(kLocation, cmdIdx, errNumber, genericInit, specialTimeout);
     const bool scaleSet = (m_AutomaticMode & 1) != 0 && name == "Set_OutputScale_RS422_USB";
     if ((genericInit || scaleSet) && !IsLayerProbe()) {
         if (const ERR_CODE r = AppendOutputScale(params, kLocation, specialTimeout)) {

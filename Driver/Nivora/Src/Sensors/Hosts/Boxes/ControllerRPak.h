@@ -63,7 +63,6 @@ public:
     bool PlanValueScale(int32 valueIndex, ValueScalePlan& plan) override;
     double ErrorValue(int32 rawValue, int32 valueIndex, int32 mode) override;
     int32 SensorTimestampKind() override;
-    void ExtractSensorTimestamp(int32 valueIndex, int32 rawValue) override;
     double SensorTimestampPeriod() override;
     ERR_CODE GetTransmittedDataInfo(ParamExchange& params) override;
     void CalcTransmittedData() override;
@@ -80,7 +79,7 @@ public:
     static const int32 kFrameOrder[kValueCount];
     // Which of ids 5, 12, 13, 14 is the time stamp, counter or digital
     // ports for the variant and additional type (-1 none).
-    int32 TimestampValueId() const;
+    int32 TimestampValueId() const override;
     int32 CounterValueId() const;
     int32 DigitalValueId() const;
     bool IsTemperatureValue(int32 valueId) const;
@@ -117,6 +116,8 @@ protected:
     ERR_CODE ApplyOutputFlags(ParamExchange& params, const XJStringA& location, int32 interfaceKind, bool setCommand,
                               int32 flagOrder);
     const char* OutputMember(int32 n) const override;
+    // The selection bits in header order, the additional type and the variant.
+    bool FollowModelSelection(uint32 word, uint32& out) override;
     // A hosted value's description from its object (names prefixed by the
     // channel).
     ERR_CODE CalcSensorTransmittedDataInfo(int32 valueId, XJStringA& rawName, XJStringA& scaledName, XJStringA& rawUnit,

@@ -311,14 +311,6 @@ int32 ControllerRPak::SensorTimestampKind()
     }
 }
 
-void ControllerRPak::ExtractSensorTimestamp(int32 valueIndex, int32 rawValue)
-{
-    const int32 id = TimestampValueId();
-    if (id >= 0 && ValueOutputIndex(valueIndex) == id) {
-        m_TimestampHelper.m_FrameSensorTimestamp = RawToScaled(rawValue, id) * 1000.0;
-    }
-}
-
 double ControllerRPak::SensorTimestampPeriod()
 {
     if (SensorTimestampKind() == 0) {
@@ -353,19 +345,12 @@ void ControllerRPak::CalcTransmittedData()
 bool ControllerRPak::CheckDataOutputChanged(const uint8* header, bool& skipData, bool& fifoOverflow)
 {
     skipData = false;
-    fifoOverflow = false;
-    uint32 word = 0;
-    if (!ReadSelectionWord(header, word)) {
-        return false;
-    }
-    uint32 out = m_Output.load();
-    bool changed = false;
-    for (int32 hb = 0; hb < 17; ++hb) {
-        const int32 bit = kRPakHeaderBits[hb];
-        if (bit >= 0 && FollowSelectionBit(out, bit, ((word >> hb) & 1u) != 0)) {
-            changed = true;
-        }
-    }
+    return HostedSensorBox::CheckDataOutputChanged(header, skipData, fifoOverflow);
+}
+
+bool ControllerRPak::FollowModelSelection(uint32 word, uint32& out)
+{
+    bool changed = FollowSelectionWord(word, out, kRPakHeaderBits, 17);
     if (out & oRPakAdditional) {
         const uint32 want = (word >> 6) & 3u;
         const uint32 have = (out & kAddTypeMask) >> kAddTypeShift;
@@ -376,7 +361,6 @@ bool ControllerRPak::CheckDataOutputChanged(const uint8* header, bool& skipData,
             changed = true;
         }
     }
-    m_Output.store(out);
     const int32 type = int32(word >> 30);
     const int32 old = m_RPakType.load();
     if (type != old) {
@@ -384,10 +368,6 @@ bool ControllerRPak::CheckDataOutputChanged(const uint8* header, bool& skipData,
                          "Change m_RPakType from %d to %d", int(old), int(type));
         m_RPakType.store(type);
         changed = true;
-    }
-    fifoOverflow = ((word >> 29) & 1u) != 0;
-    if (changed) {
-        m_OutputChanged.store(true);
     }
     return changed;
 }

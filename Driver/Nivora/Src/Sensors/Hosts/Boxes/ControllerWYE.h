@@ -88,11 +88,9 @@ public:
     // The conversion of a raw value of an output kind.
     double RawToScaled(int32 rawValue, int32 kind) override;
     int32 SensorTimestampKind() override;
-    void ExtractSensorTimestamp(int32 valueIndex, int32 rawValue) override;
     double SensorTimestampPeriod() override;
     ERR_CODE GetTransmittedDataInfo(ParamExchange& params) override;
     void CalcTransmittedData() override;
-    bool CheckDataOutputChanged(const uint8* header, bool& skipData, bool& fifoOverflow) override;
 
     // Makes place channel (ChIdx1, ChIdx2, ChWYE) hold the object named by
     // SA_Sensor of params, or the place's default child without params.
@@ -152,6 +150,10 @@ protected:
     // The 21 output flags from the SP_ or SA_ names of an interface suffix.
     ERR_CODE ApplyOutputFlags(ParamExchange& params, const XJStringA& location, const char* prefix, const char* suffix);
     const char* OutputMember(int32 n) const override;
+    // Header bit n is kind n.
+    bool FollowModelSelection(uint32 word, uint32& out) override;
+    // The unit's time stamp is kind 10.
+    int32 TimestampValueId() const override { return 10; }
     ERR_CODE ChannelAfterModeChange(ParamExchange& params, int32 channel, double* specialTimeout);
     bool CalcSensorTransmittedDataInfo(int32 kind, XJStringA& rawName, XJStringA& scaledName, XJStringA& rawUnit,
                                        XJStringA& scaledUnit, XJStringA& info, double& rawMin, double& rawMax,

@@ -468,9 +468,7 @@ ERR_CODE ControllerWYE::InitAfterSensorCommand(ParamExchange& params, SCmd_t cmd
                                                bool genericInit, double* specialTimeout)
 {
     static const char* const kLocation = "ControllerWYE::InitAfterSensorCommand";
-    LogCommandHookEnter(kLocation, cmdIdx, errNumber, genericInit, specialTimeout);
-    XJStringA name;
-    CommandNameFromIndex(cmdIdx, name);
+    const XJStringA name = LogCommandHookEnter(kLocation, cmdIdx, errNumber, genericInit, specialTimeout);
     if (name == "Set_ChannelMode1" || name == "Set_ChannelMode2") {
         const ERR_CODE r = ChannelAfterModeChange(params, name == "Set_ChannelMode1" ? ChIdx1 : ChIdx2, specialTimeout);
         if (r != ERR_NOERROR) {

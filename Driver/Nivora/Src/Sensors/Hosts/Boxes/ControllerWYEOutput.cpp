@@ -164,13 +164,6 @@ int32 ControllerWYE::SensorTimestampKind()
     return (m_Output.load() & (1u << 10)) ? 1 : 0;
 }
 
-void ControllerWYE::ExtractSensorTimestamp(int32 valueIndex, int32 rawValue)
-{
-    if (ValueOutputIndex(valueIndex) == 10) {
-        m_TimestampHelper.m_FrameSensorTimestamp = RawToScaled(rawValue, 10) * 1000.0;
-    }
-}
-
 double ControllerWYE::SensorTimestampPeriod()
 {
     if (SensorTimestampKind() != 1) {
@@ -206,27 +199,9 @@ void ControllerWYE::CalcTransmittedData()
     SensorVQ::CalcTransmittedData();
 }
 
-bool ControllerWYE::CheckDataOutputChanged(const uint8* header, bool& skipData, bool& fifoOverflow)
+bool ControllerWYE::FollowModelSelection(uint32 word, uint32& out)
 {
-    (void)skipData;
-    fifoOverflow = false;
-    uint32 word = 0;
-    if (!ReadSelectionWord(header, word)) {
-        return false;
-    }
-    uint32 out = m_Output.load();
-    bool changed = false;
-    for (int32 k = 0; k < kKindCount; ++k) {
-        if (FollowSelectionBit(out, k, (word & (1u << k)) != 0)) {
-            changed = true;
-        }
-    }
-    m_Output.store(out);
-    fifoOverflow = (word & (1u << 29)) != 0;
-    if (changed) {
-        m_OutputChanged.store(true);
-    }
-    return changed;
+    return FollowSelectionWord(word, out, nullptr, kKindCount);
 }
 
 const char* ControllerWYE::OutputMember(int32 n) const

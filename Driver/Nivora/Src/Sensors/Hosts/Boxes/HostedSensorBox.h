@@ -100,6 +100,10 @@ public:
     ERR_CODE GetOutInfoActualIf(ParamExchange& params, XJStringA* allAnswers, double* specialTimeout) override;
     void ClearOutputInfo() override;
     double CalcSamplerate() override;
+    // The frame's time stamp, when it carries one.
+    void ExtractSensorTimestamp(int32 valueIndex, int32 rawValue) override;
+    // The data header's output selection becomes the output record.
+    bool CheckDataOutputChanged(const uint8* header, bool& skipData, bool& fifoOverflow) override;
     // The value id (R-Pak) or kind (WYE) at a frame position, -1 none.
     int32 ValueOutputIndex(int32 valueIndex) override;
     double ScaleOutputValue(int32 rawValue, int32 valueIndex) override;
@@ -163,9 +167,9 @@ protected:
 
     // "Class::method" for the model's shared steps.
     XJStringA ModelLocation(const char* method) const;
-    // The entry line of InitAfterSensorCommand.
-    void LogCommandHookEnter(const char* location, SCmd_t cmdIdx, ERR_CODE errNumber, bool genericInit,
-                             double* specialTimeout);
+    // The entry line of InitAfterSensorCommand; the command's name.
+    XJStringA LogCommandHookEnter(const char* location, SCmd_t cmdIdx, ERR_CODE errNumber, bool genericInit,
+                                  double* specialTimeout);
     // The model's output scale read back, its answer appended to
     // SA_AutomaticSetupNivora. 0 or the command's error.
     ERR_CODE AppendOutputScale(ParamExchange& params, const char* location, double* specialTimeout);
@@ -192,6 +196,14 @@ protected:
     bool ReadSelectionWord(const uint8* header, uint32& word);
     // Bit of output follows want; true (and logged) when it changed.
     bool FollowSelectionBit(uint32& output, int32 bit, bool want);
+    // The output record follows the selection word: header bit n is output
+    // bit headerBits[n] (-1 none; n itself without a map). True on a change.
+    bool FollowSelectionWord(uint32 word, uint32& output, const int32* headerBits, int32 count);
+    // All the model reads from the selection word into output (and its
+    // own state); true on a change.
+    virtual bool FollowModelSelection(uint32 word, uint32& output) = 0;
+    // The value that carries the frame's time stamp (-1 none).
+    virtual int32 TimestampValueId() const = 0;
     // The member name of output bit n ("oSen1Value").
     virtual const char* OutputMember(int32 n) const = 0;
     // Clears bit n of the output record.

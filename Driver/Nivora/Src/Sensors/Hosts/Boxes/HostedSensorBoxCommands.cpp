@@ -97,14 +97,17 @@ ERR_CODE HostedSensorBox::InitAfterOpen(ParamExchange& params, double* specialTi
     return SensorVQ::InitAfterOpen(params, specialTimeout);
 }
 
-void HostedSensorBox::LogCommandHookEnter(const char* location, SCmd_t cmdIdx, ERR_CODE errNumber, bool genericInit,
-                                          double* specialTimeout)
+XJStringA HostedSensorBox::LogCommandHookEnter(const char* location, SCmd_t cmdIdx, ERR_CODE errNumber,
+                                               bool genericInit, double* specialTimeout)
 {
     LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, location,
                      "Enter, this= %lpPtr, cmdIdx= 0x%04x, errNumber= %d, genericInit= %s, specialTimeout= "
                      "%lpPtr[%.3f ms], m_AutomaticMode= %d",
                      static_cast<void*>(this), unsigned(cmdIdx), int(errNumber), genericInit ? "true" : "false",
                      static_cast<void*>(specialTimeout), specialTimeout ? *specialTimeout : 0.0, int(m_AutomaticMode));
+    XJStringA name;
+    CommandNameFromIndex(cmdIdx, name);
+    return name;
 }
 
 ERR_CODE HostedSensorBox::AppendOutputScale(ParamExchange& params, const char* location, double* specialTimeout)

@@ -68,6 +68,44 @@ bool HostedSensorBox::FollowSelectionBit(uint32& output, int32 bit, bool want)
     return true;
 }
 
+bool HostedSensorBox::FollowSelectionWord(uint32 word, uint32& output, const int32* headerBits, int32 count)
+{
+    bool changed = false;
+    for (int32 hb = 0; hb < count; ++hb) {
+        const int32 bit = headerBits ? headerBits[hb] : hb;
+        if (bit >= 0 && FollowSelectionBit(output, bit, ((word >> hb) & 1u) != 0)) {
+            changed = true;
+        }
+    }
+    return changed;
+}
+
+bool HostedSensorBox::CheckDataOutputChanged(const uint8* header, bool& skipData, bool& fifoOverflow)
+{
+    (void)skipData;
+    fifoOverflow = false;
+    uint32 word = 0;
+    if (!ReadSelectionWord(header, word)) {
+        return false;
+    }
+    uint32 out = m_Output.load();
+    const bool changed = FollowModelSelection(word, out);
+    m_Output.store(out);
+    fifoOverflow = ((word >> 29) & 1u) != 0;
+    if (changed) {
+        m_OutputChanged.store(true);
+    }
+    return changed;
+}
+
+void HostedSensorBox::ExtractSensorTimestamp(int32 valueIndex, int32 rawValue)
+{
+    const int32 id = TimestampValueId();
+    if (id >= 0 && ValueOutputIndex(valueIndex) == id) {
+        m_TimestampHelper.m_FrameSensorTimestamp = RawToScaled(rawValue, id) * 1000.0;
+    }
+}
+
 void HostedSensorBox::ClearOutputBit(int32 n, const XJStringA& location)
 {
     const uint32 bit = 1u << n;
