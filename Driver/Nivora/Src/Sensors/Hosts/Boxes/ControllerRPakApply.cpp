@@ -2,10 +2,6 @@
 // output record) follow its commands' parameters and answers.
 #include "Src/Sensors/Hosts/Boxes/ControllerRPak.h"
 
-#include "Base/XJLogFile.h"
-
-#include <cfloat>
-
 namespace {
 
 // One output flag, its parameter's quantity part and its member's name.
@@ -67,6 +63,9 @@ const int kRPakAdditionalRows[] = {kS1Additional, kS2Additional, kRAdditional};
 const int kRPak2ARows[] = {kS1Intensity,    kS1Shutter, kS1Reflectivity, kS2Intensity, kS2Shutter,
                            kS2Reflectivity, kRCounter,  kRTimestamp,     kRDigital};
 
+const char* const kRangeMin4 = "m_RPakRangeMin= %.4f (from ";
+const char* const kRangeMax4 = "m_RPakRangeMax= %.4f (from ";
+
 XJStringA FlagParam(const RPakFlag& f, const char* prefix, const char* suffix)
 {
     return XJStringA::FormatS("%sOutput%s%s%s", prefix, f.source, f.quantity, suffix);
@@ -125,34 +124,26 @@ ERR_CODE ControllerRPak::ApplyBoxParams(ParamExchange& params, const XJStringA& 
                                         bool& recompute, bool& mark)
 {
     const int32 output = m_DataOutInterface.load();
+    auto range = [&](const char* lo, const char* hi, const char* loFormat, const char* hiFormat) {
+        return ApplyScaleRange(params, classFuncParam, lo, hi, m_RPakRangeMin, m_RPakRangeMax, loFormat, hiFormat);
+    };
     if (name == "Get_Info") {
         ExtractRPakType(params);
     } else if (name == "Set_OutputScale_RS422" || name == "Get_OutputScale_RS422") {
         const bool set = name == "Set_OutputScale_RS422";
-        APPLY_DBL_PARAM(params, set ? "SP_MinValue_RS422" : "SA_MinValue_RS422", m_RPakRangeMin, -DBL_MAX, DBL_MAX,
-                        "m_RPakRangeMin= %.4f (from ", ApplyParam::NoOutput)
-        ENDIF
-        APPLY_DBL_PARAM(params, set ? "SP_MaxValue_RS422" : "SA_MaxValue_RS422", m_RPakRangeMax, -DBL_MAX, DBL_MAX,
-                        "m_RPakRangeMax= %.4f (from ", ApplyParam::NoOutput)
-        ENDIF
-    } else if (name == "Set_OutputScale_RS422_USB") {
-        const int32 mode = params.ExtractParameterInt("SP_OutputScaleMode", m_SensorErrorMsg);
-        if (!m_SensorErrorMsg.HasError() && mode == 1) {
-            APPLY_DBL_PARAM(params, "SP_OutputMinValue", m_RPakRangeMin, -DBL_MAX, DBL_MAX,
-                            "m_RPakRangeMin= %.4f (from ", ApplyParam::NoOutput)
-            ENDIF
-            APPLY_DBL_PARAM(params, "SP_OutputMaxValue", m_RPakRangeMax, -DBL_MAX, DBL_MAX,
-                            "m_RPakRangeMax= %.4f (from ", ApplyParam::NoOutput)
-            ENDIF
+        if (const ERR_CODE r = range(set ? "SP_MinValue_RS422" : "SA_MinValue_RS422",
+                                     set ? "SP_MaxValue_RS422" : "SA_MaxValue_RS422", kRangeMin4, kRangeMax4)) {
+            return r;
         }
-        // A missing or mistyped mode stays pending: the base reports it.
+    } else if (name == "Set_OutputScale_RS422_USB") {
+        if (const ERR_CODE r =
+                ApplyTwoPointScale(params, classFuncParam, m_RPakRangeMin, m_RPakRangeMax, kRangeMin4, kRangeMax4)) {
+            return r;
+        }
     } else if (name == "Get_OutputScale_RS422_USB") {
-        APPLY_DBL_PARAM(params, "SA_OutputMinValue", m_RPakRangeMin, -DBL_MAX, DBL_MAX, "m_RPakRangeMin= %.4f (from ",
-                        ApplyParam::NoOutput)
-        ENDIF
-        APPLY_DBL_PARAM(params, "SA_OutputMaxValue", m_RPakRangeMax, -DBL_MAX, DBL_MAX, "m_RPakRangeMax= %.4f (from ",
-                        ApplyParam::NoOutput)
-        ENDIF
+        if (const ERR_CODE r = range("SA_OutputMinValue", "SA_OutputMaxValue", kRangeMin4, kRangeMax4)) {
+            return r;
+        }
     } else if (name == "Set_Output_RS422" || name == "Get_Output_RS422") {
         if (output == 1) {
             SHOW_SENSOR_ERROR(ApplyOutputFlags(params, classFuncParam, 1, name == "Set_Output_RS422", 0));
@@ -180,18 +171,13 @@ ERR_CODE ControllerRPak::ApplyBoxParams(ParamExchange& params, const XJStringA& 
         if (const ERR_CODE r = ApplyAllModes(params, classFuncParam)) {
             return r;
         }
-        APPLY_DBL_PARAM(params, "SA_MinValue_RS422", m_RPakRangeMin, -DBL_MAX, DBL_MAX, "m_RPakRangeMin= %.3f (from ",
-                        ApplyParam::NoOutput)
-        ENDIF
-        APPLY_DBL_PARAM(params, "SA_MaxValue_RS422", m_RPakRangeMax, -DBL_MAX, DBL_MAX, "m_RPakRangeMax= %.3f (from ",
-                        ApplyParam::NoOutput)
-        ENDIF
-        APPLY_DBL_PARAM(params, "SA_OutputMinValue", m_RPakRangeMin, -DBL_MAX, DBL_MAX, "m_RPakRangeMin= %.4f (from ",
-                        ApplyParam::NoOutput)
-        ENDIF
-        APPLY_DBL_PARAM(params, "SA_OutputMaxValue", m_RPakRangeMax, -DBL_MAX, DBL_MAX, "m_RPakRangeMax= %.4f (from ",
-                        ApplyParam::NoOutput)
-        ENDIF
+        if (const ERR_CODE r = range("SA_MinValue_RS422", "SA_MaxValue_RS422", "m_RPakRangeMin= %.3f (from ",
+                                     "m_RPakRangeMax= %.3f (from ")) {
+            return r;
+        }
+        if (const ERR_CODE r = range("SA_OutputMinValue", "SA_OutputMaxValue", kRangeMin4, kRangeMax4)) {
+            return r;
+        }
         APPLY_BITFIELD_PARAM(params, "SA_OutputAdditional", m_Output, kAddTypeMask, kAddTypeShift,
                              "m_Output.oRPakAddType= %d (from ", ApplyParam::Output)
         ENDIF

@@ -1,11 +1,9 @@
-// ControllerRPak: the parameter texts of its own commands, reading and
-// checking the box's answers (JTAG, boot loader CERR, tunnel answers) and
-// the answers of its own commands as SA_ parameters.
+// ControllerRPak: the parameter texts of its own commands and their
+// answers (tunnel answers and channel identifications included) as SA_
+// parameters.
 #include "Src/Sensors/Hosts/Boxes/ControllerRPak.h"
 
 #include "Base/DriverUtil.h"
-#include "Src/Sensors/Ascii/VQCommandText.h"
-#include "Src/Sensors/Hosts/Boxes/BoxAnswers.h"
 #include "Src/Sensors/Hosts/Boxes/RPakTables.h"
 
 #include <cstring>

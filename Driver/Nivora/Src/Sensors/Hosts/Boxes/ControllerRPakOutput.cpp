@@ -3,8 +3,7 @@
 // and the description of the transmitted values.
 #include "Src/Sensors/Hosts/Boxes/ControllerRPak.h"
 
-#include "Base/XJLogFile.h"
-
+#include <algorithm>
 #include <cmath>
 
 namespace {

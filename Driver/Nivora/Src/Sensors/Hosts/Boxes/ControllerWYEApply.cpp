@@ -3,10 +3,7 @@
 // and answers.
 #include "Src/Sensors/Hosts/Boxes/ControllerWYE.h"
 
-#include "Base/XJLogFile.h"
 #include "Src/Sensors/Hosts/Boxes/WYETables.h"
-
-#include <cfloat>
 
 namespace {
 
@@ -68,29 +65,23 @@ ERR_CODE ControllerWYE::ApplyBoxParams(ParamExchange& params, const XJStringA& n
                         2, "m_ChannelMode[ChIdx2]= %d (from ", ApplyParam::NoOutput)
         ENDIF
     } else if (name == "Set_OutputScale_USB") {
-        const int32 mode = params.ExtractParameterInt("SP_OutputScaleMode", m_SensorErrorMsg);
-        if (!m_SensorErrorMsg.HasError() && mode == 1) {
-            APPLY_DBL_PARAM(params, "SP_OutputMinValue", rangeMin, -DBL_MAX, DBL_MAX, kRangeMinPrefix,
-                            ApplyParam::NoOutput)
-            ENDIF
-            APPLY_DBL_PARAM(params, "SP_OutputMaxValue", rangeMax, -DBL_MAX, DBL_MAX, kRangeMaxPrefix,
-                            ApplyParam::NoOutput)
-            ENDIF
+        if (const ERR_CODE r =
+                ApplyTwoPointScale(params, classFuncParam, rangeMin, rangeMax, kRangeMinPrefix, kRangeMaxPrefix)) {
+            return r;
         }
-        // A missing or mistyped mode stays pending: the base reports it.
     } else if (name == "Get_OutputScale_USB") {
-        APPLY_DBL_PARAM(params, "SA_OutputMinValue", rangeMin, -DBL_MAX, DBL_MAX, kRangeMinPrefix, ApplyParam::NoOutput)
-        ENDIF
-        APPLY_DBL_PARAM(params, "SA_OutputMaxValue", rangeMax, -DBL_MAX, DBL_MAX, kRangeMaxPrefix, ApplyParam::NoOutput)
-        ENDIF
+        if (const ERR_CODE r = ApplyScaleRange(params, classFuncParam, "SA_OutputMinValue", "SA_OutputMaxValue",
+                                               rangeMin, rangeMax, kRangeMinPrefix, kRangeMaxPrefix)) {
+            return r;
+        }
     } else if (name == "Get_AllParameters") {
         if (const ERR_CODE r = ApplyAllModes(params, classFuncParam)) {
             return r;
         }
-        APPLY_DBL_PARAM(params, "SA_OutputMinValue", rangeMin, -DBL_MAX, DBL_MAX, kRangeMinPrefix, ApplyParam::NoOutput)
-        ENDIF
-        APPLY_DBL_PARAM(params, "SA_OutputMaxValue", rangeMax, -DBL_MAX, DBL_MAX, kRangeMaxPrefix, ApplyParam::NoOutput)
-        ENDIF
+        if (const ERR_CODE r = ApplyScaleRange(params, classFuncParam, "SA_OutputMinValue", "SA_OutputMaxValue",
+                                               rangeMin, rangeMax, kRangeMinPrefix, kRangeMaxPrefix)) {
+            return r;
+        }
         SHOW_SENSOR_ERROR(ApplyHostedInfo(params, classFuncParam, ChIdx1));
         APPLY_INT_PARAM(params, "SA_ChannelMode1", m_ChannelMode[0], 0, 2, "m_ChannelMode[ChIdx1]= %d (from ",
                         ApplyParam::NoOutput)

@@ -1,16 +1,13 @@
-// ControllerWYE: the parameter texts of its own commands, reading and
-// checking the unit's answers (JTAG, boot loader CERR, tunnel answers), the
-// answers of its own commands as SA_ parameters, and what follows a command.
+// ControllerWYE: the parameter texts of its own commands, their answers
+// (tunnel answers and channel identifications included) as SA_ parameters,
+// and what follows a command.
 #include "Src/Sensors/Hosts/Boxes/ControllerWYE.h"
 
 #include "Base/DriverUtil.h"
 #include "Src/Interfaces/HWInterface.h"
-#include "Src/Sensors/Ascii/VQCommandText.h"
-#include "Src/Sensors/Hosts/Boxes/BoxAnswers.h"
 #include "Src/Sensors/Hosts/Boxes/WYETables.h"
 
 #include <cstring>
-#include <string>
 
 using WYETables::KeywordList;
 using WYETables::Selection;

@@ -288,35 +288,28 @@ ERR_CODE HostedSensorBox::Close()
     return SensorVQ::Close();
 }
 
-void HostedSensorBox::AddSensorLogFile(XJLogFileList& logList, bool leaveOwnList)
+void HostedSensorBox::ForEachHostedAndRetired(void (ZKSensor::*step)(XJLogFileList&, bool), XJLogFileList& logList)
 {
-    {
-        XJAutoLock box(m_BoxLock);
-        for (int32 channel = 0; channel < m_HostedCount; ++channel) {
-            if (ZKSensor* hosted = m_SensorInst[channel].load()) {
-                hosted->AddSensorLogFile(logList, false);
-            }
-        }
-        for (ZKSensor* retired : m_Retired) {
-            retired->AddSensorLogFile(logList, false);
+    XJAutoLock box(m_BoxLock);
+    for (int32 channel = 0; channel < m_HostedCount; ++channel) {
+        if (ZKSensor* hosted = m_SensorInst[channel].load()) {
+            (hosted->*step)(logList, false);
         }
     }
+    for (ZKSensor* retired : m_Retired) {
+        (retired->*step)(logList, false);
+    }
+}
+
+void HostedSensorBox::AddSensorLogFile(XJLogFileList& logList, bool leaveOwnList)
+{
+    ForEachHostedAndRetired(&ZKSensor::AddSensorLogFile, logList);
     SensorVQ::AddSensorLogFile(logList, leaveOwnList);
 }
 
 void HostedSensorBox::RemoveSensorLogFile(XJLogFileList& logList, bool leaveOwnList)
 {
-    {
-        XJAutoLock box(m_BoxLock);
-        for (int32 channel = 0; channel < m_HostedCount; ++channel) {
-            if (ZKSensor* hosted = m_SensorInst[channel].load()) {
-                hosted->RemoveSensorLogFile(logList, false);
-            }
-        }
-        for (ZKSensor* retired : m_Retired) {
-            retired->RemoveSensorLogFile(logList, false);
-        }
-    }
+    ForEachHostedAndRetired(&ZKSensor::RemoveSensorLogFile, logList);
     SensorVQ::RemoveSensorLogFile(logList, leaveOwnList);
 }
 

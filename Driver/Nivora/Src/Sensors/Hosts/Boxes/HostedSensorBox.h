@@ -182,6 +182,15 @@ protected:
     // Get_AllParameters: sync and trigger mode, then the data output.
     ERR_CODE ApplyAllModes(ParamExchange& params, const XJStringA& classFuncParam);
     void UpdateDataArrivingMode(const XJStringA& location);
+    // A scale range from the named parameters into lo and hi, the changes
+    // logged with loFormat and hiFormat. 0 or the error.
+    ERR_CODE ApplyScaleRange(ParamExchange& params, const XJStringA& classFuncParam, const char* loName,
+                             const char* hiName, std::atomic<double>& lo, std::atomic<double>& hi, const char* loFormat,
+                             const char* hiFormat);
+    // Set_OutputScale_…: the range only in two-point mode (SP_OutputScaleMode
+    // 1); a missing or mistyped mode stays pending for the base to report.
+    ERR_CODE ApplyTwoPointScale(ParamExchange& params, const XJStringA& classFuncParam, std::atomic<double>& lo,
+                                std::atomic<double>& hi, const char* loFormat, const char* hiFormat);
     // One output flag named name into bit: -1 failed (error pending), 0
     // absent or equal, 1 changed.
     int ApplyOutputFlag(ParamExchange& params, const XJStringA& location, const XJStringA& name, uint32 bit,
@@ -276,6 +285,8 @@ protected:
 private:
     static int32 Relay(HWSensorHooks* carrier, int32 channel, ParamExchange& params, const void* data, int32 length);
     void DeleteRetired(ZKSensor* sensor);
+    // A log-file step (add or remove) on the hosted and the retired objects.
+    void ForEachHostedAndRetired(void (ZKSensor::*step)(XJLogFileList&, bool), XJLogFileList& logList);
 
     const int32 m_HostedCount;
     mutable XJCriticalSection m_BoxLock;

@@ -6,6 +6,8 @@
 
 #include "Base/XJLogFile.h"
 
+#include <cfloat>
+
 ERR_CODE HostedSensorBox::ApplySensorParams(ParamExchange& params)
 {
     const XJStringA location = ModelLocation("ApplySensorParams");
@@ -103,6 +105,29 @@ ERR_CODE HostedSensorBox::ApplyHostedInfo(ParamExchange& params, const XJStringA
         return ShowSensorError(__FILE__, __LINE__, m_Model.locateContext[channel]);
     }
     return VerifyNoSensorError();
+}
+
+ERR_CODE HostedSensorBox::ApplyScaleRange(ParamExchange& params, const XJStringA& classFuncParam, const char* loName,
+                                          const char* hiName, std::atomic<double>& lo, std::atomic<double>& hi,
+                                          const char* loFormat, const char* hiFormat)
+{
+    APPLY_DBL_PARAM(params, loName, lo, -DBL_MAX, DBL_MAX, loFormat, ApplyParam::NoOutput)
+    ENDIF
+    APPLY_DBL_PARAM(params, hiName, hi, -DBL_MAX, DBL_MAX, hiFormat, ApplyParam::NoOutput)
+    ENDIF
+    return ERR_NOERROR;
+}
+
+ERR_CODE HostedSensorBox::ApplyTwoPointScale(ParamExchange& params, const XJStringA& classFuncParam,
+                                             std::atomic<double>& lo, std::atomic<double>& hi, const char* loFormat,
+                                             const char* hiFormat)
+{
+    const int32 mode = params.ExtractParameterInt("SP_OutputScaleMode", m_SensorErrorMsg);
+    if (m_SensorErrorMsg.HasError() || mode != 1) {
+        return ERR_NOERROR;
+    }
+    return ApplyScaleRange(params, classFuncParam, "SP_OutputMinValue", "SP_OutputMaxValue", lo, hi, loFormat,
+                           hiFormat);
 }
 
 int HostedSensorBox::ApplyOutputFlag(ParamExchange& params, const XJStringA& location, const XJStringA& name,

@@ -43,6 +43,31 @@ void RegisterBoxUsbIds(ParamExchange& params, const char* guidText)
     }
 }
 
+bool ParseNumber(const char*& cursor, int32& value)
+{
+    return ParseDecimalInt(cursor, value);
+}
+
+bool ParseNumber(const char*& cursor, double& value)
+{
+    return ParseDouble(cursor, value);
+}
+
+// A number of an answer into answerName; false with an error when missing.
+template <typename T>
+bool AnswerNumber(ErrorMsg& err, ParamExchange& params, const char** cursor, const char* answerName,
+                  const char* location)
+{
+    T value{};
+    if (!ParseNumber(*cursor, value)) {
+        err.SetError(ERR_UNKNOWN_SENSOR_ANSWER, location,
+                     XJStringA::FormatS("Missing parameter %s in sensor answer", answerName));
+        return false;
+    }
+    params.SetParameter(answerName, value, true);
+    return true;
+}
+
 }  // namespace
 
 XJStringA HostedSensorBox::ModelLocation(const char* method) const
@@ -344,27 +369,13 @@ ERR_CODE HostedSensorBox::InterpretGenericAnswer(ParamExchange& params, const ch
 bool HostedSensorBox::AnswerInt(ParamExchange& params, const char** cursor, const char* answerName,
                                 const char* location)
 {
-    int32 value = 0;
-    if (!ParseDecimalInt(*cursor, value)) {
-        m_SensorErrorMsg.SetError(ERR_UNKNOWN_SENSOR_ANSWER, location,
-                                  XJStringA::FormatS("Missing parameter %s in sensor answer", answerName));
-        return false;
-    }
-    params.SetParameter(answerName, int32_t(value), true);
-    return true;
+    return AnswerNumber<int32>(m_SensorErrorMsg, params, cursor, answerName, location);
 }
 
 bool HostedSensorBox::AnswerDouble(ParamExchange& params, const char** cursor, const char* answerName,
                                    const char* location)
 {
-    double value = 0.0;
-    if (!ParseDouble(*cursor, value)) {
-        m_SensorErrorMsg.SetError(ERR_UNKNOWN_SENSOR_ANSWER, location,
-                                  XJStringA::FormatS("Missing parameter %s in sensor answer", answerName));
-        return false;
-    }
-    params.SetParameter(answerName, value, true);
-    return true;
+    return AnswerNumber<double>(m_SensorErrorMsg, params, cursor, answerName, location);
 }
 
 ERR_CODE HostedSensorBox::ReadChannelInfo(ParamExchange& params, const char** cursor, ParamExchange& local)
