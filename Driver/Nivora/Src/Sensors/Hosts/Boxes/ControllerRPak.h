@@ -48,66 +48,38 @@ public:
 
     int32 RemoteInterfaceType() override;
     bool IsInterfaceSupported(int32 interfaceType) override;
-    void SetHWParam(ParamExchange& params, HWInterface* hwInterface) override;
-    ERR_CODE InitAfterOpen(ParamExchange& params, double* specialTimeout) override;
     ERR_CODE InitAfterSensorCommand(ParamExchange& params, SCmd_t cmdIdx, ERR_CODE errNumber, bool genericInit,
                                     double* specialTimeout) override;
-    double CalcSamplerate() override;
-    ERR_CODE ErrorValueText(ParamExchange& params) override;
-    ERR_CODE StartUpdateFirmware() override;
     ERR_CODE CheckStaticCommand(ParamExchange& params, const XJStringA& command, double* specialTimeout) override;
-    ERR_CODE CheckInternalCommand(ParamExchange& params, const XJStringA& command, double* specialTimeout) override;
-    ERR_CODE AutomaticSetup(ParamExchange& params, int32 mode, XJStringA& answer, double* specialTimeout) override;
     ERR_CODE IsSyncModeActive(ParamExchange& params, double* specialTimeout) override;
-    ERR_CODE GetPossibleVideoSignals(ParamExchange& params, double* specialTimeout) override;
     ERR_CODE GetSensorProperties(ParamExchange& params) override;
-    ERR_CODE BuildCommand(ParamExchange& params, XJBinaryBuffer& command) override;
-    ERR_CODE ReadAnswer(ParamExchange& params) override;
-    ERR_CODE InterpretAnswer(ParamExchange& params) override;
-    ERR_CODE InterpretGenericAnswer(ParamExchange& params, const char** cursor, SCmd_t cmdIndex) override;
-    ERR_CODE ApplySensorParams(ParamExchange& params) override;
-    ERR_CODE Open(ParamExchange& params) override;
-    double SensorUartClock() override { return 48000000.0; }
-    double BitsOfCharacter(int32 bits) override { return bits == 0 ? 0.0 : double(bits) + 1.0; }
-    double ExtraCharacterTime() override { return 1.25e-7; }
 
     // Output data: up to 15 values a frame, scaled by the hosted objects
     // for the sensors' values and by the box for its own.
-    int32 MaxValuesPerFrame() override { return kValueCount; }
-    int32 MaxOutputIndex() override { return kValueCount - 1; }
-    int32 ValueOutputIndex(int32 valueIndex) override;
     bool IsValidValue(int32 rawValue, int32 valueIndex, double companion) override;
     bool IsRawErrorValue(int32 rawValue, int32 valueIndex) override;
     double ScaleRawValue(int32 rawValue, int32 valueIndex, double companion) override;
     // A hosted value plans as its object does, the box's own as RawToScaled.
     bool PlanValueScale(int32 valueIndex, ValueScalePlan& plan) override;
-    // The Ethernet frames: words, read as SensorVQ does.
-    bool FramesOfWords32() override { return m_DataOutInterface.load() == 2; }
-    double ScaleOutputValue(int32 rawValue, int32 valueIndex) override;
     double ErrorValue(int32 rawValue, int32 valueIndex, int32 mode) override;
     int32 SensorTimestampKind() override;
-    void ExtractSensorTimestamp(int32 valueIndex, int32 rawValue) override;
     double SensorTimestampPeriod() override;
-    ERR_CODE EnableMajorSignal(ParamExchange& params, XJStringA& answer, double* specialTimeout) override;
     ERR_CODE GetTransmittedDataInfo(ParamExchange& params) override;
     void CalcTransmittedData() override;
     bool CheckDataOutputChanged(const uint8* header, bool& skipData, bool& fifoOverflow) override;
-    void ClearOutputInfo() override;
-    ERR_CODE GetOutInfoActualIf(ParamExchange& params, XJStringA* allAnswers, double* specialTimeout) override;
     // A value of the frame order (id 0..14) scaled.
     double RawToScaled(int32 rawValue, int32 outputIndex) override;
 
     // Sets m_RPakType from SA_Sensor of an identification answer.
     void ExtractRPakType(ParamExchange& params);
     // The hosted value positions of a channel into m_HostedIndex.
-    ERR_CODE RetriveSensorParameters(RPakChannel channel);
-    ERR_CODE GetOutputScaleRS422USB(ParamExchange* errorOut, XJStringA* answerText, double* specialTimeout);
+    void RetriveSensorParameters(int32 channel) override;
 
     // The output word's value ids in frame order (bit order 0..14).
     static const int32 kFrameOrder[kValueCount];
     // Which of ids 5, 12, 13, 14 is the time stamp, counter or digital
     // ports for the variant and additional type (-1 none).
-    int32 TimestampValueId() const;
+    int32 TimestampValueId() const override;
     int32 CounterValueId() const;
     int32 DigitalValueId() const;
     bool IsTemperatureValue(int32 valueId) const;
@@ -119,10 +91,7 @@ public:
     std::atomic<int32> m_RPakType{RPak_Unknown};
     std::atomic<double> m_RPakRangeMin{0.0};
     std::atomic<double> m_RPakRangeMax{0.0};
-    SensorInfo m_SensorInfo[2];
-    std::atomic<int32> m_SelectedData[kValueCount];
     std::atomic<int32> m_HostedIndex[kValueCount];
-    std::atomic<uint32> m_Output{0};
 
 protected:
     const char* BoxClassName() const override { return "ControllerRPak"; }
@@ -131,29 +100,27 @@ protected:
     virtual bool IsLayerProbe() const { return false; }
     virtual const char* ValueBaseName() const { return "R-Pak"; }
 
+    void ResetBeforeOpen() override;
+    // On a serial link (RS-422, or the 2A's USB output on one).
+    bool StepsParserAfterOpen() override;
+    bool PacedByMeasRate(int32 triggerMode, int32 syncMode) const override;
     // Identification answer of a channel (also after a scan).
-    ERR_CODE InterpretChannelInfo(ParamExchange& params, const char** cursor, int32 channel);
-    ERR_CODE GetSensorInstance(ParamExchange& params);
-    ERR_CODE GetFirmwareVersion(ParamExchange& params, double* specialTimeout);
-    ERR_CODE BeginUSBReconnect(ParamExchange& params);
-    ERR_CODE FinishUSBReconnect(ParamExchange& params);
-    // The R-Pak's parameter text of a command; false when the SensorVQ
-    // builder forms it.
-    bool BuildRPakText(ParamExchange& params, const XJStringA& name, XJStringA& text);
-    ERR_CODE InterpretRPakAnswer(ParamExchange& params, const char** cursor, const XJStringA& name, bool& handled);
-    // The identification of a channel's hosted sensor into m_SensorInfo.
-    ERR_CODE ApplyHostedInfo(ParamExchange& params, const XJStringA& location, int32 channel);
+    ERR_CODE InterpretChannelInfo(ParamExchange& params, const char** cursor, int32 channel) override;
+    bool BuildBoxText(ParamExchange& params, const XJStringA& name, XJStringA& text) override;
+    ERR_CODE InterpretBoxAnswer(ParamExchange& params, const char** cursor, const XJStringA& name,
+                                bool& handled) override;
+    ERR_CODE ApplyBoxParams(ParamExchange& params, const XJStringA& name, const XJStringA& classFuncParam,
+                            bool& recompute, bool& mark) override;
     // The output flags of a Set_/Get_Output_* command for an interface
     // (1 RS-422, 2 Ethernet, 5 USB); flagOrder 1: the Get form's order.
     ERR_CODE ApplyOutputFlags(ParamExchange& params, const XJStringA& location, int32 interfaceKind, bool setCommand,
                               int32 flagOrder);
-    void ClearOutputBit(uint32 bit, const XJStringA& location);
-    ERR_CODE UpdateDataArrivingMode(const XJStringA& location);
-    ERR_CODE ShowRPakError(int line, const char* context);
+    const char* OutputMember(int32 n) const override;
+    // The selection bits in header order, the additional type and the variant.
+    bool FollowModelSelection(uint32 word, uint32& out) override;
     // A hosted value's description from its object (names prefixed by the
     // channel).
     ERR_CODE CalcSensorTransmittedDataInfo(int32 valueId, XJStringA& rawName, XJStringA& scaledName, XJStringA& rawUnit,
                                            XJStringA& scaledUnit, XJStringA& info, double& rawMin, double& rawMax,
                                            double& viewRange, double& scaledMin, double& scaledMax);
-    XJStringA ChannelIdentification(int32 channel) const;
 };

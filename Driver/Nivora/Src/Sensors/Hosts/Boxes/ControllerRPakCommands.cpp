@@ -1,11 +1,9 @@
-// ControllerRPak: the parameter texts of its own commands, reading and
-// checking the box's answers (JTAG, boot loader CERR, tunnel answers) and
-// the answers of its own commands as SA_ parameters.
+// ControllerRPak: the parameter texts of its own commands and their
+// answers (tunnel answers and channel identifications included) as SA_
+// parameters.
 #include "Src/Sensors/Hosts/Boxes/ControllerRPak.h"
 
 #include "Base/DriverUtil.h"
-#include "Src/Sensors/Ascii/VQCommandText.h"
-#include "Src/Sensors/Hosts/Boxes/BoxAnswers.h"
 #include "Src/Sensors/Hosts/Boxes/RPakTables.h"
 
 #include <cstring>
@@ -191,7 +189,7 @@ const RPakBuildRow kRPakBuildRows[] = {
 
 }  // namespace
 
-bool ControllerRPak::BuildRPakText(ParamExchange& params, const XJStringA& name, XJStringA& text)
+bool ControllerRPak::BuildBoxText(ParamExchange& params, const XJStringA& name, XJStringA& text)
 {
     for (const RPakBuildRow& row : kRPakBuildRows) {
         if (name == row.command) {
@@ -202,55 +200,10 @@ bool ControllerRPak::BuildRPakText(ParamExchange& params, const XJStringA& name,
     return false;
 }
 
-ERR_CODE ControllerRPak::BuildCommand(ParamExchange& params, XJBinaryBuffer& command)
-{
-    XJStringA keyword;
-    const SCmd_t index = FindSensorCmd(params, &keyword);
-    SHOW_SENSOR_ERROR_TEXT("const SCmd_t cmdIdx= FindSensorCmd (paramExchange, &cmdStr)");
-    if (index == 0 || keyword == "___") {
-        return SensorVQ::BuildCommand(params, command);
-    }
-    ErrorMsgNoError ignored;
-    const XJStringA name = params.ExtractParameterStr("S_Command", XJStringA(), ignored);
-    XJStringA text;
-    if (!BuildRPakText(params, name, text)) {
-        return SensorVQ::BuildCommand(params, command);
-    }
-    SHOW_SENSOR_ERROR_TEXT("BuildRPakText (paramExchange, commandName, paramText)");
-    XJStringA line;
-    VQText::BuildAsciiCommand(line, keyword.c_str(), text.c_str());
-    command = XJBinaryBuffer(line.c_str(), line.GetLength());
-    return VerifyNoSensorError();
-}
-
-ERR_CODE ControllerRPak::ReadAnswer(ParamExchange& params)
-{
-    ERR_CODE result = ERR_NOERROR;
-    if (ReadFixedLengthAnswer(params, result)) {
-        return result;
-    }
-    return SensorVQ::ReadAnswer(params);
-}
-
-ERR_CODE ControllerRPak::InterpretAnswer(ParamExchange& params)
-{
-    ERR_CODE result = ERR_NOERROR;
-    if (CheckBootloaderAnswer(params, result)) {
-        return result;
-    }
-    return SensorVQ::InterpretAnswer(params);
-}
-
 ERR_CODE ControllerRPak::InterpretChannelInfo(ParamExchange& params, const char** cursor, int32 channel)
 {
     ParamExchange local;
-    XJStringA command;
-    SHOW_SENSOR_ERROR(params.ExtractParameter("S_Command", command, m_SensorErrorMsg, true));
-    local.SetParameter("S_Command", command, true);
-    const ERR_CODE r = InterpretGetInfo(cursor, int32(std::strlen(*cursor)), local);
-    local.RemoveParameter("S_Command");
-    if (r != ERR_NOERROR) {
-        params.CopyParameters(local, true);
+    if (const ERR_CODE r = ReadChannelInfo(params, cursor, local)) {
         return r;
     }
     XJStringA sensorName;
@@ -267,32 +220,16 @@ ERR_CODE ControllerRPak::InterpretChannelInfo(ParamExchange& params, const char*
     return VerifyNoSensorError();
 }
 
-ERR_CODE ControllerRPak::InterpretRPakAnswer(ParamExchange& params, const char** cursor, const XJStringA& name,
-                                             bool& handled)
+ERR_CODE ControllerRPak::InterpretBoxAnswer(ParamExchange& params, const char** cursor, const XJStringA& name,
+                                            bool& handled)
 {
     handled = true;
     auto index = [&](const KeywordList& list, const char* answerName) {
         return InterpretNormalAnswer(params, cursor, list.entries, list.count, answerName, true);
     };
-    auto number = [&](const char* answerName) {
-        int32 value = 0;
-        if (!ParseDecimalInt(*cursor, value)) {
-            m_SensorErrorMsg.SetError(ERR_UNKNOWN_SENSOR_ANSWER, kRPakInterpretLocation,
-                                      XJStringA::FormatS("Missing parameter %s in sensor answer", answerName));
-            return false;
-        }
-        params.SetParameter(answerName, int32_t(value), true);
-        return true;
-    };
+    auto number = [&](const char* answerName) { return AnswerInt(params, cursor, answerName, kRPakInterpretLocation); };
     auto real = [&](const char* answerName) {
-        double value = 0.0;
-        if (!ParseDouble(*cursor, value)) {
-            m_SensorErrorMsg.SetError(ERR_UNKNOWN_SENSOR_ANSWER, kRPakInterpretLocation,
-                                      XJStringA::FormatS("Missing parameter %s in sensor answer", answerName));
-            return false;
-        }
-        params.SetParameter(answerName, value, true);
-        return true;
+        return AnswerDouble(params, cursor, answerName, kRPakInterpretLocation);
     };
     auto selection = [&](const Selection& set) {
         InterpretMultiParamAnswer(params, cursor, set.Entries(), set.Count(), nullptr);
@@ -326,13 +263,7 @@ ERR_CODE ControllerRPak::InterpretRPakAnswer(ParamExchange& params, const char**
             number("SA_Port");
         }
     } else if (name == "Set_Default") {
-        int32 keepDevice = 0;
-        SHOW_SENSOR_ERROR(params.ExtractParameter("SP_KeepDevice", keepDevice, 0, 1, m_SensorErrorMsg, true));
-        if (keepDevice == 0) {
-            // The box is back at its default rate.
-            params.SetParameter("IP_Baudrate", int32_t(115200), true);
-        }
-        SHOW_SENSOR_ERROR(CheckHWParameter(params, true));
+        SHOW_SENSOR_ERROR(InterpretDefaultsAnswer(params));
     } else if (name == "Get_MeasureMode") {
         index(RPakTables::kMeasureMode, "SA_MeasureMode");
     } else if (name == "Get_DataOutInterface") {
@@ -359,15 +290,7 @@ ERR_CODE ControllerRPak::InterpretRPakAnswer(ParamExchange& params, const char**
             real("SA_AnalogValue2");
         }
     } else if (name == "Scan_Sensor1" || name == "Scan_Sensor2") {
-        const int32 keep = BoxAnswers::ScanAnswerLength(*cursor, int32(std::strlen(*cursor)));
-        const XJStringA scan(*cursor, keep);
-        *cursor += std::strlen(*cursor);
-        if (CollectErrors(false, false) == ERR_WARNING) {
-            ClearUnreadErrors(kRPakInterpretLocation, name.c_str(), false);
-        }
-        const char* info = scan.c_str();
-        const ERR_CODE r = InterpretChannelInfo(params, &info, name == "Scan_Sensor1" ? 0 : 1);
-        return r;
+        return InterpretScanAnswer(params, cursor, name, name == "Scan_Sensor1" ? 0 : 1, kRPakInterpretLocation);
     } else if (name == "Get_Info1" || name == "Get_Info2") {
         return InterpretChannelInfo(params, cursor, name == "Get_Info1" ? 0 : 1);
     } else if (name == "SensorCommand1" || name == "SensorCommand2") {
@@ -397,18 +320,6 @@ ERR_CODE ControllerRPak::InterpretRPakAnswer(ParamExchange& params, const char**
         handled = false;
         return ERR_NOERROR;
     }
-    SHOW_SENSOR_ERROR_TEXT("InterpretRPakAnswer (paramExchange, cursor, commandName)");
+    SHOW_SENSOR_ERROR_TEXT("InterpretBoxAnswer (paramExchange, cursor, commandName)");
     return VerifyNoSensorError();
-}
-
-ERR_CODE ControllerRPak::InterpretGenericAnswer(ParamExchange& params, const char** cursor, SCmd_t cmdIndex)
-{
-    XJStringA name;
-    CommandNameFromIndex(cmdIndex, name);
-    bool handled = false;
-    const ERR_CODE r = InterpretRPakAnswer(params, cursor, name, handled);
-    if (handled) {
-        return r;
-    }
-    return SensorVQ::InterpretGenericAnswer(params, cursor, cmdIndex);
 }

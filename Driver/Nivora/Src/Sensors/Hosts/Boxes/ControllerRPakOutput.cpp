@@ -1,11 +1,9 @@
 // ControllerRPak: the output record, the frame order, the validity and
-// scaling of each value (sensor values by the hosted objects), time stamps,
-// the description of the transmitted values and the major signal.
+// scaling of each value (sensor values by the hosted objects), time stamps
+// and the description of the transmitted values.
 #include "Src/Sensors/Hosts/Boxes/ControllerRPak.h"
 
-#include "Base/XJLogFile.h"
-#include "Src/Sensors/Ascii/VQDataPackets.h"
-
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -42,11 +40,6 @@ int32 ControllerRPak::HostedChannelOf(int32 valueId)
     default:
         return -1;
     }
-}
-
-int32 ControllerRPak::ValueOutputIndex(int32 valueIndex)
-{
-    return valueIndex >= 0 && valueIndex < kValueCount ? m_SelectedData[valueIndex].load() : -1;
 }
 
 int32 ControllerRPak::TimestampValueId() const
@@ -231,11 +224,6 @@ bool ControllerRPak::PlanValueScale(int32 valueIndex, ValueScalePlan& plan)
     return true;
 }
 
-double ControllerRPak::ScaleOutputValue(int32 rawValue, int32 valueIndex)
-{
-    return RawToScaled(rawValue, ValueOutputIndex(valueIndex));
-}
-
 double ControllerRPak::RawToScaled(int32 rawValue, int32 outputIndex)
 {
     const int32 id = outputIndex;
@@ -322,14 +310,6 @@ int32 ControllerRPak::SensorTimestampKind()
     }
 }
 
-void ControllerRPak::ExtractSensorTimestamp(int32 valueIndex, int32 rawValue)
-{
-    const int32 id = TimestampValueId();
-    if (id >= 0 && ValueOutputIndex(valueIndex) == id) {
-        m_TimestampHelper.m_FrameSensorTimestamp = RawToScaled(rawValue, id) * 1000.0;
-    }
-}
-
 double ControllerRPak::SensorTimestampPeriod()
 {
     if (SensorTimestampKind() == 0) {
@@ -344,12 +324,9 @@ double ControllerRPak::SensorTimestampPeriod()
 
 void ControllerRPak::CalcTransmittedData()
 {
-    if (!m_OutputChanged.load()) {
+    if (!TakeOutputChange()) {
         return;
     }
-    m_OutputChanged.store(false);
-    m_FirstData.store(-1);
-    m_FirstDataPacket.store(true);
     const uint32 out = m_Output.load();
     auto b = [out](int i) { return int((out >> i) & 1u); };
     LogSensorMessage(
@@ -360,48 +337,19 @@ void ControllerRPak::CalcTransmittedData()
         "oRPakCounter= %d, oRPakTimestamp= %d, oRPakDigital= %d",
         static_cast<void*>(this), b(0), b(1), b(2), b(3), b(4), b(5), b(6), b(7), b(8), b(9), b(10), b(11),
         int((out & kAddTypeMask) >> kAddTypeShift), b(12), b(13), b(14));
-    int32 list[kValueCount];
-    int32 n = 0;
-    for (int32 bit = 0; bit < kValueCount; ++bit) {
-        if (out & (1u << bit)) {
-            list[n++] = kFrameOrder[bit];
-        }
-    }
-    for (int32 j = 0; j < kValueCount; ++j) {
-        m_SelectedData[j].store(j < n ? list[j] : -1);
-    }
-    m_ValsPerFrameFromSensor.store(n);
-    LogTransmittedData(n, list);
+    SelectFrameValues(out, kFrameOrder);
     SensorVQ::CalcTransmittedData();
 }
 
 bool ControllerRPak::CheckDataOutputChanged(const uint8* header, bool& skipData, bool& fifoOverflow)
 {
     skipData = false;
-    fifoOverflow = false;
-    const int32 kind = EthernetHeaderKind();
-    const DataHeader h(header, DataHeader::HeaderLength(kind), kind);
-    const uint8* flags = h.OutputFlags();
-    if (!flags) {
-        return false;
-    }
-    const uint32 word = DataHeader::ReadU32(flags);
-    uint32 out = m_Output.load();
-    bool changed = false;
-    for (int32 hb = 0; hb < 17; ++hb) {
-        const int32 bit = kRPakHeaderBits[hb];
-        if (bit < 0) {
-            continue;
-        }
-        const bool want = (word >> hb) & 1u;
-        const bool have = (out >> bit) & 1u;
-        if (want != have) {
-            out = want ? (out | (1u << bit)) : (out & ~(1u << bit));
-            LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, "CheckBit macro", "Change m_Output.%s from %d to %d",
-                             kRPakOutputNames[bit], int(have), int(want));
-            changed = true;
-        }
-    }
+    return HostedSensorBox::CheckDataOutputChanged(header, skipData, fifoOverflow);
+}
+
+bool ControllerRPak::FollowModelSelection(uint32 word, uint32& out)
+{
+    bool changed = FollowSelectionWord(word, out, kRPakHeaderBits, 17);
     if (out & oRPakAdditional) {
         const uint32 want = (word >> 6) & 3u;
         const uint32 have = (out & kAddTypeMask) >> kAddTypeShift;
@@ -412,7 +360,6 @@ bool ControllerRPak::CheckDataOutputChanged(const uint8* header, bool& skipData,
             changed = true;
         }
     }
-    m_Output.store(out);
     const int32 type = int32(word >> 30);
     const int32 old = m_RPakType.load();
     if (type != old) {
@@ -421,79 +368,12 @@ bool ControllerRPak::CheckDataOutputChanged(const uint8* header, bool& skipData,
         m_RPakType.store(type);
         changed = true;
     }
-    fifoOverflow = ((word >> 29) & 1u) != 0;
-    if (changed) {
-        m_OutputChanged.store(true);
-    }
     return changed;
 }
 
-void ControllerRPak::ClearOutputBit(uint32 bit, const XJStringA& location)
+const char* ControllerRPak::OutputMember(int32 n) const
 {
-    const uint32 old = m_Output.load();
-    if (!(old & bit)) {
-        return;
-    }
-    m_Output.store(old & ~bit);
-    int32 index = 0;
-    while (index < kValueCount && (1u << index) != bit) {
-        ++index;
-    }
-    const char* name = index < kValueCount ? kRPakOutputNames[index] : "";
-    LogParamApplied(GetSensorLogs(), location, XJStringA::FormatS("m_Output.%s= %d", name, 0), nullptr, nullptr);
-    LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, location.c_str(), "m_Output.%s= %d, set m_OutputChanged to true",
-                     name, 0);
-    m_SettingsChanged.store(true);
-    ApplyParam::MarkOutputChanged(*this);
-}
-
-void ControllerRPak::ClearOutputInfo()
-{
-    const XJStringA location("ControllerRPak::ClearOutputInfo");
-    for (int32 bit = 0; bit < kValueCount; ++bit) {
-        ClearOutputBit(1u << bit, location);
-    }
-    CalcTransmittedData();
-}
-
-ERR_CODE ControllerRPak::GetOutInfoActualIf(ParamExchange& params, XJStringA* allAnswers, double* specialTimeout)
-{
-    return GetAllParameters(&params, 0, allAnswers, specialTimeout);
-}
-
-ERR_CODE ControllerRPak::EnableMajorSignal(ParamExchange& params, XJStringA& answer, double* specialTimeout)
-{
-    static const char* const kLocation = "ControllerRPak::EnableMajorSignal";
-    const int32 output = m_DataOutInterface.load();
-    LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, kLocation, "Enter, this= %lpPtr, m_DataOutInterface= %d",
-                     static_cast<void*>(this), int(output));
-    const char* command = nullptr;
-    const char* flag = nullptr;
-    switch (output) {
-    case 1:
-        command = "Update_Output_RS422";
-        flag = "SP_OutputR-PakValue_RS422";
-        break;
-    case 2:
-        command = "Update_Output_ETH";
-        flag = "SP_OutputR-PakValue_ETH";
-        break;
-    case 5:
-        command = "Update_Output_USB";
-        flag = "SP_OutputR-PakValue_USB";
-        break;
-    default:
-        return VerifyNoSensorError();
-    }
-    LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, kLocation, "Call sensor command %s", command);
-    ParamExchange local{XJStringA(command)};
-    local.SetParameter(flag, int32_t(1), true);
-    return CallSensorCmdToText(kLocation, params, local, answer, specialTimeout);
-}
-
-XJStringA ControllerRPak::ChannelIdentification(int32 channel) const
-{
-    return IdentificationText(m_SensorInfo[channel]);
+    return n >= 0 && n < kValueCount ? kRPakOutputNames[n] : "";
 }
 
 ERR_CODE ControllerRPak::CalcSensorTransmittedDataInfo(int32 valueId, XJStringA& rawName, XJStringA& scaledName,
@@ -539,25 +419,10 @@ ERR_CODE ControllerRPak::CalcSensorTransmittedDataInfo(int32 valueId, XJStringA&
         scaledName = rawName;
         return VerifyNoSensorError();
     }
-    const int32 p = h + 1;
-    auto text = [&](const char* pattern, XJStringA& out) {
-        out = described.ExtractParameter(XJStringA::FormatS(pattern, int(p)).c_str(), m_SensorErrorMsg);
-    };
-    auto number = [&](const char* pattern, double& out) {
-        described.ExtractParameter(XJStringA::FormatS(pattern, int(p)).c_str(), out, m_SensorErrorMsg, true);
-    };
     XJStringA hostedRaw;
     XJStringA hostedScaled;
-    text("IA_Raw_Name%d", hostedRaw);
-    text("IA_Scaled_Name%d", hostedScaled);
-    text("IA_Raw_Unit%d", rawUnit);
-    text("IA_Scaled_Unit%d", scaledUnit);
-    text("IA_AdditionalInfo%d", info);
-    number("IA_Raw_RangeMin%d", rawMin);
-    number("IA_Raw_RangeMax%d", rawMax);
-    number("IA_Scaled_RangeMin%d", scaledMin);
-    number("IA_Scaled_RangeMax%d", scaledMax);
-    number("IA_ViewRange%d", viewRange);
+    ReadHostedDescription(described, h + 1, hostedRaw, hostedScaled, rawUnit, scaledUnit, info, rawMin, rawMax,
+                          viewRange, scaledMin, scaledMax);
     rawName.Format("Sensor%d %s", int(channel + 1), hostedRaw.c_str());
     scaledName.Format("Sensor%d %s", int(channel + 1), hostedScaled.c_str());
     return VerifyNoSensorError();

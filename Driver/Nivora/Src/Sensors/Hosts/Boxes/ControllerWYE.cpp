@@ -1,79 +1,52 @@
-// ControllerWYE: construction, the channel objects (hosted sensors and
-// child objects), opening with the scan wait, the driver-level commands
-// (hosted instances, firmware version, factory defaults, USB reconnection)
+// ControllerWYE: its model row, construction, the channel objects (hosted
+// sensors and child objects), what opening resets, its own static commands
 // and the hooks around set-up.
 #include "Src/Sensors/Hosts/Boxes/ControllerWYE.h"
 
-#include "Base/DriverUtil.h"
-#include "Base/XJAutoLock.h"
-#include "Base/XJExactTime.h"
-#include "Base/XJTextUtil.h"
 #include "Src/Core/SensorFactory.h"
 #include "Src/Interfaces/HWGeneric.h"
-#include "Src/Interfaces/HWInterface.h"
-#include "Src/Sensors/Hosts/Boxes/BoxAnswers.h"
 #include "Src/Sensors/Hosts/Boxes/WYETables.h"
 
 #include <cstring>
-#include <mutex>
-#include <set>
-#include <utility>
 
 NIVORA_REGISTER_SENSOR_CLASS(68, ControllerWYE);
 
 namespace {
 
-const char* const kWYEGuid = "c1a543ee-0d7a-41e0-84e6-c2c1aef67479";
-
-// The unit is known by its interface GUID only: the vendor and product id
-// the caller configures (IP_UsbVendorId, IP_UsbProductId) stand for it,
-// registered once per process and pair; without them no device is listed.
-void RegisterWYEUsbIds(ParamExchange& params)
-{
-    ErrorMsgNoError ignored;
-    int32 vendor = -1;
-    int32 product = -1;
-    const bool hasVendor = params.ExtractParameter("IP_UsbVendorId", vendor, 0, 0xFFFF, ignored, false);
-    const bool hasProduct = params.ExtractParameter("IP_UsbProductId", product, 0, 0xFFFF, ignored, false);
-    GUID guid{};
-    if (!hasVendor || !hasProduct || !StringToGuid(kWYEGuid, guid)) {
-        return;
-    }
-    static std::mutex lock;
-    static std::set<std::pair<int32, int32>> registered;
-    std::lock_guard<std::mutex> guard(lock);
-    if (registered.insert(std::make_pair(vendor, product)).second) {
-        RegisterUsbInterfaceClass(guid, uint16(vendor), uint16(product), 0);
-    }
-}
+const HostedSensorBox::BoxModel kWYEModel = {
+    "ControllerWYE",
+    "WYE",
+    "c1a543ee-0d7a-41e0-84e6-c2c1aef67479",
+    "WYE-BL",
+    "Firmware version :       \tV%s\r\n",
+    "Bootloader is active",
+    "WYE in Bootloader mode returned CERR",
+    5,
+    true,
+    {{"m_SensorInfo[ChIdx1].m_SensorName= %s (from ", "m_SensorInfo[ChIdx1].m_SerialNumber= %s (from ",
+      "m_SensorInfo[ChIdx1].m_ArticleNumber= %s (from "},
+     {"m_SensorInfo[ChIdx2].m_SensorName= %s (from ", "m_SensorInfo[ChIdx2].m_SerialNumber= %s (from ",
+      "m_SensorInfo[ChIdx2].m_ArticleNumber= %s (from "}},
+    {"RetriveSensorParameters (WYEChannel::Channel1)", "RetriveSensorParameters (WYEChannel::Channel2)"},
+    {nullptr, "SP_OutputWYEValue_ETH", "SP_OutputWYEValue_USB"},
+    "Get_OutputScale_USB",
+    "ControllerWYE::GetOutputScaleUSB",
+    false,
+};
 
 }  // namespace
 
-ControllerWYE::ControllerWYE(XJLogFileList& parentLogs) : HostedSensorBox(parentLogs, 2)
+ControllerWYE::ControllerWYE(XJLogFileList& parentLogs) : HostedSensorBox(parentLogs, 2, kWYEModel, kKindCount)
 {
     for (auto& mode : m_ChannelMode) {
         mode.store(0);
     }
-    for (int32 k = 0; k < kKindCount; ++k) {
-        m_SelectedData[k].store(0);
-        m_ValInFrame[k].store(0);
+    for (auto& value : m_ValInFrame) {
+        value.store(0);
     }
     for (int32 f = 0; f < FilterCount; ++f) {
         m_sFilterModes[f] = WYETables::kFilterMode.entries[f];
     }
-}
-
-void ControllerWYE::SetHWParam(ParamExchange& params, HWInterface* hwInterface)
-{
-    if (hwInterface && XJStringA(hwInterface->GetInterfaceName()) == "WinUSB") {
-        params.SetParameter("CP_InterfaceGuid", XJStringA(kWYEGuid), false);
-        params.SetParameter("CP_InEndpoint", int32_t(130), false);
-        params.SetParameter("CP_OutEndpoint", int32_t(1), false);
-        params.SetParameter("CP_InterfaceIndex0", int32_t(0), false);
-        params.SetParameter("IP_UsbReadBufSize", int32_t(16384), false);
-        RegisterWYEUsbIds(params);
-    }
-    SensorVQ::SetHWParam(params, hwInterface);
 }
 
 // --- channel objects ---------------------------------------------------------
@@ -271,22 +244,11 @@ void ControllerWYE::RetriveSensorParameters(int32 channel)
 
 // --- opening -------------------------------------------------------------------
 
-ERR_CODE ControllerWYE::Open(ParamExchange& params)
+void ControllerWYE::ResetBeforeOpen()
 {
-    static const char* const kLocation = "ControllerWYE::Open";
-    ClearUnreadErrors(kLocation, "Enter", false);
-    if (m_SensorOpen.load()) {
-        return m_SensorErrorMsg.SetError(ERR_ALREADY_OPEN, kLocation, "");
+    for (auto& value : m_ValInFrame) {
+        value.store(-1);
     }
-    for (int32 k = 0; k < kKindCount; ++k) {
-        m_SelectedData[k].store(-1);
-        m_ValInFrame[k].store(-1);
-    }
-    for (SensorInfo& info : m_SensorInfo) {
-        info = SensorInfo();
-    }
-    m_TriggerMode.store(-1);
-    m_Output.store(0);
     for (int32 place = ChIdx1; place <= ChWYE; ++place) {
         CheckSensorInst(place, nullptr);
     }
@@ -295,7 +257,6 @@ ERR_CODE ControllerWYE::Open(ParamExchange& params)
         calc->m_RangeMax.store(0.0);
     }
     RetriveSensorParameters(ChWYE);
-    return SensorVQ::Open(params);
 }
 
 ERR_CODE ControllerWYE::InitAfterOpen(ParamExchange& params, double* specialTimeout)
@@ -310,15 +271,20 @@ ERR_CODE ControllerWYE::InitAfterOpen(ParamExchange& params, double* specialTime
             object->m_FixedErrorValue = m_FixedErrorValue;
         }
     }
-    if (RemoteInterfaceType() == 4) {
-        if (const ERR_CODE r = StepCommandParser(kLocation, specialTimeout)) {
-            return r;
-        }
+    return HostedSensorBox::InitAfterOpen(params, specialTimeout);
+}
+
+ZKSensor* ControllerWYE::ChannelSensor(int32 channel) const
+{
+    ZKSensor* object = PlaceObject(channel);
+    return channel != ChWYE && IsHostedSensor(object) ? object : nullptr;
+}
+
+void ControllerWYE::ReleaseChannelObjects(ParamExchange& answers)
+{
+    for (int32 channel = ChIdx1; channel <= ChIdx2; ++channel) {
+        RemovePlaceObject(channel, &answers);
     }
-    if (const ERR_CODE r = WaitScanAfterOpen(kLocation, params, specialTimeout, "WYE", "Bootloader is active")) {
-        return r;
-    }
-    return SensorVQ::InitAfterOpen(params, specialTimeout);
 }
 
 ERR_CODE ControllerWYE::Close()
@@ -332,17 +298,6 @@ ERR_CODE ControllerWYE::Close()
 
 // --- driver-level commands -------------------------------------------------------
 
-ERR_CODE ControllerWYE::StartUpdateFirmware()
-{
-    static const char* const kLocation = "ControllerWYE::StartUpdateFirmware";
-    LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, kLocation, "Enter, this= %lpPtr", static_cast<void*>(this));
-    if (RemoteInterfaceType() != 4) {
-        return m_SensorErrorMsg.SetError(ERR_FUNCTION_NOT_SUPPORTED, kLocation,
-                                         "Firmware update only supported via USB interface");
-    }
-    return SensorVQ::StartUpdateFirmware();
-}
-
 ERR_CODE ControllerWYE::CheckStaticCommand(ParamExchange& params, const XJStringA& command, double* specialTimeout)
 {
     if (command == "Finish_USBReconnect") {
@@ -353,121 +308,6 @@ ERR_CODE ControllerWYE::CheckStaticCommand(ParamExchange& params, const XJString
         }
     }
     return SensorVQ::CheckStaticCommand(params, command, specialTimeout);
-}
-
-ERR_CODE ControllerWYE::CheckInternalCommand(ParamExchange& params, const XJStringA& command, double* specialTimeout)
-{
-    const bool own = command == "Get_SensorInstance" || command == "Get_FirmwareVersion" ||
-                     command == "Set_FactoryDefaults" || command == "Begin_USBReconnect";
-    if (!own || FindSensorCmd(params, nullptr) == 0) {
-        return SensorVQ::CheckInternalCommand(params, command, specialTimeout);
-    }
-    SHOW_SENSOR_ERROR(IsUpdateFirmwareProcessActive(params));
-    if (command == "Get_SensorInstance") {
-        return GetSensorInstance(params);
-    }
-    if (command == "Get_FirmwareVersion") {
-        return GetFirmwareVersion(params, specialTimeout);
-    }
-    if (command == "Set_FactoryDefaults") {
-        return SetBoxFactoryDefaults(params, specialTimeout, "ControllerWYE::SetFactoryDefaults");
-    }
-    return BeginUSBReconnect(params);
-}
-
-ERR_CODE ControllerWYE::GetSensorInstance(ParamExchange& params)
-{
-    static const char* const kLocation = "ControllerWYE::GetSensorInstance";
-    if (m_ShowSensorAnswerTimeouts) {
-        params.SetParameter("CA_CompleteSensorAnswerTimeout", 300.0, true);
-        params.SetParameter("CA_RestSensorAnswerTimeout", 300.0, true);
-    }
-    int32 sensor = 0;
-    SHOW_SENSOR_ERROR(params.ExtractParameter("SP_Sensor", sensor, 1, 2, m_SensorErrorMsg, true));
-    ZKSensor* hosted = PlaceObject(sensor - 1);
-    if (!IsHostedSensor(hosted)) {
-        m_SensorErrorMsg.SetError(ERR_NOT_OPEN, kLocation,
-                                  "Connection to sensor not established. Scan for sensor first!");
-        return ShowSensorError(__FILE__, __LINE__, "m_SensorInst[channel] == nullptr");
-    }
-    params.SetParameter("CA_AddSensorPtr", reinterpret_cast<ptr_t>(hosted), true);
-    return VerifyNoSensorError();
-}
-
-ERR_CODE ControllerWYE::GetFirmwareVersion(ParamExchange& params, double* specialTimeout)
-{
-    return ReadFirmwareVersion(params, specialTimeout, "ControllerWYE::GetFirmwareVersion", "WYE-BL",
-                               "Firmware version :       \tV%s\r\n");
-}
-
-ERR_CODE ControllerWYE::BeginUSBReconnect(ParamExchange& params)
-{
-    static const char* const kLocation = "ControllerWYE::BeginUSBReconnect";
-    if (const ERR_CODE r = AnswerUSBInstance(kLocation, params)) {
-        return r;
-    }
-    // The hosted objects go with the close: named in this answer, so that
-    // their child handles are released before they are deleted.
-    for (int32 channel = ChIdx1; channel <= ChIdx2; ++channel) {
-        RemovePlaceObject(channel, &params);
-    }
-    SHOW_SENSOR_ERROR(Close());
-    return VerifyNoSensorError();
-}
-
-ERR_CODE ControllerWYE::FinishUSBReconnect(ParamExchange& params)
-{
-    static const char* const kLocation = "ControllerWYE::FinishUSBReconnect";
-    if (m_InterfaceType != 7) {
-        m_SensorErrorMsg.SetError(ERR_FUNCTION_NOT_SUPPORTED, kLocation,
-                                  "Reconnection only implemented for USB interface");
-        return ShowSensorError(__FILE__, __LINE__, "m_InterfaceType == WinUSB");
-    }
-    int32 instance = 0;
-    SHOW_SENSOR_ERROR(params.ExtractParameter("CP_InstanceNumber", instance, m_SensorErrorMsg, true));
-    ParamExchange open;
-    open.SetParameter("IP_Interface", XJStringA("WinUSB"), true);
-    open.SetParameter("IP_AutomaticMode", int32_t(0), true);
-    open.SetParameter("IP_DeviceInstance", instance, true);
-    open.CopyMatchingParameters(params, "CP_InsideFirmwareUpdate", true);
-    open.CopyMatchingParameters(params, "CP_IgnoreLoggingSensorInformation", true);
-    SHOW_SENSOR_ERROR(Open(open));
-    return VerifyNoSensorError();
-}
-
-ERR_CODE ControllerWYE::AutomaticSetup(ParamExchange& params, int32 mode, XJStringA& answer, double* specialTimeout)
-{
-    static const char* const kLocation = "ControllerWYE::AutomaticSetup";
-    LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, kLocation,
-                     "Enter, this= %lpPtr, automaticMode= %d, specialTimeout= %lpPtr[%.3f ms]",
-                     static_cast<void*>(this), int(mode), static_cast<void*>(specialTimeout),
-                     specialTimeout ? *specialTimeout : 0.0);
-    const ERR_CODE r = SensorVQ::AutomaticSetup(params, mode, answer, specialTimeout);
-    if (r != ERR_NOERROR) {
-        return r;
-    }
-    if ((mode & AUTO_SETUP_SENSOR) != 0) {
-        for (int32 channel = 1; channel <= 2; ++channel) {
-            if (m_ChannelMode[channel - 1].load() != 1) {
-                continue;
-            }
-            int32 power = -1;
-            if (!GetLaserPower(&power, &answer, specialTimeout, channel)) {
-                ClearUnreadErrors(kLocation, "GetLaserPower", false);
-                continue;
-            }
-            if (power == 0) {
-                LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, kLocation, "Call sensor command Set_LaserPower (%d, 1)",
-                                 int(channel));
-                const ERR_CODE s = SetLaserPower(&params, 1, &answer, specialTimeout, channel);
-                if (s != ERR_NOERROR) {
-                    return s;
-                }
-            }
-        }
-    }
-    LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, kLocation, "Leave, returned VerifyNoSensorError()");
-    return VerifyNoSensorError();
 }
 
 ERR_CODE ControllerWYE::IsSyncModeActive(ParamExchange& params, double* specialTimeout)
@@ -492,14 +332,6 @@ ERR_CODE ControllerWYE::IsSyncModeActive(ParamExchange& params, double* specialT
     params.SetParameter("CA_SyncModeActive", active, true);
     params.SetParameter("CA_SyncMode", mode, true);
     return VerifyNoSensorError();
-}
-
-ERR_CODE ControllerWYE::GetPossibleVideoSignals(ParamExchange& params, double* specialTimeout)
-{
-    params.SetParameter("SA_ROICmd", XJStringA(), true);
-    params.SetParameter("SA_ROIParameter", XJStringA(), true);
-    params.SetParameter("SA_ROIMax", int32_t(0), true);
-    return SensorVQ::GetPossibleVideoSignals(params, specialTimeout);
 }
 
 ERR_CODE ControllerWYE::GetSensorProperties(ParamExchange& params)

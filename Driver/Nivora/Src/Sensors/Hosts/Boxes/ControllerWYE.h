@@ -69,55 +69,28 @@ public:
 
     explicit ControllerWYE(XJLogFileList& parentLogs);
 
-    void SetHWParam(ParamExchange& params, HWInterface* hwInterface) override;
-    ERR_CODE Open(ParamExchange& params) override;
     ERR_CODE Close() override;
     ERR_CODE InitAfterOpen(ParamExchange& params, double* specialTimeout) override;
     ERR_CODE InitAfterSensorCommand(ParamExchange& params, SCmd_t cmdIdx, ERR_CODE errNumber, bool genericInit,
                                     double* specialTimeout) override;
-    double CalcSamplerate() override;
-    ERR_CODE ErrorValueText(ParamExchange& params) override;
-    ERR_CODE StartUpdateFirmware() override;
     ERR_CODE CheckStaticCommand(ParamExchange& params, const XJStringA& command, double* specialTimeout) override;
-    ERR_CODE CheckInternalCommand(ParamExchange& params, const XJStringA& command, double* specialTimeout) override;
-    ERR_CODE AutomaticSetup(ParamExchange& params, int32 mode, XJStringA& answer, double* specialTimeout) override;
     ERR_CODE IsSyncModeActive(ParamExchange& params, double* specialTimeout) override;
-    ERR_CODE GetPossibleVideoSignals(ParamExchange& params, double* specialTimeout) override;
     ERR_CODE GetSensorProperties(ParamExchange& params) override;
-    ERR_CODE BuildCommand(ParamExchange& params, XJBinaryBuffer& command) override;
-    ERR_CODE ReadAnswer(ParamExchange& params) override;
-    ERR_CODE InterpretAnswer(ParamExchange& params) override;
-    ERR_CODE InterpretGenericAnswer(ParamExchange& params, const char** cursor, SCmd_t cmdIndex) override;
-    ERR_CODE ApplySensorParams(ParamExchange& params) override;
     void AddSensorLogFile(XJLogFileList& logList, bool leaveOwnList) override;
     void RemoveSensorLogFile(XJLogFileList& logList, bool leaveOwnList) override;
-    double SensorUartClock() override { return 48000000.0; }
-    double BitsOfCharacter(int32 bits) override { return bits == 0 ? 0.0 : double(bits) + 1.0; }
-    double ExtraCharacterTime() override { return 1.25e-7; }
 
     // Output data: up to 21 values a frame, each converted by the object of
     // the place its kind belongs to.
-    int32 MaxValuesPerFrame() override { return kKindCount; }
-    int32 MaxOutputIndex() override { return kKindCount - 1; }
-    int32 ValueOutputIndex(int32 valueIndex) override;
     double ScaleRawValue(int32 rawValue, int32 valueIndex, double companion) override;
     // A value its place's object scales plans as that object does.
     bool PlanValueScale(int32 valueIndex, ValueScalePlan& plan) override;
-    // The Ethernet frames: words, read as SensorVQ does.
-    bool FramesOfWords32() override { return m_DataOutInterface.load() == 2; }
-    double ScaleOutputValue(int32 rawValue, int32 valueIndex) override;
     double ErrorValue(int32 rawValue, int32 valueIndex, int32 mode) override;
     // The conversion of a raw value of an output kind.
     double RawToScaled(int32 rawValue, int32 kind) override;
     int32 SensorTimestampKind() override;
-    void ExtractSensorTimestamp(int32 valueIndex, int32 rawValue) override;
     double SensorTimestampPeriod() override;
-    ERR_CODE EnableMajorSignal(ParamExchange& params, XJStringA& answer, double* specialTimeout) override;
     ERR_CODE GetTransmittedDataInfo(ParamExchange& params) override;
     void CalcTransmittedData() override;
-    bool CheckDataOutputChanged(const uint8* header, bool& skipData, bool& fifoOverflow) override;
-    void ClearOutputInfo() override;
-    ERR_CODE GetOutInfoActualIf(ParamExchange& params, XJStringA* allAnswers, double* specialTimeout) override;
 
     // Makes place channel (ChIdx1, ChIdx2, ChWYE) hold the object named by
     // SA_Sensor of params, or the place's default child without params.
@@ -125,9 +98,8 @@ public:
     // The same, the name from info, a retired object named in answers.
     ERR_CODE CheckSensorInst(int32 channel, ParamExchange* info, ParamExchange* answers);
     // Where the values of a place lie in its object's frame (m_ValInFrame).
-    void RetriveSensorParameters(int32 channel);
+    void RetriveSensorParameters(int32 channel) override;
     int32 ValInFrame(int32 kind) const;
-    ERR_CODE GetOutputScaleUSB(ParamExchange* errorOut, XJStringA* answerText, double* specialTimeout);
     // The object of a place (null when empty).
     ZKSensor* PlaceObject(int32 place) const;
     WYECalc* Calc() const;
@@ -145,10 +117,7 @@ public:
     using HostedSensorBox::WaitScanActive;
 
     std::atomic<int32> m_ChannelMode[2];
-    SensorInfo m_SensorInfo[2];
-    std::atomic<int32> m_SelectedData[kKindCount];
     std::atomic<int32> m_ValInFrame[kKindCount];
-    std::atomic<uint32> m_Output{0};
     const char* m_sFilterModes[FilterCount];
 
 protected:
@@ -156,23 +125,39 @@ protected:
     const char* RelayInterfaceName() const override { return "WYE"; }
     void AddHostedOpenParams(int32 channel, ParamExchange& open) override;
 
-    ERR_CODE InterpretChannelInfo(ParamExchange& params, const char** cursor, int32 channel);
-    ERR_CODE GetSensorInstance(ParamExchange& params);
-    ERR_CODE GetFirmwareVersion(ParamExchange& params, double* specialTimeout);
-    ERR_CODE BeginUSBReconnect(ParamExchange& params);
-    ERR_CODE FinishUSBReconnect(ParamExchange& params);
-    bool BuildWYEText(ParamExchange& params, const XJStringA& name, XJStringA& text);
-    ERR_CODE InterpretWYEAnswer(ParamExchange& params, const char** cursor, const XJStringA& name, bool& handled);
-    ERR_CODE ApplyHostedInfo(ParamExchange& params, const XJStringA& location, int32 channel);
+    void ResetBeforeOpen() override;
+    // Over USB only.
+    bool StepsParserAfterOpen() override { return RemoteInterfaceType() == 4; }
+    // Untriggered, and without synchronisation or on the internal one.
+    bool PacedByMeasRate(int32 triggerMode, int32 syncMode) const override
+    {
+        return triggerMode == 0 && (syncMode == 0 || syncMode == 1);
+    }
+    // Child objects are never handed out.
+    ZKSensor* ChannelSensor(int32 channel) const override;
+    // Only a channel in sensor mode has a laser to switch on.
+    bool ChannelRunsSensor(int32 channel) const override { return m_ChannelMode[channel].load() == 1; }
+    // Children go at once; hosted sensors wait for their handles.
+    void ReleaseChannelObjects(ParamExchange& answers) override;
+    ERR_CODE InterpretChannelInfo(ParamExchange& params, const char** cursor, int32 channel) override;
+    bool BuildBoxText(ParamExchange& params, const XJStringA& name, XJStringA& text) override;
+    ERR_CODE InterpretBoxAnswer(ParamExchange& params, const char** cursor, const XJStringA& name,
+                                bool& handled) override;
+    ERR_CODE ApplyBoxParams(ParamExchange& params, const XJStringA& name, const XJStringA& classFuncParam,
+                            bool& recompute, bool& mark) override;
+    // The calculation object converts with the unit's data output.
+    void DataOutputApplied() override;
     // The 21 output flags from the SP_ or SA_ names of an interface suffix.
     ERR_CODE ApplyOutputFlags(ParamExchange& params, const XJStringA& location, const char* prefix, const char* suffix);
-    void ClearOutputBit(int32 kind, const XJStringA& location);
-    void UpdateDataArrivingMode(const XJStringA& location);
+    const char* OutputMember(int32 n) const override;
+    // Header bit n is kind n.
+    bool FollowModelSelection(uint32 word, uint32& out) override;
+    // The unit's time stamp is kind 10.
+    int32 TimestampValueId() const override { return 10; }
     ERR_CODE ChannelAfterModeChange(ParamExchange& params, int32 channel, double* specialTimeout);
     bool CalcSensorTransmittedDataInfo(int32 kind, XJStringA& rawName, XJStringA& scaledName, XJStringA& rawUnit,
                                        XJStringA& scaledUnit, XJStringA& info, double& rawMin, double& rawMax,
                                        double& viewRange, double& scaledMin, double& scaledMax);
-    XJStringA ChannelIdentification(int32 channel) const;
     // The child object named (WYECalc, WYEEncoder, WYENoSensor), null for another name.
     ZKSensor* MakeChild(const XJStringA& name);
     // Deletes a child of a place at once; a hosted sensor is retired.

@@ -1,16 +1,13 @@
-// ControllerWYE: the parameter texts of its own commands, reading and
-// checking the unit's answers (JTAG, boot loader CERR, tunnel answers), the
-// answers of its own commands as SA_ parameters, and what follows a command.
+// ControllerWYE: the parameter texts of its own commands, their answers
+// (tunnel answers and channel identifications included) as SA_ parameters,
+// and what follows a command.
 #include "Src/Sensors/Hosts/Boxes/ControllerWYE.h"
 
 #include "Base/DriverUtil.h"
 #include "Src/Interfaces/HWInterface.h"
-#include "Src/Sensors/Ascii/VQCommandText.h"
-#include "Src/Sensors/Hosts/Boxes/BoxAnswers.h"
 #include "Src/Sensors/Hosts/Boxes/WYETables.h"
 
 #include <cstring>
-#include <string>
 
 using WYETables::KeywordList;
 using WYETables::Selection;
@@ -92,7 +89,7 @@ void MoveRemovedPointers(const ParamExchange& from, ParamExchange& to)
 
 }  // namespace
 
-bool ControllerWYE::BuildWYEText(ParamExchange& params, const XJStringA& name, XJStringA& text)
+bool ControllerWYE::BuildBoxText(ParamExchange& params, const XJStringA& name, XJStringA& text)
 {
     const char* d = Digit(name);
     if (name == "Set_SyncMode") {
@@ -226,55 +223,6 @@ bool ControllerWYE::BuildWYEText(ParamExchange& params, const XJStringA& name, X
     return true;
 }
 
-ERR_CODE ControllerWYE::BuildCommand(ParamExchange& params, XJBinaryBuffer& command)
-{
-    XJStringA keyword;
-    const SCmd_t index = FindSensorCmd(params, &keyword);
-    SHOW_SENSOR_ERROR_TEXT("const SCmd_t cmdIdx= FindSensorCmd (paramExchange, &cmdStr)");
-    if (index == 0 || keyword == "___") {
-        return SensorVQ::BuildCommand(params, command);
-    }
-    ErrorMsgNoError ignored;
-    const XJStringA name = params.ExtractParameterStr("S_Command", XJStringA(), ignored);
-    XJStringA text;
-    if (!BuildWYEText(params, name, text)) {
-        const ERR_CODE r = SensorVQ::BuildCommand(params, command);
-        if (r != ERR_FUNCTION_NOT_SUPPORTED) {
-            return r;
-        }
-        // The base knows no form: the keyword alone.
-        m_SensorErrorMsg.Clear();
-        text.Empty();
-    }
-    SHOW_SENSOR_ERROR_TEXT("BuildWYEText (paramExchange, commandName, paramText)");
-    XJStringA line;
-    VQText::BuildAsciiCommand(line, keyword.c_str(), text.c_str());
-    command = XJBinaryBuffer(line.c_str(), line.GetLength());
-    return VerifyNoSensorError();
-}
-
-ERR_CODE ControllerWYE::ReadAnswer(ParamExchange& params)
-{
-    ERR_CODE result = ERR_NOERROR;
-    if (ReadFixedLengthAnswer(params, result)) {
-        return result;
-    }
-    return SensorVQ::ReadAnswer(params);
-}
-
-ERR_CODE ControllerWYE::InterpretAnswer(ParamExchange& params)
-{
-    const ParamExchange::Entry* complete = params.FindParameter("SA_CompleteAnswer", ParamExchange::STRING);
-    if (complete &&
-        BoxAnswers::IsBootloaderCERR(complete->m_StringValue.c_str(), complete->m_StringValue.GetLength())) {
-        params.SetParameter("SA_ErrorNumber", int32_t(0), true);
-        params.SetParameter("SA_ErrorText", XJStringA("CERR"), true);
-        return m_SensorErrorMsg.SetError(ERR_SENSOR_ANSWER_ERROR, "ControllerWYE::InterpretAnswer",
-                                         "WYE in Bootloader mode returned CERR");
-    }
-    return SensorVQ::InterpretAnswer(params);
-}
-
 void ControllerWYE::AppendAnswerParamSuffix(ParamExchange& params, const char* suffix)
 {
     // Rebuilt in order: each entry renamed once, by its own name only.
@@ -322,13 +270,8 @@ void ControllerWYE::ExtractTunnelAnswer(const char*& cursor, XJStringA& answer)
 
 ERR_CODE ControllerWYE::InterpretChannelInfo(ParamExchange& params, const char** cursor, int32 channel)
 {
-    XJStringA command;
-    SHOW_SENSOR_ERROR(params.ExtractParameter("S_Command", command, m_SensorErrorMsg, true));
-    ParamExchange local{command};
-    const ERR_CODE r = InterpretGetInfo(cursor, int32(std::strlen(*cursor)), local);
-    local.RemoveParameter("S_Command");
-    if (r != ERR_NOERROR) {
-        params.CopyParameters(local, true);
+    ParamExchange local;
+    if (const ERR_CODE r = ReadChannelInfo(params, cursor, local)) {
         return r;
     }
     const ERR_CODE c = CheckSensorInst(channel, &local, &params);
@@ -342,7 +285,7 @@ ERR_CODE ControllerWYE::InterpretChannelInfo(ParamExchange& params, const char**
     return VerifyNoSensorError();
 }
 
-ERR_CODE ControllerWYE::InterpretWYEAnswer(ParamExchange& params, const char** cursor, const XJStringA& name,
+ERR_CODE ControllerWYE::InterpretBoxAnswer(ParamExchange& params, const char** cursor, const XJStringA& name,
                                            bool& handled)
 {
     handled = true;
@@ -356,28 +299,13 @@ ERR_CODE ControllerWYE::InterpretWYEAnswer(ParamExchange& params, const char** c
         skipBlanks();
         return InterpretNormalAnswer(params, cursor, list.entries, list.count, answerName, true);
     };
-    auto missing = [&](const char* answerName) {
-        m_SensorErrorMsg.SetError(ERR_UNKNOWN_SENSOR_ANSWER, kWYEInterpretLocation,
-                                  XJStringA::FormatS("Missing parameter %s in sensor answer", answerName));
-        return false;
-    };
     auto number = [&](const char* answerName) {
         skipBlanks();
-        int32 value = 0;
-        if (!ParseDecimalInt(*cursor, value)) {
-            return missing(answerName);
-        }
-        params.SetParameter(answerName, int32_t(value), true);
-        return true;
+        return AnswerInt(params, cursor, answerName, kWYEInterpretLocation);
     };
     auto real = [&](const char* answerName) {
         skipBlanks();
-        double value = 0.0;
-        if (!ParseDouble(*cursor, value)) {
-            return missing(answerName);
-        }
-        params.SetParameter(answerName, value, true);
-        return true;
+        return AnswerDouble(params, cursor, answerName, kWYEInterpretLocation);
     };
     auto selection = [&](const Selection& set) {
         skipBlanks();
@@ -409,13 +337,7 @@ ERR_CODE ControllerWYE::InterpretWYEAnswer(ParamExchange& params, const char** c
             number("SA_Port");
         }
     } else if (name == "Set_Default") {
-        int32 keepDevice = 0;
-        SHOW_SENSOR_ERROR(params.ExtractParameter("SP_KeepDevice", keepDevice, 0, 1, m_SensorErrorMsg, true));
-        if (keepDevice == 0) {
-            // The unit is back at its default rate.
-            params.SetParameter("IP_Baudrate", int32_t(115200), true);
-        }
-        SHOW_SENSOR_ERROR(CheckHWParameter(params, true));
+        SHOW_SENSOR_ERROR(InterpretDefaultsAnswer(params));
     } else if (name == "Get_MeasureMode") {
         index(WYETables::kMeasureMode, "SA_MeasureMode");
     } else if (name == "Get_DataOutInterface") {
@@ -431,15 +353,8 @@ ERR_CODE ControllerWYE::InterpretWYEAnswer(ParamExchange& params, const char** c
             real((XJStringA("SA_AnalogValue") + d).c_str());
         }
     } else if (name == "Scan_Sensor1" || name == "Scan_Sensor2") {
-        // Both channels' scan answers end at the first CR LF of "\r\n \r\n".
-        const int32 keep = BoxAnswers::ScanAnswerLength(*cursor, int32(std::strlen(*cursor)));
-        const XJStringA scan(*cursor, keep);
-        *cursor += std::strlen(*cursor);
-        if (CollectErrors(false, false) == ERR_WARNING) {
-            ClearUnreadErrors(kWYEInterpretLocation, name.c_str(), false);
-        }
-        const char* info = scan.c_str();
-        return InterpretChannelInfo(params, &info, name == "Scan_Sensor1" ? ChIdx1 : ChIdx2);
+        return InterpretScanAnswer(params, cursor, name, name == "Scan_Sensor1" ? ChIdx1 : ChIdx2,
+                                   kWYEInterpretLocation);
     } else if (name == "Get_Info1" || name == "Get_Info2") {
         return InterpretChannelInfo(params, cursor, name == "Get_Info1" ? ChIdx1 : ChIdx2);
     } else if (name == "SensorCommand1" || name == "SensorCommand2") {
@@ -501,26 +416,8 @@ ERR_CODE ControllerWYE::InterpretWYEAnswer(ParamExchange& params, const char** c
         handled = false;
         return ERR_NOERROR;
     }
-    SHOW_SENSOR_ERROR_TEXT("InterpretWYEAnswer (paramExchange, cursor, commandName)");
+    SHOW_SENSOR_ERROR_TEXT("InterpretBoxAnswer (paramExchange, cursor, commandName)");
     return VerifyNoSensorError();
-}
-
-ERR_CODE ControllerWYE::InterpretGenericAnswer(ParamExchange& params, const char** cursor, SCmd_t cmdIndex)
-{
-    XJStringA name;
-    CommandNameFromIndex(cmdIndex, name);
-    bool handled = false;
-    const ERR_CODE r = InterpretWYEAnswer(params, cursor, name, handled);
-    if (handled) {
-        return r;
-    }
-    return SensorVQ::InterpretGenericAnswer(params, cursor, cmdIndex);
-}
-
-ERR_CODE ControllerWYE::GetOutputScaleUSB(ParamExchange* errorOut, XJStringA* answerText, double* specialTimeout)
-{
-    ParamExchange local{XJStringA("Get_OutputScale_USB")};
-    return RunServiceCommand("ControllerWYE::GetOutputScaleUSB", local, errorOut, answerText, specialTimeout);
 }
 
 ERR_CODE ControllerWYE::ChannelAfterModeChange(ParamExchange& params, int32 channel, double* specialTimeout)
@@ -568,13 +465,7 @@ ERR_CODE ControllerWYE::InitAfterSensorCommand(ParamExchange& params, SCmd_t cmd
                                                bool genericInit, double* specialTimeout)
 {
     static const char* const kLocation = "ControllerWYE::InitAfterSensorCommand";
-    LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, kLocation,
-                     "Enter, this= %lpPtr, cmdIdx= 0x%04x, errNumber= %d, genericInit= %s, specialTimeout= "
-                     "%lpPtr[%.3f ms], m_AutomaticMode= %d",
-                     static_cast<void*>(this), unsigned(cmdIdx), int(errNumber), genericInit ? "true" : "false",
-                     static_cast<void*>(specialTimeout), specialTimeout ? *specialTimeout : 0.0, int(m_AutomaticMode));
-    XJStringA name;
-    CommandNameFromIndex(cmdIdx, name);
+    const XJStringA name = LogCommandHookEnter(kLocation, cmdIdx, errNumber, genericInit, specialTimeout);
     if (name == "Set_ChannelMode1" || name == "Set_ChannelMode2") {
         const ERR_CODE r = ChannelAfterModeChange(params, name == "Set_ChannelMode1" ? ChIdx1 : ChIdx2, specialTimeout);
         if (r != ERR_NOERROR) {
@@ -600,14 +491,10 @@ ERR_CODE ControllerWYE::InitAfterSensorCommand(ParamExchange& params, SCmd_t cmd
         }
     }
     if (genericInit || ((m_AutomaticMode & AUTO_SETUP_NIVORA) != 0 && name == "Set_OutputScale_USB")) {
-        LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, kLocation, "Call sensor command Get_OutputScale_USB");
-        XJStringA text;
-        const ERR_CODE r = GetOutputScaleUSB(&params, &text, specialTimeout);
-        if (r != ERR_NOERROR) {
+        if (AppendOutputScale(params, kLocation, specialTimeout) != ERR_NOERROR) {
             return ShowSensorError(__FILE__, __LINE__,
                                    "GetOutputScaleUSB (paramOut, allAnswerParameters, specialTimeout)");
         }
-        params.AppendParameter("SA_AutomaticSetupNivora", text, "\r\n");
     }
     return SensorVQ::InitAfterSensorCommand(params, cmdIdx, errNumber, genericInit, specialTimeout);
 }

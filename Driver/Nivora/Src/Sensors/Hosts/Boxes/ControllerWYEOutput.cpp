@@ -1,16 +1,13 @@
 // ControllerWYE: the output record and frame layout, the conversion of each
 // value by the object of its place (hosted sensors scale their own), error
-// values, time stamps, the description of the transmitted values and the
-// major signal; the child objects' conversions.
+// values, time stamps and the description of the transmitted values; the
+// child objects' conversions.
 #include "Src/Sensors/Hosts/Boxes/ControllerWYE.h"
 
-#include "Base/XJLogFile.h"
-#include "Src/Sensors/Ascii/VQDataPackets.h"
 #include "Src/Sensors/Hosts/Boxes/WYETables.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 namespace {
 
@@ -109,11 +106,6 @@ bool ControllerWYE::WYENoSensor::IsValidValue(int32 rawValue, int32 kind, double
 
 // --- conversions of the unit ------------------------------------------------------
 
-int32 ControllerWYE::ValueOutputIndex(int32 valueIndex)
-{
-    return valueIndex >= 0 && valueIndex < kKindCount ? m_SelectedData[valueIndex].load() : -1;
-}
-
 double ControllerWYE::RawToScaled(int32 rawValue, int32 kind)
 {
     const int32 place = PlaceOfKind(kind);
@@ -122,11 +114,6 @@ double ControllerWYE::RawToScaled(int32 rawValue, int32 kind)
         return double(rawValue);
     }
     return object->RawToScaled(rawValue, kind);
-}
-
-double ControllerWYE::ScaleOutputValue(int32 rawValue, int32 valueIndex)
-{
-    return RawToScaled(rawValue, ValueOutputIndex(valueIndex));
 }
 
 double ControllerWYE::ScaleRawValue(int32 rawValue, int32 valueIndex, double companion)
@@ -171,44 +158,9 @@ double ControllerWYE::ErrorValue(int32 rawValue, int32 valueIndex, int32 mode)
     return UnitErrorValue(*this, rawValue, valueIndex, mode);
 }
 
-ERR_CODE ControllerWYE::ErrorValueText(ParamExchange& params)
-{
-    SHOW_SENSOR_ERROR(SensorVQ::ErrorValueText(params));
-    XJStringA text;
-    SHOW_SENSOR_ERROR(params.ExtractParameter("SA_SensorErrorValueText", text, m_SensorErrorMsg, true));
-    // Peak errors and "laser off" come from the sensors, never from the unit.
-    text.Replace("-4: No peak detected\r\n-5: Peak is located in front of the measuring range\r\n-6: Peak is "
-                 "located after the measuring range\r\n",
-                 "");
-    text.Replace("-9: Peak is too wide\r\n-10: Laser is off\r\n", "");
-    params.SetParameter("SA_SensorErrorValueText", text, true);
-    static const char* const kChannelTexts[2] = {"SA_SensorErrorValueText_Ch1", "SA_SensorErrorValueText_Ch2"};
-    ErrorMsgNoError ignored;
-    for (int32 channel = ChIdx1; channel <= ChIdx2; ++channel) {
-        params.SetParameter(kChannelTexts[channel], XJStringA(), true);
-        ZKSensor* hosted = PlaceObject(channel);
-        if (!IsHostedSensor(hosted)) {
-            continue;
-        }
-        ParamExchange hostedTexts;
-        if (hosted->ErrorValueText(hostedTexts) == ERR_NOERROR) {
-            params.SetParameter(kChannelTexts[channel],
-                                hostedTexts.ExtractParameterStr("SA_SensorErrorValueText", XJStringA(), ignored), true);
-        }
-    }
-    return VerifyNoSensorError();
-}
-
 int32 ControllerWYE::SensorTimestampKind()
 {
     return (m_Output.load() & (1u << 10)) ? 1 : 0;
-}
-
-void ControllerWYE::ExtractSensorTimestamp(int32 valueIndex, int32 rawValue)
-{
-    if (ValueOutputIndex(valueIndex) == 10) {
-        m_TimestampHelper.m_FrameSensorTimestamp = RawToScaled(rawValue, 10) * 1000.0;
-    }
 }
 
 double ControllerWYE::SensorTimestampPeriod()
@@ -226,29 +178,13 @@ double ControllerWYE::SensorTimestampPeriod()
     }
 }
 
-double ControllerWYE::CalcSamplerate()
-{
-    const double measRate = m_MeasRate.load();
-    const int32 trigger = m_TriggerMode.load();
-    const int32 sync = m_SyncMode.load();
-    const double rate = trigger == 0 && (sync == 0 || sync == 1) ? measRate * 1000.0 : 0.0;
-    m_Samplerate.store(rate);
-    LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, "ControllerWYE::CalcSamplerate",
-                     "this= %lpPtr, m_MeasRate= %.3f (%.3f), m_TriggerMode= %d, return m_Samplerate (%.3f)",
-                     static_cast<void*>(this), measRate, measRate * 1000.0, int(trigger), rate);
-    return rate;
-}
-
 // --- output record ------------------------------------------------------------------
 
 void ControllerWYE::CalcTransmittedData()
 {
-    if (!m_OutputChanged.load()) {
+    if (!TakeOutputChange()) {
         return;
     }
-    m_OutputChanged.store(false);
-    m_FirstData.store(-1);
-    m_FirstDataPacket.store(true);
     m_ValsPerFrameForTransfer.store(-1);
     m_DescriptionLogPending.store(true);
     const uint32 out = m_Output.load();
@@ -258,113 +194,21 @@ void ControllerWYE::CalcTransmittedData()
     }
     LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, "ControllerWYE::CalcTransmittedData", "Enter, this= %lpPtr, %s",
                      static_cast<void*>(this), flags.c_str());
-    int32 list[kKindCount];
-    int32 n = 0;
-    for (int32 k = 0; k < kKindCount; ++k) {
-        if (out & (1u << k)) {
-            list[n++] = k;
-        }
-    }
-    for (int32 j = 0; j < kKindCount; ++j) {
-        m_SelectedData[j].store(j < n ? list[j] : -1);
-    }
-    m_ValsPerFrameFromSensor.store(n);
-    LogTransmittedData(n, list);
+    SelectFrameValues(out, nullptr);
     SensorVQ::CalcTransmittedData();
 }
 
-bool ControllerWYE::CheckDataOutputChanged(const uint8* header, bool& skipData, bool& fifoOverflow)
+bool ControllerWYE::FollowModelSelection(uint32 word, uint32& out)
 {
-    (void)skipData;
-    fifoOverflow = false;
-    const int32 kind = EthernetHeaderKind();
-    const DataHeader h(header, DataHeader::HeaderLength(kind), kind);
-    const uint8* flags = h.OutputFlags();
-    if (!flags) {
-        return false;
-    }
-    const uint32 word = DataHeader::ReadU32(flags);
-    uint32 out = m_Output.load();
-    bool changed = false;
-    for (int32 k = 0; k < kKindCount; ++k) {
-        const uint32 bit = 1u << k;
-        const bool want = (word & bit) != 0;
-        const bool have = (out & bit) != 0;
-        if (want != have) {
-            out = want ? (out | bit) : (out & ~bit);
-            LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, "CheckBit macro", "Change m_Output.%s from %d to %d",
-                             WYETables::kKinds[k].member, int(have), int(want));
-            changed = true;
-        }
-    }
-    m_Output.store(out);
-    fifoOverflow = (word & (1u << 29)) != 0;
-    if (changed) {
-        m_OutputChanged.store(true);
-    }
-    return changed;
+    return FollowSelectionWord(word, out, nullptr, kKindCount);
 }
 
-void ControllerWYE::ClearOutputBit(int32 kind, const XJStringA& location)
+const char* ControllerWYE::OutputMember(int32 n) const
 {
-    const uint32 bit = 1u << kind;
-    const uint32 old = m_Output.load();
-    if (!(old & bit)) {
-        return;
-    }
-    m_Output.store(old & ~bit);
-    LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, location.c_str(), "m_Output.%s= %d, set m_OutputChanged to true",
-                     WYETables::kKinds[kind].member, 0);
-    m_SettingsChanged.store(true);
-    ApplyParam::MarkOutputChanged(*this);
-}
-
-void ControllerWYE::ClearOutputInfo()
-{
-    const XJStringA location("ControllerWYE::ClearOutputInfo");
-    for (int32 k = 0; k < kKindCount; ++k) {
-        ClearOutputBit(k, location);
-    }
-    CalcTransmittedData();
-}
-
-ERR_CODE ControllerWYE::GetOutInfoActualIf(ParamExchange& params, XJStringA* allAnswers, double* specialTimeout)
-{
-    return GetAllParameters(&params, 0, allAnswers, specialTimeout);
-}
-
-ERR_CODE ControllerWYE::EnableMajorSignal(ParamExchange& params, XJStringA& answer, double* specialTimeout)
-{
-    static const char* const kLocation = "ControllerWYE::EnableMajorSignal";
-    const int32 output = m_DataOutInterface.load();
-    LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, kLocation, "Enter, this= %lpPtr, m_DataOutInterface= %d",
-                     static_cast<void*>(this), int(output));
-    const char* command = nullptr;
-    const char* flag = nullptr;
-    switch (output) {
-    case 2:
-        command = "Update_Output_ETH";
-        flag = "SP_OutputWYEValue_ETH";
-        break;
-    case 5:
-        command = "Update_Output_USB";
-        flag = "SP_OutputWYEValue_USB";
-        break;
-    default:
-        return VerifyNoSensorError();
-    }
-    LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, kLocation, "Call sensor command %s", command);
-    ParamExchange local{XJStringA(command)};
-    local.SetParameter(flag, int32_t(1), true);
-    return CallSensorCmdToText(kLocation, params, local, answer, specialTimeout);
+    return n >= 0 && n < kKindCount ? WYETables::kKinds[n].member : "";
 }
 
 // --- description of the values ----------------------------------------------------------
-
-XJStringA ControllerWYE::ChannelIdentification(int32 channel) const
-{
-    return IdentificationText(m_SensorInfo[channel]);
-}
 
 bool ControllerWYE::CalcSensorTransmittedDataInfo(int32 kind, XJStringA& rawName, XJStringA& scaledName,
                                                   XJStringA& rawUnit, XJStringA& scaledUnit, XJStringA& info,
@@ -393,23 +237,8 @@ bool ControllerWYE::CalcSensorTransmittedDataInfo(int32 kind, XJStringA& rawName
         }
         const int32 d = m_ValInFrame[lookup].load();
         if (d != -1) {
-            const int32 p = d + 1;
-            auto text = [&](const char* pattern, XJStringA& out) {
-                described.ExtractParameter(XJStringA::FormatS(pattern, int(p)).c_str(), out, m_SensorErrorMsg, true);
-            };
-            auto number = [&](const char* pattern, double& out) {
-                described.ExtractParameter(XJStringA::FormatS(pattern, int(p)).c_str(), out, m_SensorErrorMsg, true);
-            };
-            text("IA_Raw_Name%d", rawName);
-            text("IA_Scaled_Name%d", scaledName);
-            text("IA_Raw_Unit%d", rawUnit);
-            text("IA_Scaled_Unit%d", scaledUnit);
-            text("IA_AdditionalInfo%d", info);
-            number("IA_Raw_RangeMin%d", rawMin);
-            number("IA_Raw_RangeMax%d", rawMax);
-            number("IA_Scaled_RangeMin%d", scaledMin);
-            number("IA_Scaled_RangeMax%d", scaledMax);
-            number("IA_ViewRange%d", viewRange);
+            ReadHostedDescription(described, d + 1, rawName, scaledName, rawUnit, scaledUnit, info, rawMin, rawMax,
+                                  viewRange, scaledMin, scaledMax);
         }
         static const char* const kStat[3] = {" Min", " Max", " Peak"};
         const char* stat = kind >= 12 ? kStat[(kind - 12) % 3] : "";

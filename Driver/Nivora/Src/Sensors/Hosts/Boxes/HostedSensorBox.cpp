@@ -24,11 +24,17 @@ XJStringA BoxLocation(const char* className, const char* method)
 
 }  // namespace
 
-HostedSensorBox::HostedSensorBox(XJLogFileList& parentLogs, int32 hostedCount)
-    : SensorVQ(parentLogs), m_HostedCount(std::min(std::max(hostedCount, int32(0)), kMaxHosted))
+HostedSensorBox::HostedSensorBox(XJLogFileList& parentLogs, int32 hostedCount, const BoxModel& model, int32 valueCount)
+    : SensorVQ(parentLogs),
+      m_Model(model),
+      m_ValueCount(std::min(std::max(valueCount, int32(0)), kMaxBoxValues)),
+      m_HostedCount(std::min(std::max(hostedCount, int32(0)), kMaxHosted))
 {
     for (auto& slot : m_SensorInst) {
         slot.store(nullptr);
+    }
+    for (auto& selected : m_SelectedData) {
+        selected.store(0);
     }
 }
 
@@ -282,35 +288,28 @@ ERR_CODE HostedSensorBox::Close()
     return SensorVQ::Close();
 }
 
-void HostedSensorBox::AddSensorLogFile(XJLogFileList& logList, bool leaveOwnList)
+void HostedSensorBox::ForEachHostedAndRetired(void (ZKSensor::*step)(XJLogFileList&, bool), XJLogFileList& logList)
 {
-    {
-        XJAutoLock box(m_BoxLock);
-        for (int32 channel = 0; channel < m_HostedCount; ++channel) {
-            if (ZKSensor* hosted = m_SensorInst[channel].load()) {
-                hosted->AddSensorLogFile(logList, false);
-            }
-        }
-        for (ZKSensor* retired : m_Retired) {
-            retired->AddSensorLogFile(logList, false);
+    XJAutoLock box(m_BoxLock);
+    for (int32 channel = 0; channel < m_HostedCount; ++channel) {
+        if (ZKSensor* hosted = m_SensorInst[channel].load()) {
+            (hosted->*step)(logList, false);
         }
     }
+    for (ZKSensor* retired : m_Retired) {
+        (retired->*step)(logList, false);
+    }
+}
+
+void HostedSensorBox::AddSensorLogFile(XJLogFileList& logList, bool leaveOwnList)
+{
+    ForEachHostedAndRetired(&ZKSensor::AddSensorLogFile, logList);
     SensorVQ::AddSensorLogFile(logList, leaveOwnList);
 }
 
 void HostedSensorBox::RemoveSensorLogFile(XJLogFileList& logList, bool leaveOwnList)
 {
-    {
-        XJAutoLock box(m_BoxLock);
-        for (int32 channel = 0; channel < m_HostedCount; ++channel) {
-            if (ZKSensor* hosted = m_SensorInst[channel].load()) {
-                hosted->RemoveSensorLogFile(logList, false);
-            }
-        }
-        for (ZKSensor* retired : m_Retired) {
-            retired->RemoveSensorLogFile(logList, false);
-        }
-    }
+    ForEachHostedAndRetired(&ZKSensor::RemoveSensorLogFile, logList);
     SensorVQ::RemoveSensorLogFile(logList, leaveOwnList);
 }
 
@@ -448,7 +447,7 @@ bool HostedSensorBox::CheckBootloaderAnswer(ParamExchange& params, ERR_CODE& res
     params.SetParameter("SA_ErrorNumber", int32_t(0), true);
     params.SetParameter("SA_ErrorText", XJStringA("CERR"), true);
     result = m_SensorErrorMsg.SetError(ERR_SENSOR_ANSWER_ERROR, BoxLocation(BoxClassName(), "InterpretAnswer").c_str(),
-                                       "R-Pak in Bootloader mode returned CERR");
+                                       m_Model.bootloaderCERR);
     return true;
 }
 

@@ -12,21 +12,23 @@ namespace WYETables {
 using KeywordList = RPakTables::KeywordList;
 using Selection = RPakTables::Selection;
 
+// The keywords the unit shares with the R-Pak.
+using RPakTables::kAllDevices;
+using RPakTables::kLogic;
+using RPakTables::kOutputScaleMode;
+using RPakTables::kProtocolAnswer;
+using RPakTables::kProtocolCommand;
+using RPakTables::kTriggerLevel;
+using RPakTables::kTriggerMode;
+
 extern const KeywordList kSyncMode;
-extern const KeywordList kLogic;
-extern const KeywordList kAllDevices;
-extern const KeywordList kTriggerMode;
-extern const KeywordList kTriggerLevel;
 extern const KeywordList kInterpolation;
 extern const KeywordList kEncoderMode;
-extern const KeywordList kProtocolCommand;
-extern const KeywordList kProtocolAnswer;
 extern const KeywordList kMeasureMode;
 extern const KeywordList kDataOutputCommand;
 extern const KeywordList kDataOutputAnswer;
 extern const KeywordList kMultiFunctionInput;
 extern const KeywordList kChannelMode;
-extern const KeywordList kOutputScaleMode;
 extern const KeywordList kFilterMode;
 extern const KeywordList kLatchSource;
 extern const KeywordList kLatchSourceSync;
