@@ -566,7 +566,9 @@ bool InterfaceTransfer(Transfer& t)
 
 // Each iteration is a pair: the interface's transfer and the plain recv
 // loop's, in turns first, so that both meet the same moment of a loaded
-// machine; vs_plain_recv compares the pairs' sums.
+// machine. vs_plain_recv is the median of the pairs' ratios (one pair that
+// a burst of load hit does not decide it), vs_plain_recv_sum compares the
+// pairs' total times.
 void BM_HWTCPIPReceive(benchmark::State& state)
 {
     double seconds = 0.0;
@@ -597,7 +599,8 @@ void BM_HWTCPIPReceive(benchmark::State& state)
     state.SetBytesProcessed(int64(state.iterations()) * kTotalBytes);
     const double bytesPerSecond = seconds > 0.0 ? double(state.iterations()) * double(kTotalBytes) / seconds : 0.0;
     if (seconds > 0.0) {
-        state.counters["vs_plain_recv"] = pairedPlainSeconds / seconds;
+        state.counters["vs_plain_recv"] = BenchMeasure::Percentile(pairRatios, 0.5);
+        state.counters["vs_plain_recv_sum"] = pairedPlainSeconds / seconds;
         state.counters["vs_plain_recv_pair_min"] = *std::min_element(pairRatios.begin(), pairRatios.end());
         state.counters["vs_plain_recv_pair_max"] = *std::max_element(pairRatios.begin(), pairRatios.end());
     }
@@ -615,7 +618,7 @@ void BM_HWTCPIPReceive(benchmark::State& state)
     state.counters["lost_bytes"] = double(lost);
     BenchMeasure::FailOnLoss(state, double(lost), "bytes");
 }
-BENCHMARK(BM_HWTCPIPReceive)->UseManualTime()->Iterations(4)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HWTCPIPReceive)->UseManualTime()->Iterations(7)->Unit(benchmark::kMillisecond);
 
 // 16-byte frames at about 2 kHz: what a sensor's data stream looks like.
 void BM_HWTCPIPPacedLatency(benchmark::State& state)
