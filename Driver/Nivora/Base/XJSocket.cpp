@@ -1433,7 +1433,9 @@ bool XJSocket::ProcessEvent()
     Platform::NetworkEvents ne;
     uint32 rc;
     {
-        XJAutoLock global(GetGlobalLock());
+        // Every read event passes here: the handle lock keeps the handle
+        // from being closed meanwhile without a process-wide lock.
+        std::lock_guard<std::mutex> handleLock(m_HandleLock);
         Platform::SocketHandle handle = m_hSocket.load();
         if (!handle) {
             return false;

@@ -10,7 +10,8 @@
 //
 // Lock order: socket list, socket thread, global socket lock, a socket's
 // own lock. A socket's receive-queue lock is taken alone; its handle lock
-// comes after the global lock and is the only one the read path takes.
+// comes after the global lock and is the only one that the dispatch of an
+// event and the read path take.
 #pragma once
 
 #include "Base/XJEvent.h"

@@ -48,8 +48,10 @@ public:
     static constexpr double kMaxReadMs = 50.0;
     // Largest piece of a stream read at once. Each piece is stored as soon as
     // it is read: a larger one keeps the first bytes from the ring buffer
-    // while the kernel goes on copying what arrives meanwhile.
-    static constexpr int32 kMaxStreamPiece = 64 * 1024;
+    // while the kernel goes on copying what arrives meanwhile (and works
+    // off what the sender queued during its copy). 32 KiB stays in the
+    // cache from the kernel's copy to the ring's; 16 KiB costs more calls.
+    static constexpr int32 kMaxStreamPiece = 32 * 1024;
 
     HWTCPIP(HWSensorHooks* owner, XJLogFileList& ownerLogs);
     ~HWTCPIP() override;

@@ -366,6 +366,41 @@ TEST(HWTCPIPReadPath, LongStreamArrivesWholeInPiecesStoredAsRead)
     }
 }
 
+// Bytes keep arriving while another thread holds the process-wide socket
+// lock: neither the socket thread's dispatch nor the read path takes it.
+// (A UDP sensor's first datagram, which makes it the reply address, may.)
+TEST(HWTCPIPReadPath, DataArriveWhileTheGlobalSocketLockIsHeld)
+{
+    struct Case {
+        const char* name;
+        bool udp;
+    };
+    for (const Case& c : {Case{"TCP client", false}, Case{"UDP receiver", true}}) {
+        SCOPED_TRACE(c.name);
+        const int port = FreePort(false, c.udp);
+        PeerSocket listener;
+        PeerSocket sensor;
+        Rig rig;
+        if (c.udp) {
+            ASSERT_EQ(rig.Open(Rig::Params(HWTCPIP::UDP_SENDER, "127.0.0.1", port)), 0) << rig.OpenError();
+            ASSERT_TRUE(sensor.OpenUdp("127.0.0.1", 0));
+        } else {
+            ASSERT_TRUE(listener.Listen("127.0.0.1", port));
+            ASSERT_EQ(rig.Open(Rig::Params(0, "127.0.0.1", port)), 0) << rig.OpenError();
+            ASSERT_TRUE(listener.Accept(sensor));
+        }
+        auto send = [&](const std::string& bytes) {
+            return c.udp ? sensor.SendTo(bytes, "127.0.0.1", port) : sensor.Send(bytes);
+        };
+        ASSERT_TRUE(send("first"));
+        ASSERT_EQ(rig.ReadRing(5), "first");
+
+        XJAutoLock global(XJSocket::GetGlobalLock());
+        ASSERT_TRUE(send("while held"));
+        EXPECT_EQ(rig.ReadRing(10, 10000.0), "while held");
+    }
+}
+
 TEST(HWTCPIPReadPath, ReadEventWithNothingAvailableReturnsAtOnce)
 {
     const int port = FreePort(false, false);
