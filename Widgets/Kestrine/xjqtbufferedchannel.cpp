@@ -68,6 +68,126 @@ struct PixelColumn
     int lastIndex;
 };
 
+#ifdef KESTRINE_CLEAR_UPPER_VECTORS
+// The lowest and highest Y of `count` points (x, y pairs), two points per instruction.
+__attribute__((target("avx"))) void extremesOfYAvx(const double* raw, int count, double& lo, double& hi)
+{
+    __m256d lo0 = _mm256_set1_pd(HUGE_VAL), lo1 = lo0;
+    __m256d hi0 = _mm256_set1_pd(-HUGE_VAL), hi1 = hi0;
+    int k = 0;
+    for (; k + 4 <= count; k += 4) {
+        const __m256d v = _mm256_loadu_pd(raw + 2 * k);
+        const __m256d w = _mm256_loadu_pd(raw + 2 * k + 4);
+        lo0 = _mm256_min_pd(v, lo0);
+        hi0 = _mm256_max_pd(v, hi0);
+        lo1 = _mm256_min_pd(w, lo1);
+        hi1 = _mm256_max_pd(w, hi1);
+    }
+    lo0 = _mm256_min_pd(lo0, lo1);
+    hi0 = _mm256_max_pd(hi0, hi1);
+    // Y sits in the odd lanes.
+    const __m128d l = _mm_min_pd(_mm256_castpd256_pd128(lo0), _mm256_extractf128_pd(lo0, 1));
+    const __m128d h = _mm_max_pd(_mm256_castpd256_pd128(hi0), _mm256_extractf128_pd(hi0, 1));
+    double yLo = _mm_cvtsd_f64(_mm_unpackhi_pd(l, l));
+    double yHi = _mm_cvtsd_f64(_mm_unpackhi_pd(h, h));
+    for (; k < count; ++k) {
+        yLo = std::min(yLo, raw[2 * k + 1]);
+        yHi = std::max(yHi, raw[2 * k + 1]);
+    }
+    lo = yLo;
+    hi = yHi;
+}
+#endif
+
+// The lowest and highest Y of data[from..to), from < to, of finite points.
+void extremesOfY(const QPointF* data, int from, int to, double& lo, double& hi)
+{
+#ifdef KESTRINE_CLEAR_UPPER_VECTORS
+    if (cpuHasAvx()) {
+        extremesOfYAvx(reinterpret_cast<const double*>(data + from), to - from, lo, hi);
+        return;
+    }
+#endif
+    // Two chains, so that each min and max waits on the one two points back.
+    double lo0 = data[from].y(), hi0 = lo0, lo1 = lo0, hi1 = lo0;
+    int k = from + 1;
+    for (; k + 1 < to; k += 2) {
+        lo0 = std::min(lo0, data[k].y());
+        hi0 = std::max(hi0, data[k].y());
+        lo1 = std::min(lo1, data[k + 1].y());
+        hi1 = std::max(hi1, data[k + 1].y());
+    }
+    if (k < to) {
+        lo0 = std::min(lo0, data[k].y());
+        hi0 = std::max(hi0, data[k].y());
+    }
+    lo = std::min(lo0, lo1);
+    hi = std::max(hi0, hi1);
+}
+
+#ifdef KESTRINE_CLEAR_UPPER_VECTORS
+// columnRun four points at a time: two points per instruction, two chains.
+__attribute__((target("avx"))) int columnRunAvx(const double* raw, int count, double bound, bool ascending, double& lo,
+                                                double& hi)
+{
+    auto inColumn = [bound, ascending](double x) { return ascending ? x < bound : x <= bound; };
+    __m256d lo0 = _mm256_set1_pd(HUGE_VAL), lo1 = lo0;
+    __m256d hi0 = _mm256_set1_pd(-HUGE_VAL), hi1 = hi0;
+    int k = 0;
+    // X ascends: the last of four in the column means all four are.
+    for (; k + 4 <= count && inColumn(raw[2 * k + 6]); k += 4) {
+        const __m256d v = _mm256_loadu_pd(raw + 2 * k);
+        const __m256d w = _mm256_loadu_pd(raw + 2 * k + 4);
+        lo0 = _mm256_min_pd(v, lo0);
+        hi0 = _mm256_max_pd(v, hi0);
+        lo1 = _mm256_min_pd(w, lo1);
+        hi1 = _mm256_max_pd(w, hi1);
+    }
+    lo0 = _mm256_min_pd(lo0, lo1);
+    hi0 = _mm256_max_pd(hi0, hi1);
+    const __m128d l = _mm_min_pd(_mm256_castpd256_pd128(lo0), _mm256_extractf128_pd(lo0, 1));
+    const __m128d h = _mm_max_pd(_mm256_castpd256_pd128(hi0), _mm256_extractf128_pd(hi0, 1));
+    double yLo = _mm_cvtsd_f64(_mm_unpackhi_pd(l, l));
+    double yHi = _mm_cvtsd_f64(_mm_unpackhi_pd(h, h));
+    for (; k < count && inColumn(raw[2 * k]); ++k) {
+        yLo = std::min(yLo, raw[2 * k + 1]);
+        yHi = std::max(yHi, raw[2 * k + 1]);
+    }
+    lo = yLo;
+    hi = yHi;
+    return k;
+}
+#endif
+
+// How many of the `count` points from p on lie in the pixel column that ends at data X
+// `bound`, and their lowest and highest Y. A plain pass from the first point on: the next
+// points stream in as it reads, where a search would wait on each point it probes.
+int columnRun(const QPointF* p, int count, double bound, bool ascending, double& lo, double& hi)
+{
+#ifdef KESTRINE_CLEAR_UPPER_VECTORS
+    if (cpuHasAvx())
+        return columnRunAvx(reinterpret_cast<const double*>(p), count, bound, ascending, lo, hi);
+#endif
+    auto inColumn = [bound, ascending](double x) { return ascending ? x < bound : x <= bound; };
+    lo = HUGE_VAL;
+    hi = -HUGE_VAL;
+    int k = 0;
+    for (; k < count && inColumn(p[k].x()); ++k) {
+        lo = std::min(lo, p[k].y());
+        hi = std::max(hi, p[k].y());
+    }
+    return k;
+}
+
+// The first index in [from, to) whose Y is y; y is one of them.
+int firstWithY(const QPointF* data, int from, int to, double y)
+{
+    int k = from;
+    while (k < to - 1 && data[k].y() != y)
+        ++k;
+    return k;
+}
+
 // The pixel columns of data[first..last].
 // On a logarithmic Y axis (all values positive) the extremes are found in the data as on a
 // linear one: the logarithm keeps their order.
@@ -117,58 +237,104 @@ void reduceToColumns(XJQtBufferedChannelPrivate& d, int first, int last, double 
         } else {
             b = i / B;
         }
-        int end = std::min((b + 1) * B, last + 1);
-        int k = std::max(b * B, i + 1);
-        while (k < end && inColumn(data[k].x()))
-            ++k;
-        end = k;
+        // Every point before block b lies in the column; where in block b it ends is found
+        // on the points, in the same sequential pass that takes their extremes.
+        const int from = std::max(b * B, i + 1);
+        const int to = std::max(from, std::min((b + 1) * B, last + 1));
 
         int iMin = i, iMax = i;
         // The block an extreme was taken from, its index within the block found at the end.
         int minBlock = -1, maxBlock = -1;
+        // Or the run of points it was taken from, its index found at the end: the extremes of
+        // a run are found without a branch per point, and the first point of the extreme's
+        // value is looked up only in the run that holds it.
+        int minFrom = -1, minTo = -1, maxFrom = -1, maxTo = -1;
         double yMin = data[i].y(), yMax = yMin;
         double travel = 0;
         auto take = [&](int j) {
             const double y = data[j].y();
-            if (wantTravel)
-                travel += std::fabs(y - data[j - 1].y());
+            travel += std::fabs(y - data[j - 1].y());
             if (y < yMin) {
                 yMin = y;
                 iMin = j;
                 minBlock = -1;
+                minFrom = -1;
             } else if (y > yMax) {
                 yMax = y;
                 iMax = j;
                 maxBlock = -1;
+                maxFrom = -1;
             }
+        };
+        // The run data[from..to) with its extremes lo and hi; the earlier of equal extremes is
+        // kept, as `take` keeps it.
+        auto takeExtremes = [&](int from, int to, double lo, double hi) {
+            if (lo < yMin) {
+                yMin = lo;
+                minBlock = -1;
+                minFrom = from;
+                minTo = to;
+            }
+            if (hi > yMax) {
+                yMax = hi;
+                maxBlock = -1;
+                maxFrom = from;
+                maxTo = to;
+            }
+        };
+        auto takeRun = [&](int from, int to) {
+            if (from >= to)
+                return;
+            if (wantTravel) {
+                for (int j = from; j < to; ++j)
+                    take(j);
+                return;
+            }
+            double lo, hi;
+            extremesOfY(data, from, to, lo, hi);
+            takeExtremes(from, to, lo, hi);
         };
         int j = i + 1;
         const int firstFull = (j + B - 1) / B;
-        const int endFull = end / B;
+        const int endFull = from / B;
         if (firstFull < endFull) {
-            for (; j < firstFull * B; ++j)
-                take(j);
+            takeRun(j, firstFull * B);
             for (int blk = firstFull; blk < endFull; ++blk) {
                 const XJQtBufferedChannelPrivate::Block& s = blocks[blk];
                 if (s.minY < yMin) {
                     yMin = s.minY;
                     minBlock = blk;
+                    minFrom = -1;
                 }
                 if (s.maxY > yMax) {
                     yMax = s.maxY;
                     maxBlock = blk;
+                    maxFrom = -1;
                 }
                 if (wantTravel)
                     travel += d.blockTravel(blk);
             }
             j = endFull * B;
         }
-        for (; j < end; ++j)
-            take(j);
+        takeRun(j, from);
+        int end = from;
+        if (wantTravel) {
+            while (end < to && inColumn(data[end].x()))
+                take(end++);
+        } else if (from < to) {
+            double lo, hi;
+            end = from + columnRun(data + from, to - from, bound, ascending, lo, hi);
+            if (end > from)
+                takeExtremes(from, end, lo, hi);
+        }
         if (minBlock >= 0)
             iMin = d.blockMinIndex(minBlock);
+        else if (minFrom >= 0)
+            iMin = firstWithY(data, minFrom, minTo, yMin);
         if (maxBlock >= 0)
             iMax = d.blockMaxIndex(maxBlock);
+        else if (maxFrom >= 0)
+            iMax = firstWithY(data, maxFrom, maxTo, yMax);
 
         auto pixelY = [&](double y) { return sy * (logY ? std::log10(y) : y) + dy; };
         auto pixel = [&](int o) { return QPointF(sx * data[o].x() + dx, pixelY(data[o].y())); };

@@ -727,3 +727,90 @@ TEST(BufferedChannel, WideAntialiasedLineLooksAsQtStrokesEveryPoint)
         EXPECT_LE(difference, 16 * qint64(inked)) << k.name;
     }
 }
+
+namespace {
+
+// A buffered channel whose mapping the test can read.
+class MappedChannel : public XJQtBufferedChannel
+{
+public:
+    const QTransform& transform() { return XJQtBaseChannel::d_func()->transform; }
+};
+
+} // namespace
+
+TEST(BufferedChannel, AntialiasedDenseLineRunsThroughEachColumnsFirstExtremes)
+{
+    // A thin antialiased line over dense data is drawn through each pixel column's first
+    // point, its lowest and highest point in the order the data meet them and its last point.
+    // Which of equal extremes is taken moves the line within the column: values of a few
+    // levels only (as an ADC's) are equal everywhere, and the first of them must be the one.
+    // The points thin out and crowd again along X, so that columns end anywhere in the
+    // per-block summaries and hold from two or three to hundreds of points.
+    constexpr int W = 240;
+    constexpr int H = 120;
+    QVector<QPointF> points;
+    QRandomGenerator rng(5);
+    double x = 0;
+    for (int i = 0; i < 30000; ++i) {
+        x += i >= 9000 && i < 9300 ? 0.5 : i >= 14000 && i < 20000 ? 0.02 : 0.003;
+        points.append(QPointF(x, std::round(std::sin(i * 0.0007) * 6 + rng.generateDouble() * 3)));
+    }
+    for (const bool inverted : {false, true}) {
+        MappedChannel c;
+        c.resize(W, H);
+        c.setData(points);
+        c.setCanvas(QRectF(points.at(2000).x(), -9, points.at(27000).x() - points.at(2000).x(), 18));
+        c.onAxisInverted(XJQtPlot::Axis_X, XJQtPlot::COSY_0, inverted);
+        c.setLineColor(Qt::black);
+        c.setAntialiasing(true);
+        const QImage drawn = paintChannel(c, W, H);
+
+        // Each column's points taken one by one, through the channel's snapped mapping.
+        const QTransform& t = c.transform();
+        const QRectF cv = c.canvas();
+        const double sx = t.m11();
+        const double sy = t.m22();
+        const double dy = t.dy();
+        const double dx = inverted ? (cv.right() - std::fmod(cv.right(), cv.width() / W)) * (W / cv.width())
+                                   : (std::fmod(cv.left(), cv.width() / W) - cv.left()) * (W / cv.width());
+        auto pixel = [&](int k) { return QPointF(sx * points.at(k).x() + dx, sy * points.at(k).y() + dy); };
+        QPolygonF thinned;
+        auto add = [&thinned](const QPointF& p) {
+            if (thinned.isEmpty() || thinned.constLast() != p)
+                thinned.append(p);
+        };
+        add(pixel(0));
+        int i = 0;
+        while (i < points.size()) {
+            const double column = std::floor(sx * points.at(i).x() + dx);
+            const double bound = ((sx > 0 ? column + 1 : column) - dx) / sx;
+            int lowest = i, highest = i, end = i + 1;
+            for (; end < points.size() && (sx > 0 ? points.at(end).x() < bound : points.at(end).x() <= bound); ++end) {
+                if (points.at(end).y() < points.at(lowest).y())
+                    lowest = end;
+                if (points.at(end).y() > points.at(highest).y())
+                    highest = end;
+            }
+            add(pixel(std::min(lowest, highest)));
+            add(pixel(std::max(lowest, highest)));
+            i = end;
+        }
+        add(pixel(points.size() - 1));
+        QImage reference = whiteImage(W, H);
+        {
+            QPainter p(&reference);
+            p.setClipRect(QRect(0, 0, W, H));
+            p.setRenderHint(QPainter::Antialiasing);
+            QPen pen(Qt::black, 1);
+            pen.setCosmetic(true);
+            p.setPen(pen);
+            p.drawPolyline(thinned);
+        }
+        const QString tag = inverted ? QStringLiteral("inverted") : QStringLiteral("upright");
+        drawn.save(KestrineTest::artifactPath(QStringLiteral("buffered_first_extremes_%1.png").arg(tag)));
+        reference.save(KestrineTest::artifactPath(QStringLiteral("buffered_first_extremes_%1_reference.png").arg(tag)));
+        EXPECT_GT(W * H - countColour(drawn, qRgb(255, 255, 255)), W) << tag.toStdString();
+        EXPECT_EQ(drawn, reference) << tag.toStdString();
+    }
+}
