@@ -94,6 +94,15 @@ SensorEZH5666::SensorEZH5666(XJLogFileList& parentLogs) : SensorVQMirrorOf(paren
     using namespace EZH5666Class;
     // An error the colour-name writer left stops the command.
     m_CommandFallback = ModelCommandFallback::BareKeywordChecked;
+    m_FlagName = FlagName;
+    // Flags oVideoRaw .. oVideoLight.
+    static const VideoSignalRow kVideoRows[4] = {
+        {"Raw", "SP_OutputVideoRaw_ETH", "SA_VideoRaw"},
+        {"Dark", "SP_OutputVideoDark_ETH", "SA_VideoDark"},
+        {"Linearized", "SP_OutputVideoLinearized_ETH", "SA_VideoLin"},
+        {"LightSpectrum", "SP_OutputVideoLightSpectrum_ETH", "SA_VideoLight"},
+    };
+    m_VideoSignals = {oVideoRaw, kVideoRows, 4};
     // In the order of the Get_AllParameters answer.
     m_ModeRows = {
         {"SyncMode", &m_SyncMode, 2, "m_SyncMode= %d (from ", 0},
@@ -640,33 +649,16 @@ bool SensorEZH5666::TakeHeader(const uint32* words, bool video)
 // ---------------------------------------------------------------------------
 // Video signals.
 
-int32 SensorEZH5666::VideoSignalCount()
-{
-    return CountFlags(m_Output.load(), oVideoRaw, oVideoLight);
-}
-
 int32 SensorEZH5666::VideoSignalPixelCount(int32)
 {
     return 256;
-}
-
-const char* SensorEZH5666::VideoSignalAnswerName(int32 signal)
-{
-    static const char* const kNames[4] = {"SA_VideoRaw", "SA_VideoDark", "SA_VideoLin", "SA_VideoLight"};
-    return NthVideoAnswer(m_Output.load(), oVideoRaw, kNames, 4, signal);
 }
 
 ERR_CODE SensorEZH5666::GetPossibleVideoSignals(ParamExchange& params, double* specialTimeout)
 {
     static const char* const kLocation = "SensorEZH5666::GetPossibleVideoSignals";
     if (m_DataOutInterface.load() == 2) {
-        static const VideoSignalRow kSignals[4] = {
-            {"Raw", "SP_OutputVideoRaw_ETH", "SA_VideoRaw"},
-            {"Dark", "SP_OutputVideoDark_ETH", "SA_VideoDark"},
-            {"Linearized", "SP_OutputVideoLinearized_ETH", "SA_VideoLin"},
-            {"LightSpectrum", "SP_OutputVideoLightSpectrum_ETH", "SA_VideoLight"},
-        };
-        AddVideoSignalRows(params, kSignals, 4, 256, 16383, "S_Command=Get_Video");
+        AddVideoSignalRows(params, 256, 16383, "S_Command=Get_Video");
         if (m_MeasureMode.load() == 2) {
             if (m_CurrentMeasureModeCmd.IsEmpty()) {
                 m_CurrentMeasureModeCmd = "S_Command=Set_MeasureMode SP_MeasureMode=0";
