@@ -8,12 +8,14 @@
 #include "Src/Sensors/Ascii/VQDataPackets.h"
 
 SensorVQMirror::SensorVQMirror(XJLogFileList& parentLogs, const char* className, std::atomic<int32>* layout,
-                               int32 layoutSize, int32 timestampIndex)
+                               int32 layoutSize, int32 timestampIndex, FlagNameOf flagName, const VideoSignals& video)
     : SensorVQ(parentLogs),
       m_ClassName(className),
       m_Layout(layout),
       m_LayoutSize(layoutSize),
-      m_TimestampIndex(timestampIndex)
+      m_TimestampIndex(timestampIndex),
+      m_FlagName(flagName),
+      m_VideoSignals(video)
 {
 }
 

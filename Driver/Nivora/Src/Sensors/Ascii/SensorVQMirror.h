@@ -100,8 +100,9 @@ public:
     std::atomic<uint64> m_Output{0};
 
 protected:
+    // flagName: the model's member names of its flags, for the log.
     SensorVQMirror(XJLogFileList& parentLogs, const char* className, std::atomic<int32>* layout, int32 layoutSize,
-                   int32 timestampIndex);
+                   int32 timestampIndex, FlagNameOf flagName, const VideoSignals& video);
 
     // The fixed properties of a model on RS-422 and Ethernet.
     ERR_CODE SetRs422TcpipProperties(ParamExchange& params, double maximumDatarate);
@@ -176,9 +177,6 @@ protected:
     ModelCommandFallback m_CommandFallback = ModelCommandFallback::BareKeyword;
     // The modes of Set_/Get_ pairs and of Get_AllParameters (members of this object).
     std::vector<ModeRow> m_ModeRows;
-    // The model's member names of its flags, for the log.
-    FlagNameOf m_FlagName = nullptr;
-    VideoSignals m_VideoSignals;
 
 private:
     // The SA_ answers of every mode row, in row order.
@@ -188,6 +186,8 @@ private:
     std::atomic<int32>* m_Layout;
     int32 m_LayoutSize;
     int32 m_TimestampIndex;
+    FlagNameOf m_FlagName;
+    VideoSignals m_VideoSignals;
 };
 
 // The layout array of N values beside the base that rebuilds it.
@@ -198,8 +198,9 @@ public:
     std::atomic<int32> m_TransmittedData[N];
 
 protected:
-    SensorVQMirrorOf(XJLogFileList& parentLogs, const char* className, int32 timestampIndex)
-        : SensorVQMirror(parentLogs, className, m_TransmittedData, N, timestampIndex)
+    SensorVQMirrorOf(XJLogFileList& parentLogs, const char* className, int32 timestampIndex, FlagNameOf flagName,
+                     const VideoSignals& video)
+        : SensorVQMirror(parentLogs, className, m_TransmittedData, N, timestampIndex, flagName, video)
     {
         FillLayout(0);
     }

@@ -31,6 +31,14 @@ const SensorVQMirror::HeaderBitRun kHeaderBits[] = {
     {S::oStatMin, S::oStatPeak2Peak, 1, 20},
 };
 
+// The four spectra of video mode (flags oVideoRaw .. oVideoLight), Ethernet only.
+const SensorVQMirror::VideoSignalRow kVideoRows[4] = {
+    {"Raw", "SP_OutputVideoRaw_ETH", "SA_VideoRaw"},
+    {"Dark", "SP_OutputVideoDark_ETH", "SA_VideoDark"},
+    {"Linearized", "SP_OutputVideoLinearized_ETH", "SA_VideoLin"},
+    {"LightSpectrum", "SP_OutputVideoLightSpectrum_ETH", "SA_VideoLight"},
+};
+
 }  // namespace EZH5666Class
 
 const char* SensorEZH5666::FlagName(int32 flag)
@@ -89,20 +97,12 @@ const char* SensorEZH5666::FlagName(int32 flag)
 }
 
 // Output index 26 is the time stamp.
-SensorEZH5666::SensorEZH5666(XJLogFileList& parentLogs) : SensorVQMirrorOf(parentLogs, "SensorEZH5666", 26)
+SensorEZH5666::SensorEZH5666(XJLogFileList& parentLogs)
+    : SensorVQMirrorOf(parentLogs, "SensorEZH5666", 26, FlagName, {oVideoRaw, EZH5666Class::kVideoRows, 4})
 {
     using namespace EZH5666Class;
     // An error the colour-name writer left stops the command.
     m_CommandFallback = ModelCommandFallback::BareKeywordChecked;
-    m_FlagName = FlagName;
-    // Flags oVideoRaw .. oVideoLight.
-    static const VideoSignalRow kVideoRows[4] = {
-        {"Raw", "SP_OutputVideoRaw_ETH", "SA_VideoRaw"},
-        {"Dark", "SP_OutputVideoDark_ETH", "SA_VideoDark"},
-        {"Linearized", "SP_OutputVideoLinearized_ETH", "SA_VideoLin"},
-        {"LightSpectrum", "SP_OutputVideoLightSpectrum_ETH", "SA_VideoLight"},
-    };
-    m_VideoSignals = {oVideoRaw, kVideoRows, 4};
     // In the order of the Get_AllParameters answer.
     m_ModeRows = {
         {"SyncMode", &m_SyncMode, 2, "m_SyncMode= %d (from ", 0},

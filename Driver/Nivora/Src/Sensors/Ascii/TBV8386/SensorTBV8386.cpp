@@ -27,6 +27,14 @@ const SensorVQMirror::HeaderBitRun kT86HeaderBits[] = {
     {S::oSeg1EdgeA, S::kFlagCount - 1, 1, 0},
 };
 
+// What the line camera shows on Ethernet (flags oVideoRaw .. oVideoThreshold).
+const SensorVQMirror::VideoSignalRow kT86VideoRows[4] = {
+    {"Raw", "SP_OutputVideoRaw_ETH", "SA_VideoRaw"},
+    {"Light", "SP_OutputVideoLight_ETH", "SA_VideoLight"},
+    {"LightTable", "SP_OutputVideoLightTable_ETH", "SA_VideoLightTable"},
+    {"Threshold", "SP_OutputVideoThreshold_ETH", "SA_VideoThreshold"},
+};
+
 // Signal code of a flag (-1: a video flag).
 int32 T86CodeOf(int32 flag)
 {
@@ -79,17 +87,9 @@ const char* SensorTBV8386::FlagName(int32 flag)
 }
 
 // Output index 37 is the time stamp.
-SensorTBV8386::SensorTBV8386(XJLogFileList& parentLogs) : SensorVQMirrorOf(parentLogs, "SensorTBV8386", 37)
+SensorTBV8386::SensorTBV8386(XJLogFileList& parentLogs)
+    : SensorVQMirrorOf(parentLogs, "SensorTBV8386", 37, FlagName, {oVideoRaw, kT86VideoRows, 4})
 {
-    m_FlagName = FlagName;
-    // Flags oVideoRaw .. oVideoThreshold.
-    static const VideoSignalRow kVideoRows[4] = {
-        {"Raw", "SP_OutputVideoRaw_ETH", "SA_VideoRaw"},
-        {"Light", "SP_OutputVideoLight_ETH", "SA_VideoLight"},
-        {"LightTable", "SP_OutputVideoLightTable_ETH", "SA_VideoLightTable"},
-        {"Threshold", "SP_OutputVideoThreshold_ETH", "SA_VideoThreshold"},
-    };
-    m_VideoSignals = {oVideoRaw, kVideoRows, 4};
     // In the order of the Get_AllParameters answer; the sync mode changes
     // no data format.
     m_ModeRows = {
