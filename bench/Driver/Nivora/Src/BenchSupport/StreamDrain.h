@@ -1,0 +1,292 @@
+// What the stream benchmarks that fork a simulator and drain it twice share:
+// the simulator child and its start pipe, the frame-counter check, the
+// plain recv() drain of length-prefixed packets and the TransferDataTS loop
+// of the driver side. A benchmark gives its model's set-up, its packet
+// header and where a frame keeps its counter.
+#pragma once
+
+#include "Nivora.h"
+
+#include "AsciiSensorSim.h"
+#include "BenchSupport/BenchMeasure.h"
+#include "BenchSupport/ForkedSim.h"
+
+#include <arpa/inet.h>
+#include <chrono>
+#include <cstdint>
+#include <ctime>
+#include <functional>
+#include <netinet/in.h>
+#include <poll.h>
+#include <string>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace BenchStream {
+
+inline uint32_t LE16(const uint8_t* p)
+{
+    return uint32_t(p[0]) | (uint32_t(p[1]) << 8);
+}
+
+inline uint32_t LE32(const uint8_t* p)
+{
+    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
+}
+
+// A frame counter that runs base .. base + modulus - 1 and wraps: every
+// jump is a gap.
+struct CounterCheck {
+    uint32_t modulus;
+    uint32_t base = 0;
+    int64_t next = -1;
+    int64_t gaps = 0;
+    void Take(uint32_t counter)
+    {
+        if (next >= 0 && int64_t(counter) != next) {
+            ++gaps;
+        }
+        next = int64_t((counter + 1 - base) % modulus + base);
+    }
+};
+
+// One side of a run.
+struct StreamResult {
+    double framesPerSecond = 0.0;
+    uint64_t frames = 0;
+    int64_t gaps = 0;
+    // The process's CPU (the driver's reader thread and the caller), the
+    // simulator being a child process.
+    double cpuMs = 0.0;
+    // Frames missing of wanted, and counter gaps.
+    double Lost(uint64_t wanted) const { return double(int64_t(wanted) - int64_t(frames) + gaps); }
+};
+
+// The ASCII simulator in a child: the model loaded, configure before
+// StartTcp, started after it, stream once the parent says go (without it
+// the simulator's own stream is switched on).
+struct AsciiChild {
+    std::string model;
+    std::function<void(NivoraSim::AsciiSensorSim&)> configure;
+    std::function<void(NivoraSim::AsciiSensorSim&)> started;
+    std::function<void(NivoraSim::AsciiSensorSim&)> stream;
+};
+
+inline bool StartAscii(ForkedSim& child, const AsciiChild& how)
+{
+    return child.Start([&how](ForkedSim& parent) {
+        NivoraSim::AsciiSensorSim sim;
+        if (!sim.LoadModel(how.model)) {
+            return 2;
+        }
+        if (how.configure) {
+            how.configure(sim);
+        }
+        if (!sim.StartTcp()) {
+            return 3;
+        }
+        if (how.started) {
+            how.started(sim);
+        }
+        if (!parent.ReportPorts(sim.TcpPort(), sim.DataTcpPort())) {
+            return 4;
+        }
+        if (parent.WaitGo()) {
+            if (how.stream) {
+                how.stream(sim);
+            } else {
+                sim.SetStreaming(true);
+            }
+            parent.WaitEnd();
+        }
+        sim.Stop();
+        return 0;
+    });
+}
+
+inline void Finish(StreamResult& r, const CounterCheck& check, Clock::time_point start, Clock::time_point last)
+{
+    const double seconds = std::chrono::duration<double>(last - start).count();
+    r.framesPerSecond = seconds > 0.0 ? double(r.frames) / seconds : 0.0;
+    r.gaps = check.gaps;
+}
+
+// The plain side: connects to the child's data port, starts it and reads
+// for up to 60 s until wanted frames came. head(h, frameLen, frames, error)
+// reads a packet header of headerBytes (false with error set stops the
+// drain); frame(f) gives the counter of the frame at f.
+template <class Head, class Frame>
+StreamResult DrainPlain(ForkedSim& sim, uint64_t wanted, size_t headerBytes, CounterCheck check, std::string& error,
+                        Head&& head, Frame&& frame)
+{
+    StreamResult result;
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(sim.dataPort);
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (fd < 0 || connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
+        if (fd >= 0) {
+            close(fd);
+        }
+        error = "plain connect";
+        return result;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    std::vector<uint8_t> pending;
+    std::vector<uint8_t> chunk(1 << 16);
+    const double cpu0 = BenchMeasure::CpuMs(CLOCK_PROCESS_CPUTIME_ID);
+    const Clock::time_point start = Clock::now();
+    Clock::time_point last = start;
+    sim.Go();
+    const Clock::time_point deadline = start + std::chrono::seconds(60);
+    size_t at = 0;
+    while (result.frames < wanted && Clock::now() < deadline) {
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, 100) <= 0) {
+            continue;
+        }
+        const ssize_t n = recv(fd, chunk.data(), chunk.size(), 0);
+        if (n <= 0) {
+            break;
+        }
+        pending.erase(pending.begin(), pending.begin() + std::ptrdiff_t(at));
+        at = 0;
+        pending.insert(pending.end(), chunk.begin(), chunk.begin() + n);
+        while (pending.size() - at >= headerBytes) {
+            const uint8_t* h = pending.data() + at;
+            uint32_t frameLen = 0;
+            uint32_t frames = 0;
+            if (!head(h, frameLen, frames, error)) {
+                close(fd);
+                return result;
+            }
+            const size_t packet = headerBytes + size_t(frameLen) * frames;
+            if (pending.size() - at < packet) {
+                break;
+            }
+            for (uint32_t f = 0; f < frames; ++f) {
+                check.Take(frame(h + headerBytes + size_t(f) * frameLen));
+                ++result.frames;
+            }
+            at += packet;
+        }
+        last = Clock::now();
+    }
+    result.cpuMs = BenchMeasure::CpuMs(CLOCK_PROCESS_CPUTIME_ID) - cpu0;
+    close(fd);
+    Finish(result, check, start, last);
+    return result;
+}
+
+inline std::string ApiError(int32_t h)
+{
+    char text[1024] = {};
+    GetError(h, text, int32_t(sizeof text));
+    return text;
+}
+
+// An instance of type opened on the child's ports on loopback with a ring
+// of ringBytes (dataProtocol -1: the driver's default); 0 with error set.
+inline int32_t OpenOnLoopback(int32_t type, const ForkedSim& sim, int32_t ringBytes, int32_t dataProtocol,
+                              std::string& error)
+{
+    const int32_t h = CreateSensorInstance(type);
+    if (h <= 0) {
+        error = "no instance";
+        return 0;
+    }
+    SetParameterDouble(h, "CP_BaseLevelTimeout", 2000.0);
+    SetParameterInt(h, "IP_RemotePort", sim.port);
+    SetParameterInt(h, "IP_DataPort", sim.dataPort);
+    if (dataProtocol >= 0) {
+        SetParameterInt(h, "IP_RemoteDataProtocol", dataProtocol);
+    }
+    SetParameterInt(h, "IP_RingBufferSize", ringBytes);
+    if (OpenSensorTCPIP(h, "127.0.0.1") != 0) {
+        error = "Open: " + ApiError(h);
+        ReleaseSensorInstance(h);
+        return 0;
+    }
+    return h;
+}
+
+inline void CloseInstance(int32_t h)
+{
+    CloseSensor(h);
+    ReleaseSensorInstance(h);
+}
+
+// false with error set when the instance's frames are not values long.
+inline bool HasValuesPerFrame(int32_t h, int32_t values, std::string& error)
+{
+    int32_t perFrame = 0;
+    ExecSCmd(h, "Get_TransmittedDataInfo");
+    GetParameterInt(h, "IA_ValuesPerFrame", &perFrame);
+    if (perFrame != values) {
+        error = "values per frame " + std::to_string(perFrame);
+        return false;
+    }
+    return true;
+}
+
+// The driver side: go() starts the stream, then TransferDataTS for up to
+// 60 s into room for framesPerCall frames until wanted frames came; frame(raw)
+// gives the counter of each whole frame. The first call may report the
+// output learnt from the first header (-26); wholeFrames: a read that ends
+// inside a frame is an error.
+template <class Go, class Frame>
+StreamResult TransferFrames(int32_t h, int32_t values, size_t framesPerCall, uint64_t wanted, bool wholeFrames,
+                            CounterCheck check, std::string& error, Go&& go, Frame&& frame)
+{
+    StreamResult result;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    std::vector<int32_t> raw(size_t(values) * framesPerCall);
+    std::vector<double> scaled(raw.size());
+    const double cpu0 = BenchMeasure::CpuMs(CLOCK_PROCESS_CPUTIME_ID);
+    const Clock::time_point start = Clock::now();
+    Clock::time_point last = start;
+    go();
+    const Clock::time_point deadline = start + std::chrono::seconds(60);
+    bool first = true;
+    while (error.empty() && result.frames < wanted && Clock::now() < deadline) {
+        int32_t read = 0;
+        double stamp = 0.0;
+        const int32_t r = TransferDataTS(h, raw.data(), scaled.data(), int32_t(raw.size()), &read, &stamp);
+        if (r != 0 && !(first && r == -26)) {
+            error = "TransferDataTS: " + ApiError(h);
+            break;
+        }
+        if (wholeFrames && read % values != 0) {
+            error = "a part of a frame read";
+            break;
+        }
+        for (int32_t i = 0; i + values <= read; i += values) {
+            check.Take(frame(raw.data() + i));
+            ++result.frames;
+        }
+        if (read > 0) {
+            first = false;
+            last = Clock::now();
+        } else {
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+    }
+    result.cpuMs = BenchMeasure::CpuMs(CLOCK_PROCESS_CPUTIME_ID) - cpu0;
+    Finish(result, check, start, last);
+    return result;
+}
+
+// The counters both sides report: frames/s, their ratio, frames lost.
+inline void ReportPair(benchmark::State& state, const StreamResult& driver, const StreamResult& plain, uint64_t wanted)
+{
+    state.counters["frames_per_s"] = driver.framesPerSecond;
+    state.counters["drain_frames_per_s"] = plain.framesPerSecond;
+    state.counters["vs_drain"] = plain.framesPerSecond > 0.0 ? driver.framesPerSecond / plain.framesPerSecond : 0.0;
+    state.counters["lost_frames"] = driver.Lost(wanted);
+    state.counters["drain_lost_frames"] = plain.Lost(wanted);
+}
+
+}  // namespace BenchStream
