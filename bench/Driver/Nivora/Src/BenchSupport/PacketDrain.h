@@ -8,6 +8,7 @@
 #include "Nivora.h"
 
 #include "AsciiSensorSim.h"
+#include "BenchSupport/TransferLoop.h"
 
 #include <arpa/inet.h>
 #include <chrono>
@@ -145,12 +146,7 @@ inline Drained DrainStream(NivoraSim::AsciiSensorSim& sim, bool paced, uint64_t 
     return DrainPackets(sim, wanted, headerBytes);
 }
 
-inline std::string ApiError(int32_t handle)
-{
-    char text[1024] = {};
-    GetError(handle, text, int32_t(sizeof text));
-    return text;
-}
+using BenchStream::ApiError;
 
 // An instance of type opened on the started simulator, its data port named
 // in MEASTRANSFER (dataPort: given as IP_DataPort too; ringBytes > 0: the

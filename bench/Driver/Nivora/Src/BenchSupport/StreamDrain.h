@@ -10,6 +10,7 @@
 #include "AsciiSensorSim.h"
 #include "BenchSupport/BenchMeasure.h"
 #include "BenchSupport/ForkedSim.h"
+#include "BenchSupport/TransferLoop.h"
 
 #include <arpa/inet.h>
 #include <chrono>
@@ -35,22 +36,6 @@ inline uint32_t LE32(const uint8_t* p)
 {
     return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
 }
-
-// A frame counter that runs base .. base + modulus - 1 and wraps: every
-// jump is a gap.
-struct CounterCheck {
-    uint32_t modulus;
-    uint32_t base = 0;
-    int64_t next = -1;
-    int64_t gaps = 0;
-    void Take(uint32_t counter)
-    {
-        if (next >= 0 && int64_t(counter) != next) {
-            ++gaps;
-        }
-        next = int64_t((counter + 1 - base) % modulus + base);
-    }
-};
 
 // One side of a run.
 struct StreamResult {
@@ -181,13 +166,6 @@ StreamResult DrainPlain(ForkedSim& sim, uint64_t wanted, size_t headerBytes, Cou
     return result;
 }
 
-inline std::string ApiError(int32_t h)
-{
-    char text[1024] = {};
-    GetError(h, text, int32_t(sizeof text));
-    return text;
-}
-
 // An instance of type opened on the child's ports on loopback with a ring
 // of ringBytes (dataProtocol -1: the driver's default); 0 with error set.
 inline int32_t OpenOnLoopback(int32_t type, const ForkedSim& sim, int32_t ringBytes, int32_t dataProtocol,
@@ -233,49 +211,25 @@ inline bool HasValuesPerFrame(int32_t h, int32_t values, std::string& error)
 }
 
 // The driver side: go() starts the stream, then TransferDataTS for up to
-// 60 s into room for framesPerCall frames until wanted frames came; frame(raw)
-// gives the counter of each whole frame. The first call may report the
-// output learnt from the first header (-26); wholeFrames: a read that ends
-// inside a frame is an error.
-template <class Go, class Frame>
+// 60 s into room for framesPerCall frames until wanted frames came;
+// counterOf(raw) gives the counter of each whole frame. The first call may
+// report the output learnt from the first header (-26); wholeFrames: a
+// read that ends inside a frame is an error.
+template <class Go, class CounterOf>
 StreamResult TransferFrames(int32_t h, int32_t values, size_t framesPerCall, uint64_t wanted, bool wholeFrames,
-                            CounterCheck check, std::string& error, Go&& go, Frame&& frame)
+                            CounterCheck check, std::string& error, Go&& go, CounterOf&& counterOf)
 {
-    StreamResult result;
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    std::vector<int32_t> raw(size_t(values) * framesPerCall);
-    std::vector<double> scaled(raw.size());
-    const double cpu0 = BenchMeasure::CpuMs(CLOCK_PROCESS_CPUTIME_ID);
-    const Clock::time_point start = Clock::now();
-    Clock::time_point last = start;
-    go();
-    const Clock::time_point deadline = start + std::chrono::seconds(60);
-    bool first = true;
-    while (error.empty() && result.frames < wanted && Clock::now() < deadline) {
-        int32_t read = 0;
-        double stamp = 0.0;
-        const int32_t r = TransferDataTS(h, raw.data(), scaled.data(), int32_t(raw.size()), &read, &stamp);
-        if (r != 0 && !(first && r == -26)) {
-            error = "TransferDataTS: " + ApiError(h);
-            break;
-        }
-        if (wholeFrames && read % values != 0) {
-            error = "a part of a frame read";
-            break;
-        }
-        for (int32_t i = 0; i + values <= read; i += values) {
-            check.Take(frame(raw.data() + i));
-            ++result.frames;
-        }
-        if (read > 0) {
-            first = false;
-            last = Clock::now();
-        } else {
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
-        }
-    }
-    result.cpuMs = BenchMeasure::CpuMs(CLOCK_PROCESS_CPUTIME_ID) - cpu0;
-    Finish(result, check, start, last);
+    LoopRules rules;
+    rules.learntFirst = true;
+    rules.wholeFrames = wholeFrames;
+    const LoopResult loop = TransferEach(h, values, framesPerCall, wanted, rules, error, go,
+                                         [&](const int32_t* raw, const double*) { check.Take(counterOf(raw)); });
+    StreamResult result;
+    result.framesPerSecond = loop.framesPerSecond;
+    result.frames = loop.frames;
+    result.gaps = check.gaps;
+    result.cpuMs = loop.processCpuMs;
     return result;
 }
 

@@ -8,6 +8,7 @@
 
 #include "AsciiSensorSim.h"
 #include "BenchSupport/BenchMeasure.h"
+#include "BenchSupport/TransferLoop.h"
 
 #include <benchmark/benchmark.h>
 
@@ -44,17 +45,9 @@ bool StartSim(AsciiSensorSim& sim)
     return sim.StartPty();
 }
 
-struct CounterCheck {
-    int64_t next = -1;
-    int64_t gaps = 0;
-    void Take(int32_t counter)
-    {
-        if (next >= 0 && counter != next) {
-            ++gaps;
-        }
-        next = (counter + 1) & 0x3FFFF;
-    }
-};
+using BenchStream::CounterCheck;
+// The counter runs in 18 bits.
+const CounterCheck kCounter{1u << 18};
 
 struct Result {
     double framesPerSecond = 0.0;
@@ -89,7 +82,7 @@ Result DrainPlain()
     std::vector<uint8_t> chunk(1 << 16);
     std::vector<uint8_t> group;
     std::vector<int32_t> frame;
-    CounterCheck check;
+    CounterCheck check = kCounter;
     const double cpuBefore = BenchMeasure::CpuMs(CLOCK_PROCESS_CPUTIME_ID);
     const double threadBefore = BenchMeasure::CpuMs(CLOCK_THREAD_CPUTIME_ID);
     const Clock::time_point start = Clock::now();
@@ -154,38 +147,21 @@ Result DrainDriver(std::string& error)
         ReleaseSensorInstance(handle);
         return result;
     }
-    std::vector<int32_t> raw(kValues * 4096);
-    std::vector<double> scaled(raw.size());
-    CounterCheck check;
-    const double cpuBefore = BenchMeasure::CpuMs(CLOCK_PROCESS_CPUTIME_ID);
-    const double threadBefore = BenchMeasure::CpuMs(CLOCK_THREAD_CPUTIME_ID);
-    const Clock::time_point start = Clock::now();
-    Clock::time_point last = start;
-    sim.SetStreaming(true);
-    const Clock::time_point deadline = start + std::chrono::seconds(30);
-    while (error.empty() && result.frames < kFrames && Clock::now() < deadline) {
-        int32_t read = 0;
-        double stamp = 0.0;
-        if (TransferDataTS(handle, raw.data(), scaled.data(), int32_t(raw.size()), &read, &stamp) != 0) {
-            fail("TransferDataTS");
-            break;
-        }
-        for (int32_t i = 0; i + kValues <= read; i += kValues) {
-            check.Take(raw[size_t(i + kCounterSlot)]);
-            ++result.frames;
-        }
-        if (read > 0) {
-            last = Clock::now();
-        } else {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-    }
-    result.callerCpuMs = BenchMeasure::CpuMs(CLOCK_THREAD_CPUTIME_ID) - threadBefore;
-    result.processCpuMs = BenchMeasure::CpuMs(CLOCK_PROCESS_CPUTIME_ID) - cpuBefore;
+    CounterCheck check = kCounter;
+    BenchStream::LoopRules rules;
+    rules.seconds = 30;
+    rules.idle = std::chrono::milliseconds(1);
+    const BenchStream::LoopResult loop = BenchStream::TransferEach(
+        handle, kValues, 4096, kFrames, rules, error, [&sim] { sim.SetStreaming(true); },
+        [&check](const int32_t* frame, const double*) { check.Take(uint32_t(frame[kCounterSlot])); });
     CloseSensor(handle);
     ReleaseSensorInstance(handle);
     sim.Stop();
-    Finish(result, check, start, last);
+    result.framesPerSecond = loop.framesPerSecond;
+    result.frames = loop.frames;
+    result.gaps = check.gaps;
+    result.callerCpuMs = loop.callerCpuMs;
+    result.processCpuMs = loop.processCpuMs;
     return result;
 }
 

@@ -9,6 +9,7 @@
 
 #include "AsciiSensorSim.h"
 #include "BenchSupport/BenchMeasure.h"
+#include "BenchSupport/TransferLoop.h"
 
 #include <benchmark/benchmark.h>
 
@@ -70,12 +71,17 @@ struct Result {
     bool ok = false;
 };
 
+void Judge(Result& result, const SequenceCheck& check)
+{
+    result.gaps = check.gaps;
+    result.ok = result.frames == kFrames && check.gaps == 0;
+}
+
 void Finish(Result& result, const SequenceCheck& check, Clock::time_point start, Clock::time_point last)
 {
     const double seconds = std::chrono::duration<double>(last - start).count();
     result.framesPerSecond = seconds > 0.0 ? double(result.frames) / seconds : 0.0;
-    result.gaps = check.gaps;
-    result.ok = result.frames == kFrames && check.gaps == 0;
+    Judge(result, check);
 }
 
 // The plain peer: a socket on the data port, the frames decoded as they come.
@@ -175,39 +181,18 @@ Result DrainDriver(std::string& error)
     } else if (ExecSCmd(handle, "Continue") != 0) {
         fail("Continue");
     }
-    std::vector<int32_t> raw(kValues * 4096);
-    std::vector<double> scaled(raw.size());
     SequenceCheck check;
-    const double cpuBefore = BenchMeasure::CpuMs(CLOCK_PROCESS_CPUTIME_ID);
-    const double threadBefore = BenchMeasure::CpuMs(CLOCK_THREAD_CPUTIME_ID);
-    const Clock::time_point start = Clock::now();
-    Clock::time_point last = start;
-    sim.SetStreaming(true);
-    const Clock::time_point deadline = start + std::chrono::seconds(60);
-    while (error.empty() && result.frames < kFrames && Clock::now() < deadline) {
-        int32_t read = 0;
-        double stamp = 0.0;
-        const int32_t r = TransferDataTS(handle, raw.data(), scaled.data(), int32_t(raw.size()), &read, &stamp);
-        if (r != 0) {
-            fail("TransferDataTS");
-            break;
-        }
-        for (int32_t i = 0; i + kValues <= read; i += kValues) {
-            check.Take(&raw[size_t(i)]);
-            ++result.frames;
-        }
-        if (read > 0) {
-            last = Clock::now();
-        } else {
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
-        }
-    }
-    result.callerCpuMs = BenchMeasure::CpuMs(CLOCK_THREAD_CPUTIME_ID) - threadBefore;
-    result.processCpuMs = BenchMeasure::CpuMs(CLOCK_PROCESS_CPUTIME_ID) - cpuBefore;
+    const BenchStream::LoopResult loop = BenchStream::TransferEach(
+        handle, kValues, 4096, kFrames, BenchStream::LoopRules(), error, [&sim] { sim.SetStreaming(true); },
+        [&check](const int32_t* frame, const double*) { check.Take(frame); });
     CloseSensor(handle);
     ReleaseSensorInstance(handle);
     sim.Stop();
-    Finish(result, check, start, last);
+    result.framesPerSecond = loop.framesPerSecond;
+    result.frames = loop.frames;
+    result.callerCpuMs = loop.callerCpuMs;
+    result.processCpuMs = loop.processCpuMs;
+    Judge(result, check);
     return result;
 }
 
