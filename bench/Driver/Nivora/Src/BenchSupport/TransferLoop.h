@@ -50,6 +50,11 @@ struct LoopRules {
     bool learntFirst = false;
     // A read that ends inside a frame is an error.
     bool wholeFrames = false;
+    // Values from one frame to the next when a frame carries more than the
+    // values checked (a time stamp behind them); 0: the values.
+    int32_t stride = 0;
+    // Before the driver's error text.
+    const char* errorPrefix = "TransferDataTS: ";
 };
 
 struct LoopResult {
@@ -61,15 +66,16 @@ struct LoopResult {
     double processCpuMs = 0.0;
 };
 
-// go() starts the stream once the clocks run; each(raw, scaled) takes one
-// whole frame of values. Reads into room for framesPerCall frames; error
-// set ends the loop (each may set it too).
+// go() starts the stream once the clocks run (an error it sets ends the
+// run); each(raw, scaled) takes one whole frame of values. Reads into room
+// for framesPerCall frames; error set ends the loop (each may set it too).
 template <class Go, class Each>
 LoopResult TransferEach(int32_t h, int32_t values, size_t framesPerCall, uint64_t wanted, const LoopRules& rules,
                         std::string& error, Go&& go, Each&& each)
 {
     LoopResult result;
-    std::vector<int32_t> raw(size_t(values) * framesPerCall);
+    const int32_t stride = rules.stride > 0 ? rules.stride : values;
+    std::vector<int32_t> raw(size_t(stride) * framesPerCall);
     std::vector<double> scaled(raw.size());
     const double cpu0 = BenchMeasure::CpuMs(CLOCK_PROCESS_CPUTIME_ID);
     const double thread0 = BenchMeasure::CpuMs(CLOCK_THREAD_CPUTIME_ID);
@@ -83,14 +89,14 @@ LoopResult TransferEach(int32_t h, int32_t values, size_t framesPerCall, uint64_
         double stamp = 0.0;
         const int32_t r = TransferDataTS(h, raw.data(), scaled.data(), int32_t(raw.size()), &read, &stamp);
         if (r != 0 && !(rules.learntFirst && first && r == -26)) {
-            error = "TransferDataTS: " + ApiError(h);
+            error = rules.errorPrefix + ApiError(h);
             break;
         }
-        if (rules.wholeFrames && read % values != 0) {
+        if (rules.wholeFrames && read % stride != 0) {
             error = "a part of a frame read";
             break;
         }
-        for (int32_t i = 0; i + values <= read; i += values) {
+        for (int32_t i = 0; i + values <= read; i += stride) {
             each(raw.data() + i, scaled.data() + i);
             ++result.frames;
         }

@@ -10,6 +10,7 @@
 
 #include "AsciiSensorSim.h"
 #include "BenchSupport/BenchMeasure.h"
+#include "BenchSupport/TransferLoop.h"
 
 #include <benchmark/benchmark.h>
 
@@ -214,41 +215,20 @@ Result DrainDriver(const Model& model, std::string& error)
         ReleaseSensorInstance(handle);
         return result;
     }
-    std::vector<int32_t> raw(size_t(frameValues) * 8192);
-    std::vector<double> scaled(raw.size());
     SequenceCheck check{ModuloOf(model)};
-    const double cpuBefore = BenchMeasure::CpuMs(CLOCK_PROCESS_CPUTIME_ID);
-    const double threadBefore = BenchMeasure::CpuMs(CLOCK_THREAD_CPUTIME_ID);
-    sim.SetStreaming(true);
-    const Clock::time_point start = Clock::now();
-    Clock::time_point last = start;
-    const Clock::time_point deadline = start + std::chrono::seconds(60);
-    while (result.frames < model.frames && Clock::now() < deadline) {
-        int32_t read = 0;
-        double stamp = 0.0;
-        const int32_t r = TransferDataTS(handle, raw.data(), scaled.data(), int32_t(raw.size()), &read, &stamp);
-        if (r != 0) {
-            GetError(handle, text, int32_t(sizeof text));
-            error = text;
-            break;
-        }
-        for (int32_t at = 0; at + model.valuesPerFrame <= read; at += frameValues) {
-            check.Take(FrameNumber(model, raw.data() + at));
-            ++result.frames;
-        }
-        if (read > 0) {
-            last = Clock::now();
-        } else {
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
-        }
-    }
-    result.callerCpuMs = BenchMeasure::CpuMs(CLOCK_THREAD_CPUTIME_ID) - threadBefore;
-    result.processCpuMs = BenchMeasure::CpuMs(CLOCK_PROCESS_CPUTIME_ID) - cpuBefore;
+    BenchStream::LoopRules rules;
+    rules.stride = frameValues;
+    rules.errorPrefix = "";
+    const BenchStream::LoopResult loop = BenchStream::TransferEach(
+        handle, model.valuesPerFrame, 8192, model.frames, rules, error, [&sim] { sim.SetStreaming(true); },
+        [&](const int32_t* frame, const double*) { check.Take(FrameNumber(model, frame)); });
     CloseSensor(handle);
     ReleaseSensorInstance(handle);
     sim.Stop();
-    const double seconds = std::chrono::duration<double>(last - start).count();
-    result.framesPerSecond = seconds > 0.0 ? double(result.frames) / seconds : 0.0;
+    result.framesPerSecond = loop.framesPerSecond;
+    result.frames = loop.frames;
+    result.callerCpuMs = loop.callerCpuMs;
+    result.processCpuMs = loop.processCpuMs;
     result.gaps = check.gaps;
     result.ok = result.frames == model.frames && check.gaps == 0;
     return result;

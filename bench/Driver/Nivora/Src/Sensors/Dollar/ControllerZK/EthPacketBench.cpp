@@ -10,6 +10,7 @@
 
 #include "AsciiSensorSim.h"
 #include "BenchSupport/BenchMeasure.h"
+#include "BenchSupport/TransferLoop.h"
 
 #include <benchmark/benchmark.h>
 
@@ -183,42 +184,21 @@ EthResult DrainEthDriver(std::string& error)
         ReleaseSensorInstance(handle);
         return result;
     }
-    std::vector<int32_t> raw(size_t(frameValues) * 8192);
-    std::vector<double> scaled(raw.size());
     EthSequence check;
-    const double cpuBefore = BenchMeasure::CpuMs(CLOCK_PROCESS_CPUTIME_ID);
-    const double threadBefore = BenchMeasure::CpuMs(CLOCK_THREAD_CPUTIME_ID);
-    sim.SetStreaming(true);
-    const Clock::time_point start = Clock::now();
-    Clock::time_point last = start;
-    const Clock::time_point deadline = start + std::chrono::seconds(60);
-    while (result.frames < kEthFrames && Clock::now() < deadline) {
-        int32_t read = 0;
-        double stamp = 0.0;
-        const int32_t r = TransferDataTS(handle, raw.data(), scaled.data(), int32_t(raw.size()), &read, &stamp);
-        if (r != 0) {
-            // A counter warning is a lost frame too.
-            GetError(handle, text, int32_t(sizeof text));
-            error = text;
-            break;
-        }
-        for (int32_t at = 0; at + kEthChannels <= read; at += frameValues) {
-            check.Take(EthFrameNumber(raw.data() + at));
-            ++result.frames;
-        }
-        if (read > 0) {
-            last = Clock::now();
-        } else {
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
-        }
-    }
-    result.callerCpuMs = BenchMeasure::CpuMs(CLOCK_THREAD_CPUTIME_ID) - threadBefore;
-    result.processCpuMs = BenchMeasure::CpuMs(CLOCK_PROCESS_CPUTIME_ID) - cpuBefore;
+    // A counter warning is a lost frame too.
+    BenchStream::LoopRules rules;
+    rules.stride = frameValues;
+    rules.errorPrefix = "";
+    const BenchStream::LoopResult loop = BenchStream::TransferEach(
+        handle, kEthChannels, 8192, kEthFrames, rules, error, [&sim] { sim.SetStreaming(true); },
+        [&check](const int32_t* frame, const double*) { check.Take(EthFrameNumber(frame)); });
     CloseSensor(handle);
     ReleaseSensorInstance(handle);
     sim.Stop();
-    const double seconds = std::chrono::duration<double>(last - start).count();
-    result.framesPerSecond = seconds > 0.0 ? double(result.frames) / seconds : 0.0;
+    result.framesPerSecond = loop.framesPerSecond;
+    result.frames = loop.frames;
+    result.callerCpuMs = loop.callerCpuMs;
+    result.processCpuMs = loop.processCpuMs;
     result.gaps = check.gaps;
     result.ok = result.frames == kEthFrames && check.gaps == 0;
     return result;

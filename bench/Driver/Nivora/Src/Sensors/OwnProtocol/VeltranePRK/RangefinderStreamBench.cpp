@@ -9,6 +9,7 @@
 
 #include "AsciiSensorSim.h"
 #include "BenchSupport/BenchMeasure.h"
+#include "BenchSupport/TransferLoop.h"
 
 #include <benchmark/benchmark.h>
 
@@ -71,12 +72,17 @@ struct Result {
     bool ok = false;
 };
 
+void Judge(Result& result, const Run& run, const SequenceCheck& check, double framesPerSecond)
+{
+    result.framesPerSecond = framesPerSecond;
+    result.gaps = check.gaps;
+    result.ok = result.frames == run.frames && check.gaps == 0;
+}
+
 void Finish(Result& result, const Run& run, const SequenceCheck& check, Clock::time_point start, Clock::time_point last)
 {
     const double seconds = std::chrono::duration<double>(last - start).count();
-    result.framesPerSecond = seconds > 0.0 ? double(result.frames) / seconds : 0.0;
-    result.gaps = check.gaps;
-    result.ok = result.frames == run.frames && check.gaps == 0;
+    Judge(result, run, check, seconds > 0.0 ? double(result.frames) / seconds : 0.0);
 }
 
 // The plain peer: the pty opened raw at the line rate, "DT" written, the
@@ -165,43 +171,25 @@ Result DrainDriver(const Run& run, std::string& error)
         ReleaseSensorInstance(handle);
         return result;
     }
-    std::vector<int32_t> raw(8192);
-    std::vector<double> scaled(raw.size());
     SequenceCheck check;
-    const double cpuBefore = BenchMeasure::CpuMs(CLOCK_PROCESS_CPUTIME_ID);
-    const double threadBefore = BenchMeasure::CpuMs(CLOCK_THREAD_CPUTIME_ID);
-    const Clock::time_point start = Clock::now();
-    Clock::time_point last = start;
-    if (ExecSCmd(handle, "DistanceTracking") != 0) {
-        GetError(handle, text, int32_t(sizeof text));
-        error = std::string("DistanceTracking: ") + text;
-    }
-    const Clock::time_point deadline = start + std::chrono::seconds(60);
-    while (error.empty() && result.frames < run.frames && Clock::now() < deadline) {
-        int32_t read = 0;
-        double stamp = 0.0;
-        const int32_t r = TransferDataTS(handle, raw.data(), scaled.data(), int32_t(raw.size()), &read, &stamp);
-        if (r != 0) {
-            GetError(handle, text, int32_t(sizeof text));
-            error = text;
-            break;
-        }
-        for (int32_t i = 0; i < read; ++i) {
-            check.Take(std::lround(scaled[size_t(i)] * 1000.0));
-            ++result.frames;
-        }
-        if (read > 0) {
-            last = Clock::now();
-        } else {
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
-        }
-    }
-    result.callerCpuMs = BenchMeasure::CpuMs(CLOCK_THREAD_CPUTIME_ID) - threadBefore;
-    result.processCpuMs = BenchMeasure::CpuMs(CLOCK_PROCESS_CPUTIME_ID) - cpuBefore;
+    BenchStream::LoopRules rules;
+    rules.errorPrefix = "";
+    const BenchStream::LoopResult loop = BenchStream::TransferEach(
+        handle, 1, 8192, run.frames, rules, error,
+        [&] {
+            if (ExecSCmd(handle, "DistanceTracking") != 0) {
+                GetError(handle, text, int32_t(sizeof text));
+                error = std::string("DistanceTracking: ") + text;
+            }
+        },
+        [&check](const int32_t*, const double* scaled) { check.Take(std::lround(scaled[0] * 1000.0)); });
     CloseSensor(handle);
     ReleaseSensorInstance(handle);
     sim.Stop();
-    Finish(result, run, check, start, last);
+    result.frames = loop.frames;
+    result.callerCpuMs = loop.callerCpuMs;
+    result.processCpuMs = loop.processCpuMs;
+    Judge(result, run, check, loop.framesPerSecond);
     return result;
 }
 
