@@ -7,6 +7,8 @@
 
 #include "BenchSupport/BenchMeasure.h"
 
+#include <benchmark/benchmark.h>
+
 #include <chrono>
 #include <cstdint>
 #include <ctime>
@@ -112,6 +114,59 @@ LoopResult TransferEach(int32_t h, int32_t values, size_t framesPerCall, uint64_
     const double seconds = std::chrono::duration<double>(last - start).count();
     result.framesPerSecond = seconds > 0.0 ? double(result.frames) / seconds : 0.0;
     return result;
+}
+
+// Rounds alternating the plain and the driver side, the fastest of each
+// kept (a busy machine disturbs the ratio less); a driver run that is not
+// ok is kept and ends the rounds, as does an error.
+template <class Result, class Plain, class Driver>
+void BestOfRounds(int rounds, std::string& error, Result& plain, Result& driver, Plain&& runPlain, Driver&& runDriver)
+{
+    for (int round = 0; round < rounds && error.empty(); ++round) {
+        const Result p = runPlain();
+        const Result d = runDriver();
+        if (p.framesPerSecond > plain.framesPerSecond) {
+            plain = p;
+        }
+        if (d.framesPerSecond > driver.framesPerSecond || !d.ok) {
+            driver = d;
+        }
+        if (!d.ok) {
+            break;
+        }
+    }
+}
+
+// The counters of a driver run beside the plain drain (values a frame for
+// the CPU figures, drainCpuMs the drain's clock the benchmark reports);
+// false with the run marked failed on an error or a frame the driver lost.
+template <class Result>
+bool ReportBesideDrain(benchmark::State& state, const Result& driver, const Result& plain, uint64_t wanted,
+                       double valuesPerFrame, double drainCpuMs, const std::string& error)
+{
+    state.SetIterationTime(driver.framesPerSecond > 0.0 ? double(driver.frames) / driver.framesPerSecond : 1.0);
+    if (!error.empty()) {
+        state.SkipWithError(error.c_str());
+        return false;
+    }
+    const double values = double(driver.frames) * valuesPerFrame;
+    state.counters["frames_per_s"] = driver.framesPerSecond;
+    state.counters["drain_frames_per_s"] = plain.framesPerSecond;
+    state.counters["vs_drain"] = plain.framesPerSecond > 0.0 ? driver.framesPerSecond / plain.framesPerSecond : 0.0;
+    state.counters["lost_frames"] = double(int64_t(wanted) - int64_t(driver.frames) + driver.gaps);
+    state.counters["drain_lost_frames"] = double(int64_t(wanted) - int64_t(plain.frames) + plain.gaps);
+    state.counters["caller_cpu_ms_per_Mvalue"] = values > 0.0 ? driver.callerCpuMs / (values / 1e6) : 0.0;
+    state.counters["process_cpu_ms_per_Mvalue"] = values > 0.0 ? driver.processCpuMs / (values / 1e6) : 0.0;
+    state.counters["drain_cpu_ms_per_Mvalue"] =
+        plain.frames > 0 ? drainCpuMs / (double(plain.frames) * valuesPerFrame / 1e6) : 0.0;
+    if (!driver.ok) {
+        // A benchmark that loses a frame fails.
+        const std::string why = "frames lost on the driver's way: " + std::to_string(driver.frames) + " of " +
+                                std::to_string(wanted) + " frames, " + std::to_string(driver.gaps) + " gaps";
+        state.SkipWithError(why.c_str());
+        return false;
+    }
+    return true;
 }
 
 }  // namespace BenchStream

@@ -244,40 +244,11 @@ void BM_DollarStream(benchmark::State& state)
         std::string error;
         // Three alternating rounds, the best of each side: a busy machine
         // disturbs the ratio less. A paced run shows the same either way.
-        const int rounds = model.paced ? 1 : 3;
-        for (int round = 0; round < rounds && error.empty(); ++round) {
-            const Result p = DrainPlain(model);
-            const Result d = DrainDriver(model, error);
-            if (p.framesPerSecond > plain.framesPerSecond) {
-                plain = p;
-            }
-            if (d.framesPerSecond > driver.framesPerSecond || !d.ok) {
-                driver = d;
-            }
-            if (!d.ok) {
-                break;
-            }
-        }
-        state.SetIterationTime(driver.framesPerSecond > 0.0 ? double(driver.frames) / driver.framesPerSecond : 1.0);
-        if (!error.empty()) {
-            state.SkipWithError(error.c_str());
-            return;
-        }
-        const double values = double(driver.frames) * double(model.valuesPerFrame);
-        state.counters["frames_per_s"] = driver.framesPerSecond;
-        state.counters["drain_frames_per_s"] = plain.framesPerSecond;
-        state.counters["vs_drain"] = plain.framesPerSecond > 0.0 ? driver.framesPerSecond / plain.framesPerSecond : 0.0;
-        state.counters["lost_frames"] = double(int64_t(model.frames) - int64_t(driver.frames) + driver.gaps);
-        state.counters["drain_lost_frames"] = double(int64_t(model.frames) - int64_t(plain.frames) + plain.gaps);
-        state.counters["caller_cpu_ms_per_Mvalue"] = values > 0.0 ? driver.callerCpuMs / (values / 1e6) : 0.0;
-        state.counters["process_cpu_ms_per_Mvalue"] = values > 0.0 ? driver.processCpuMs / (values / 1e6) : 0.0;
-        state.counters["drain_cpu_ms_per_Mvalue"] =
-            values > 0.0 ? plain.callerCpuMs / (double(plain.frames) * model.valuesPerFrame / 1e6) : 0.0;
-        if (!driver.ok) {
-            // A benchmark that loses a frame fails.
-            const std::string why = "frames lost on the driver's way: " + std::to_string(driver.frames) + " of " +
-                                    std::to_string(model.frames) + " frames, " + std::to_string(driver.gaps) + " gaps";
-            state.SkipWithError(why.c_str());
+        BenchStream::BestOfRounds(
+            model.paced ? 1 : 3, error, plain, driver, [&] { return DrainPlain(model); },
+            [&] { return DrainDriver(model, error); });
+        if (!BenchStream::ReportBesideDrain(state, driver, plain, model.frames, double(model.valuesPerFrame),
+                                            plain.callerCpuMs, error)) {
             return;
         }
     }

@@ -211,38 +211,9 @@ void BM_EthPackets(benchmark::State& state)
         EthResult driver;
         std::string error;
         // Three alternating rounds, the best of each side.
-        for (int round = 0; round < 3 && error.empty(); ++round) {
-            const EthResult p = DrainEthPlain();
-            const EthResult d = DrainEthDriver(error);
-            if (p.framesPerSecond > plain.framesPerSecond) {
-                plain = p;
-            }
-            if (d.framesPerSecond > driver.framesPerSecond || !d.ok) {
-                driver = d;
-            }
-            if (!d.ok) {
-                break;
-            }
-        }
-        state.SetIterationTime(driver.framesPerSecond > 0.0 ? double(driver.frames) / driver.framesPerSecond : 1.0);
-        if (!error.empty()) {
-            state.SkipWithError(error.c_str());
-            return;
-        }
-        const double values = double(driver.frames) * kEthChannels;
-        state.counters["frames_per_s"] = driver.framesPerSecond;
-        state.counters["drain_frames_per_s"] = plain.framesPerSecond;
-        state.counters["vs_drain"] = plain.framesPerSecond > 0.0 ? driver.framesPerSecond / plain.framesPerSecond : 0.0;
-        state.counters["lost_frames"] = double(int64_t(kEthFrames) - int64_t(driver.frames) + driver.gaps);
-        state.counters["drain_lost_frames"] = double(int64_t(kEthFrames) - int64_t(plain.frames) + plain.gaps);
-        state.counters["caller_cpu_ms_per_Mvalue"] = values > 0.0 ? driver.callerCpuMs / (values / 1e6) : 0.0;
-        state.counters["process_cpu_ms_per_Mvalue"] = values > 0.0 ? driver.processCpuMs / (values / 1e6) : 0.0;
-        state.counters["drain_cpu_ms_per_Mvalue"] =
-            plain.frames > 0 ? plain.callerCpuMs / (double(plain.frames) * kEthChannels / 1e6) : 0.0;
-        if (!driver.ok) {
-            const std::string why = "frames lost on the driver's way: " + std::to_string(driver.frames) + " of " +
-                                    std::to_string(kEthFrames) + " frames, " + std::to_string(driver.gaps) + " gaps";
-            state.SkipWithError(why.c_str());
+        BenchStream::BestOfRounds(
+            3, error, plain, driver, [] { return DrainEthPlain(); }, [&] { return DrainEthDriver(error); });
+        if (!BenchStream::ReportBesideDrain(state, driver, plain, kEthFrames, kEthChannels, plain.callerCpuMs, error)) {
             return;
         }
     }

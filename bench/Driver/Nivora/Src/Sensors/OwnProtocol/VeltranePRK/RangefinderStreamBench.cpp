@@ -201,39 +201,10 @@ void BM_PRK4454Stream(benchmark::State& state)
         Result plain;
         Result driver;
         std::string error;
-        const int rounds = run.paced ? 1 : 3;
-        for (int round = 0; round < rounds && error.empty(); ++round) {
-            const Result p = DrainPlain(run);
-            const Result d = DrainDriver(run, error);
-            if (p.framesPerSecond > plain.framesPerSecond) {
-                plain = p;
-            }
-            if (d.framesPerSecond > driver.framesPerSecond || !d.ok) {
-                driver = d;
-            }
-            if (!d.ok) {
-                break;
-            }
-        }
-        state.SetIterationTime(driver.framesPerSecond > 0.0 ? double(driver.frames) / driver.framesPerSecond : 1.0);
-        if (!error.empty()) {
-            state.SkipWithError(error.c_str());
-            return;
-        }
-        const double values = double(driver.frames);
-        state.counters["frames_per_s"] = driver.framesPerSecond;
-        state.counters["drain_frames_per_s"] = plain.framesPerSecond;
-        state.counters["vs_drain"] = plain.framesPerSecond > 0.0 ? driver.framesPerSecond / plain.framesPerSecond : 0.0;
-        state.counters["lost_frames"] = double(int64_t(run.frames) - int64_t(driver.frames) + driver.gaps);
-        state.counters["drain_lost_frames"] = double(int64_t(run.frames) - int64_t(plain.frames) + plain.gaps);
-        state.counters["caller_cpu_ms_per_Mvalue"] = values > 0.0 ? driver.callerCpuMs / (values / 1e6) : 0.0;
-        state.counters["process_cpu_ms_per_Mvalue"] = values > 0.0 ? driver.processCpuMs / (values / 1e6) : 0.0;
-        state.counters["drain_cpu_ms_per_Mvalue"] =
-            plain.frames > 0 ? plain.processCpuMs / (double(plain.frames) / 1e6) : 0.0;
-        if (!driver.ok) {
-            const std::string why = "frames lost on the driver's way: " + std::to_string(driver.frames) + " of " +
-                                    std::to_string(run.frames) + " frames, " + std::to_string(driver.gaps) + " gaps";
-            state.SkipWithError(why.c_str());
+        BenchStream::BestOfRounds(
+            run.paced ? 1 : 3, error, plain, driver, [&] { return DrainPlain(run); },
+            [&] { return DrainDriver(run, error); });
+        if (!BenchStream::ReportBesideDrain(state, driver, plain, run.frames, 1.0, plain.processCpuMs, error)) {
             return;
         }
         if (!run.paced && driver.framesPerSecond < 100000.0) {
