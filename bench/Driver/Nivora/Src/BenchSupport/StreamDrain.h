@@ -243,4 +243,52 @@ inline void ReportPair(benchmark::State& state, const StreamResult& driver, cons
     state.counters["drain_lost_frames"] = plain.Lost(wanted);
 }
 
+// One run of both sides on children forked before the driver starts a
+// thread: the driver's run, then the plain drain's, and their counters.
+// false with the run failed: no simulator, or an error of either side
+// (counted as a loss).
+template <class Start, class Driver, class Plain>
+bool RunPair(benchmark::State& state, uint64_t wanted, Start&& start, Driver&& runDriver, Plain&& runPlain,
+             StreamResult& driver, StreamResult& plain)
+{
+    ForkedSim driverSim;
+    ForkedSim plainSim;
+    if (!start(driverSim) || !start(plainSim)) {
+        driverSim.Stop();
+        plainSim.Stop();
+        state.SkipWithError("no simulator");
+        return false;
+    }
+    std::string error;
+    driver = runDriver(driverSim, error);
+    driverSim.Stop();
+    std::string plainError;
+    plain = runPlain(plainSim, plainError);
+    plainSim.Stop();
+    state.SetIterationTime(driver.framesPerSecond > 0.0 ? double(driver.frames) / driver.framesPerSecond : 1.0);
+    if (!error.empty() || !plainError.empty()) {
+        const double lost = driver.Lost(wanted);
+        const std::string text = error.empty() ? plainError : error;
+        BenchMeasure::FailOnLoss(state, lost > 0.0 ? lost : 1.0, text.c_str());
+        return false;
+    }
+    ReportPair(state, driver, plain, wanted);
+    return true;
+}
+
+// The driver's pace: floor frames/s, or 0.9 of the plain drain's when the
+// simulator cannot send that fast on this machine; false with the run
+// marked failed by failure.
+inline bool KeepsPace(benchmark::State& state, const StreamResult& driver, const StreamResult& plain, double floor,
+                      const char* failure)
+{
+    const double least =
+        plain.framesPerSecond > 0.0 && plain.framesPerSecond < floor ? 0.9 * plain.framesPerSecond : floor;
+    if (driver.framesPerSecond < least) {
+        state.SkipWithError(failure);
+        return false;
+    }
+    return true;
+}
+
 }  // namespace BenchStream

@@ -90,42 +90,26 @@ StreamResult HmqDrainDriver(ForkedSim& sim, long& allocations, std::string& erro
 void BM_HMQ8662Packets(benchmark::State& state)
 {
     for (auto _ : state) {
-        // Both simulators are forked before the driver starts a thread.
-        ForkedSim driverSim;
-        ForkedSim plainSim;
-        if (!HmqStart(driverSim) || !HmqStart(plainSim)) {
-            driverSim.Stop();
-            plainSim.Stop();
-            state.SkipWithError("no simulator");
-            return;
-        }
-        std::string error;
         long allocations = 0;
-        const StreamResult driver = HmqDrainDriver(driverSim, allocations, error);
-        driverSim.Stop();
-        const StreamResult plain = HmqDrainPlain(plainSim);
-        plainSim.Stop();
-        state.SetIterationTime(driver.framesPerSecond > 0.0 ? double(driver.frames) / driver.framesPerSecond : 1.0);
-        const double lost = driver.Lost(kHmqFrames);
-        if (!error.empty()) {
-            BenchMeasure::FailOnLoss(state, lost > 0.0 ? lost : 1.0, error.c_str());
+        StreamResult driver;
+        StreamResult plain;
+        // The plain drain's own trouble shows in its counters only.
+        if (!BenchStream::RunPair(
+                state, kHmqFrames, HmqStart,
+                [&allocations](ForkedSim& sim, std::string& error) { return HmqDrainDriver(sim, allocations, error); },
+                [](ForkedSim& sim, std::string&) { return HmqDrainPlain(sim); }, driver, plain)) {
             return;
         }
         const double packets = double(kHmqFrames) / kHmqPerPacket;
-        BenchStream::ReportPair(state, driver, plain, kHmqFrames);
         state.counters["allocations_per_packet"] = double(allocations) / packets;
         std::fprintf(stderr, "driver %.0f frames/s (%llu frames, %ld allocations), plain recv %.0f frames/s (%llu)\n",
                      driver.framesPerSecond, static_cast<unsigned long long>(driver.frames), allocations,
                      plain.framesPerSecond, static_cast<unsigned long long>(plain.frames));
-        if (BenchMeasure::FailOnLoss(state, lost, "frames")) {
+        if (BenchMeasure::FailOnLoss(state, driver.Lost(kHmqFrames), "frames")) {
             return;
         }
-        // 500 000 frames/s, or the pace of the plain drain when the simulator
-        // cannot send that fast on this machine.
-        const double floor =
-            plain.framesPerSecond > 0.0 && plain.framesPerSecond < 500000.0 ? 0.9 * plain.framesPerSecond : 500000.0;
-        if (driver.framesPerSecond < floor) {
-            state.SkipWithError("below 500000 frames/s and below the plain drain");
+        if (!BenchStream::KeepsPace(state, driver, plain, 500000.0,
+                                    "below 500000 frames/s and below the plain drain")) {
             return;
         }
         if (double(allocations) > packets) {

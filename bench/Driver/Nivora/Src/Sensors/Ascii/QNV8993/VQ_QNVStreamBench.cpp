@@ -179,29 +179,11 @@ StreamResult QnvDrainDriver(ForkedSim& sim, std::string& error)
 void BM_QNV8954AllOutputs(benchmark::State& state)
 {
     for (auto _ : state) {
-        // Both simulators are forked before the driver starts a thread.
-        ForkedSim driverSim;
-        ForkedSim plainSim;
-        if (!QnvStart(driverSim) || !QnvStart(plainSim)) {
-            driverSim.Stop();
-            plainSim.Stop();
-            state.SkipWithError("no simulator");
+        StreamResult driver;
+        StreamResult plain;
+        if (!BenchStream::RunPair(state, kQnvFrames, QnvStart, QnvDrainDriver, QnvDrainPlain, driver, plain)) {
             return;
         }
-        std::string error;
-        const StreamResult driver = QnvDrainDriver(driverSim, error);
-        driverSim.Stop();
-        std::string plainError;
-        const StreamResult plain = QnvDrainPlain(plainSim, plainError);
-        plainSim.Stop();
-        state.SetIterationTime(driver.framesPerSecond > 0.0 ? double(driver.frames) / driver.framesPerSecond : 1.0);
-        const double lost = driver.Lost(kQnvFrames);
-        if (!error.empty() || !plainError.empty()) {
-            const std::string text = error.empty() ? plainError : error;
-            BenchMeasure::FailOnLoss(state, lost > 0.0 ? lost : 1.0, text.c_str());
-            return;
-        }
-        BenchStream::ReportPair(state, driver, plain, kQnvFrames);
         const double values = double(driver.frames) * kQnvValues;
         const double cpuPerMillion = values > 0.0 ? driver.cpuMs * 1e6 / values : 0.0;
         state.counters["driver_cpu_ms_per_million_values"] = cpuPerMillion;
@@ -210,15 +192,11 @@ void BM_QNV8954AllOutputs(benchmark::State& state)
                      "(%llu)\n",
                      driver.framesPerSecond, static_cast<unsigned long long>(driver.frames), cpuPerMillion,
                      plain.framesPerSecond, static_cast<unsigned long long>(plain.frames));
-        if (BenchMeasure::FailOnLoss(state, lost, "frames")) {
+        if (BenchMeasure::FailOnLoss(state, driver.Lost(kQnvFrames), "frames")) {
             return;
         }
-        // 350 000 frames/s, or the pace of the plain drain when the simulator
-        // cannot send that fast on this machine.
-        const double floor =
-            plain.framesPerSecond > 0.0 && plain.framesPerSecond < kQnvFloor ? 0.9 * plain.framesPerSecond : kQnvFloor;
-        if (driver.framesPerSecond < floor) {
-            state.SkipWithError("below 350000 frames/s and below the plain drain");
+        if (!BenchStream::KeepsPace(state, driver, plain, kQnvFloor,
+                                    "below 350000 frames/s and below the plain drain")) {
             return;
         }
     }
