@@ -10,6 +10,8 @@
 #include "AsciiSensorSim.h"
 #include "BenchSupport/TransferLoop.h"
 
+#include <benchmark/benchmark.h>
+
 #include <arpa/inet.h>
 #include <chrono>
 #include <cstdint>
@@ -236,6 +238,34 @@ inline void TransferStream(NivoraSim::AsciiSensorSim& sim, int32_t handle, int32
     CloseSensor(handle);
     ReleaseSensorInstance(handle);
     sim.Stop();
+}
+
+// The driver's frames and bytes a second beside the drain's; an error, a
+// lost frame, fewer than minFrames a second (failure the text) or less
+// than half the drain's bytes a second fail the run.
+inline void ReportBytesBeside(benchmark::State& state, const Drained& driver, const Drained& drain, double minFrames,
+                              const char* failure)
+{
+    state.SetIterationTime(driver.seconds > 0 ? driver.seconds : 1e-9);
+    const double driverFps = driver.seconds > 0 ? double(driver.frames) / driver.seconds : 0.0;
+    const double drainBps = drain.seconds > 0 ? double(drain.bytes) / drain.seconds : 0.0;
+    const double driverBps = driver.seconds > 0 ? double(driver.bytes) / driver.seconds : 0.0;
+    state.counters["frames_per_s"] = driverFps;
+    state.counters["drain_frames_per_s"] = drain.seconds > 0 ? double(drain.frames) / drain.seconds : 0.0;
+    state.counters["bytes_per_s"] = driverBps;
+    state.counters["drain_bytes_per_s"] = drainBps;
+    state.counters["ratio_to_drain"] = drainBps > 0 ? driverBps / drainBps : 0.0;
+    state.counters["lost_frames"] = double(driver.lost);
+    state.counters["drain_lost_frames"] = double(drain.lost);
+    if (!driver.error.empty() || !drain.error.empty()) {
+        state.SkipWithError((driver.error + " / " + drain.error).c_str());
+    } else if (driver.lost != 0 || drain.lost != 0) {
+        state.SkipWithError("frames lost");
+    } else if (driverFps < minFrames) {
+        state.SkipWithError(failure);
+    } else if (driverBps < 0.5 * drainBps) {
+        state.SkipWithError("less than half the drain's bytes a second");
+    }
 }
 
 }  // namespace BenchDrain

@@ -92,26 +92,7 @@ void BM_TBV8386Packets(benchmark::State& state)
     for (auto _ : state) {
         const T86Run driver = T86Driver();
         const T86Run drain = T86Drain();
-        state.SetIterationTime(driver.seconds);
-        const double driverFps = driver.seconds > 0 ? double(driver.frames) / driver.seconds : 0.0;
-        const double drainBps = drain.seconds > 0 ? double(drain.bytes) / drain.seconds : 0.0;
-        const double driverBps = driver.seconds > 0 ? double(driver.bytes) / driver.seconds : 0.0;
-        state.counters["frames_per_s"] = driverFps;
-        state.counters["drain_frames_per_s"] = drain.seconds > 0 ? double(drain.frames) / drain.seconds : 0.0;
-        state.counters["bytes_per_s"] = driverBps;
-        state.counters["drain_bytes_per_s"] = drainBps;
-        state.counters["ratio_to_drain"] = drainBps > 0 ? driverBps / drainBps : 0.0;
-        state.counters["lost_frames"] = double(driver.lost);
-        state.counters["drain_lost_frames"] = double(drain.lost);
-        if (!driver.error.empty() || !drain.error.empty()) {
-            state.SkipWithError((driver.error + " / " + drain.error).c_str());
-        } else if (driver.lost != 0 || drain.lost != 0) {
-            state.SkipWithError("frames lost");
-        } else if (driverFps < 12500.0) {
-            state.SkipWithError("fewer than 12500 frames a second");
-        } else if (driverBps < 0.5 * drainBps) {
-            state.SkipWithError("less than half the drain's bytes a second");
-        }
+        BenchDrain::ReportBytesBeside(state, driver, drain, 12500.0, "fewer than 12500 frames a second");
     }
 }
 BENCHMARK(BM_TBV8386Packets)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
