@@ -12,8 +12,10 @@
 #include <chrono>
 #include <cstdint>
 #include <ctime>
+#include <poll.h>
 #include <string>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace BenchStream {
@@ -113,6 +115,57 @@ LoopResult TransferEach(int32_t h, int32_t values, size_t framesPerCall, uint64_
     result.processCpuMs = BenchMeasure::CpuMs(CLOCK_PROCESS_CPUTIME_ID) - cpu0;
     const double seconds = std::chrono::duration<double>(last - start).count();
     result.framesPerSecond = seconds > 0.0 ? double(result.frames) / seconds : 0.0;
+    return result;
+}
+
+// What the plain side's read loop took: its clocks.
+struct ReadResult {
+    Clock::time_point start;
+    Clock::time_point last;
+    double callerCpuMs = 0.0;
+    double processCpuMs = 0.0;
+    // Frames a second of frames over start .. last.
+    double Rate(uint64_t frames) const
+    {
+        const double seconds = std::chrono::duration<double>(last - start).count();
+        return seconds > 0.0 ? double(frames) / seconds : 0.0;
+    }
+};
+
+// The plain side: go() starts the stream once the clocks run (false: no
+// run); then fd (a socket or a pty) is read into chunk as data comes, for
+// up to seconds, while more() holds, and take(n) decodes the n bytes that
+// came. A read of nothing ends the loop unless emptyReadsWait (a
+// non-blocking pty).
+template <class Go, class More, class Take>
+ReadResult ReadEach(int fd, std::vector<uint8_t>& chunk, int seconds, bool emptyReadsWait, Go&& go, More&& more,
+                    Take&& take)
+{
+    ReadResult result;
+    const double cpu0 = BenchMeasure::CpuMs(CLOCK_PROCESS_CPUTIME_ID);
+    const double thread0 = BenchMeasure::CpuMs(CLOCK_THREAD_CPUTIME_ID);
+    result.start = Clock::now();
+    result.last = result.start;
+    if (go()) {
+        const Clock::time_point deadline = result.start + std::chrono::seconds(seconds);
+        while (more() && Clock::now() < deadline) {
+            pollfd p{fd, POLLIN, 0};
+            if (poll(&p, 1, 100) <= 0) {
+                continue;
+            }
+            const ssize_t n = read(fd, chunk.data(), chunk.size());
+            if (n <= 0) {
+                if (emptyReadsWait) {
+                    continue;
+                }
+                break;
+            }
+            take(n);
+            result.last = Clock::now();
+        }
+    }
+    result.callerCpuMs = BenchMeasure::CpuMs(CLOCK_THREAD_CPUTIME_ID) - thread0;
+    result.processCpuMs = BenchMeasure::CpuMs(CLOCK_PROCESS_CPUTIME_ID) - cpu0;
     return result;
 }
 

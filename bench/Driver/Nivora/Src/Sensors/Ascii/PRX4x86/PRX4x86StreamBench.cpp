@@ -24,7 +24,6 @@
 namespace {
 
 using NivoraSim::AsciiSensorSim;
-using Clock = std::chrono::steady_clock;
 
 constexpr int32_t kPRX4986 = 42;
 constexpr int kValues = 9;
@@ -57,13 +56,6 @@ struct Result {
     double processCpuMs = 0.0;
 };
 
-void Finish(Result& r, const CounterCheck& check, Clock::time_point start, Clock::time_point last)
-{
-    const double seconds = std::chrono::duration<double>(last - start).count();
-    r.framesPerSecond = seconds > 0.0 ? double(r.frames) / seconds : 0.0;
-    r.gaps = check.gaps;
-}
-
 Result DrainPlain()
 {
     Result result;
@@ -83,47 +75,41 @@ Result DrainPlain()
     std::vector<uint8_t> group;
     std::vector<int32_t> frame;
     CounterCheck check = kCounter;
-    const double cpuBefore = BenchMeasure::CpuMs(CLOCK_PROCESS_CPUTIME_ID);
-    const double threadBefore = BenchMeasure::CpuMs(CLOCK_THREAD_CPUTIME_ID);
-    const Clock::time_point start = Clock::now();
-    Clock::time_point last = start;
-    sim.SetStreaming(true);
-    const Clock::time_point deadline = start + std::chrono::seconds(30);
-    while (result.frames < kFrames && Clock::now() < deadline) {
-        pollfd p{fd, POLLIN, 0};
-        if (poll(&p, 1, 100) <= 0) {
-            continue;
-        }
-        const ssize_t n = read(fd, chunk.data(), chunk.size());
-        if (n <= 0) {
-            continue;
-        }
-        for (ssize_t i = 0; i < n; ++i) {
-            group.push_back(chunk[size_t(i)]);
-            if (group.size() < 3) {
-                continue;
+    const BenchStream::ReadResult read = BenchStream::ReadEach(
+        fd, chunk, 30, true,
+        [&sim] {
+            sim.SetStreaming(true);
+            return true;
+        },
+        [&] { return result.frames < kFrames; },
+        [&](ssize_t n) {
+            for (ssize_t i = 0; i < n; ++i) {
+                group.push_back(chunk[size_t(i)]);
+                if (group.size() < 3) {
+                    continue;
+                }
+                const bool first = (group[2] & 0xC0) == 0x80;
+                const int32_t v =
+                    int32_t(group[0] & 0x3F) | int32_t(group[1] & 0x3F) << 6 | int32_t(group[2] & 0x3F) << 12;
+                group.clear();
+                if (first && !frame.empty()) {
+                    ++check.gaps;
+                    frame.clear();
+                }
+                frame.push_back(v);
+                if (frame.size() == size_t(kValues)) {
+                    check.Take(frame[kCounterSlot]);
+                    ++result.frames;
+                    frame.clear();
+                }
             }
-            const bool first = (group[2] & 0xC0) == 0x80;
-            const int32_t v = int32_t(group[0] & 0x3F) | int32_t(group[1] & 0x3F) << 6 | int32_t(group[2] & 0x3F) << 12;
-            group.clear();
-            if (first && !frame.empty()) {
-                ++check.gaps;
-                frame.clear();
-            }
-            frame.push_back(v);
-            if (frame.size() == size_t(kValues)) {
-                check.Take(frame[kCounterSlot]);
-                ++result.frames;
-                frame.clear();
-            }
-        }
-        last = Clock::now();
-    }
-    result.callerCpuMs = BenchMeasure::CpuMs(CLOCK_THREAD_CPUTIME_ID) - threadBefore;
-    result.processCpuMs = BenchMeasure::CpuMs(CLOCK_PROCESS_CPUTIME_ID) - cpuBefore;
+        });
+    result.callerCpuMs = read.callerCpuMs;
+    result.processCpuMs = read.processCpuMs;
     close(fd);
     sim.Stop();
-    Finish(result, check, start, last);
+    result.framesPerSecond = read.Rate(result.frames);
+    result.gaps = check.gaps;
     return result;
 }
 

@@ -27,7 +27,6 @@
 namespace {
 
 using NivoraSim::AsciiSensorSim;
-using Clock = std::chrono::steady_clock;
 
 struct Model {
     const char* name;
@@ -144,39 +143,30 @@ Result DrainPlain(const Model& model)
     std::vector<uint8_t> chunk(1 << 16);
     std::vector<int32_t> values(size_t(model.valuesPerFrame));
     SequenceCheck check{ModuloOf(model)};
-    const double cpuBefore = BenchMeasure::CpuMs(CLOCK_PROCESS_CPUTIME_ID);
-    const double threadBefore = BenchMeasure::CpuMs(CLOCK_THREAD_CPUTIME_ID);
-    sim.SetStreaming(true);
-    const Clock::time_point start = Clock::now();
-    Clock::time_point last = start;
-    const Clock::time_point deadline = start + std::chrono::seconds(60);
-    while (result.frames < model.frames && Clock::now() < deadline) {
-        pollfd p{fd, POLLIN, 0};
-        if (poll(&p, 1, 100) <= 0) {
-            continue;
-        }
-        const ssize_t n = recv(fd, chunk.data(), chunk.size(), 0);
-        if (n <= 0) {
-            break;
-        }
-        inbox.insert(inbox.end(), chunk.begin(), chunk.begin() + n);
-        size_t at = 0;
-        for (; inbox.size() - at >= frameBytes; at += frameBytes) {
-            for (int c = 0; c < model.valuesPerFrame; ++c) {
-                values[size_t(c)] = DecodeValue(model, inbox.data() + at + size_t(c * model.bytesPerValue));
+    const BenchStream::ReadResult read = BenchStream::ReadEach(
+        fd, chunk, 60, false,
+        [&sim] {
+            sim.SetStreaming(true);
+            return true;
+        },
+        [&] { return result.frames < model.frames; },
+        [&](ssize_t n) {
+            inbox.insert(inbox.end(), chunk.begin(), chunk.begin() + n);
+            size_t at = 0;
+            for (; inbox.size() - at >= frameBytes; at += frameBytes) {
+                for (int c = 0; c < model.valuesPerFrame; ++c) {
+                    values[size_t(c)] = DecodeValue(model, inbox.data() + at + size_t(c * model.bytesPerValue));
+                }
+                check.Take(FrameNumber(model, values.data()));
+                ++result.frames;
             }
-            check.Take(FrameNumber(model, values.data()));
-            ++result.frames;
-        }
-        inbox.erase(inbox.begin(), inbox.begin() + long(at));
-        last = Clock::now();
-    }
-    result.callerCpuMs = BenchMeasure::CpuMs(CLOCK_THREAD_CPUTIME_ID) - threadBefore;
-    result.processCpuMs = BenchMeasure::CpuMs(CLOCK_PROCESS_CPUTIME_ID) - cpuBefore;
+            inbox.erase(inbox.begin(), inbox.begin() + long(at));
+        });
+    result.callerCpuMs = read.callerCpuMs;
+    result.processCpuMs = read.processCpuMs;
     close(fd);
     sim.Stop();
-    const double seconds = std::chrono::duration<double>(last - start).count();
-    result.framesPerSecond = seconds > 0.0 ? double(result.frames) / seconds : 0.0;
+    result.framesPerSecond = read.Rate(result.frames);
     result.gaps = check.gaps;
     result.ok = result.frames == model.frames && check.gaps == 0;
     return result;

@@ -28,7 +28,6 @@
 namespace {
 
 using NivoraSim::AsciiSensorSim;
-using Clock = std::chrono::steady_clock;
 
 constexpr int kEthChannels = 3;
 constexpr int kEthFramesPerPacket = 50;
@@ -107,51 +106,42 @@ EthResult DrainEthPlain()
     size_t head = 0;
     std::vector<uint8_t> chunk(1 << 16);
     EthSequence check;
-    const double cpuBefore = BenchMeasure::CpuMs(CLOCK_PROCESS_CPUTIME_ID);
-    const double threadBefore = BenchMeasure::CpuMs(CLOCK_THREAD_CPUTIME_ID);
-    sim.SetStreaming(true);
-    const Clock::time_point start = Clock::now();
-    Clock::time_point last = start;
-    const Clock::time_point deadline = start + std::chrono::seconds(60);
     int32_t values[kEthChannels];
-    while (result.frames < kEthFrames && Clock::now() < deadline) {
-        pollfd p{fd, POLLIN, 0};
-        if (poll(&p, 1, 100) <= 0) {
-            continue;
-        }
-        const ssize_t n = recv(fd, chunk.data(), chunk.size(), 0);
-        if (n <= 0) {
-            break;
-        }
-        inbox.insert(inbox.end(), chunk.begin(), chunk.begin() + n);
-        while (inbox.size() - head >= 32) {
-            const uint8_t* h = inbox.data() + head;
-            const size_t bytes = size_t(h[24] | (h[25] << 8)) * size_t(h[26] | (h[27] << 8));
-            if (std::memcmp(h, "SAEM", 4) != 0 || inbox.size() - head < 32 + bytes) {
-                break;
-            }
-            const size_t frameBytes = size_t(h[24] | (h[25] << 8));
-            for (size_t at = 32; at + frameBytes <= 32 + bytes; at += frameBytes) {
-                for (int c = 0; c < kEthChannels; ++c) {
-                    values[c] = int32_t(EthLE32(h + at + 4 * size_t(c)));
+    const BenchStream::ReadResult read = BenchStream::ReadEach(
+        fd, chunk, 60, false,
+        [&sim] {
+            sim.SetStreaming(true);
+            return true;
+        },
+        [&] { return result.frames < kEthFrames; },
+        [&](ssize_t n) {
+            inbox.insert(inbox.end(), chunk.begin(), chunk.begin() + n);
+            while (inbox.size() - head >= 32) {
+                const uint8_t* h = inbox.data() + head;
+                const size_t bytes = size_t(h[24] | (h[25] << 8)) * size_t(h[26] | (h[27] << 8));
+                if (std::memcmp(h, "SAEM", 4) != 0 || inbox.size() - head < 32 + bytes) {
+                    break;
                 }
-                check.Take(EthFrameNumber(values));
-                ++result.frames;
+                const size_t frameBytes = size_t(h[24] | (h[25] << 8));
+                for (size_t at = 32; at + frameBytes <= 32 + bytes; at += frameBytes) {
+                    for (int c = 0; c < kEthChannels; ++c) {
+                        values[c] = int32_t(EthLE32(h + at + 4 * size_t(c)));
+                    }
+                    check.Take(EthFrameNumber(values));
+                    ++result.frames;
+                }
+                head += 32 + bytes;
             }
-            head += 32 + bytes;
-        }
-        if (head > (1u << 20)) {
-            inbox.erase(inbox.begin(), inbox.begin() + long(head));
-            head = 0;
-        }
-        last = Clock::now();
-    }
-    result.callerCpuMs = BenchMeasure::CpuMs(CLOCK_THREAD_CPUTIME_ID) - threadBefore;
-    result.processCpuMs = BenchMeasure::CpuMs(CLOCK_PROCESS_CPUTIME_ID) - cpuBefore;
+            if (head > (1u << 20)) {
+                inbox.erase(inbox.begin(), inbox.begin() + long(head));
+                head = 0;
+            }
+        });
+    result.callerCpuMs = read.callerCpuMs;
+    result.processCpuMs = read.processCpuMs;
     close(fd);
     sim.Stop();
-    const double seconds = std::chrono::duration<double>(last - start).count();
-    result.framesPerSecond = seconds > 0.0 ? double(result.frames) / seconds : 0.0;
+    result.framesPerSecond = read.Rate(result.frames);
     result.gaps = check.gaps;
     result.ok = result.frames == kEthFrames && check.gaps == 0;
     return result;

@@ -26,7 +26,6 @@
 namespace {
 
 using NivoraSim::AsciiSensorSim;
-using Clock = std::chrono::steady_clock;
 
 constexpr int32_t kQNV8916 = 7;
 constexpr int kValues = 8;
@@ -77,13 +76,6 @@ void Judge(Result& result, const SequenceCheck& check)
     result.ok = result.frames == kFrames && check.gaps == 0;
 }
 
-void Finish(Result& result, const SequenceCheck& check, Clock::time_point start, Clock::time_point last)
-{
-    const double seconds = std::chrono::duration<double>(last - start).count();
-    result.framesPerSecond = seconds > 0.0 ? double(result.frames) / seconds : 0.0;
-    Judge(result, check);
-}
-
 // The plain peer: a socket on the data port, the frames decoded as they come.
 Result DrainPlain()
 {
@@ -107,44 +99,37 @@ Result DrainPlain()
     std::vector<uint8_t> frame;
     int32_t values[kValues];
     SequenceCheck check;
-    const double cpuBefore = BenchMeasure::CpuMs(CLOCK_PROCESS_CPUTIME_ID);
-    const double threadBefore = BenchMeasure::CpuMs(CLOCK_THREAD_CPUTIME_ID);
-    const Clock::time_point start = Clock::now();
-    Clock::time_point last = start;
-    sim.SetStreaming(true);
     const size_t frameBytes = 2 + 2 * kValues;
-    const Clock::time_point deadline = start + std::chrono::seconds(60);
-    while (result.frames < kFrames && Clock::now() < deadline) {
-        pollfd p{fd, POLLIN, 0};
-        if (poll(&p, 1, 100) <= 0) {
-            continue;
-        }
-        const ssize_t n = recv(fd, chunk.data(), chunk.size(), 0);
-        if (n <= 0) {
-            break;
-        }
-        for (ssize_t i = 0; i < n; ++i) {
-            frame.push_back(chunk[size_t(i)]);
-            if (frame.size() == frameBytes) {
-                if (frame[0] != 0xFF || frame[1] != 0xFF) {
-                    ++check.gaps;
-                } else {
-                    for (int c = 0; c < kValues; ++c) {
-                        values[c] = int32_t(frame[2 + 2 * size_t(c)]) << 8 | frame[3 + 2 * size_t(c)];
+    const BenchStream::ReadResult read = BenchStream::ReadEach(
+        fd, chunk, 60, false,
+        [&sim] {
+            sim.SetStreaming(true);
+            return true;
+        },
+        [&] { return result.frames < kFrames; },
+        [&](ssize_t n) {
+            for (ssize_t i = 0; i < n; ++i) {
+                frame.push_back(chunk[size_t(i)]);
+                if (frame.size() == frameBytes) {
+                    if (frame[0] != 0xFF || frame[1] != 0xFF) {
+                        ++check.gaps;
+                    } else {
+                        for (int c = 0; c < kValues; ++c) {
+                            values[c] = int32_t(frame[2 + 2 * size_t(c)]) << 8 | frame[3 + 2 * size_t(c)];
+                        }
+                        check.Take(values);
                     }
-                    check.Take(values);
+                    ++result.frames;
+                    frame.clear();
                 }
-                ++result.frames;
-                frame.clear();
             }
-        }
-        last = Clock::now();
-    }
-    result.callerCpuMs = BenchMeasure::CpuMs(CLOCK_THREAD_CPUTIME_ID) - threadBefore;
-    result.processCpuMs = BenchMeasure::CpuMs(CLOCK_PROCESS_CPUTIME_ID) - cpuBefore;
+        });
+    result.callerCpuMs = read.callerCpuMs;
+    result.processCpuMs = read.processCpuMs;
     close(fd);
     sim.Stop();
-    Finish(result, check, start, last);
+    result.framesPerSecond = read.Rate(result.frames);
+    Judge(result, check);
     return result;
 }
 

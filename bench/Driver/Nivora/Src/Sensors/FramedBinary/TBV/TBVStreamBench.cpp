@@ -29,7 +29,6 @@
 namespace {
 
 using NivoraSim::PRXSensorSim;
-using Clock = std::chrono::steady_clock;
 
 std::atomic<bool> g_countAllocations{false};
 std::atomic<long> g_allocations{0};
@@ -73,12 +72,6 @@ void Judge(Result& result, const SequenceCheck& check, double framesPerSecond)
     result.ok = result.frames == kFrames && check.gaps == 0;
 }
 
-void Finish(Result& result, const SequenceCheck& check, Clock::time_point start, Clock::time_point last)
-{
-    const double seconds = std::chrono::duration<double>(last - start).count();
-    Judge(result, check, seconds > 0.0 ? double(result.frames) / seconds : 0.0);
-}
-
 // The plain peer: the pty opened raw at the sensor's 115200 Bd, the
 // stream switched on, the groups read and decoded.
 Result DrainPlain()
@@ -106,49 +99,42 @@ Result DrainPlain()
     uint32_t group = 0;
     int inGroup = 0;
     int64_t first = -1;
-    const double cpuBefore = BenchMeasure::CpuMs(CLOCK_PROCESS_CPUTIME_ID);
-    const Clock::time_point start = Clock::now();
-    Clock::time_point last = start;
-    sim.SetStreaming(true);
-    const Clock::time_point deadline = start + std::chrono::seconds(60);
-    while (result.frames < kFrames && Clock::now() < deadline) {
-        pollfd p{fd, POLLIN, 0};
-        if (poll(&p, 1, 100) <= 0) {
-            continue;
-        }
-        const ssize_t n = read(fd, chunk.data(), chunk.size());
-        if (n <= 0) {
-            break;
-        }
-        for (ssize_t i = 0; i < n; ++i) {
-            const uint8_t b = chunk[size_t(i)];
-            const int marker = b >> 6;
-            if (marker == 0) {
-                group = b & 0x3F;
-                inGroup = 1;
-            } else if (marker == 1 && inGroup == 1) {
-                group |= uint32_t(b & 0x3F) << 6;
-                inGroup = 2;
-            } else if (inGroup == 2) {
-                group |= uint32_t(b & 0x3F) << 12;
-                if (marker == 2) {
-                    first = int64_t(group);
-                } else if (first >= 0) {
-                    check.Take(first, int64_t(group));
-                    ++result.frames;
-                    first = -1;
+    const BenchStream::ReadResult read = BenchStream::ReadEach(
+        fd, chunk, 60, false,
+        [&sim] {
+            sim.SetStreaming(true);
+            return true;
+        },
+        [&] { return result.frames < kFrames; },
+        [&](ssize_t n) {
+            for (ssize_t i = 0; i < n; ++i) {
+                const uint8_t b = chunk[size_t(i)];
+                const int marker = b >> 6;
+                if (marker == 0) {
+                    group = b & 0x3F;
+                    inGroup = 1;
+                } else if (marker == 1 && inGroup == 1) {
+                    group |= uint32_t(b & 0x3F) << 6;
+                    inGroup = 2;
+                } else if (inGroup == 2) {
+                    group |= uint32_t(b & 0x3F) << 12;
+                    if (marker == 2) {
+                        first = int64_t(group);
+                    } else if (first >= 0) {
+                        check.Take(first, int64_t(group));
+                        ++result.frames;
+                        first = -1;
+                    }
+                    inGroup = 0;
+                } else {
+                    inGroup = 0;
                 }
-                inGroup = 0;
-            } else {
-                inGroup = 0;
             }
-        }
-        last = Clock::now();
-    }
-    result.processCpuMs = BenchMeasure::CpuMs(CLOCK_PROCESS_CPUTIME_ID) - cpuBefore;
+        });
+    result.processCpuMs = read.processCpuMs;
     close(fd);
     sim.Stop();
-    Finish(result, check, start, last);
+    Judge(result, check, read.Rate(result.frames));
     return result;
 }
 

@@ -26,7 +26,6 @@
 namespace {
 
 using NivoraSim::AsciiSensorSim;
-using Clock = std::chrono::steady_clock;
 
 constexpr int32_t kPRK4454 = 69;
 constexpr int kLineRate = 2000000;
@@ -79,12 +78,6 @@ void Judge(Result& result, const Run& run, const SequenceCheck& check, double fr
     result.ok = result.frames == run.frames && check.gaps == 0;
 }
 
-void Finish(Result& result, const Run& run, const SequenceCheck& check, Clock::time_point start, Clock::time_point last)
-{
-    const double seconds = std::chrono::duration<double>(last - start).count();
-    Judge(result, run, check, seconds > 0.0 ? double(result.frames) / seconds : 0.0);
-}
-
 // The plain peer: the pty opened raw at the line rate, "DT" written, the
 // frames read and decoded.
 Result DrainPlain(const Run& run)
@@ -109,41 +102,34 @@ Result DrainPlain(const Run& run)
     std::vector<uint8_t> chunk(1 << 16);
     SequenceCheck check;
     int pendingHigh = -1;
-    const double cpuBefore = BenchMeasure::CpuMs(CLOCK_PROCESS_CPUTIME_ID);
-    const double threadBefore = BenchMeasure::CpuMs(CLOCK_THREAD_CPUTIME_ID);
-    const Clock::time_point start = Clock::now();
-    Clock::time_point last = start;
-    if (write(fd, "DT\r", 3) != 3) {
-        close(fd);
-        return result;
-    }
-    const Clock::time_point deadline = start + std::chrono::seconds(60);
-    while (result.frames < run.frames && Clock::now() < deadline) {
-        pollfd p{fd, POLLIN, 0};
-        if (poll(&p, 1, 100) <= 0) {
-            continue;
-        }
-        const ssize_t n = read(fd, chunk.data(), chunk.size());
-        if (n <= 0) {
-            break;
-        }
-        for (ssize_t i = 0; i < n; ++i) {
-            const uint8_t b = chunk[size_t(i)];
-            if (b & 0x80) {
-                pendingHigh = b & 0x7F;
-            } else if (pendingHigh >= 0) {
-                check.Take(int64_t((pendingHigh << 7) | b));
-                ++result.frames;
-                pendingHigh = -1;
+    bool started = false;
+    const BenchStream::ReadResult read = BenchStream::ReadEach(
+        fd, chunk, 60, false,
+        [&] {
+            started = write(fd, "DT\r", 3) == 3;
+            return started;
+        },
+        [&] { return result.frames < run.frames; },
+        [&](ssize_t n) {
+            for (ssize_t i = 0; i < n; ++i) {
+                const uint8_t b = chunk[size_t(i)];
+                if (b & 0x80) {
+                    pendingHigh = b & 0x7F;
+                } else if (pendingHigh >= 0) {
+                    check.Take(int64_t((pendingHigh << 7) | b));
+                    ++result.frames;
+                    pendingHigh = -1;
+                }
             }
-        }
-        last = Clock::now();
-    }
-    result.callerCpuMs = BenchMeasure::CpuMs(CLOCK_THREAD_CPUTIME_ID) - threadBefore;
-    result.processCpuMs = BenchMeasure::CpuMs(CLOCK_PROCESS_CPUTIME_ID) - cpuBefore;
+        });
     close(fd);
+    if (!started) {
+        return Result();
+    }
+    result.callerCpuMs = read.callerCpuMs;
+    result.processCpuMs = read.processCpuMs;
     sim.Stop();
-    Finish(result, run, check, start, last);
+    Judge(result, run, check, read.Rate(result.frames));
     return result;
 }
 
