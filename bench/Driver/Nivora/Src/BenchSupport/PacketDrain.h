@@ -57,15 +57,8 @@ inline Drained DrainPackets(NivoraSim::AsciiSensorSim& sim, uint64_t wanted, siz
 {
     using Clock = std::chrono::steady_clock;
     Drained run;
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons(sim.DataTcpPort());
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (fd < 0 || connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-        if (fd >= 0) {
-            close(fd);
-        }
+    const int fd = BenchStream::ConnectLoopback(sim.DataTcpPort());
+    if (fd < 0) {
         run.error = "no data port";
         return run;
     }

@@ -91,13 +91,6 @@ inline bool StartAscii(ForkedSim& child, const AsciiChild& how)
     });
 }
 
-inline void Finish(StreamResult& r, const CounterCheck& check, Clock::time_point start, Clock::time_point last)
-{
-    const double seconds = std::chrono::duration<double>(last - start).count();
-    r.framesPerSecond = seconds > 0.0 ? double(r.frames) / seconds : 0.0;
-    r.gaps = check.gaps;
-}
-
 // The plain side: connects to the child's data port, starts it and reads
 // for up to 60 s until wanted frames came. head(h, frameLen, frames, error)
 // reads a packet header of headerBytes (false with error set stops the
@@ -107,62 +100,51 @@ StreamResult DrainPlain(ForkedSim& sim, uint64_t wanted, size_t headerBytes, Cou
                         Head&& head, Frame&& frame)
 {
     StreamResult result;
-    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_port = htons(sim.dataPort);
-    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (fd < 0 || connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
-        if (fd >= 0) {
-            close(fd);
-        }
+    const int fd = BenchStream::ConnectLoopback(sim.dataPort);
+    if (fd < 0) {
         error = "plain connect";
         return result;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     std::vector<uint8_t> pending;
     std::vector<uint8_t> chunk(1 << 16);
-    const double cpu0 = BenchMeasure::CpuMs(CLOCK_PROCESS_CPUTIME_ID);
-    const Clock::time_point start = Clock::now();
-    Clock::time_point last = start;
-    sim.Go();
-    const Clock::time_point deadline = start + std::chrono::seconds(60);
     size_t at = 0;
-    while (result.frames < wanted && Clock::now() < deadline) {
-        pollfd p{fd, POLLIN, 0};
-        if (poll(&p, 1, 100) <= 0) {
-            continue;
-        }
-        const ssize_t n = recv(fd, chunk.data(), chunk.size(), 0);
-        if (n <= 0) {
-            break;
-        }
-        pending.erase(pending.begin(), pending.begin() + std::ptrdiff_t(at));
-        at = 0;
-        pending.insert(pending.end(), chunk.begin(), chunk.begin() + n);
-        while (pending.size() - at >= headerBytes) {
-            const uint8_t* h = pending.data() + at;
-            uint32_t frameLen = 0;
-            uint32_t frames = 0;
-            if (!head(h, frameLen, frames, error)) {
-                close(fd);
-                return result;
+    const ReadResult read = ReadEach(
+        fd, chunk, 60, false,
+        [&sim] {
+            sim.Go();
+            return true;
+        },
+        [&] { return error.empty() && result.frames < wanted; },
+        [&](ssize_t n) {
+            pending.erase(pending.begin(), pending.begin() + std::ptrdiff_t(at));
+            at = 0;
+            pending.insert(pending.end(), chunk.begin(), chunk.begin() + n);
+            while (pending.size() - at >= headerBytes) {
+                const uint8_t* h = pending.data() + at;
+                uint32_t frameLen = 0;
+                uint32_t frames = 0;
+                if (!head(h, frameLen, frames, error)) {
+                    return;
+                }
+                const size_t packet = headerBytes + size_t(frameLen) * frames;
+                if (pending.size() - at < packet) {
+                    break;
+                }
+                for (uint32_t f = 0; f < frames; ++f) {
+                    check.Take(frame(h + headerBytes + size_t(f) * frameLen));
+                    ++result.frames;
+                }
+                at += packet;
             }
-            const size_t packet = headerBytes + size_t(frameLen) * frames;
-            if (pending.size() - at < packet) {
-                break;
-            }
-            for (uint32_t f = 0; f < frames; ++f) {
-                check.Take(frame(h + headerBytes + size_t(f) * frameLen));
-                ++result.frames;
-            }
-            at += packet;
-        }
-        last = Clock::now();
-    }
-    result.cpuMs = BenchMeasure::CpuMs(CLOCK_PROCESS_CPUTIME_ID) - cpu0;
+        });
     close(fd);
-    Finish(result, check, start, last);
+    if (!error.empty()) {
+        return result;
+    }
+    result.cpuMs = read.processCpuMs;
+    result.framesPerSecond = read.Rate(result.frames);
+    result.gaps = check.gaps;
     return result;
 }
 

@@ -6,6 +6,7 @@
 #include "Nivora.h"
 
 #include "BenchSupport/BenchMeasure.h"
+#include "BenchSupport/Loopback.h"
 
 #include <benchmark/benchmark.h>
 
@@ -116,6 +117,16 @@ LoopResult TransferEach(int32_t h, int32_t values, size_t framesPerCall, uint64_
     const double seconds = std::chrono::duration<double>(last - start).count();
     result.framesPerSecond = seconds > 0.0 ? double(result.frames) / seconds : 0.0;
     return result;
+}
+
+// A go() for ReadEach and TransferEach that switches sim's stream on.
+template <class Sim>
+auto StreamOn(Sim& sim)
+{
+    return [&sim] {
+        sim.SetStreaming(true);
+        return true;
+    };
 }
 
 // What the plain side's read loop took: its clocks.

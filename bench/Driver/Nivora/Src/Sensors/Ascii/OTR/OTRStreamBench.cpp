@@ -152,15 +152,8 @@ struct OtrResult {
 OtrResult OtrDrainPlain(ForkedSim& sim)
 {
     OtrResult result;
-    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_port = htons(sim.dataPort);
-    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (fd < 0 || connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
-        if (fd >= 0) {
-            close(fd);
-        }
+    const int fd = BenchStream::ConnectLoopback(sim.dataPort);
+    if (fd < 0) {
         return result;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(100));

@@ -76,12 +76,7 @@ Result DrainPlain()
     std::vector<int32_t> frame;
     CounterCheck check = kCounter;
     const BenchStream::ReadResult read = BenchStream::ReadEach(
-        fd, chunk, 30, true,
-        [&sim] {
-            sim.SetStreaming(true);
-            return true;
-        },
-        [&] { return result.frames < kFrames; },
+        fd, chunk, 30, true, BenchStream::StreamOn(sim), [&] { return result.frames < kFrames; },
         [&](ssize_t n) {
             for (ssize_t i = 0; i < n; ++i) {
                 group.push_back(chunk[size_t(i)]);
@@ -138,7 +133,7 @@ Result DrainDriver(std::string& error)
     rules.seconds = 30;
     rules.idle = std::chrono::milliseconds(1);
     const BenchStream::LoopResult loop = BenchStream::TransferEach(
-        handle, kValues, 4096, kFrames, rules, error, [&sim] { sim.SetStreaming(true); },
+        handle, kValues, 4096, kFrames, rules, error, BenchStream::StreamOn(sim),
         [&check](const int32_t* frame, const double*) { check.Take(uint32_t(frame[kCounterSlot])); });
     CloseSensor(handle);
     ReleaseSensorInstance(handle);

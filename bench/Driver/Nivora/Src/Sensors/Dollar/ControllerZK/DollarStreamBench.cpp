@@ -127,15 +127,8 @@ Result DrainPlain(const Model& model)
     if (!StartSim(sim, model)) {
         return result;
     }
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons(sim.TcpPort());
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (fd < 0 || connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-        if (fd >= 0) {
-            close(fd);
-        }
+    const int fd = BenchStream::ConnectLoopback(sim.TcpPort());
+    if (fd < 0) {
         return result;
     }
     const size_t frameBytes = size_t(model.valuesPerFrame * model.bytesPerValue);
@@ -144,12 +137,7 @@ Result DrainPlain(const Model& model)
     std::vector<int32_t> values(size_t(model.valuesPerFrame));
     SequenceCheck check{ModuloOf(model)};
     const BenchStream::ReadResult read = BenchStream::ReadEach(
-        fd, chunk, 60, false,
-        [&sim] {
-            sim.SetStreaming(true);
-            return true;
-        },
-        [&] { return result.frames < model.frames; },
+        fd, chunk, 60, false, BenchStream::StreamOn(sim), [&] { return result.frames < model.frames; },
         [&](ssize_t n) {
             inbox.insert(inbox.end(), chunk.begin(), chunk.begin() + n);
             size_t at = 0;
@@ -210,7 +198,7 @@ Result DrainDriver(const Model& model, std::string& error)
     rules.stride = frameValues;
     rules.errorPrefix = "";
     const BenchStream::LoopResult loop = BenchStream::TransferEach(
-        handle, model.valuesPerFrame, 8192, model.frames, rules, error, [&sim] { sim.SetStreaming(true); },
+        handle, model.valuesPerFrame, 8192, model.frames, rules, error, BenchStream::StreamOn(sim),
         [&](const int32_t* frame, const double*) { check.Take(FrameNumber(model, frame)); });
     CloseSensor(handle);
     ReleaseSensorInstance(handle);

@@ -91,15 +91,8 @@ EthResult DrainEthPlain()
     if (!StartEthSim(sim)) {
         return result;
     }
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons(sim.DataTcpPort());
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (fd < 0 || connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-        if (fd >= 0) {
-            close(fd);
-        }
+    const int fd = BenchStream::ConnectLoopback(sim.DataTcpPort());
+    if (fd < 0) {
         return result;
     }
     std::vector<uint8_t> inbox;
@@ -108,12 +101,7 @@ EthResult DrainEthPlain()
     EthSequence check;
     int32_t values[kEthChannels];
     const BenchStream::ReadResult read = BenchStream::ReadEach(
-        fd, chunk, 60, false,
-        [&sim] {
-            sim.SetStreaming(true);
-            return true;
-        },
-        [&] { return result.frames < kEthFrames; },
+        fd, chunk, 60, false, BenchStream::StreamOn(sim), [&] { return result.frames < kEthFrames; },
         [&](ssize_t n) {
             inbox.insert(inbox.end(), chunk.begin(), chunk.begin() + n);
             while (inbox.size() - head >= 32) {
@@ -179,9 +167,9 @@ EthResult DrainEthDriver(std::string& error)
     BenchStream::LoopRules rules;
     rules.stride = frameValues;
     rules.errorPrefix = "";
-    const BenchStream::LoopResult loop = BenchStream::TransferEach(
-        handle, kEthChannels, 8192, kEthFrames, rules, error, [&sim] { sim.SetStreaming(true); },
-        [&check](const int32_t* frame, const double*) { check.Take(EthFrameNumber(frame)); });
+    const BenchStream::LoopResult loop =
+        BenchStream::TransferEach(handle, kEthChannels, 8192, kEthFrames, rules, error, BenchStream::StreamOn(sim),
+                                  [&check](const int32_t* frame, const double*) { check.Take(EthFrameNumber(frame)); });
     CloseSensor(handle);
     ReleaseSensorInstance(handle);
     sim.Stop();

@@ -84,15 +84,8 @@ Result DrainPlain()
     if (!StartSim(sim)) {
         return result;
     }
-    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_port = htons(sim.DataTcpPort());
-    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (fd < 0 || connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
-        if (fd >= 0) {
-            close(fd);
-        }
+    const int fd = BenchStream::ConnectLoopback(sim.DataTcpPort());
+    if (fd < 0) {
         return result;
     }
     std::vector<uint8_t> chunk(1 << 16);
@@ -101,12 +94,7 @@ Result DrainPlain()
     SequenceCheck check;
     const size_t frameBytes = 2 + 2 * kValues;
     const BenchStream::ReadResult read = BenchStream::ReadEach(
-        fd, chunk, 60, false,
-        [&sim] {
-            sim.SetStreaming(true);
-            return true;
-        },
-        [&] { return result.frames < kFrames; },
+        fd, chunk, 60, false, BenchStream::StreamOn(sim), [&] { return result.frames < kFrames; },
         [&](ssize_t n) {
             for (ssize_t i = 0; i < n; ++i) {
                 frame.push_back(chunk[size_t(i)]);
@@ -168,7 +156,7 @@ Result DrainDriver(std::string& error)
     }
     SequenceCheck check;
     const BenchStream::LoopResult loop = BenchStream::TransferEach(
-        handle, kValues, 4096, kFrames, BenchStream::LoopRules(), error, [&sim] { sim.SetStreaming(true); },
+        handle, kValues, 4096, kFrames, BenchStream::LoopRules(), error, BenchStream::StreamOn(sim),
         [&check](const int32_t* frame, const double*) { check.Take(frame); });
     CloseSensor(handle);
     ReleaseSensorInstance(handle);

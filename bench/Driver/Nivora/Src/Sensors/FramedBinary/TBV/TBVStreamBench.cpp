@@ -100,12 +100,7 @@ Result DrainPlain()
     int inGroup = 0;
     int64_t first = -1;
     const BenchStream::ReadResult read = BenchStream::ReadEach(
-        fd, chunk, 60, false,
-        [&sim] {
-            sim.SetStreaming(true);
-            return true;
-        },
-        [&] { return result.frames < kFrames; },
+        fd, chunk, 60, false, BenchStream::StreamOn(sim), [&] { return result.frames < kFrames; },
         [&](ssize_t n) {
             for (ssize_t i = 0; i < n; ++i) {
                 const uint8_t b = chunk[size_t(i)];
