@@ -8,12 +8,14 @@
 #include "Src/Sensors/Ascii/VQDataPackets.h"
 
 SensorVQMirror::SensorVQMirror(XJLogFileList& parentLogs, const char* className, std::atomic<int32>* layout,
-                               int32 layoutSize, int32 timestampIndex)
+                               int32 layoutSize, int32 timestampIndex, FlagNameOf flagName, const VideoSignals& video)
     : SensorVQ(parentLogs),
       m_ClassName(className),
       m_Layout(layout),
       m_LayoutSize(layoutSize),
-      m_TimestampIndex(timestampIndex)
+      m_TimestampIndex(timestampIndex),
+      m_FlagName(flagName),
+      m_VideoSignals(video)
 {
 }
 
@@ -344,25 +346,27 @@ ERR_CODE SensorVQMirror::OutputApplied(ParamExchange& params, bool isSet)
     return ERR_NOERROR;
 }
 
-int32 SensorVQMirror::CountFlags(uint64 out, int32 first, int32 last)
+int32 SensorVQMirror::VideoSignalCount()
 {
+    const uint64 out = m_Output.load();
     int32 n = 0;
-    for (int32 flag = first; flag <= last; ++flag) {
-        n += int32((out >> flag) & 1u);
+    for (int32 i = 0; i < m_VideoSignals.count; ++i) {
+        n += int32((out >> (m_VideoSignals.firstFlag + i)) & 1u);
     }
     return n;
 }
 
-const char* SensorVQMirror::NthVideoAnswer(uint64 out, int32 first, const char* const* names, int32 count, int32 signal)
+const char* SensorVQMirror::VideoSignalAnswerName(int32 signal)
 {
     if (signal < 0) {
         return nullptr;
     }
+    const uint64 out = m_Output.load();
     int32 position = 0;
-    for (int32 i = 0; i < count; ++i) {
-        if ((out >> (first + i)) & 1u) {
+    for (int32 i = 0; i < m_VideoSignals.count; ++i) {
+        if ((out >> (m_VideoSignals.firstFlag + i)) & 1u) {
             if (position == signal) {
-                return names[i];
+                return m_VideoSignals.rows[i].read;
             }
             ++position;
         }
@@ -370,9 +374,10 @@ const char* SensorVQMirror::NthVideoAnswer(uint64 out, int32 first, const char* 
     return nullptr;
 }
 
-void SensorVQMirror::AddVideoSignalRows(ParamExchange& params, const VideoSignalRow* rows, int32 count, int32 pixels,
-                                        int32 pixelMax, const char* readCommand)
+void SensorVQMirror::AddVideoSignalRows(ParamExchange& params, int32 pixels, int32 pixelMax, const char* readCommand)
 {
+    const VideoSignalRow* rows = m_VideoSignals.rows;
+    const int32 count = m_VideoSignals.count;
     params.SetParameter("SA_PossibleVideoSignalsCnt", count, true);
     for (int32 i = 0; i < count; ++i) {
         const XJStringA n = XJStringA::FormatS("#%d", int(i + 1));

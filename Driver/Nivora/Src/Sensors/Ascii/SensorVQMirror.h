@@ -1,12 +1,13 @@
 // SensorVQMirror: the base of the ASCII models that mirror their output
 // selection in one 64-bit word and derive the frame layout from it (the
 // colour measuring system EZH5666, the micrometer TBV8386). It owns what
-// those models did alike: the layout array and its rebuild, the modes of
-// Set_/Get_ pairs as rows, the output index of a frame position, the time
-// stamp value, the packet-header flag check, the Ethernet video signal
-// list, the baud-rate reset after "Set_Default". A model gives its rows
-// and tables and answers the hooks (layout list, header words, output
-// commands, its own command texts).
+// those models did alike: the output word and its flags, the layout array
+// and its rebuild, the modes of Set_/Get_ pairs as rows, the output index
+// of a frame position, the time stamp value, the packet-header flag
+// check, the Ethernet video signals and their answers, the baud-rate reset
+// after "Set_Default". A model gives its rows and tables and answers the
+// hooks (layout list, header words, output commands, its own command
+// texts).
 //
 // Threads: as in the models, the layout is written under the data
 // interface's lock (commands inside ApplySensorParams, the reader's header
@@ -45,6 +46,16 @@ public:
     static constexpr int32 FollowDataChanged = VQModel::FollowDataChanged;
     static constexpr int32 ModeIsEnum = VQModel::ModeIsEnum;
     using FlagNameOf = const char* (*)(int32 flag);
+    // The model's Ethernet video signals: rows[i] goes with flag firstFlag + i.
+    struct VideoSignals {
+        int32 firstFlag = 0;
+        const VideoSignalRow* rows = nullptr;
+        int32 count = 0;
+    };
+
+    static constexpr uint64 Bit(int32 flag) { return uint64(1) << flag; }
+    uint64 OutputFlags() const { return m_Output.load(); }
+    bool HasFlag(int32 flag) const { return (m_Output.load() & Bit(flag)) != 0; }
 
     int32 MaxValuesPerFrame() override { return m_LayoutSize; }
     int32 MaxOutputIndex() override { return m_LayoutSize - 1; }
@@ -53,6 +64,9 @@ public:
     void ExtractSensorTimestamp(int32 valueIndex, int32 rawValue) override;
     double SensorTimestampPeriod() override;
     bool VideoSignalsSupported() override;
+    // The set video flags of m_VideoSignals, in flag order.
+    int32 VideoSignalCount() override;
+    const char* VideoSignalAnswerName(int32 signal) override;
     ERR_CODE Open(ParamExchange& params) override;
     ERR_CODE SendDone(ParamExchange& params, int32 sendResult) override;
     ERR_CODE GetOutInfoActualIf(ParamExchange& params, XJStringA* allAnswers, double* specialTimeout) override;
@@ -82,9 +96,13 @@ public:
 
     static const HeaderBitRun* FindHeaderBit(const HeaderBitRun* runs, int32 count, int32 flag);
 
+    // The output selection: bit p of the word is flag p of the model.
+    std::atomic<uint64> m_Output{0};
+
 protected:
+    // flagName: the model's member names of its flags, for the log.
     SensorVQMirror(XJLogFileList& parentLogs, const char* className, std::atomic<int32>* layout, int32 layoutSize,
-                   int32 timestampIndex);
+                   int32 timestampIndex, FlagNameOf flagName, const VideoSignals& video);
 
     // The fixed properties of a model on RS-422 and Ethernet.
     ERR_CODE SetRs422TcpipProperties(ParamExchange& params, double maximumDatarate);
@@ -116,6 +134,11 @@ protected:
 
     // Clears one flag of word with its two log lines; false when it was clear.
     bool ClearOutputBit(std::atomic<uint64>& word, int32 flag, const char* flagName, const char* location);
+    // One flag of m_Output, by the model's flag name.
+    bool ClearFlag(int32 flag, const char* location)
+    {
+        return ClearOutputBit(m_Output, flag, m_FlagName(flag), location);
+    }
     // Takes the bits of flags first..last from the header words into out;
     // true when one changed.
     bool TakeHeaderFlags(uint64& out, const uint32* words, const HeaderBitRun* runs, int32 runCount, int32 first,
@@ -142,11 +165,8 @@ protected:
     // data format when the command set it.
     ERR_CODE OutputApplied(ParamExchange& params, bool isSet);
 
-    static int32 CountFlags(uint64 out, int32 first, int32 last);
-    // The answer name of the signal-th set video flag from first on.
-    static const char* NthVideoAnswer(uint64 out, int32 first, const char* const* names, int32 count, int32 signal);
-    void AddVideoSignalRows(ParamExchange& params, const VideoSignalRow* rows, int32 count, int32 pixels,
-                            int32 pixelMax, const char* readCommand);
+    // The rows of m_VideoSignals as the possible video signals.
+    void AddVideoSignalRows(ParamExchange& params, int32 pixels, int32 pixelMax, const char* readCommand);
 
     // The entry line of EnableMajorSignal.
     void LogMajorSignalEnter(const char* location);
@@ -166,6 +186,8 @@ private:
     std::atomic<int32>* m_Layout;
     int32 m_LayoutSize;
     int32 m_TimestampIndex;
+    FlagNameOf m_FlagName;
+    VideoSignals m_VideoSignals;
 };
 
 // The layout array of N values beside the base that rebuilds it.
@@ -176,8 +198,9 @@ public:
     std::atomic<int32> m_TransmittedData[N];
 
 protected:
-    SensorVQMirrorOf(XJLogFileList& parentLogs, const char* className, int32 timestampIndex)
-        : SensorVQMirror(parentLogs, className, m_TransmittedData, N, timestampIndex)
+    SensorVQMirrorOf(XJLogFileList& parentLogs, const char* className, int32 timestampIndex, FlagNameOf flagName,
+                     const VideoSignals& video)
+        : SensorVQMirror(parentLogs, className, m_TransmittedData, N, timestampIndex, flagName, video)
     {
         FillLayout(0);
     }

@@ -1,9 +1,16 @@
-// The plain recv() drain that the stream benchmarks set their driver figures
-// beside: the simulator's data port read as fast as it comes, its packets
-// only counted.
+// The in-process stream benchmarks' two sides: the plain recv() drain that
+// the driver figures are set beside (the simulator's data port read as
+// fast as it comes, its packets only counted), and the driver's
+// TransferDataTS loop over the same simulator, which checks a frame
+// counter.
 #pragma once
 
+#include "Nivora.h"
+
 #include "AsciiSensorSim.h"
+#include "BenchSupport/TransferLoop.h"
+
+#include <benchmark/benchmark.h>
 
 #include <arpa/inet.h>
 #include <chrono>
@@ -25,14 +32,19 @@ struct Drained {
     uint64_t lost = 0;
     uint64_t bytes = 0;
     double seconds = 0.0;
+    // The process, the simulator's threads included.
     double cpu = 0.0;
+    // The caller's thread alone (the driver side): the transfers and their conversion.
+    double callerCpu = 0.0;
+    // The driver's IA_ValuesPerFrame.
+    int32_t perFrame = 0;
     std::string error;
 };
 
-inline double ProcessCpuSeconds()
+inline double ProcessCpuSeconds(clockid_t clock = CLOCK_PROCESS_CPUTIME_ID)
 {
     timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    clock_gettime(clock, &t);
     return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
 
@@ -45,15 +57,8 @@ inline Drained DrainPackets(NivoraSim::AsciiSensorSim& sim, uint64_t wanted, siz
 {
     using Clock = std::chrono::steady_clock;
     Drained run;
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons(sim.DataTcpPort());
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (fd < 0 || connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-        if (fd >= 0) {
-            close(fd);
-        }
+    const int fd = BenchStream::ConnectLoopback(sim.DataTcpPort());
+    if (fd < 0) {
         run.error = "no data port";
         return run;
     }
@@ -110,6 +115,150 @@ inline Drained DrainPackets(NivoraSim::AsciiSensorSim& sim, uint64_t wanted, siz
         run.error = "frames missing";
     }
     return run;
+}
+
+// The simulator started on loopback for an Ethernet stream, not streaming
+// yet; false with error set.
+inline bool StartStreamSim(NivoraSim::AsciiSensorSim& sim, bool paced, std::string& error)
+{
+    if (!sim.StartTcp()) {
+        error = "no simulator";
+        return false;
+    }
+    sim.SetStreaming(false);
+    sim.SetPaced(paced);
+    sim.SetEntry("answer", "OUTPUT", "ETHERNET");
+    return true;
+}
+
+// The drain side: the started simulator's stream read by DrainPackets.
+inline Drained DrainStream(NivoraSim::AsciiSensorSim& sim, bool paced, uint64_t wanted, size_t headerBytes = 28)
+{
+    Drained run;
+    if (!StartStreamSim(sim, paced, run.error)) {
+        return run;
+    }
+    return DrainPackets(sim, wanted, headerBytes);
+}
+
+using BenchStream::ApiError;
+
+// An instance of type opened on the started simulator, its data port named
+// in MEASTRANSFER (dataPort: given as IP_DataPort too; ringBytes > 0: the
+// ring's size); -1 with error set.
+inline int32_t OpenOnSim(NivoraSim::AsciiSensorSim& sim, int32_t type, bool dataPort, int32_t ringBytes,
+                         std::string& error)
+{
+    sim.SetEntry("answer", "MEASTRANSFER", "SERVER/TCP " + std::to_string(sim.DataTcpPort()));
+    const int32_t handle = CreateSensorInstance(type);
+    SetParameterDouble(handle, "CP_BaseLevelTimeout", 2000.0);
+    SetParameterInt(handle, "IP_RemotePort", int32_t(sim.TcpPort()));
+    if (dataPort) {
+        SetParameterInt(handle, "IP_DataPort", int32_t(sim.DataTcpPort()));
+    }
+    if (ringBytes > 0) {
+        SetParameterInt(handle, "IP_RingBufferSize", ringBytes);
+    }
+    if (OpenSensorTCPIP(handle, "127.0.0.1") != 0) {
+        error = ApiError(handle);
+        ReleaseSensorInstance(handle);
+        return -1;
+    }
+    return handle;
+}
+
+// A running frame counter of base .. base + modulus - 1: the frames a jump
+// skips are lost.
+struct FrameCounter {
+    uint32_t modulus;
+    uint32_t base = 0;
+    bool seen = false;
+    uint32_t expected = 0;
+    uint64_t Take(int32_t value)
+    {
+        const uint32_t counter = uint32_t(value);
+        uint64_t lost = 0;
+        if (seen && counter != expected) {
+            lost = uint64_t(((int64_t(counter) - int64_t(expected)) % modulus + modulus) % modulus);
+        }
+        seen = true;
+        expected = (counter + 1 - base) % modulus + base;
+        return lost;
+    }
+};
+
+// The driver side: sim streams wanted frames, TransferDataTS reads them
+// into room for framesPerCall frames of values until they came or 3 s pass
+// without data; the counter at counterAt counts the lost. learntIsError:
+// the output learnt from a header (-26) ends the run too. Closes the
+// instance and stops the simulator.
+inline void TransferStream(NivoraSim::AsciiSensorSim& sim, int32_t handle, int32_t values, int32_t counterAt,
+                           size_t framesPerCall, uint64_t wanted, FrameCounter counter, bool learntIsError,
+                           Drained& run)
+{
+    using Clock = std::chrono::steady_clock;
+    std::vector<int32_t> raw(size_t(values) * framesPerCall);
+    std::vector<double> scaled(raw.size());
+    sim.SetStreamLimit(wanted);
+    const double cpu0 = ProcessCpuSeconds();
+    const double caller0 = ProcessCpuSeconds(CLOCK_THREAD_CPUTIME_ID);
+    const Clock::time_point start = Clock::now();
+    sim.SetStreaming(true);
+    Clock::time_point last = start;
+    while (run.frames < wanted && Clock::now() - last < std::chrono::seconds(3)) {
+        int32_t read = 0;
+        double stamp = 0.0;
+        const int32_t r = TransferDataTS(handle, raw.data(), scaled.data(), int32_t(raw.size()), &read, &stamp);
+        if (r != 0 && (learntIsError || r != -26)) {
+            run.error = ApiError(handle);
+            break;
+        }
+        if (read == 0) {
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+            continue;
+        }
+        last = Clock::now();
+        for (int32_t f = 0; f + values <= read; f += values) {
+            run.lost += counter.Take(raw[size_t(f + counterAt)]);
+            ++run.frames;
+        }
+    }
+    run.seconds = std::chrono::duration<double>(last - start).count();
+    // The simulator's thread runs in this process too: its share is in here.
+    run.cpu = ProcessCpuSeconds() - cpu0;
+    run.callerCpu = ProcessCpuSeconds(CLOCK_THREAD_CPUTIME_ID) - caller0;
+    run.bytes = run.frames * uint64_t(values) * 4;
+    CloseSensor(handle);
+    ReleaseSensorInstance(handle);
+    sim.Stop();
+}
+
+// The driver's frames and bytes a second beside the drain's; an error, a
+// lost frame, fewer than minFrames a second (failure the text) or less
+// than half the drain's bytes a second fail the run.
+inline void ReportBytesBeside(benchmark::State& state, const Drained& driver, const Drained& drain, double minFrames,
+                              const char* failure)
+{
+    state.SetIterationTime(driver.seconds > 0 ? driver.seconds : 1e-9);
+    const double driverFps = driver.seconds > 0 ? double(driver.frames) / driver.seconds : 0.0;
+    const double drainBps = drain.seconds > 0 ? double(drain.bytes) / drain.seconds : 0.0;
+    const double driverBps = driver.seconds > 0 ? double(driver.bytes) / driver.seconds : 0.0;
+    state.counters["frames_per_s"] = driverFps;
+    state.counters["drain_frames_per_s"] = drain.seconds > 0 ? double(drain.frames) / drain.seconds : 0.0;
+    state.counters["bytes_per_s"] = driverBps;
+    state.counters["drain_bytes_per_s"] = drainBps;
+    state.counters["ratio_to_drain"] = drainBps > 0 ? driverBps / drainBps : 0.0;
+    state.counters["lost_frames"] = double(driver.lost);
+    state.counters["drain_lost_frames"] = double(drain.lost);
+    if (!driver.error.empty() || !drain.error.empty()) {
+        state.SkipWithError((driver.error + " / " + drain.error).c_str());
+    } else if (driver.lost != 0 || drain.lost != 0) {
+        state.SkipWithError("frames lost");
+    } else if (driverFps < minFrames) {
+        state.SkipWithError(failure);
+    } else if (driverBps < 0.5 * drainBps) {
+        state.SkipWithError("less than half the drain's bytes a second");
+    }
 }
 
 }  // namespace BenchDrain

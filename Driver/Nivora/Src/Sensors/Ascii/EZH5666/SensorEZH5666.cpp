@@ -31,6 +31,14 @@ const SensorVQMirror::HeaderBitRun kHeaderBits[] = {
     {S::oStatMin, S::oStatPeak2Peak, 1, 20},
 };
 
+// The four spectra of video mode (flags oVideoRaw .. oVideoLight), Ethernet only.
+const SensorVQMirror::VideoSignalRow kVideoRows[4] = {
+    {"Raw", "SP_OutputVideoRaw_ETH", "SA_VideoRaw"},
+    {"Dark", "SP_OutputVideoDark_ETH", "SA_VideoDark"},
+    {"Linearized", "SP_OutputVideoLinearized_ETH", "SA_VideoLin"},
+    {"LightSpectrum", "SP_OutputVideoLightSpectrum_ETH", "SA_VideoLight"},
+};
+
 }  // namespace EZH5666Class
 
 const char* SensorEZH5666::FlagName(int32 flag)
@@ -89,7 +97,8 @@ const char* SensorEZH5666::FlagName(int32 flag)
 }
 
 // Output index 26 is the time stamp.
-SensorEZH5666::SensorEZH5666(XJLogFileList& parentLogs) : SensorVQMirrorOf(parentLogs, "SensorEZH5666", 26)
+SensorEZH5666::SensorEZH5666(XJLogFileList& parentLogs)
+    : SensorVQMirrorOf(parentLogs, "SensorEZH5666", 26, FlagName, {oVideoRaw, EZH5666Class::kVideoRows, 4})
 {
     using namespace EZH5666Class;
     // An error the colour-name writer left stops the command.
@@ -640,33 +649,16 @@ bool SensorEZH5666::TakeHeader(const uint32* words, bool video)
 // ---------------------------------------------------------------------------
 // Video signals.
 
-int32 SensorEZH5666::VideoSignalCount()
-{
-    return CountFlags(m_Output.load(), oVideoRaw, oVideoLight);
-}
-
 int32 SensorEZH5666::VideoSignalPixelCount(int32)
 {
     return 256;
-}
-
-const char* SensorEZH5666::VideoSignalAnswerName(int32 signal)
-{
-    static const char* const kNames[4] = {"SA_VideoRaw", "SA_VideoDark", "SA_VideoLin", "SA_VideoLight"};
-    return NthVideoAnswer(m_Output.load(), oVideoRaw, kNames, 4, signal);
 }
 
 ERR_CODE SensorEZH5666::GetPossibleVideoSignals(ParamExchange& params, double* specialTimeout)
 {
     static const char* const kLocation = "SensorEZH5666::GetPossibleVideoSignals";
     if (m_DataOutInterface.load() == 2) {
-        static const VideoSignalRow kSignals[4] = {
-            {"Raw", "SP_OutputVideoRaw_ETH", "SA_VideoRaw"},
-            {"Dark", "SP_OutputVideoDark_ETH", "SA_VideoDark"},
-            {"Linearized", "SP_OutputVideoLinearized_ETH", "SA_VideoLin"},
-            {"LightSpectrum", "SP_OutputVideoLightSpectrum_ETH", "SA_VideoLight"},
-        };
-        AddVideoSignalRows(params, kSignals, 4, 256, 16383, "S_Command=Get_Video");
+        AddVideoSignalRows(params, 256, 16383, "S_Command=Get_Video");
         if (m_MeasureMode.load() == 2) {
             if (m_CurrentMeasureModeCmd.IsEmpty()) {
                 m_CurrentMeasureModeCmd = "S_Command=Set_MeasureMode SP_MeasureMode=0";

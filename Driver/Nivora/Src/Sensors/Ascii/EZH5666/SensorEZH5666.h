@@ -62,7 +62,6 @@ public:
         oVideoLight = 49,
     };
     static constexpr int32 DistanceFlag(int32 n) { return oDistance1 + n - 1; }
-    static constexpr uint64 Bit(int32 flag) { return uint64(1) << flag; }
     // The field's member name ("oDistance12").
     static const char* FlagName(int32 flag);
 
@@ -89,9 +88,7 @@ public:
     void ClearOutputInfo() override;
 
     // Video signals.
-    int32 VideoSignalCount() override;
     int32 VideoSignalPixelCount(int32 signal) override;
-    const char* VideoSignalAnswerName(int32 signal) override;
     ERR_CODE GetPossibleVideoSignals(ParamExchange& params, double* specialTimeout) override;
 
     // Commands.
@@ -118,22 +115,15 @@ public:
     bool GetColorNames(XJStringA& text, ParamExchange& table, double* specialTimeout);
 
     void ResetOutputState() override;
-    uint64 OutputFlags() const { return m_Output.load(); }
-    bool HasFlag(int32 flag) const { return (m_Output.load() & Bit(flag)) != 0; }
     int32 OutputField(int32 shift) const { return int32((m_Output.load() >> shift) & 7u); }
 
     std::atomic<int32> m_DistanceMode{-1};
     std::atomic<int32> m_DeltaMode{-1};
     std::atomic<int32> m_StatisticSignal{-1};
-    std::atomic<uint64> m_Output{0};
     // The Set_ command that restores the measure mode in force before video mode.
     XJStringA m_CurrentMeasureModeCmd;
 
 private:
-    bool ClearFlag(int32 flag, const char* location)
-    {
-        return ClearOutputBit(m_Output, flag, FlagName(flag), location);
-    }
     void SetField(int32 shift, int32 value);
     int32 BuildLayout(int32* list) override;
     bool TakeHeader(const uint32* words, bool video) override;

@@ -27,6 +27,14 @@ const SensorVQMirror::HeaderBitRun kT86HeaderBits[] = {
     {S::oSeg1EdgeA, S::kFlagCount - 1, 1, 0},
 };
 
+// What the line camera shows on Ethernet (flags oVideoRaw .. oVideoThreshold).
+const SensorVQMirror::VideoSignalRow kT86VideoRows[4] = {
+    {"Raw", "SP_OutputVideoRaw_ETH", "SA_VideoRaw"},
+    {"Light", "SP_OutputVideoLight_ETH", "SA_VideoLight"},
+    {"LightTable", "SP_OutputVideoLightTable_ETH", "SA_VideoLightTable"},
+    {"Threshold", "SP_OutputVideoThreshold_ETH", "SA_VideoThreshold"},
+};
+
 // Signal code of a flag (-1: a video flag).
 int32 T86CodeOf(int32 flag)
 {
@@ -79,7 +87,8 @@ const char* SensorTBV8386::FlagName(int32 flag)
 }
 
 // Output index 37 is the time stamp.
-SensorTBV8386::SensorTBV8386(XJLogFileList& parentLogs) : SensorVQMirrorOf(parentLogs, "SensorTBV8386", 37)
+SensorTBV8386::SensorTBV8386(XJLogFileList& parentLogs)
+    : SensorVQMirrorOf(parentLogs, "SensorTBV8386", 37, FlagName, {oVideoRaw, kT86VideoRows, 4})
 {
     // In the order of the Get_AllParameters answer; the sync mode changes
     // no data format.
@@ -480,20 +489,9 @@ bool SensorTBV8386::TakeHeader(const uint32* words, bool video)
 // ---------------------------------------------------------------------------
 // Video signals.
 
-int32 SensorTBV8386::VideoSignalCount()
-{
-    return CountFlags(m_Output.load(), oVideoRaw, oVideoThreshold);
-}
-
 int32 SensorTBV8386::VideoSignalPixelCount(int32)
 {
     return m_LargeRange.load() != 0 ? 1536 : 768;
-}
-
-const char* SensorTBV8386::VideoSignalAnswerName(int32 signal)
-{
-    static const char* const kNames[4] = {"SA_VideoRaw", "SA_VideoLight", "SA_VideoLightTable", "SA_VideoThreshold"};
-    return NthVideoAnswer(m_Output.load(), oVideoRaw, kNames, 4, signal);
 }
 
 ERR_CODE SensorTBV8386::GetPossibleVideoSignals(ParamExchange& params, double* specialTimeout)
@@ -501,14 +499,8 @@ ERR_CODE SensorTBV8386::GetPossibleVideoSignals(ParamExchange& params, double* s
     if (m_DataOutInterface.load() != 2) {
         return ZKSensor::GetPossibleVideoSignals(params, specialTimeout);
     }
-    static const VideoSignalRow kSignals[4] = {
-        {"Raw", "SP_OutputVideoRaw_ETH", "SA_VideoRaw"},
-        {"Light", "SP_OutputVideoLight_ETH", "SA_VideoLight"},
-        {"LightTable", "SP_OutputVideoLightTable_ETH", "SA_VideoLightTable"},
-        {"Threshold", "SP_OutputVideoThreshold_ETH", "SA_VideoThreshold"},
-    };
     const bool large = m_LargeRange.load() != 0;
-    AddVideoSignalRows(params, kSignals, 4, large ? 1536 : 768, 4095, "S_Command=Get_VideoStreamSignal");
+    AddVideoSignalRows(params, large ? 1536 : 768, 4095, "S_Command=Get_VideoStreamSignal");
     params.SetParameter("SA_ROIMax", int32_t(large ? 1535 : 767), true);
     params.SetParameter("SA_ThresholdCmd", XJStringA("Threshold"), true);
     params.SetParameter("SA_ThresholdParameter", XJStringA("Threshold"), true);

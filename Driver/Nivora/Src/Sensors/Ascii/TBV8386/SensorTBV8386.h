@@ -50,7 +50,6 @@ public:
         oSeg1EdgeA = 20,  // segment n, item k (EdgeA, EdgeB, Diff, Center): 20 + 4 (n - 1) + k
     };
     static constexpr int32 SegmentFlag(int32 segment, int32 item) { return 20 + 4 * (segment - 1) + item; }
-    static constexpr uint64 Bit(int32 flag) { return uint64(1) << flag; }
     // The flag's member name ("oSeg3Center").
     static const char* FlagName(int32 flag);
 
@@ -75,9 +74,7 @@ public:
     int32 FirstOutputOfKind1() override { return -1; }
     int32 FirstOutputOfKind2() override { return -1; }
     int32 EthernetHeaderKind() override { return 3; }
-    int32 VideoSignalCount() override;
     int32 VideoSignalPixelCount(int32 signal) override;
-    const char* VideoSignalAnswerName(int32 signal) override;
     ERR_CODE GetPossibleVideoSignals(ParamExchange& params, double* specialTimeout) override;
     ERR_CODE GetTransmittedDataInfo(ParamExchange& params) override;
     ERR_CODE EnableMajorSignal(ParamExchange& params, XJStringA& answer, double* specialTimeout) override;
@@ -99,18 +96,11 @@ public:
     ERR_CODE InterpretGetMeasDistTable(const char** cursor, int32 length, ParamExchange& params);
     void InterpretGetMeasDistInfo(const char** cursor, int32 length, ParamExchange& params);
 
-    uint64 OutputFlags() const { return m_Output.load(); }
-    bool HasFlag(int32 flag) const { return (m_Output.load() & Bit(flag)) != 0; }
     int32 MeasureMode() const { return m_MeasureMode.load(); }
 
     std::atomic<int32> m_LargeRange{0};
-    std::atomic<uint64> m_Output{0};
 
 private:
-    bool ClearFlag(int32 flag, const char* location)
-    {
-        return ClearOutputBit(m_Output, flag, FlagName(flag), location);
-    }
     ERR_CODE ApplyOutputCommand(ParamExchange& params, const XJStringA& command, const XJStringA& location,
                                 bool& handled) override;
     ERR_CODE ApplyAllParameters(ParamExchange& params, const XJStringA& location) override;

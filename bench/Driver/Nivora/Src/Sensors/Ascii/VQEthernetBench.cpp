@@ -11,6 +11,7 @@
 
 #include "AsciiSensorSim.h"
 #include "BenchSupport/BenchMeasure.h"
+#include "BenchSupport/Loopback.h"
 
 #include <benchmark/benchmark.h>
 
@@ -93,15 +94,8 @@ Result DrainPlain()
     if (!StartSim(sim)) {
         return result;
     }
-    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_port = htons(sim.DataTcpPort());
-    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (fd < 0 || connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
-        if (fd >= 0) {
-            close(fd);
-        }
+    const int fd = BenchStream::ConnectLoopback(sim.DataTcpPort());
+    if (fd < 0) {
         return result;
     }
     for (int i = 0; i < 400 && !sim.DataPeer(); ++i) {

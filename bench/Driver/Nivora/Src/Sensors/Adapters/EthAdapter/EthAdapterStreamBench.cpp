@@ -10,6 +10,8 @@
 // a lost word shows. Counters: words/s of both and their ratio, words lost.
 // The run fails on a lost word and below half the plain drain.
 #include "BenchSupport/BenchMeasure.h"
+#include "BenchSupport/ForkedSim.h"
+#include "BenchSupport/Loopback.h"
 #include "EthAdapterSim.h"
 
 #include "Base/ParamExchange.h"
@@ -33,7 +35,8 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using BenchStream::Clock;
+using BenchStream::ForkedSim;
 
 constexpr int kEthChannels = 8;
 constexpr double kEthWordsPerSecond = 3000000.0;
@@ -42,89 +45,35 @@ constexpr uint64_t kEthTicks = 281250;  // 3 s of the stream
 constexpr uint64_t kEthWords = kEthTicks * kEthWordsPerTick;
 constexpr uint32_t kEthCountStep = 10000000;
 
-// A simulator in a child process: its ports, and a pipe whose byte starts the stream.
-struct EthSimChild {
-    pid_t pid = -1;
-    uint16_t port = 0;
-    uint16_t dataPort = 0;
-    int startFd = -1;
-
-    bool Start()
-    {
-        int ports[2];
-        int start[2];
-        if (pipe(ports) != 0 || pipe(start) != 0) {
-            return false;
+bool EthStart(ForkedSim& child)
+{
+    return child.Start([](ForkedSim& parent) {
+        NivoraSim::EthAdapterSim sim;
+        if (!sim.LoadModel("QJ8662ETH")) {
+            return 2;
         }
-        pid = fork();
-        if (pid == 0) {
-            close(ports[0]);
-            close(start[1]);
-            NivoraSim::EthAdapterSim sim;
-            if (!sim.LoadModel("QJ8662ETH")) {
-                _exit(2);
-            }
-            for (int ch = 0; ch < kEthChannels; ++ch) {
-                sim.SetSetting("CHANNELMODE" + std::to_string(ch + 1), "ENCODER");
-                sim.SetEncoder(ch, uint32_t(ch) * kEthCountStep, 1);
-            }
-            sim.SetRate(kEthWordsPerSecond / kEthWordsPerTick);
-            sim.SetFramesPerPacket(1024);
-            sim.SetTickLimit(kEthTicks);
-            sim.SetHold(true);
-            if (!sim.Start()) {
-                _exit(3);
-            }
-            const uint16_t p[2] = {sim.CommandPort(), sim.DataPort()};
-            if (write(ports[1], p, sizeof p) != ssize_t(sizeof p)) {
-                _exit(4);
-            }
-            char c = 0;
-            if (read(start[0], &c, 1) == 1) {
-                sim.SetHold(false);
-                // Until the parent closes the pipe.
-                while (read(start[0], &c, 1) > 0) {
-                }
-            }
-            sim.Stop();
-            _exit(0);
+        for (int ch = 0; ch < kEthChannels; ++ch) {
+            sim.SetSetting("CHANNELMODE" + std::to_string(ch + 1), "ENCODER");
+            sim.SetEncoder(ch, uint32_t(ch) * kEthCountStep, 1);
         }
-        close(ports[1]);
-        close(start[0]);
-        startFd = start[1];
-        uint16_t p[2] = {0, 0};
-        const bool ok = pid > 0 && read(ports[0], p, sizeof p) == ssize_t(sizeof p);
-        close(ports[0]);
-        port = p[0];
-        dataPort = p[1];
-        return ok && port != 0 && dataPort != 0;
-    }
-    void Go()
-    {
-        const char c = 1;
-        if (write(startFd, &c, 1) != 1) {
-            std::perror("start");
+        sim.SetRate(kEthWordsPerSecond / kEthWordsPerTick);
+        sim.SetFramesPerPacket(1024);
+        sim.SetTickLimit(kEthTicks);
+        sim.SetHold(true);
+        if (!sim.Start()) {
+            return 3;
         }
-    }
-    void Stop()
-    {
-        if (startFd >= 0) {
-            close(startFd);
-            startFd = -1;
+        if (!parent.ReportPorts(sim.CommandPort(), sim.DataPort())) {
+            return 4;
         }
-        if (pid > 0) {
-            int status = 0;
-            for (int i = 0; i < 300 && waitpid(pid, &status, WNOHANG) == 0; ++i) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            }
-            if (waitpid(pid, &status, WNOHANG) == 0) {
-                kill(pid, SIGKILL);
-                waitpid(pid, &status, 0);
-            }
-            pid = -1;
+        if (parent.WaitGo()) {
+            sim.SetHold(false);
+            parent.WaitEnd();
         }
-    }
-};
+        sim.Stop();
+        return 0;
+    });
+}
 
 // The words of one channel: frames of tags 0..3, the counts in a row.
 struct EthChannelCheck {
@@ -176,18 +125,11 @@ void EthInitChecks(EthChannelCheck* checks)
     }
 }
 
-EthResult EthDrainPlain(EthSimChild& sim)
+EthResult EthDrainPlain(ForkedSim& sim)
 {
     EthResult result;
-    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_port = htons(sim.dataPort);
-    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (fd < 0 || connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
-        if (fd >= 0) {
-            close(fd);
-        }
+    const int fd = BenchStream::ConnectLoopback(sim.dataPort);
+    if (fd < 0) {
         return result;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -232,7 +174,7 @@ EthResult EthDrainPlain(EthSimChild& sim)
     return result;
 }
 
-EthResult EthDrainDriver(EthSimChild& sim, std::string& error)
+EthResult EthDrainDriver(ForkedSim& sim, std::string& error)
 {
     EthResult result;
     XJLogFileList logs;
@@ -288,19 +230,19 @@ void BM_EthAdapterWordStream(benchmark::State& state)
 {
     for (auto _ : state) {
         // Both simulators are forked before the driver starts a thread.
-        EthSimChild driverSim;
-        EthSimChild plainSim;
-        if (!driverSim.Start() || !plainSim.Start()) {
-            driverSim.Stop();
-            plainSim.Stop();
+        ForkedSim driverSim;
+        ForkedSim plainSim;
+        if (!EthStart(driverSim) || !EthStart(plainSim)) {
+            driverSim.Stop(300);
+            plainSim.Stop(300);
             state.SkipWithError("no simulator");
             return;
         }
         std::string error;
         const EthResult driver = EthDrainDriver(driverSim, error);
-        driverSim.Stop();
+        driverSim.Stop(300);
         const EthResult plain = EthDrainPlain(plainSim);
-        plainSim.Stop();
+        plainSim.Stop(300);
         state.SetIterationTime(driver.wordsPerSecond > 0.0 ? double(driver.words) / driver.wordsPerSecond : 1.0);
         const double lost = double(int64_t(kEthWords) - int64_t(driver.words) + driver.errors);
         if (!error.empty()) {

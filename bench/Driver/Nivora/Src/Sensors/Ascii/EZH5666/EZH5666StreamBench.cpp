@@ -20,33 +20,16 @@
 
 #include <benchmark/benchmark.h>
 
-#include <arpa/inet.h>
-#include <chrono>
-#include <cstring>
-#include <ctime>
-#include <netinet/in.h>
-#include <poll.h>
+#include <cstdint>
+#include <cstdio>
 #include <string>
-#include <sys/socket.h>
-#include <thread>
-#include <unistd.h>
-#include <vector>
 
 namespace EZH5666Bench {
-
-using Clock = std::chrono::steady_clock;
 
 constexpr uint64_t kFrames = 100000;
 constexpr int kValues = 94;
 // The counter's place in a frame: behind the four status and four light values.
 constexpr int kCounterAt = 8;
-
-double CpuSeconds()
-{
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-}
 
 void Configure(NivoraSim::AsciiSensorSim& sim)
 {
@@ -70,83 +53,23 @@ void Configure(NivoraSim::AsciiSensorSim& sim)
     sim.SetEntry("stream", "rate", "25000");
 }
 
-std::string Error(int32_t handle)
-{
-    char text[1024] = {};
-    GetError(handle, text, int32_t(sizeof text));
-    return text;
-}
-
-struct Run {
-    uint64_t frames = 0;
-    uint64_t lost = 0;
-    uint64_t bytes = 0;
-    double seconds = 0.0;
-    double cpu = 0.0;
-    int32_t perFrame = 0;
-    std::string error;
-};
+using Run = BenchDrain::Drained;
 
 Run Driver()
 {
     Run run;
     NivoraSim::AsciiSensorSim sim;
     Configure(sim);
-    if (!sim.StartTcp()) {
-        run.error = "no simulator";
+    if (!BenchDrain::StartStreamSim(sim, true, run.error)) {
         return run;
     }
-    sim.SetStreaming(false);
-    sim.SetPaced(true);
-    sim.SetEntry("answer", "OUTPUT", "ETHERNET");
-    sim.SetEntry("answer", "MEASTRANSFER", "SERVER/TCP " + std::to_string(sim.DataTcpPort()));
-    const int32_t handle = CreateSensorInstance(35);
-    SetParameterDouble(handle, "CP_BaseLevelTimeout", 2000.0);
-    SetParameterInt(handle, "IP_RemotePort", int32_t(sim.TcpPort()));
-    if (OpenSensorTCPIP(handle, "127.0.0.1") != 0) {
-        run.error = Error(handle);
-        ReleaseSensorInstance(handle);
+    const int32_t handle = BenchDrain::OpenOnSim(sim, 35, false, 0, run.error);
+    if (handle < 0) {
         return run;
     }
     ExecSCmd(handle, "Get_TransmittedDataInfo");
     GetParameterInt(handle, "IA_ValuesPerFrame", &run.perFrame);
-    std::vector<int32_t> raw(size_t(kValues) * 4096);
-    std::vector<double> scaled(raw.size());
-    int32_t expected = -1;
-    sim.SetStreamLimit(kFrames);
-    const double cpu0 = CpuSeconds();
-    const Clock::time_point start = Clock::now();
-    sim.SetStreaming(true);
-    Clock::time_point last = start;
-    while (run.frames < kFrames && Clock::now() - last < std::chrono::seconds(3)) {
-        int32_t read = 0;
-        double stamp = 0.0;
-        const int32_t r = TransferDataTS(handle, raw.data(), scaled.data(), int32_t(raw.size()), &read, &stamp);
-        if (r != 0 && r != -26) {
-            run.error = Error(handle);
-            break;
-        }
-        if (read == 0) {
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
-            continue;
-        }
-        last = Clock::now();
-        for (int32_t f = 0; f + kValues <= read; f += kValues) {
-            const int32_t counter = raw[size_t(f + kCounterAt)];
-            if (expected >= 0 && counter != expected) {
-                run.lost += uint64_t(uint32_t(counter - expected) & 0x3FFFF);
-            }
-            expected = (counter + 1) & 0x3FFFF;
-            ++run.frames;
-        }
-    }
-    run.seconds = std::chrono::duration<double>(last - start).count();
-    // The simulator's thread runs in this process too: its share is in here.
-    run.cpu = CpuSeconds() - cpu0;
-    run.bytes = run.frames * uint64_t(kValues) * 4;
-    CloseSensor(handle);
-    ReleaseSensorInstance(handle);
-    sim.Stop();
+    BenchDrain::TransferStream(sim, handle, kValues, kCounterAt, 4096, kFrames, {1u << 18}, false, run);
     if (run.frames < kFrames && run.error.empty()) {
         run.error = "frames missing";
     }
@@ -155,24 +78,9 @@ Run Driver()
 
 Run Drain()
 {
-    Run run;
     NivoraSim::AsciiSensorSim sim;
     Configure(sim);
-    if (!sim.StartTcp()) {
-        run.error = "no simulator";
-        return run;
-    }
-    sim.SetStreaming(false);
-    sim.SetPaced(true);
-    sim.SetEntry("answer", "OUTPUT", "ETHERNET");
-    const BenchDrain::Drained drained = BenchDrain::DrainPackets(sim, kFrames);
-    run.frames = drained.frames;
-    run.lost = drained.lost;
-    run.bytes = drained.bytes;
-    run.seconds = drained.seconds;
-    run.cpu = drained.cpu;
-    run.error = drained.error;
-    return run;
+    return BenchDrain::DrainStream(sim, true, kFrames);
 }
 
 void BM_EZH5666Packets(benchmark::State& state)

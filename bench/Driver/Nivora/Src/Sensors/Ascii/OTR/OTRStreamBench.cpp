@@ -15,6 +15,7 @@
 #include "AsciiDataFrames.h"
 #include "AsciiSensorSim.h"
 #include "BenchSupport/BenchMeasure.h"
+#include "BenchSupport/StreamDrain.h"
 
 #include <benchmark/benchmark.h>
 
@@ -36,7 +37,8 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using BenchStream::Clock;
+using BenchStream::ForkedSim;
 
 constexpr int kOtrValues = 80;
 constexpr int kOtrCounterSlot = 22;  // after shutter, encoders, amounts, rate, time stamp
@@ -109,103 +111,29 @@ void OtrSendPackets(NivoraSim::AsciiSensorSim& sim)
     }
 }
 
-// A simulator in a child process: its ports, and a pipe whose byte starts the stream.
-struct OtrSimChild {
-    pid_t pid = -1;
-    uint16_t port = 0;
-    uint16_t dataPort = 0;
-    int startFd = -1;
-
-    bool Start()
-    {
-        int ports[2];
-        int start[2];
-        if (pipe(ports) != 0 || pipe(start) != 0) {
-            return false;
-        }
-        pid = fork();
-        if (pid == 0) {
-            close(ports[0]);
-            close(start[1]);
-            NivoraSim::AsciiSensorSim sim;
-            if (!sim.LoadModel("OTR3966")) {
-                _exit(2);
-            }
-            const std::string all = OtrAllOutputs(true);
-            sim.SetEntry("answer", "GETOUTINFO_ETH", all);
-            sim.SetEntry("answer", "OUT_ETH", OtrAllOutputs(false));
-            sim.SetEntry("answer", "COMP", OtrComputations());
-            sim.SetEntry("answer", "STATISTICSIGNAL", OtrStatistics());
-            sim.SetEntry("answer", "MEASRATE", "6.000");
-            sim.SetEntry("answer", "OUTPUT", "ETHERNET");
-            if (!sim.StartTcp()) {
-                _exit(3);
-            }
-            sim.SetStreaming(false);
-            sim.SetEntry("answer", "MEASTRANSFER", "SERVER/TCP " + std::to_string(sim.DataTcpPort()));
-            const uint16_t p[2] = {sim.TcpPort(), sim.DataTcpPort()};
-            if (write(ports[1], p, sizeof p) != ssize_t(sizeof p)) {
-                _exit(4);
-            }
-            char c = 0;
-            if (read(start[0], &c, 1) == 1) {
-                OtrSendPackets(sim);
-                // Until the parent closes the pipe.
-                while (read(start[0], &c, 1) > 0) {
-                }
-            }
-            sim.Stop();
-            _exit(0);
-        }
-        close(ports[1]);
-        close(start[0]);
-        startFd = start[1];
-        uint16_t p[2] = {0, 0};
-        const bool ok = pid > 0 && read(ports[0], p, sizeof p) == ssize_t(sizeof p);
-        close(ports[0]);
-        port = p[0];
-        dataPort = p[1];
-        return ok && port != 0 && dataPort != 0;
-    }
-    void Go()
-    {
-        const char c = 1;
-        if (write(startFd, &c, 1) != 1) {
-            std::perror("start");
-        }
-    }
-    void Stop()
-    {
-        if (startFd >= 0) {
-            close(startFd);
-            startFd = -1;
-        }
-        if (pid > 0) {
-            int status = 0;
-            for (int i = 0; i < 200 && waitpid(pid, &status, WNOHANG) == 0; ++i) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            }
-            if (waitpid(pid, &status, WNOHANG) == 0) {
-                kill(pid, SIGKILL);
-                waitpid(pid, &status, 0);
-            }
-            pid = -1;
-        }
-    }
-};
+bool OtrStart(ForkedSim& child)
+{
+    BenchStream::AsciiChild how;
+    how.model = "OTR3966";
+    how.configure = [](NivoraSim::AsciiSensorSim& sim) {
+        const std::string all = OtrAllOutputs(true);
+        sim.SetEntry("answer", "GETOUTINFO_ETH", all);
+        sim.SetEntry("answer", "OUT_ETH", OtrAllOutputs(false));
+        sim.SetEntry("answer", "COMP", OtrComputations());
+        sim.SetEntry("answer", "STATISTICSIGNAL", OtrStatistics());
+        sim.SetEntry("answer", "MEASRATE", "6.000");
+        sim.SetEntry("answer", "OUTPUT", "ETHERNET");
+    };
+    how.started = [](NivoraSim::AsciiSensorSim& sim) {
+        sim.SetStreaming(false);
+        sim.SetEntry("answer", "MEASTRANSFER", "SERVER/TCP " + std::to_string(sim.DataTcpPort()));
+    };
+    how.stream = OtrSendPackets;
+    return BenchStream::StartAscii(child, how);
+}
 
 // The simulator's counter runs with the frame number in 18 bits.
-struct OtrCounterCheck {
-    int64_t next = -1;
-    int64_t gaps = 0;
-    void Take(uint32_t counter)
-    {
-        if (next >= 0 && int64_t(counter) != next) {
-            ++gaps;
-        }
-        next = int64_t((counter + 1) & 0x3FFFF);
-    }
-};
+const BenchStream::CounterCheck kOtrCounter{1u << 18};
 
 struct OtrResult {
     uint64_t frames = 0;
@@ -221,23 +149,11 @@ struct OtrResult {
     double Lost() const { return double(int64_t(kOtrFrames) - int64_t(frames) + gaps); }
 };
 
-uint32_t OtrLE32(const uint8_t* p)
-{
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-
-OtrResult OtrDrainPlain(OtrSimChild& sim)
+OtrResult OtrDrainPlain(ForkedSim& sim)
 {
     OtrResult result;
-    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_port = htons(sim.dataPort);
-    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (fd < 0 || connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
-        if (fd >= 0) {
-            close(fd);
-        }
+    const int fd = BenchStream::ConnectLoopback(sim.dataPort);
+    if (fd < 0) {
         return result;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -247,7 +163,7 @@ OtrResult OtrDrainPlain(OtrSimChild& sim)
     size_t head = 0;
     size_t tail = 0;
     std::vector<int32_t> values(static_cast<size_t>(kOtrValues));
-    OtrCounterCheck check;
+    BenchStream::CounterCheck check = kOtrCounter;
     const double cpu0 = BenchMeasure::CpuMs(CLOCK_PROCESS_CPUTIME_ID);
     const Clock::time_point start = Clock::now();
     sim.Go();
@@ -274,9 +190,9 @@ OtrResult OtrDrainPlain(OtrSimChild& sim)
         // "DATA", 8 bytes, video bytes, frame bytes, frames, packet counter.
         while (tail - head >= 28) {
             const uint8_t* h = pending.data() + head;
-            const uint32_t video = OtrLE32(h + 12);
-            const uint32_t frameLen = OtrLE32(h + 16);
-            const uint32_t frames = OtrLE32(h + 20);
+            const uint32_t video = BenchStream::LE32(h + 12);
+            const uint32_t frameLen = BenchStream::LE32(h + 16);
+            const uint32_t frames = BenchStream::LE32(h + 20);
             const size_t packet = 28 + size_t(video) + size_t(frameLen) * frames;
             if (tail - head < packet) {
                 break;
@@ -284,7 +200,7 @@ OtrResult OtrDrainPlain(OtrSimChild& sim)
             const uint8_t* f = h + 28 + video;
             for (uint32_t k = 0; k < frames; ++k, f += frameLen) {
                 for (uint32_t v = 0; v < frameLen / 4 && v < values.size(); ++v) {
-                    values[v] = int32_t(OtrLE32(f + 4 * v));
+                    values[v] = int32_t(BenchStream::LE32(f + 4 * v));
                 }
                 check.Take(uint32_t(values[kOtrCounterSlot]));
                 ++result.frames;
@@ -299,14 +215,7 @@ OtrResult OtrDrainPlain(OtrSimChild& sim)
     return result;
 }
 
-std::string OtrApiError(int32_t h)
-{
-    char text[1024] = {};
-    GetError(h, text, int32_t(sizeof text));
-    return text;
-}
-
-OtrResult OtrDrainDriver(OtrSimChild& sim, std::string& error)
+OtrResult OtrDrainDriver(ForkedSim& sim, std::string& error)
 {
     OtrResult result;
     const int32_t h = CreateSensorInstance(55);
@@ -317,12 +226,12 @@ OtrResult OtrDrainDriver(OtrSimChild& sim, std::string& error)
     SetParameterDouble(h, "CP_BaseLevelTimeout", 2000.0);
     SetParameterInt(h, "IP_RemotePort", sim.port);
     if (OpenSensorTCPIP(h, "127.0.0.1") != 0) {
-        error = "Open: " + OtrApiError(h);
+        error = "Open: " + BenchStream::ApiError(h);
         ReleaseSensorInstance(h);
         return result;
     }
     if (ExecSCmd(h, "Get_TransmittedDataInfo") != 0) {
-        error = "Get_TransmittedDataInfo: " + OtrApiError(h);
+        error = "Get_TransmittedDataInfo: " + BenchStream::ApiError(h);
     } else {
         int32_t perFrame = 0;
         GetParameterInt(h, "IA_ValuesPerFrame", &perFrame);
@@ -335,7 +244,7 @@ OtrResult OtrDrainDriver(OtrSimChild& sim, std::string& error)
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     std::vector<int32_t> raw(size_t(kOtrValues) * 2048);
     std::vector<double> scaled(raw.size());
-    OtrCounterCheck check;
+    BenchStream::CounterCheck check = kOtrCounter;
     const double cpu0 = BenchMeasure::CpuMs(CLOCK_PROCESS_CPUTIME_ID);
     const Clock::time_point start = Clock::now();
     sim.Go();
@@ -344,7 +253,7 @@ OtrResult OtrDrainDriver(OtrSimChild& sim, std::string& error)
         int32_t read = 0;
         double stamp = 0.0;
         if (TransferDataTS(h, raw.data(), scaled.data(), int32_t(raw.size()), &read, &stamp) != 0) {
-            error = "TransferDataTS: " + OtrApiError(h);
+            error = "TransferDataTS: " + BenchStream::ApiError(h);
             break;
         }
         for (int32_t i = 0; i + kOtrValues <= read; i += kOtrValues) {
@@ -365,9 +274,9 @@ void BM_OTRDataPackets6kHz(benchmark::State& state)
 {
     for (auto _ : state) {
         // Both simulators are forked before the driver starts a thread.
-        OtrSimChild driverSim;
-        OtrSimChild plainSim;
-        if (!driverSim.Start() || !plainSim.Start()) {
+        ForkedSim driverSim;
+        ForkedSim plainSim;
+        if (!OtrStart(driverSim) || !OtrStart(plainSim)) {
             driverSim.Stop();
             plainSim.Stop();
             state.SkipWithError("no simulator");

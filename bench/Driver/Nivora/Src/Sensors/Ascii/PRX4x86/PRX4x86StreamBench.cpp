@@ -8,6 +8,7 @@
 
 #include "AsciiSensorSim.h"
 #include "BenchSupport/BenchMeasure.h"
+#include "BenchSupport/TransferLoop.h"
 
 #include <benchmark/benchmark.h>
 
@@ -23,7 +24,6 @@
 namespace {
 
 using NivoraSim::AsciiSensorSim;
-using Clock = std::chrono::steady_clock;
 
 constexpr int32_t kPRX4986 = 42;
 constexpr int kValues = 9;
@@ -44,17 +44,9 @@ bool StartSim(AsciiSensorSim& sim)
     return sim.StartPty();
 }
 
-struct CounterCheck {
-    int64_t next = -1;
-    int64_t gaps = 0;
-    void Take(int32_t counter)
-    {
-        if (next >= 0 && counter != next) {
-            ++gaps;
-        }
-        next = (counter + 1) & 0x3FFFF;
-    }
-};
+using BenchStream::CounterCheck;
+// The counter runs in 18 bits.
+const CounterCheck kCounter{1u << 18};
 
 struct Result {
     double framesPerSecond = 0.0;
@@ -63,13 +55,6 @@ struct Result {
     double callerCpuMs = 0.0;
     double processCpuMs = 0.0;
 };
-
-void Finish(Result& r, const CounterCheck& check, Clock::time_point start, Clock::time_point last)
-{
-    const double seconds = std::chrono::duration<double>(last - start).count();
-    r.framesPerSecond = seconds > 0.0 ? double(r.frames) / seconds : 0.0;
-    r.gaps = check.gaps;
-}
 
 Result DrainPlain()
 {
@@ -89,48 +74,37 @@ Result DrainPlain()
     std::vector<uint8_t> chunk(1 << 16);
     std::vector<uint8_t> group;
     std::vector<int32_t> frame;
-    CounterCheck check;
-    const double cpuBefore = BenchMeasure::CpuMs(CLOCK_PROCESS_CPUTIME_ID);
-    const double threadBefore = BenchMeasure::CpuMs(CLOCK_THREAD_CPUTIME_ID);
-    const Clock::time_point start = Clock::now();
-    Clock::time_point last = start;
-    sim.SetStreaming(true);
-    const Clock::time_point deadline = start + std::chrono::seconds(30);
-    while (result.frames < kFrames && Clock::now() < deadline) {
-        pollfd p{fd, POLLIN, 0};
-        if (poll(&p, 1, 100) <= 0) {
-            continue;
-        }
-        const ssize_t n = read(fd, chunk.data(), chunk.size());
-        if (n <= 0) {
-            continue;
-        }
-        for (ssize_t i = 0; i < n; ++i) {
-            group.push_back(chunk[size_t(i)]);
-            if (group.size() < 3) {
-                continue;
+    CounterCheck check = kCounter;
+    const BenchStream::ReadResult read = BenchStream::ReadEach(
+        fd, chunk, 30, true, BenchStream::StreamOn(sim), [&] { return result.frames < kFrames; },
+        [&](ssize_t n) {
+            for (ssize_t i = 0; i < n; ++i) {
+                group.push_back(chunk[size_t(i)]);
+                if (group.size() < 3) {
+                    continue;
+                }
+                const bool first = (group[2] & 0xC0) == 0x80;
+                const int32_t v =
+                    int32_t(group[0] & 0x3F) | int32_t(group[1] & 0x3F) << 6 | int32_t(group[2] & 0x3F) << 12;
+                group.clear();
+                if (first && !frame.empty()) {
+                    ++check.gaps;
+                    frame.clear();
+                }
+                frame.push_back(v);
+                if (frame.size() == size_t(kValues)) {
+                    check.Take(frame[kCounterSlot]);
+                    ++result.frames;
+                    frame.clear();
+                }
             }
-            const bool first = (group[2] & 0xC0) == 0x80;
-            const int32_t v = int32_t(group[0] & 0x3F) | int32_t(group[1] & 0x3F) << 6 | int32_t(group[2] & 0x3F) << 12;
-            group.clear();
-            if (first && !frame.empty()) {
-                ++check.gaps;
-                frame.clear();
-            }
-            frame.push_back(v);
-            if (frame.size() == size_t(kValues)) {
-                check.Take(frame[kCounterSlot]);
-                ++result.frames;
-                frame.clear();
-            }
-        }
-        last = Clock::now();
-    }
-    result.callerCpuMs = BenchMeasure::CpuMs(CLOCK_THREAD_CPUTIME_ID) - threadBefore;
-    result.processCpuMs = BenchMeasure::CpuMs(CLOCK_PROCESS_CPUTIME_ID) - cpuBefore;
+        });
+    result.callerCpuMs = read.callerCpuMs;
+    result.processCpuMs = read.processCpuMs;
     close(fd);
     sim.Stop();
-    Finish(result, check, start, last);
+    result.framesPerSecond = read.Rate(result.frames);
+    result.gaps = check.gaps;
     return result;
 }
 
@@ -154,38 +128,21 @@ Result DrainDriver(std::string& error)
         ReleaseSensorInstance(handle);
         return result;
     }
-    std::vector<int32_t> raw(kValues * 4096);
-    std::vector<double> scaled(raw.size());
-    CounterCheck check;
-    const double cpuBefore = BenchMeasure::CpuMs(CLOCK_PROCESS_CPUTIME_ID);
-    const double threadBefore = BenchMeasure::CpuMs(CLOCK_THREAD_CPUTIME_ID);
-    const Clock::time_point start = Clock::now();
-    Clock::time_point last = start;
-    sim.SetStreaming(true);
-    const Clock::time_point deadline = start + std::chrono::seconds(30);
-    while (error.empty() && result.frames < kFrames && Clock::now() < deadline) {
-        int32_t read = 0;
-        double stamp = 0.0;
-        if (TransferDataTS(handle, raw.data(), scaled.data(), int32_t(raw.size()), &read, &stamp) != 0) {
-            fail("TransferDataTS");
-            break;
-        }
-        for (int32_t i = 0; i + kValues <= read; i += kValues) {
-            check.Take(raw[size_t(i + kCounterSlot)]);
-            ++result.frames;
-        }
-        if (read > 0) {
-            last = Clock::now();
-        } else {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-    }
-    result.callerCpuMs = BenchMeasure::CpuMs(CLOCK_THREAD_CPUTIME_ID) - threadBefore;
-    result.processCpuMs = BenchMeasure::CpuMs(CLOCK_PROCESS_CPUTIME_ID) - cpuBefore;
+    CounterCheck check = kCounter;
+    BenchStream::LoopRules rules;
+    rules.seconds = 30;
+    rules.idle = std::chrono::milliseconds(1);
+    const BenchStream::LoopResult loop = BenchStream::TransferEach(
+        handle, kValues, 4096, kFrames, rules, error, BenchStream::StreamOn(sim),
+        [&check](const int32_t* frame, const double*) { check.Take(uint32_t(frame[kCounterSlot])); });
     CloseSensor(handle);
     ReleaseSensorInstance(handle);
     sim.Stop();
-    Finish(result, check, start, last);
+    result.framesPerSecond = loop.framesPerSecond;
+    result.frames = loop.frames;
+    result.gaps = check.gaps;
+    result.callerCpuMs = loop.callerCpuMs;
+    result.processCpuMs = loop.processCpuMs;
     return result;
 }
 

@@ -19,27 +19,19 @@
 
 #include "AsciiSensorSim.h"
 #include "BenchSupport/BenchMeasure.h"
+#include "BenchSupport/StreamDrain.h"
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-#include <arpa/inet.h>
-#include <chrono>
-#include <csignal>
+#include <cstdint>
 #include <cstdio>
-#include <cstdlib>
-#include <netinet/in.h>
-#include <poll.h>
 #include <string>
-#include <sys/socket.h>
-#include <sys/wait.h>
-#include <thread>
-#include <unistd.h>
 #include <vector>
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using BenchStream::ForkedSim;
+using BenchStream::StreamResult;
 
 constexpr int kQ894Values = 101;
 constexpr uint64_t kQ894Frames = 1000000;
@@ -64,202 +56,48 @@ struct Q894Slots {
     }
 };
 
-// A simulator in a child process: its ports, and a pipe whose byte starts the stream.
-struct Q894SimChild {
-    pid_t pid = -1;
-    uint16_t port = 0;
-    uint16_t dataPort = 0;
-    int startFd = -1;
-
-    bool Start()
-    {
-        int ports[2];
-        int start[2];
-        if (pipe(ports) != 0 || pipe(start) != 0) {
-            return false;
-        }
-        pid = fork();
-        if (pid == 0) {
-            close(ports[0]);
-            close(start[1]);
-            // The start pipes of the simulators forked before: only the
-            // parent may hold them, or closing one would not end its child.
-            for (int fd : StartEnds()) {
-                close(fd);
-            }
-            NivoraSim::AsciiSensorSim sim;
-            if (!sim.LoadModel("QNV8940")) {
-                _exit(2);
-            }
-            const Q894Slots slots;
-            sim.SetEntry("answer", "OUTPUT", "ETHERNET");
-            sim.SetEntry("answer", "ALLSLOTS", slots.names);
-            sim.SetEntry("stream", "order", slots.order);
-            sim.SetEntry("stream", "enable", "OUTPUT ETHERNET");
-            sim.SetEntry("stream", "outputs", "ALLSLOTS");
-            sim.SetEntry("stream", "perpacket", std::to_string(kQ894PerPacket));
-            sim.SetEntry("stream", "counter", "0");
-            sim.SetPaced(false);
-            sim.SetStreamLimit(kQ894Frames);
-            if (!sim.StartTcp()) {
-                _exit(3);
-            }
-            sim.SetEntry("answer", "MEASTRANSFER", "SERVER/TCP " + std::to_string(sim.DataTcpPort()));
-            const uint16_t p[2] = {sim.TcpPort(), sim.DataTcpPort()};
-            if (write(ports[1], p, sizeof p) != ssize_t(sizeof p)) {
-                _exit(4);
-            }
-            char c = 0;
-            if (read(start[0], &c, 1) == 1) {
-                sim.SetStreaming(true);
-                // Until the parent closes the pipe.
-                while (read(start[0], &c, 1) > 0) {
-                }
-            }
-            sim.Stop();
-            _exit(0);
-        }
-        close(ports[1]);
-        close(start[0]);
-        startFd = start[1];
-        StartEnds().push_back(startFd);
-        uint16_t p[2] = {0, 0};
-        const bool ok = pid > 0 && read(ports[0], p, sizeof p) == ssize_t(sizeof p);
-        close(ports[0]);
-        port = p[0];
-        dataPort = p[1];
-        return ok && port != 0 && dataPort != 0;
-    }
-    void Go()
-    {
-        const char c = 1;
-        if (write(startFd, &c, 1) != 1) {
-            std::perror("start");
-        }
-    }
-    static std::vector<int>& StartEnds()
-    {
-        static std::vector<int> ends;
-        return ends;
-    }
-    void Stop()
-    {
-        if (startFd >= 0) {
-            std::vector<int>& ends = StartEnds();
-            ends.erase(std::remove(ends.begin(), ends.end(), startFd), ends.end());
-            close(startFd);
-            startFd = -1;
-        }
-        if (pid > 0) {
-            int status = 0;
-            for (int i = 0; i < 200 && waitpid(pid, &status, WNOHANG) == 0; ++i) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            }
-            if (waitpid(pid, &status, WNOHANG) == 0) {
-                kill(pid, SIGKILL);
-                waitpid(pid, &status, 0);
-            }
-            pid = -1;
-        }
-    }
-};
-
-struct Q894CounterCheck {
-    int64_t next = -1;
-    int64_t gaps = 0;
-    void Take(uint32_t counter)
-    {
-        if (next >= 0 && int64_t(counter) != next) {
-            ++gaps;
-        }
-        next = int64_t((counter + 1) & 0x3FFFF);
-    }
-};
-
-struct Q894Result {
-    double framesPerSecond = 0.0;
-    uint64_t frames = 0;
-    int64_t gaps = 0;
-    // The driver's process (its reader thread and the caller), the simulator
-    // being a child process.
-    double cpuMs = 0.0;
-};
-
-void Q894Finish(Q894Result& r, const Q894CounterCheck& check, Clock::time_point start, Clock::time_point last)
+bool Q894Start(ForkedSim& child)
 {
-    const double seconds = std::chrono::duration<double>(last - start).count();
-    r.framesPerSecond = seconds > 0.0 ? double(r.frames) / seconds : 0.0;
-    r.gaps = check.gaps;
+    BenchStream::AsciiChild how;
+    how.model = "QNV8940";
+    how.configure = [](NivoraSim::AsciiSensorSim& sim) {
+        const Q894Slots slots;
+        sim.SetEntry("answer", "OUTPUT", "ETHERNET");
+        sim.SetEntry("answer", "ALLSLOTS", slots.names);
+        sim.SetEntry("stream", "order", slots.order);
+        sim.SetEntry("stream", "enable", "OUTPUT ETHERNET");
+        sim.SetEntry("stream", "outputs", "ALLSLOTS");
+        sim.SetEntry("stream", "perpacket", std::to_string(kQ894PerPacket));
+        sim.SetEntry("stream", "counter", "0");
+        sim.SetPaced(false);
+        sim.SetStreamLimit(kQ894Frames);
+    };
+    how.started = [](NivoraSim::AsciiSensorSim& sim) {
+        sim.SetEntry("answer", "MEASTRANSFER", "SERVER/TCP " + std::to_string(sim.DataTcpPort()));
+    };
+    return BenchStream::StartAscii(child, how);
 }
 
-uint32_t Q894LE32(const uint8_t* p)
-{
-    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
-}
+// The frame counter runs in 18 bits.
+const BenchStream::CounterCheck kQ894Counter{1u << 18};
 
 // "DATA", 8 bytes, a word, frame length, frame count, counter: 28 bytes.
 constexpr size_t kQ894Header = 28;
 
-Q894Result Q894DrainPlain(Q894SimChild& sim, std::string& error)
+StreamResult Q894DrainPlain(ForkedSim& sim, std::string& error)
 {
-    Q894Result result;
-    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_port = htons(sim.dataPort);
-    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (fd < 0 || connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
-        if (fd >= 0) {
-            close(fd);
-        }
-        error = "plain connect";
-        return result;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    std::vector<uint8_t> pending;
-    std::vector<uint8_t> chunk(1 << 16);
-    Q894CounterCheck check;
-    const Clock::time_point start = Clock::now();
-    Clock::time_point last = start;
-    sim.Go();
-    const Clock::time_point deadline = start + std::chrono::seconds(60);
-    size_t head = 0;
-    while (result.frames < kQ894Frames && Clock::now() < deadline) {
-        pollfd p{fd, POLLIN, 0};
-        if (poll(&p, 1, 100) <= 0) {
-            continue;
-        }
-        const ssize_t n = recv(fd, chunk.data(), chunk.size(), 0);
-        if (n <= 0) {
-            break;
-        }
-        pending.erase(pending.begin(), pending.begin() + std::ptrdiff_t(head));
-        head = 0;
-        pending.insert(pending.end(), chunk.begin(), chunk.begin() + n);
-        while (pending.size() - head >= kQ894Header) {
-            const uint8_t* h = pending.data() + head;
-            const uint32_t frameLen = Q894LE32(h + 16);
-            const uint32_t frames = Q894LE32(h + 20);
+    return BenchStream::DrainPlain(
+        sim, kQ894Frames, kQ894Header, kQ894Counter, error,
+        [](const uint8_t* h, uint32_t& frameLen, uint32_t& frames, std::string& e) {
+            frameLen = BenchStream::LE32(h + 16);
+            frames = BenchStream::LE32(h + 20);
             if (frameLen != uint32_t(kQ894Values) * 4) {
-                error = "plain drain: frame length " + std::to_string(frameLen);
-                close(fd);
-                return result;
+                e = "plain drain: frame length " + std::to_string(frameLen);
+                return false;
             }
-            const size_t packet = kQ894Header + size_t(frameLen) * frames;
-            if (pending.size() - head < packet) {
-                break;
-            }
-            for (uint32_t f = 0; f < frames; ++f) {
-                check.Take(Q894LE32(h + kQ894Header + size_t(f) * frameLen + size_t(kQ894CounterAt) * 4));
-                ++result.frames;
-            }
-            head += packet;
-        }
-        last = Clock::now();
-    }
-    close(fd);
-    Q894Finish(result, check, start, last);
-    return result;
+            return true;
+        },
+        [](const uint8_t* f) { return BenchStream::LE32(f + size_t(kQ894CounterAt) * 4); });
 }
 
 // Every flag, computation and statistic value selected, the layout rebuilt
@@ -290,86 +128,25 @@ bool Q894SelectEverything(int32_t handle)
     return sensor != nullptr;
 }
 
-Q894Result Q894DrainDriver(Q894SimChild& sim, std::string& error)
+StreamResult Q894DrainDriver(ForkedSim& sim, std::string& error)
 {
-    Q894Result result;
-    const int32_t h = CreateSensorInstance(67);
-    if (h <= 0) {
-        error = "no instance";
-        return result;
-    }
-    SetParameterDouble(h, "CP_BaseLevelTimeout", 2000.0);
-    SetParameterInt(h, "IP_RemotePort", sim.port);
-    SetParameterInt(h, "IP_DataPort", sim.dataPort);
-    SetParameterInt(h, "IP_RemoteDataProtocol", 0);
     // The unpaced sender outruns any converter, and the driver reads the
     // socket dry whatever the consumer does: the ring holds the whole run
     // (1 000 000 frames of 404 bytes), so what is measured is how fast the
     // frames come out, and a frame lost is one the driver broke or dropped.
-    SetParameterInt(h, "IP_RingBufferSize", int32_t(512 << 20));
-    if (OpenSensorTCPIP(h, "127.0.0.1") != 0) {
-        char text[1024] = {};
-        GetError(h, text, int32_t(sizeof text));
-        error = std::string("Open: ") + text;
-        ReleaseSensorInstance(h);
-        return result;
+    const int32_t h = BenchStream::OpenOnLoopback(67, sim, int32_t(512 << 20), 0, error);
+    if (h == 0) {
+        return StreamResult();
     }
+    StreamResult result;
     if (!Q894SelectEverything(h)) {
         error = "no QNV894x object behind the handle";
-        CloseSensor(h);
-        ReleaseSensorInstance(h);
-        return result;
+    } else if (BenchStream::HasValuesPerFrame(h, kQ894Values, error)) {
+        result = BenchStream::TransferFrames(
+            h, kQ894Values, 2048, kQ894Frames, true, kQ894Counter, error, [&sim] { sim.Go(); },
+            [](const int32_t* frame) { return uint32_t(frame[kQ894CounterAt]); });
     }
-    int32_t perFrame = 0;
-    ExecSCmd(h, "Get_TransmittedDataInfo");
-    GetParameterInt(h, "IA_ValuesPerFrame", &perFrame);
-    if (perFrame != kQ894Values) {
-        error = "values per frame " + std::to_string(perFrame);
-        CloseSensor(h);
-        ReleaseSensorInstance(h);
-        return result;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    std::vector<int32_t> raw(size_t(kQ894Values) * 2048);
-    std::vector<double> scaled(raw.size());
-    Q894CounterCheck check;
-    const double cpu0 = BenchMeasure::CpuMs(CLOCK_PROCESS_CPUTIME_ID);
-    const Clock::time_point start = Clock::now();
-    Clock::time_point last = start;
-    sim.Go();
-    const Clock::time_point deadline = start + std::chrono::seconds(60);
-    bool first = true;
-    while (error.empty() && result.frames < kQ894Frames && Clock::now() < deadline) {
-        int32_t read = 0;
-        double stamp = 0.0;
-        const int32_t r = TransferDataTS(h, raw.data(), scaled.data(), int32_t(raw.size()), &read, &stamp);
-        // The output learnt from the first header is reported once.
-        if (r != 0 && !(first && r == -26)) {
-            char text[1024] = {};
-            GetError(h, text, int32_t(sizeof text));
-            error = std::string("TransferDataTS: ") + text;
-
-            break;
-        }
-        if (read % kQ894Values != 0) {
-            error = "a part of a frame read";
-            break;
-        }
-        for (int32_t i = 0; i + kQ894Values <= read; i += kQ894Values) {
-            check.Take(uint32_t(raw[size_t(i + kQ894CounterAt)]));
-            ++result.frames;
-        }
-        if (read > 0) {
-            first = false;
-            last = Clock::now();
-        } else {
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
-        }
-    }
-    result.cpuMs = BenchMeasure::CpuMs(CLOCK_PROCESS_CPUTIME_ID) - cpu0;
-    CloseSensor(h);
-    ReleaseSensorInstance(h);
-    Q894Finish(result, check, start, last);
+    BenchStream::CloseInstance(h);
     return result;
 }
 
@@ -385,10 +162,10 @@ void BM_QNV8940AllValues(benchmark::State& state)
     // before any run: each begins with the heap of a fresh process (one
     // forked after a run inherits its freed blocks and sends several times
     // faster than the first).
-    std::vector<Q894SimChild> sims(size_t(state.max_iterations) * 2);
-    for (Q894SimChild& sim : sims) {
-        if (!sim.Start()) {
-            for (Q894SimChild& started : sims) {
+    std::vector<ForkedSim> sims(size_t(state.max_iterations) * 2);
+    for (ForkedSim& sim : sims) {
+        if (!Q894Start(sim)) {
+            for (ForkedSim& started : sims) {
                 started.Stop();
             }
             state.SkipWithError("no simulator");
@@ -397,18 +174,18 @@ void BM_QNV8940AllValues(benchmark::State& state)
     }
     size_t next = 0;
     for (auto _ : state) {
-        Q894SimChild& driverSim = sims[next++];
-        Q894SimChild& plainSim = sims[next++];
+        ForkedSim& driverSim = sims[next++];
+        ForkedSim& plainSim = sims[next++];
         std::string error;
-        const Q894Result driver = Q894DrainDriver(driverSim, error);
+        const StreamResult driver = Q894DrainDriver(driverSim, error);
         driverSim.Stop();
         std::string plainError;
-        const Q894Result plain = Q894DrainPlain(plainSim, plainError);
+        const StreamResult plain = Q894DrainPlain(plainSim, plainError);
         plainSim.Stop();
         state.SetIterationTime(driver.framesPerSecond > 0.0 ? double(driver.frames) / driver.framesPerSecond : 1.0);
-        const double runLost = double(int64_t(kQ894Frames) - int64_t(driver.frames) + driver.gaps);
+        const double runLost = driver.Lost(kQ894Frames);
         if (!error.empty() || !plainError.empty()) {
-            for (Q894SimChild& sim : sims) {
+            for (ForkedSim& sim : sims) {
                 sim.Stop();
             }
             const std::string text = error.empty() ? plainError : error;
@@ -416,7 +193,7 @@ void BM_QNV8940AllValues(benchmark::State& state)
             return;
         }
         lost += runLost;
-        plainLost += double(int64_t(kQ894Frames) - int64_t(plain.frames) + plain.gaps);
+        plainLost += plain.Lost(kQ894Frames);
         driverRates.push_back(driver.framesPerSecond);
         plainRates.push_back(plain.framesPerSecond);
         ratios.push_back(plain.framesPerSecond > 0.0 ? driver.framesPerSecond / plain.framesPerSecond : 0.0);

@@ -19,15 +19,10 @@
 
 #include <benchmark/benchmark.h>
 
-#include <arpa/inet.h>
 #include <chrono>
-#include <cstring>
-#include <netinet/in.h>
-#include <poll.h>
+#include <cstdint>
 #include <string>
-#include <sys/socket.h>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -63,77 +58,21 @@ void T86Configure(NivoraSim::AsciiSensorSim& sim, bool video)
     sim.SetEntry("stream", "rate", video ? "3000" : "25000");
 }
 
-std::string T86Error(int32_t handle)
-{
-    char text[1024] = {};
-    GetError(handle, text, int32_t(sizeof text));
-    return text;
-}
-
-// The driver side: frames read, counter gaps, seconds.
-struct T86Run {
-    uint64_t frames = 0;
-    uint64_t lost = 0;
-    uint64_t bytes = 0;
-    double seconds = 0.0;
-    std::string error;
-};
+using T86Run = BenchDrain::Drained;
 
 T86Run T86Driver()
 {
     T86Run run;
     NivoraSim::AsciiSensorSim sim;
     T86Configure(sim, false);
-    if (!sim.StartTcp()) {
-        run.error = "no simulator";
+    if (!BenchDrain::StartStreamSim(sim, true, run.error)) {
         return run;
     }
-    sim.SetStreaming(false);
-    sim.SetPaced(true);
-    sim.SetEntry("answer", "OUTPUT", "ETHERNET");
-    sim.SetEntry("answer", "MEASTRANSFER", "SERVER/TCP " + std::to_string(sim.DataTcpPort()));
-    const int32_t handle = CreateSensorInstance(37);
-    SetParameterDouble(handle, "CP_BaseLevelTimeout", 2000.0);
-    SetParameterInt(handle, "IP_RemotePort", int32_t(sim.TcpPort()));
-    if (OpenSensorTCPIP(handle, "127.0.0.1") != 0) {
-        run.error = T86Error(handle);
-        ReleaseSensorInstance(handle);
+    const int32_t handle = BenchDrain::OpenOnSim(sim, 37, false, 0, run.error);
+    if (handle < 0) {
         return run;
     }
-    std::vector<int32_t> raw(size_t(kT86Values) * 4096);
-    std::vector<double> scaled(raw.size());
-    int32_t expected = -1;
-    sim.SetStreamLimit(kT86Frames);
-    const Clock::time_point start = Clock::now();
-    sim.SetStreaming(true);
-    Clock::time_point last = start;
-    while (run.frames < kT86Frames && Clock::now() - last < std::chrono::seconds(3)) {
-        int32_t read = 0;
-        double stamp = 0.0;
-        const int32_t r = TransferDataTS(handle, raw.data(), scaled.data(), int32_t(raw.size()), &read, &stamp);
-        if (r != 0) {
-            run.error = T86Error(handle);
-            break;
-        }
-        if (read == 0) {
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
-            continue;
-        }
-        last = Clock::now();
-        for (int32_t f = 0; f + kT86Values <= read; f += kT86Values) {
-            const int32_t counter = raw[size_t(f)];
-            if (expected >= 0 && counter != expected) {
-                run.lost += uint64_t(uint32_t(counter - expected) & 0x3FFFF);
-            }
-            expected = (counter + 1) & 0x3FFFF;
-            ++run.frames;
-        }
-    }
-    run.seconds = std::chrono::duration<double>(last - start).count();
-    run.bytes = run.frames * uint64_t(kT86Values) * 4;
-    CloseSensor(handle);
-    ReleaseSensorInstance(handle);
-    sim.Stop();
+    BenchDrain::TransferStream(sim, handle, kT86Values, 0, 4096, kT86Frames, {1u << 18}, true, run);
     if (run.frames < kT86Frames && run.error.empty()) {
         run.error = "frames missing";
     }
@@ -142,24 +81,10 @@ T86Run T86Driver()
 
 T86Run T86Drain()
 {
-    T86Run run;
     NivoraSim::AsciiSensorSim sim;
     T86Configure(sim, false);
-    if (!sim.StartTcp()) {
-        run.error = "no simulator";
-        return run;
-    }
-    sim.SetStreaming(false);
-    sim.SetPaced(true);
-    sim.SetEntry("answer", "OUTPUT", "ETHERNET");
     // Its packets carry a 32-byte header.
-    const BenchDrain::Drained drained = BenchDrain::DrainPackets(sim, kT86Frames, 32);
-    run.frames = drained.frames;
-    run.lost = drained.lost;
-    run.bytes = drained.bytes;
-    run.seconds = drained.seconds;
-    run.error = drained.error;
-    return run;
+    return BenchDrain::DrainStream(sim, true, kT86Frames, 32);
 }
 
 void BM_TBV8386Packets(benchmark::State& state)
@@ -167,26 +92,7 @@ void BM_TBV8386Packets(benchmark::State& state)
     for (auto _ : state) {
         const T86Run driver = T86Driver();
         const T86Run drain = T86Drain();
-        state.SetIterationTime(driver.seconds);
-        const double driverFps = driver.seconds > 0 ? double(driver.frames) / driver.seconds : 0.0;
-        const double drainBps = drain.seconds > 0 ? double(drain.bytes) / drain.seconds : 0.0;
-        const double driverBps = driver.seconds > 0 ? double(driver.bytes) / driver.seconds : 0.0;
-        state.counters["frames_per_s"] = driverFps;
-        state.counters["drain_frames_per_s"] = drain.seconds > 0 ? double(drain.frames) / drain.seconds : 0.0;
-        state.counters["bytes_per_s"] = driverBps;
-        state.counters["drain_bytes_per_s"] = drainBps;
-        state.counters["ratio_to_drain"] = drainBps > 0 ? driverBps / drainBps : 0.0;
-        state.counters["lost_frames"] = double(driver.lost);
-        state.counters["drain_lost_frames"] = double(drain.lost);
-        if (!driver.error.empty() || !drain.error.empty()) {
-            state.SkipWithError((driver.error + " / " + drain.error).c_str());
-        } else if (driver.lost != 0 || drain.lost != 0) {
-            state.SkipWithError("frames lost");
-        } else if (driverFps < 12500.0) {
-            state.SkipWithError("fewer than 12500 frames a second");
-        } else if (driverBps < 0.5 * drainBps) {
-            state.SkipWithError("less than half the drain's bytes a second");
-        }
+        BenchDrain::ReportBytesBeside(state, driver, drain, 12500.0, "fewer than 12500 frames a second");
     }
 }
 BENCHMARK(BM_TBV8386Packets)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
@@ -196,25 +102,18 @@ void BM_TBV8386VideoPerFrame(benchmark::State& state)
     for (auto _ : state) {
         NivoraSim::AsciiSensorSim sim;
         T86Configure(sim, true);
-        if (!sim.StartTcp()) {
-            state.SkipWithError("no simulator");
+        std::string error;
+        if (!BenchDrain::StartStreamSim(sim, true, error)) {
+            state.SkipWithError(error.c_str());
             return;
         }
-        sim.SetStreaming(false);
-        sim.SetPaced(true);
-        sim.SetEntry("answer", "OUTPUT", "ETHERNET");
-        sim.SetEntry("answer", "MEASTRANSFER", "SERVER/TCP " + std::to_string(sim.DataTcpPort()));
-        const int32_t handle = CreateSensorInstance(37);
-        SetParameterDouble(handle, "CP_BaseLevelTimeout", 2000.0);
-        SetParameterInt(handle, "IP_RemotePort", int32_t(sim.TcpPort()));
         // Four signals are 6 KB a record: the default 1 MB ring holds only
         // 56 ms of this stream. On a loaded machine the paced simulator falls
         // behind and then sends what it owes at once, more than that ring
         // holds. A program that streams video sizes its ring likewise.
-        SetParameterInt(handle, "IP_RingBufferSize", 64 << 20);
-        if (OpenSensorTCPIP(handle, "127.0.0.1") != 0) {
-            state.SkipWithError(T86Error(handle).c_str());
-            ReleaseSensorInstance(handle);
+        const int32_t handle = BenchDrain::OpenOnSim(sim, 37, false, 64 << 20, error);
+        if (handle < 0) {
+            state.SkipWithError(error.c_str());
             return;
         }
         constexpr uint64_t kFrames = 10000;
@@ -226,14 +125,13 @@ void BM_TBV8386VideoPerFrame(benchmark::State& state)
         uint64_t lateFrames = 0;
         int64_t previous = -1;
         std::vector<char> pixels(4096);
-        std::string error;
         int32_t values[7];
         double scaled[7];
         while (frames < kFrames && error.empty()) {
             // The command waits for the record itself, bounded.
             SetParameterInt(handle, "SP_WaitVideoTimeout", 2000);
             if (ExecSCmd(handle, "Get_VideoStreamSignal") != 0) {
-                error = "Get_VideoStreamSignal: " + T86Error(handle);
+                error = "Get_VideoStreamSignal: " + BenchDrain::ApiError(handle);
                 break;
             }
             uint32_t len = uint32_t(pixels.size());
@@ -260,7 +158,7 @@ void BM_TBV8386VideoPerFrame(benchmark::State& state)
             bool waited = false;
             while (read == 0 && Clock::now() - asked < std::chrono::seconds(2)) {
                 if (TransferDataTS(handle, values, scaled, 7, &read, &stamp) != 0) {
-                    error = "TransferDataTS: " + T86Error(handle);
+                    error = "TransferDataTS: " + BenchDrain::ApiError(handle);
                     break;
                 }
                 if (read == 0) {

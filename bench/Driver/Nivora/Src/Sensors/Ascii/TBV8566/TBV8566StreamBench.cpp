@@ -13,6 +13,7 @@
 
 #include "AsciiPromptHttpVideo.h"
 #include "AsciiSensorSim.h"
+#include "BenchSupport/PacketDrain.h"
 
 #include <benchmark/benchmark.h>
 
@@ -93,32 +94,12 @@ void T66Configure(NivoraSim::AsciiSensorSim& sim, bool video, int& counterSlot)
     sim.SetEntry("stream", "rate", video ? "3000" : "30000");
 }
 
-std::string T66Error(int32_t handle)
-{
-    char text[1024] = {};
-    GetError(handle, text, int32_t(sizeof text));
-    return text;
-}
-
-struct T66Run {
-    uint64_t frames = 0;
-    uint64_t lost = 0;
-    uint64_t bytes = 0;
-    double seconds = 0.0;
-    std::string error;
-};
+using T66Run = BenchDrain::Drained;
 
 int32_t T66Open(NivoraSim::AsciiSensorSim& sim, std::string& error)
 {
-    sim.SetEntry("answer", "OUTPUT", "ETHERNET");
-    sim.SetEntry("answer", "MEASTRANSFER", "SERVER/TCP " + std::to_string(sim.DataTcpPort()));
-    const int32_t handle = CreateSensorInstance(70);
-    SetParameterDouble(handle, "CP_BaseLevelTimeout", 2000.0);
-    SetParameterInt(handle, "IP_RemotePort", int32_t(sim.TcpPort()));
-    SetParameterInt(handle, "IP_DataPort", int32_t(sim.DataTcpPort()));
-    if (OpenSensorTCPIP(handle, "127.0.0.1") != 0) {
-        error = T66Error(handle);
-        ReleaseSensorInstance(handle);
+    const int32_t handle = BenchDrain::OpenOnSim(sim, 70, true, 0, error);
+    if (handle < 0) {
         return -1;
     }
     // The stream starts once the driver's data connection is there.
@@ -140,53 +121,17 @@ T66Run T66Driver()
     NivoraSim::AsciiSensorSim sim;
     int counterSlot = -1;
     T66Configure(sim, false, counterSlot);
-    if (!sim.StartTcp()) {
-        run.error = "no simulator";
+    if (!BenchDrain::StartStreamSim(sim, true, run.error)) {
         return run;
     }
-    sim.SetStreaming(false);
-    sim.SetPaced(true);
     const int32_t handle = T66Open(sim, run.error);
     if (handle < 0) {
         return run;
     }
-    std::vector<int32_t> raw(size_t(kT66Values) * 4096);
-    std::vector<double> scaled(raw.size());
-    int32_t expected = -1;
     int32_t perFrame = 0;
     ExecSCmd(handle, "Get_TransmittedDataInfo");
     GetParameterInt(handle, "IA_ValuesPerFrame", &perFrame);
-    sim.SetStreamLimit(kT66Frames);
-    const Clock::time_point start = Clock::now();
-    sim.SetStreaming(true);
-    Clock::time_point last = start;
-    while (run.frames < kT66Frames && Clock::now() - last < std::chrono::seconds(3)) {
-        int32_t read = 0;
-        double stamp = 0.0;
-        const int32_t r = TransferDataTS(handle, raw.data(), scaled.data(), int32_t(raw.size()), &read, &stamp);
-        if (r != 0 && r != -26) {
-            run.error = T66Error(handle);
-            break;
-        }
-        if (read == 0) {
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
-            continue;
-        }
-        last = Clock::now();
-        for (int32_t f = 0; f + kT66Values <= read; f += kT66Values) {
-            const int32_t counter = raw[size_t(f + counterSlot)];
-            if (expected >= 0 && counter != expected) {
-                run.lost += uint64_t(uint32_t(counter - expected) & 0x3FFFF);
-            }
-            expected = (counter + 1) & 0x3FFFF;
-            ++run.frames;
-        }
-    }
-    run.seconds = std::chrono::duration<double>(last - start).count();
-    run.bytes = run.frames * uint64_t(kT66Values) * 4;
-    CloseSensor(handle);
-    ReleaseSensorInstance(handle);
-    sim.Stop();
+    BenchDrain::TransferStream(sim, handle, kT66Values, counterSlot, 4096, kT66Frames, {1u << 18}, false, run);
     if (run.error.empty() && perFrame != kT66Values) {
         run.error = "the driver lays out " + std::to_string(perFrame) + " values a frame";
     }
@@ -202,13 +147,9 @@ T66Run T66Drain()
     NivoraSim::AsciiSensorSim sim;
     int counterSlot = -1;
     T66Configure(sim, false, counterSlot);
-    if (!sim.StartTcp()) {
-        run.error = "no simulator";
+    if (!BenchDrain::StartStreamSim(sim, true, run.error)) {
         return run;
     }
-    sim.SetStreaming(false);
-    sim.SetPaced(true);
-    sim.SetEntry("answer", "OUTPUT", "ETHERNET");
     const int fd = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
@@ -281,26 +222,7 @@ void BM_TBV8566Packets(benchmark::State& state)
     for (auto _ : state) {
         const T66Run driver = T66Driver();
         const T66Run drain = T66Drain();
-        state.SetIterationTime(driver.seconds > 0 ? driver.seconds : 1e-9);
-        const double driverFps = driver.seconds > 0 ? double(driver.frames) / driver.seconds : 0.0;
-        const double drainBps = drain.seconds > 0 ? double(drain.bytes) / drain.seconds : 0.0;
-        const double driverBps = driver.seconds > 0 ? double(driver.bytes) / driver.seconds : 0.0;
-        state.counters["frames_per_s"] = driverFps;
-        state.counters["drain_frames_per_s"] = drain.seconds > 0 ? double(drain.frames) / drain.seconds : 0.0;
-        state.counters["bytes_per_s"] = driverBps;
-        state.counters["drain_bytes_per_s"] = drainBps;
-        state.counters["ratio_to_drain"] = drainBps > 0 ? driverBps / drainBps : 0.0;
-        state.counters["lost_frames"] = double(driver.lost);
-        state.counters["drain_lost_frames"] = double(drain.lost);
-        if (!driver.error.empty() || !drain.error.empty()) {
-            state.SkipWithError((driver.error + " / " + drain.error).c_str());
-        } else if (driver.lost != 0 || drain.lost != 0) {
-            state.SkipWithError("frames lost");
-        } else if (driverFps < 25000.0) {
-            state.SkipWithError("fewer than 25000 frames a second");
-        } else if (driverBps < 0.5 * drainBps) {
-            state.SkipWithError("less than half the drain's bytes a second");
-        }
+        BenchDrain::ReportBytesBeside(state, driver, drain, 25000.0, "fewer than 25000 frames a second");
     }
 }
 BENCHMARK(BM_TBV8566Packets)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
@@ -311,13 +233,11 @@ void BM_TBV8566VideoPerFrame(benchmark::State& state)
         NivoraSim::AsciiSensorSim sim;
         int counterSlot = -1;
         T66Configure(sim, true, counterSlot);
-        if (!sim.StartTcp()) {
-            state.SkipWithError("no simulator");
+        std::string error;
+        if (!BenchDrain::StartStreamSim(sim, true, error)) {
+            state.SkipWithError(error.c_str());
             return;
         }
-        sim.SetStreaming(false);
-        sim.SetPaced(true);
-        std::string error;
         const int32_t handle = T66Open(sim, error);
         if (handle < 0) {
             state.SkipWithError(error.c_str());
@@ -354,7 +274,7 @@ void BM_TBV8566VideoPerFrame(benchmark::State& state)
                 r = readVideo();
             }
             if (r != 0) {
-                error = T66Error(handle);
+                error = BenchDrain::ApiError(handle);
                 break;
             }
             uint32_t len = uint32_t(pixels.size());
@@ -377,7 +297,7 @@ void BM_TBV8566VideoPerFrame(benchmark::State& state)
             for (int i = 0; i < 4000 && read == 0; ++i) {
                 const int32_t t = TransferDataTS(handle, values, scaled, 1, &read, &stamp);
                 if (t != 0 && t != -26) {
-                    error = T66Error(handle);
+                    error = BenchDrain::ApiError(handle);
                     break;
                 }
             }

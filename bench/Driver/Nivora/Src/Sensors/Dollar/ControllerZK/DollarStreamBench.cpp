@@ -10,6 +10,7 @@
 
 #include "AsciiSensorSim.h"
 #include "BenchSupport/BenchMeasure.h"
+#include "BenchSupport/TransferLoop.h"
 
 #include <benchmark/benchmark.h>
 
@@ -26,7 +27,6 @@
 namespace {
 
 using NivoraSim::AsciiSensorSim;
-using Clock = std::chrono::steady_clock;
 
 struct Model {
     const char* name;
@@ -127,15 +127,8 @@ Result DrainPlain(const Model& model)
     if (!StartSim(sim, model)) {
         return result;
     }
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons(sim.TcpPort());
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (fd < 0 || connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-        if (fd >= 0) {
-            close(fd);
-        }
+    const int fd = BenchStream::ConnectLoopback(sim.TcpPort());
+    if (fd < 0) {
         return result;
     }
     const size_t frameBytes = size_t(model.valuesPerFrame * model.bytesPerValue);
@@ -143,39 +136,25 @@ Result DrainPlain(const Model& model)
     std::vector<uint8_t> chunk(1 << 16);
     std::vector<int32_t> values(size_t(model.valuesPerFrame));
     SequenceCheck check{ModuloOf(model)};
-    const double cpuBefore = BenchMeasure::CpuMs(CLOCK_PROCESS_CPUTIME_ID);
-    const double threadBefore = BenchMeasure::CpuMs(CLOCK_THREAD_CPUTIME_ID);
-    sim.SetStreaming(true);
-    const Clock::time_point start = Clock::now();
-    Clock::time_point last = start;
-    const Clock::time_point deadline = start + std::chrono::seconds(60);
-    while (result.frames < model.frames && Clock::now() < deadline) {
-        pollfd p{fd, POLLIN, 0};
-        if (poll(&p, 1, 100) <= 0) {
-            continue;
-        }
-        const ssize_t n = recv(fd, chunk.data(), chunk.size(), 0);
-        if (n <= 0) {
-            break;
-        }
-        inbox.insert(inbox.end(), chunk.begin(), chunk.begin() + n);
-        size_t at = 0;
-        for (; inbox.size() - at >= frameBytes; at += frameBytes) {
-            for (int c = 0; c < model.valuesPerFrame; ++c) {
-                values[size_t(c)] = DecodeValue(model, inbox.data() + at + size_t(c * model.bytesPerValue));
+    const BenchStream::ReadResult read = BenchStream::ReadEach(
+        fd, chunk, 60, false, BenchStream::StreamOn(sim), [&] { return result.frames < model.frames; },
+        [&](ssize_t n) {
+            inbox.insert(inbox.end(), chunk.begin(), chunk.begin() + n);
+            size_t at = 0;
+            for (; inbox.size() - at >= frameBytes; at += frameBytes) {
+                for (int c = 0; c < model.valuesPerFrame; ++c) {
+                    values[size_t(c)] = DecodeValue(model, inbox.data() + at + size_t(c * model.bytesPerValue));
+                }
+                check.Take(FrameNumber(model, values.data()));
+                ++result.frames;
             }
-            check.Take(FrameNumber(model, values.data()));
-            ++result.frames;
-        }
-        inbox.erase(inbox.begin(), inbox.begin() + long(at));
-        last = Clock::now();
-    }
-    result.callerCpuMs = BenchMeasure::CpuMs(CLOCK_THREAD_CPUTIME_ID) - threadBefore;
-    result.processCpuMs = BenchMeasure::CpuMs(CLOCK_PROCESS_CPUTIME_ID) - cpuBefore;
+            inbox.erase(inbox.begin(), inbox.begin() + long(at));
+        });
+    result.callerCpuMs = read.callerCpuMs;
+    result.processCpuMs = read.processCpuMs;
     close(fd);
     sim.Stop();
-    const double seconds = std::chrono::duration<double>(last - start).count();
-    result.framesPerSecond = seconds > 0.0 ? double(result.frames) / seconds : 0.0;
+    result.framesPerSecond = read.Rate(result.frames);
     result.gaps = check.gaps;
     result.ok = result.frames == model.frames && check.gaps == 0;
     return result;
@@ -214,41 +193,20 @@ Result DrainDriver(const Model& model, std::string& error)
         ReleaseSensorInstance(handle);
         return result;
     }
-    std::vector<int32_t> raw(size_t(frameValues) * 8192);
-    std::vector<double> scaled(raw.size());
     SequenceCheck check{ModuloOf(model)};
-    const double cpuBefore = BenchMeasure::CpuMs(CLOCK_PROCESS_CPUTIME_ID);
-    const double threadBefore = BenchMeasure::CpuMs(CLOCK_THREAD_CPUTIME_ID);
-    sim.SetStreaming(true);
-    const Clock::time_point start = Clock::now();
-    Clock::time_point last = start;
-    const Clock::time_point deadline = start + std::chrono::seconds(60);
-    while (result.frames < model.frames && Clock::now() < deadline) {
-        int32_t read = 0;
-        double stamp = 0.0;
-        const int32_t r = TransferDataTS(handle, raw.data(), scaled.data(), int32_t(raw.size()), &read, &stamp);
-        if (r != 0) {
-            GetError(handle, text, int32_t(sizeof text));
-            error = text;
-            break;
-        }
-        for (int32_t at = 0; at + model.valuesPerFrame <= read; at += frameValues) {
-            check.Take(FrameNumber(model, raw.data() + at));
-            ++result.frames;
-        }
-        if (read > 0) {
-            last = Clock::now();
-        } else {
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
-        }
-    }
-    result.callerCpuMs = BenchMeasure::CpuMs(CLOCK_THREAD_CPUTIME_ID) - threadBefore;
-    result.processCpuMs = BenchMeasure::CpuMs(CLOCK_PROCESS_CPUTIME_ID) - cpuBefore;
+    BenchStream::LoopRules rules;
+    rules.stride = frameValues;
+    rules.errorPrefix = "";
+    const BenchStream::LoopResult loop = BenchStream::TransferEach(
+        handle, model.valuesPerFrame, 8192, model.frames, rules, error, BenchStream::StreamOn(sim),
+        [&](const int32_t* frame, const double*) { check.Take(FrameNumber(model, frame)); });
     CloseSensor(handle);
     ReleaseSensorInstance(handle);
     sim.Stop();
-    const double seconds = std::chrono::duration<double>(last - start).count();
-    result.framesPerSecond = seconds > 0.0 ? double(result.frames) / seconds : 0.0;
+    result.framesPerSecond = loop.framesPerSecond;
+    result.frames = loop.frames;
+    result.callerCpuMs = loop.callerCpuMs;
+    result.processCpuMs = loop.processCpuMs;
     result.gaps = check.gaps;
     result.ok = result.frames == model.frames && check.gaps == 0;
     return result;
@@ -264,40 +222,11 @@ void BM_DollarStream(benchmark::State& state)
         std::string error;
         // Three alternating rounds, the best of each side: a busy machine
         // disturbs the ratio less. A paced run shows the same either way.
-        const int rounds = model.paced ? 1 : 3;
-        for (int round = 0; round < rounds && error.empty(); ++round) {
-            const Result p = DrainPlain(model);
-            const Result d = DrainDriver(model, error);
-            if (p.framesPerSecond > plain.framesPerSecond) {
-                plain = p;
-            }
-            if (d.framesPerSecond > driver.framesPerSecond || !d.ok) {
-                driver = d;
-            }
-            if (!d.ok) {
-                break;
-            }
-        }
-        state.SetIterationTime(driver.framesPerSecond > 0.0 ? double(driver.frames) / driver.framesPerSecond : 1.0);
-        if (!error.empty()) {
-            state.SkipWithError(error.c_str());
-            return;
-        }
-        const double values = double(driver.frames) * double(model.valuesPerFrame);
-        state.counters["frames_per_s"] = driver.framesPerSecond;
-        state.counters["drain_frames_per_s"] = plain.framesPerSecond;
-        state.counters["vs_drain"] = plain.framesPerSecond > 0.0 ? driver.framesPerSecond / plain.framesPerSecond : 0.0;
-        state.counters["lost_frames"] = double(int64_t(model.frames) - int64_t(driver.frames) + driver.gaps);
-        state.counters["drain_lost_frames"] = double(int64_t(model.frames) - int64_t(plain.frames) + plain.gaps);
-        state.counters["caller_cpu_ms_per_Mvalue"] = values > 0.0 ? driver.callerCpuMs / (values / 1e6) : 0.0;
-        state.counters["process_cpu_ms_per_Mvalue"] = values > 0.0 ? driver.processCpuMs / (values / 1e6) : 0.0;
-        state.counters["drain_cpu_ms_per_Mvalue"] =
-            values > 0.0 ? plain.callerCpuMs / (double(plain.frames) * model.valuesPerFrame / 1e6) : 0.0;
-        if (!driver.ok) {
-            // A benchmark that loses a frame fails.
-            const std::string why = "frames lost on the driver's way: " + std::to_string(driver.frames) + " of " +
-                                    std::to_string(model.frames) + " frames, " + std::to_string(driver.gaps) + " gaps";
-            state.SkipWithError(why.c_str());
+        BenchStream::BestOfRounds(
+            model.paced ? 1 : 3, error, plain, driver, [&] { return DrainPlain(model); },
+            [&] { return DrainDriver(model, error); });
+        if (!BenchStream::ReportBesideDrain(state, driver, plain, model.frames, double(model.valuesPerFrame),
+                                            plain.callerCpuMs, error)) {
             return;
         }
     }

@@ -10,6 +10,7 @@
 
 #include "AsciiSensorSim.h"
 #include "BenchSupport/BenchMeasure.h"
+#include "BenchSupport/TransferLoop.h"
 
 #include <benchmark/benchmark.h>
 
@@ -27,7 +28,6 @@
 namespace {
 
 using NivoraSim::AsciiSensorSim;
-using Clock = std::chrono::steady_clock;
 
 constexpr int kEthChannels = 3;
 constexpr int kEthFramesPerPacket = 50;
@@ -91,66 +91,45 @@ EthResult DrainEthPlain()
     if (!StartEthSim(sim)) {
         return result;
     }
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons(sim.DataTcpPort());
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (fd < 0 || connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-        if (fd >= 0) {
-            close(fd);
-        }
+    const int fd = BenchStream::ConnectLoopback(sim.DataTcpPort());
+    if (fd < 0) {
         return result;
     }
     std::vector<uint8_t> inbox;
     size_t head = 0;
     std::vector<uint8_t> chunk(1 << 16);
     EthSequence check;
-    const double cpuBefore = BenchMeasure::CpuMs(CLOCK_PROCESS_CPUTIME_ID);
-    const double threadBefore = BenchMeasure::CpuMs(CLOCK_THREAD_CPUTIME_ID);
-    sim.SetStreaming(true);
-    const Clock::time_point start = Clock::now();
-    Clock::time_point last = start;
-    const Clock::time_point deadline = start + std::chrono::seconds(60);
     int32_t values[kEthChannels];
-    while (result.frames < kEthFrames && Clock::now() < deadline) {
-        pollfd p{fd, POLLIN, 0};
-        if (poll(&p, 1, 100) <= 0) {
-            continue;
-        }
-        const ssize_t n = recv(fd, chunk.data(), chunk.size(), 0);
-        if (n <= 0) {
-            break;
-        }
-        inbox.insert(inbox.end(), chunk.begin(), chunk.begin() + n);
-        while (inbox.size() - head >= 32) {
-            const uint8_t* h = inbox.data() + head;
-            const size_t bytes = size_t(h[24] | (h[25] << 8)) * size_t(h[26] | (h[27] << 8));
-            if (std::memcmp(h, "SAEM", 4) != 0 || inbox.size() - head < 32 + bytes) {
-                break;
-            }
-            const size_t frameBytes = size_t(h[24] | (h[25] << 8));
-            for (size_t at = 32; at + frameBytes <= 32 + bytes; at += frameBytes) {
-                for (int c = 0; c < kEthChannels; ++c) {
-                    values[c] = int32_t(EthLE32(h + at + 4 * size_t(c)));
+    const BenchStream::ReadResult read = BenchStream::ReadEach(
+        fd, chunk, 60, false, BenchStream::StreamOn(sim), [&] { return result.frames < kEthFrames; },
+        [&](ssize_t n) {
+            inbox.insert(inbox.end(), chunk.begin(), chunk.begin() + n);
+            while (inbox.size() - head >= 32) {
+                const uint8_t* h = inbox.data() + head;
+                const size_t bytes = size_t(h[24] | (h[25] << 8)) * size_t(h[26] | (h[27] << 8));
+                if (std::memcmp(h, "SAEM", 4) != 0 || inbox.size() - head < 32 + bytes) {
+                    break;
                 }
-                check.Take(EthFrameNumber(values));
-                ++result.frames;
+                const size_t frameBytes = size_t(h[24] | (h[25] << 8));
+                for (size_t at = 32; at + frameBytes <= 32 + bytes; at += frameBytes) {
+                    for (int c = 0; c < kEthChannels; ++c) {
+                        values[c] = int32_t(EthLE32(h + at + 4 * size_t(c)));
+                    }
+                    check.Take(EthFrameNumber(values));
+                    ++result.frames;
+                }
+                head += 32 + bytes;
             }
-            head += 32 + bytes;
-        }
-        if (head > (1u << 20)) {
-            inbox.erase(inbox.begin(), inbox.begin() + long(head));
-            head = 0;
-        }
-        last = Clock::now();
-    }
-    result.callerCpuMs = BenchMeasure::CpuMs(CLOCK_THREAD_CPUTIME_ID) - threadBefore;
-    result.processCpuMs = BenchMeasure::CpuMs(CLOCK_PROCESS_CPUTIME_ID) - cpuBefore;
+            if (head > (1u << 20)) {
+                inbox.erase(inbox.begin(), inbox.begin() + long(head));
+                head = 0;
+            }
+        });
+    result.callerCpuMs = read.callerCpuMs;
+    result.processCpuMs = read.processCpuMs;
     close(fd);
     sim.Stop();
-    const double seconds = std::chrono::duration<double>(last - start).count();
-    result.framesPerSecond = seconds > 0.0 ? double(result.frames) / seconds : 0.0;
+    result.framesPerSecond = read.Rate(result.frames);
     result.gaps = check.gaps;
     result.ok = result.frames == kEthFrames && check.gaps == 0;
     return result;
@@ -183,42 +162,21 @@ EthResult DrainEthDriver(std::string& error)
         ReleaseSensorInstance(handle);
         return result;
     }
-    std::vector<int32_t> raw(size_t(frameValues) * 8192);
-    std::vector<double> scaled(raw.size());
     EthSequence check;
-    const double cpuBefore = BenchMeasure::CpuMs(CLOCK_PROCESS_CPUTIME_ID);
-    const double threadBefore = BenchMeasure::CpuMs(CLOCK_THREAD_CPUTIME_ID);
-    sim.SetStreaming(true);
-    const Clock::time_point start = Clock::now();
-    Clock::time_point last = start;
-    const Clock::time_point deadline = start + std::chrono::seconds(60);
-    while (result.frames < kEthFrames && Clock::now() < deadline) {
-        int32_t read = 0;
-        double stamp = 0.0;
-        const int32_t r = TransferDataTS(handle, raw.data(), scaled.data(), int32_t(raw.size()), &read, &stamp);
-        if (r != 0) {
-            // A counter warning is a lost frame too.
-            GetError(handle, text, int32_t(sizeof text));
-            error = text;
-            break;
-        }
-        for (int32_t at = 0; at + kEthChannels <= read; at += frameValues) {
-            check.Take(EthFrameNumber(raw.data() + at));
-            ++result.frames;
-        }
-        if (read > 0) {
-            last = Clock::now();
-        } else {
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
-        }
-    }
-    result.callerCpuMs = BenchMeasure::CpuMs(CLOCK_THREAD_CPUTIME_ID) - threadBefore;
-    result.processCpuMs = BenchMeasure::CpuMs(CLOCK_PROCESS_CPUTIME_ID) - cpuBefore;
+    // A counter warning is a lost frame too.
+    BenchStream::LoopRules rules;
+    rules.stride = frameValues;
+    rules.errorPrefix = "";
+    const BenchStream::LoopResult loop =
+        BenchStream::TransferEach(handle, kEthChannels, 8192, kEthFrames, rules, error, BenchStream::StreamOn(sim),
+                                  [&check](const int32_t* frame, const double*) { check.Take(EthFrameNumber(frame)); });
     CloseSensor(handle);
     ReleaseSensorInstance(handle);
     sim.Stop();
-    const double seconds = std::chrono::duration<double>(last - start).count();
-    result.framesPerSecond = seconds > 0.0 ? double(result.frames) / seconds : 0.0;
+    result.framesPerSecond = loop.framesPerSecond;
+    result.frames = loop.frames;
+    result.callerCpuMs = loop.callerCpuMs;
+    result.processCpuMs = loop.processCpuMs;
     result.gaps = check.gaps;
     result.ok = result.frames == kEthFrames && check.gaps == 0;
     return result;
@@ -231,38 +189,9 @@ void BM_EthPackets(benchmark::State& state)
         EthResult driver;
         std::string error;
         // Three alternating rounds, the best of each side.
-        for (int round = 0; round < 3 && error.empty(); ++round) {
-            const EthResult p = DrainEthPlain();
-            const EthResult d = DrainEthDriver(error);
-            if (p.framesPerSecond > plain.framesPerSecond) {
-                plain = p;
-            }
-            if (d.framesPerSecond > driver.framesPerSecond || !d.ok) {
-                driver = d;
-            }
-            if (!d.ok) {
-                break;
-            }
-        }
-        state.SetIterationTime(driver.framesPerSecond > 0.0 ? double(driver.frames) / driver.framesPerSecond : 1.0);
-        if (!error.empty()) {
-            state.SkipWithError(error.c_str());
-            return;
-        }
-        const double values = double(driver.frames) * kEthChannels;
-        state.counters["frames_per_s"] = driver.framesPerSecond;
-        state.counters["drain_frames_per_s"] = plain.framesPerSecond;
-        state.counters["vs_drain"] = plain.framesPerSecond > 0.0 ? driver.framesPerSecond / plain.framesPerSecond : 0.0;
-        state.counters["lost_frames"] = double(int64_t(kEthFrames) - int64_t(driver.frames) + driver.gaps);
-        state.counters["drain_lost_frames"] = double(int64_t(kEthFrames) - int64_t(plain.frames) + plain.gaps);
-        state.counters["caller_cpu_ms_per_Mvalue"] = values > 0.0 ? driver.callerCpuMs / (values / 1e6) : 0.0;
-        state.counters["process_cpu_ms_per_Mvalue"] = values > 0.0 ? driver.processCpuMs / (values / 1e6) : 0.0;
-        state.counters["drain_cpu_ms_per_Mvalue"] =
-            plain.frames > 0 ? plain.callerCpuMs / (double(plain.frames) * kEthChannels / 1e6) : 0.0;
-        if (!driver.ok) {
-            const std::string why = "frames lost on the driver's way: " + std::to_string(driver.frames) + " of " +
-                                    std::to_string(kEthFrames) + " frames, " + std::to_string(driver.gaps) + " gaps";
-            state.SkipWithError(why.c_str());
+        BenchStream::BestOfRounds(
+            3, error, plain, driver, [] { return DrainEthPlain(); }, [&] { return DrainEthDriver(error); });
+        if (!BenchStream::ReportBesideDrain(state, driver, plain, kEthFrames, kEthChannels, plain.callerCpuMs, error)) {
             return;
         }
     }

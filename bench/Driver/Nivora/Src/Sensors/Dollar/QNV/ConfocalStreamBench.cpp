@@ -9,6 +9,7 @@
 
 #include "AsciiSensorSim.h"
 #include "BenchSupport/BenchMeasure.h"
+#include "BenchSupport/TransferLoop.h"
 
 #include <benchmark/benchmark.h>
 
@@ -25,7 +26,6 @@
 namespace {
 
 using NivoraSim::AsciiSensorSim;
-using Clock = std::chrono::steady_clock;
 
 constexpr int32_t kQNV8916 = 7;
 constexpr int kValues = 8;
@@ -70,10 +70,8 @@ struct Result {
     bool ok = false;
 };
 
-void Finish(Result& result, const SequenceCheck& check, Clock::time_point start, Clock::time_point last)
+void Judge(Result& result, const SequenceCheck& check)
 {
-    const double seconds = std::chrono::duration<double>(last - start).count();
-    result.framesPerSecond = seconds > 0.0 ? double(result.frames) / seconds : 0.0;
     result.gaps = check.gaps;
     result.ok = result.frames == kFrames && check.gaps == 0;
 }
@@ -86,59 +84,40 @@ Result DrainPlain()
     if (!StartSim(sim)) {
         return result;
     }
-    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_port = htons(sim.DataTcpPort());
-    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (fd < 0 || connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
-        if (fd >= 0) {
-            close(fd);
-        }
+    const int fd = BenchStream::ConnectLoopback(sim.DataTcpPort());
+    if (fd < 0) {
         return result;
     }
     std::vector<uint8_t> chunk(1 << 16);
     std::vector<uint8_t> frame;
     int32_t values[kValues];
     SequenceCheck check;
-    const double cpuBefore = BenchMeasure::CpuMs(CLOCK_PROCESS_CPUTIME_ID);
-    const double threadBefore = BenchMeasure::CpuMs(CLOCK_THREAD_CPUTIME_ID);
-    const Clock::time_point start = Clock::now();
-    Clock::time_point last = start;
-    sim.SetStreaming(true);
     const size_t frameBytes = 2 + 2 * kValues;
-    const Clock::time_point deadline = start + std::chrono::seconds(60);
-    while (result.frames < kFrames && Clock::now() < deadline) {
-        pollfd p{fd, POLLIN, 0};
-        if (poll(&p, 1, 100) <= 0) {
-            continue;
-        }
-        const ssize_t n = recv(fd, chunk.data(), chunk.size(), 0);
-        if (n <= 0) {
-            break;
-        }
-        for (ssize_t i = 0; i < n; ++i) {
-            frame.push_back(chunk[size_t(i)]);
-            if (frame.size() == frameBytes) {
-                if (frame[0] != 0xFF || frame[1] != 0xFF) {
-                    ++check.gaps;
-                } else {
-                    for (int c = 0; c < kValues; ++c) {
-                        values[c] = int32_t(frame[2 + 2 * size_t(c)]) << 8 | frame[3 + 2 * size_t(c)];
+    const BenchStream::ReadResult read = BenchStream::ReadEach(
+        fd, chunk, 60, false, BenchStream::StreamOn(sim), [&] { return result.frames < kFrames; },
+        [&](ssize_t n) {
+            for (ssize_t i = 0; i < n; ++i) {
+                frame.push_back(chunk[size_t(i)]);
+                if (frame.size() == frameBytes) {
+                    if (frame[0] != 0xFF || frame[1] != 0xFF) {
+                        ++check.gaps;
+                    } else {
+                        for (int c = 0; c < kValues; ++c) {
+                            values[c] = int32_t(frame[2 + 2 * size_t(c)]) << 8 | frame[3 + 2 * size_t(c)];
+                        }
+                        check.Take(values);
                     }
-                    check.Take(values);
+                    ++result.frames;
+                    frame.clear();
                 }
-                ++result.frames;
-                frame.clear();
             }
-        }
-        last = Clock::now();
-    }
-    result.callerCpuMs = BenchMeasure::CpuMs(CLOCK_THREAD_CPUTIME_ID) - threadBefore;
-    result.processCpuMs = BenchMeasure::CpuMs(CLOCK_PROCESS_CPUTIME_ID) - cpuBefore;
+        });
+    result.callerCpuMs = read.callerCpuMs;
+    result.processCpuMs = read.processCpuMs;
     close(fd);
     sim.Stop();
-    Finish(result, check, start, last);
+    result.framesPerSecond = read.Rate(result.frames);
+    Judge(result, check);
     return result;
 }
 
@@ -175,39 +154,18 @@ Result DrainDriver(std::string& error)
     } else if (ExecSCmd(handle, "Continue") != 0) {
         fail("Continue");
     }
-    std::vector<int32_t> raw(kValues * 4096);
-    std::vector<double> scaled(raw.size());
     SequenceCheck check;
-    const double cpuBefore = BenchMeasure::CpuMs(CLOCK_PROCESS_CPUTIME_ID);
-    const double threadBefore = BenchMeasure::CpuMs(CLOCK_THREAD_CPUTIME_ID);
-    const Clock::time_point start = Clock::now();
-    Clock::time_point last = start;
-    sim.SetStreaming(true);
-    const Clock::time_point deadline = start + std::chrono::seconds(60);
-    while (error.empty() && result.frames < kFrames && Clock::now() < deadline) {
-        int32_t read = 0;
-        double stamp = 0.0;
-        const int32_t r = TransferDataTS(handle, raw.data(), scaled.data(), int32_t(raw.size()), &read, &stamp);
-        if (r != 0) {
-            fail("TransferDataTS");
-            break;
-        }
-        for (int32_t i = 0; i + kValues <= read; i += kValues) {
-            check.Take(&raw[size_t(i)]);
-            ++result.frames;
-        }
-        if (read > 0) {
-            last = Clock::now();
-        } else {
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
-        }
-    }
-    result.callerCpuMs = BenchMeasure::CpuMs(CLOCK_THREAD_CPUTIME_ID) - threadBefore;
-    result.processCpuMs = BenchMeasure::CpuMs(CLOCK_PROCESS_CPUTIME_ID) - cpuBefore;
+    const BenchStream::LoopResult loop = BenchStream::TransferEach(
+        handle, kValues, 4096, kFrames, BenchStream::LoopRules(), error, BenchStream::StreamOn(sim),
+        [&check](const int32_t* frame, const double*) { check.Take(frame); });
     CloseSensor(handle);
     ReleaseSensorInstance(handle);
     sim.Stop();
-    Finish(result, check, start, last);
+    result.framesPerSecond = loop.framesPerSecond;
+    result.frames = loop.frames;
+    result.callerCpuMs = loop.callerCpuMs;
+    result.processCpuMs = loop.processCpuMs;
+    Judge(result, check);
     return result;
 }
 

@@ -9,6 +9,7 @@
 #include "Nivora.h"
 
 #include "BenchSupport/BenchMeasure.h"
+#include "BenchSupport/TransferLoop.h"
 #include "PRXSensorSim.h"
 
 #include <benchmark/benchmark.h>
@@ -28,7 +29,6 @@
 namespace {
 
 using NivoraSim::PRXSensorSim;
-using Clock = std::chrono::steady_clock;
 
 std::atomic<bool> g_countAllocations{false};
 std::atomic<long> g_allocations{0};
@@ -65,10 +65,9 @@ struct Result {
     bool ok = false;
 };
 
-void Finish(Result& result, const SequenceCheck& check, Clock::time_point start, Clock::time_point last)
+void Judge(Result& result, const SequenceCheck& check, double framesPerSecond)
 {
-    const double seconds = std::chrono::duration<double>(last - start).count();
-    result.framesPerSecond = seconds > 0.0 ? double(result.frames) / seconds : 0.0;
+    result.framesPerSecond = framesPerSecond;
     result.gaps = check.gaps;
     result.ok = result.frames == kFrames && check.gaps == 0;
 }
@@ -100,49 +99,37 @@ Result DrainPlain()
     uint32_t group = 0;
     int inGroup = 0;
     int64_t first = -1;
-    const double cpuBefore = BenchMeasure::CpuMs(CLOCK_PROCESS_CPUTIME_ID);
-    const Clock::time_point start = Clock::now();
-    Clock::time_point last = start;
-    sim.SetStreaming(true);
-    const Clock::time_point deadline = start + std::chrono::seconds(60);
-    while (result.frames < kFrames && Clock::now() < deadline) {
-        pollfd p{fd, POLLIN, 0};
-        if (poll(&p, 1, 100) <= 0) {
-            continue;
-        }
-        const ssize_t n = read(fd, chunk.data(), chunk.size());
-        if (n <= 0) {
-            break;
-        }
-        for (ssize_t i = 0; i < n; ++i) {
-            const uint8_t b = chunk[size_t(i)];
-            const int marker = b >> 6;
-            if (marker == 0) {
-                group = b & 0x3F;
-                inGroup = 1;
-            } else if (marker == 1 && inGroup == 1) {
-                group |= uint32_t(b & 0x3F) << 6;
-                inGroup = 2;
-            } else if (inGroup == 2) {
-                group |= uint32_t(b & 0x3F) << 12;
-                if (marker == 2) {
-                    first = int64_t(group);
-                } else if (first >= 0) {
-                    check.Take(first, int64_t(group));
-                    ++result.frames;
-                    first = -1;
+    const BenchStream::ReadResult read = BenchStream::ReadEach(
+        fd, chunk, 60, false, BenchStream::StreamOn(sim), [&] { return result.frames < kFrames; },
+        [&](ssize_t n) {
+            for (ssize_t i = 0; i < n; ++i) {
+                const uint8_t b = chunk[size_t(i)];
+                const int marker = b >> 6;
+                if (marker == 0) {
+                    group = b & 0x3F;
+                    inGroup = 1;
+                } else if (marker == 1 && inGroup == 1) {
+                    group |= uint32_t(b & 0x3F) << 6;
+                    inGroup = 2;
+                } else if (inGroup == 2) {
+                    group |= uint32_t(b & 0x3F) << 12;
+                    if (marker == 2) {
+                        first = int64_t(group);
+                    } else if (first >= 0) {
+                        check.Take(first, int64_t(group));
+                        ++result.frames;
+                        first = -1;
+                    }
+                    inGroup = 0;
+                } else {
+                    inGroup = 0;
                 }
-                inGroup = 0;
-            } else {
-                inGroup = 0;
             }
-        }
-        last = Clock::now();
-    }
-    result.processCpuMs = BenchMeasure::CpuMs(CLOCK_PROCESS_CPUTIME_ID) - cpuBefore;
+        });
+    result.processCpuMs = read.processCpuMs;
     close(fd);
     sim.Stop();
-    Finish(result, check, start, last);
+    Judge(result, check, read.Rate(result.frames));
     return result;
 }
 
@@ -171,46 +158,30 @@ Result DrainDriver(std::string& error)
         ReleaseSensorInstance(handle);
         return result;
     }
-    std::vector<int32_t> raw(8192);
-    std::vector<double> scaled(raw.size());
     SequenceCheck check;
-    const double cpuBefore = BenchMeasure::CpuMs(CLOCK_PROCESS_CPUTIME_ID);
-    const Clock::time_point start = Clock::now();
-    Clock::time_point last = start;
-    const Clock::time_point deadline = start + std::chrono::seconds(60);
-    if (ExecSCmd(handle, "Dat_Out_On") != 0) {
-        GetError(handle, text, int32_t(sizeof text));
-        error = std::string("Dat_Out_On: ") + text;
-    }
-    g_allocations.store(0);
-    g_countAllocations.store(true);
-    while (error.empty() && result.frames < kFrames && Clock::now() < deadline) {
-        int32_t read = 0;
-        double stamp = 0.0;
-        const int32_t r = TransferDataTS(handle, raw.data(), scaled.data(), int32_t(raw.size()), &read, &stamp);
-        if (r != 0) {
-            g_countAllocations.store(false);
-            GetError(handle, text, int32_t(sizeof text));
-            error = text;
-            break;
-        }
-        for (int32_t i = 0; i + 1 < read; i += 2) {
-            check.Take(raw[size_t(i)], raw[size_t(i) + 1]);
-            ++result.frames;
-        }
-        if (read > 0) {
-            last = Clock::now();
-        } else {
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
-        }
-    }
+    BenchStream::LoopRules rules;
+    rules.errorPrefix = "";
+    // Allocations count from "Dat_Out_On" on: the transfers and their
+    // conversion, not the setup.
+    const BenchStream::LoopResult loop = BenchStream::TransferEach(
+        handle, 2, 4096, kFrames, rules, error,
+        [&] {
+            if (ExecSCmd(handle, "Dat_Out_On") != 0) {
+                GetError(handle, text, int32_t(sizeof text));
+                error = std::string("Dat_Out_On: ") + text;
+            }
+            g_allocations.store(0);
+            g_countAllocations.store(true);
+        },
+        [&check](const int32_t* frame, const double*) { check.Take(frame[0], frame[1]); });
     g_countAllocations.store(false);
     result.allocations = g_allocations.load();
-    result.processCpuMs = BenchMeasure::CpuMs(CLOCK_PROCESS_CPUTIME_ID) - cpuBefore;
+    result.frames = loop.frames;
+    result.processCpuMs = loop.processCpuMs;
     CloseSensor(handle);
     ReleaseSensorInstance(handle);
     sim.Stop();
-    Finish(result, check, start, last);
+    Judge(result, check, loop.framesPerSecond);
     return result;
 }
 

@@ -15,22 +15,11 @@
 
 #include <benchmark/benchmark.h>
 
-#include <arpa/inet.h>
-#include <chrono>
+#include <cstdint>
 #include <cstdio>
-#include <cstring>
-#include <ctime>
-#include <netinet/in.h>
-#include <poll.h>
 #include <string>
-#include <sys/socket.h>
-#include <thread>
-#include <unistd.h>
-#include <vector>
 
 namespace BoxBench {
-
-using Clock = std::chrono::steady_clock;
 
 constexpr uint64_t kFrames = 400000;
 
@@ -43,13 +32,6 @@ struct BoxStream {
     int values;
     int counterAt;
 };
-
-inline double CpuSeconds(clockid_t clock = CLOCK_PROCESS_CPUTIME_ID)
-{
-    timespec t{};
-    clock_gettime(clock, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-}
 
 // hosted: a PRX8166 in both channels, else none (the same frames, the
 // sensors' values unscaled).
@@ -65,45 +47,19 @@ inline void Configure(NivoraSim::AsciiSensorSim& sim, const BoxStream& box, bool
     sim.SetEntry("stream", "rate", "80000");
 }
 
-inline std::string Error(int32_t handle)
-{
-    char text[1024] = {};
-    GetError(handle, text, int32_t(sizeof text));
-    return text;
-}
-
-struct Run {
-    uint64_t frames = 0;
-    uint64_t lost = 0;
-    double seconds = 0.0;
-    double cpu = 0.0;
-    // The caller's thread alone: the transfers and their conversion.
-    double callerCpu = 0.0;
-    int32_t perFrame = 0;
-    std::string error;
-};
+using Run = BenchDrain::Drained;
 
 inline Run Driver(const BoxStream& box, bool hosted)
 {
     Run run;
     NivoraSim::AsciiSensorSim sim;
     Configure(sim, box, hosted);
-    if (!sim.StartTcp()) {
-        run.error = "no simulator";
+    if (!BenchDrain::StartStreamSim(sim, false, run.error)) {
         return run;
     }
-    sim.SetStreaming(false);
-    sim.SetPaced(false);
-    sim.SetEntry("answer", "MEASTRANSFER", "SERVER/TCP " + std::to_string(sim.DataTcpPort()));
-    const int32_t handle = CreateSensorInstance(box.typeCode);
-    SetParameterDouble(handle, "CP_BaseLevelTimeout", 2000.0);
-    SetParameterInt(handle, "IP_RemotePort", int32_t(sim.TcpPort()));
-    SetParameterInt(handle, "IP_DataPort", int32_t(sim.DataTcpPort()));
     // The whole run fits: a reader this machine starves is no driver loss.
-    SetParameterInt(handle, "IP_RingBufferSize", 1 << 25);
-    if (OpenSensorTCPIP(handle, "127.0.0.1") != 0) {
-        run.error = Error(handle);
-        ReleaseSensorInstance(handle);
+    const int32_t handle = BenchDrain::OpenOnSim(sim, box.typeCode, true, 1 << 25, run.error);
+    if (handle < 0) {
         return run;
     }
     // Both channels' objects: their scaling is what the frames go through.
@@ -111,48 +67,8 @@ inline Run Driver(const BoxStream& box, bool hosted)
     ExecSCmd(handle, "Get_Info2");
     ExecSCmd(handle, "Get_TransmittedDataInfo");
     GetParameterInt(handle, "IA_ValuesPerFrame", &run.perFrame);
-    std::vector<int32_t> raw(size_t(box.values) * 8192);
-    std::vector<double> scaled(raw.size());
-    int32_t previous = -1;
-    sim.SetStreamLimit(kFrames);
-    const double cpu0 = CpuSeconds();
-    const double caller0 = CpuSeconds(CLOCK_THREAD_CPUTIME_ID);
-    const Clock::time_point start = Clock::now();
-    sim.SetStreaming(true);
-    Clock::time_point last = start;
-    while (run.frames < kFrames && Clock::now() - last < std::chrono::seconds(3)) {
-        int32_t read = 0;
-        double stamp = 0.0;
-        const int32_t r = TransferDataTS(handle, raw.data(), scaled.data(), int32_t(raw.size()), &read, &stamp);
-        if (r != 0 && r != -26) {
-            run.error = Error(handle);
-            break;
-        }
-        if (read == 0) {
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
-            continue;
-        }
-        last = Clock::now();
-        for (int32_t f = 0; f + box.values <= read; f += box.values) {
-            // The slot counts 1..60000 and starts over.
-            const int32_t counter = raw[size_t(f + box.counterAt)];
-            if (previous >= 0) {
-                const int32_t expected = previous % 60000 + 1;
-                if (counter != expected) {
-                    run.lost += uint64_t((counter - expected + 60000) % 60000);
-                }
-            }
-            previous = counter;
-            ++run.frames;
-        }
-    }
-    run.seconds = std::chrono::duration<double>(last - start).count();
-    // The simulator's thread runs in this process too: its share is in here.
-    run.cpu = CpuSeconds() - cpu0;
-    run.callerCpu = CpuSeconds(CLOCK_THREAD_CPUTIME_ID) - caller0;
-    CloseSensor(handle);
-    ReleaseSensorInstance(handle);
-    sim.Stop();
+    // The slot counts 1..60000 and starts over.
+    BenchDrain::TransferStream(sim, handle, box.values, box.counterAt, 8192, kFrames, {60000, 1}, false, run);
     if (run.frames < kFrames && run.error.empty()) {
         run.error = "frames missing";
     }
@@ -161,22 +77,9 @@ inline Run Driver(const BoxStream& box, bool hosted)
 
 inline Run Drain(const BoxStream& box)
 {
-    Run run;
     NivoraSim::AsciiSensorSim sim;
     Configure(sim, box);
-    if (!sim.StartTcp()) {
-        run.error = "no simulator";
-        return run;
-    }
-    sim.SetStreaming(false);
-    sim.SetPaced(false);
-    const BenchDrain::Drained drained = BenchDrain::DrainPackets(sim, kFrames);
-    run.frames = drained.frames;
-    run.lost = drained.lost;
-    run.seconds = drained.seconds;
-    run.cpu = drained.cpu;
-    run.error = drained.error;
-    return run;
+    return BenchDrain::DrainStream(sim, false, kFrames);
 }
 
 // The box with hosted sensors, the same without, and the plain drain; fails

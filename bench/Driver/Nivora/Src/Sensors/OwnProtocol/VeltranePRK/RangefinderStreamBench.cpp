@@ -9,6 +9,7 @@
 
 #include "AsciiSensorSim.h"
 #include "BenchSupport/BenchMeasure.h"
+#include "BenchSupport/TransferLoop.h"
 
 #include <benchmark/benchmark.h>
 
@@ -25,7 +26,6 @@
 namespace {
 
 using NivoraSim::AsciiSensorSim;
-using Clock = std::chrono::steady_clock;
 
 constexpr int32_t kPRK4454 = 69;
 constexpr int kLineRate = 2000000;
@@ -71,10 +71,9 @@ struct Result {
     bool ok = false;
 };
 
-void Finish(Result& result, const Run& run, const SequenceCheck& check, Clock::time_point start, Clock::time_point last)
+void Judge(Result& result, const Run& run, const SequenceCheck& check, double framesPerSecond)
 {
-    const double seconds = std::chrono::duration<double>(last - start).count();
-    result.framesPerSecond = seconds > 0.0 ? double(result.frames) / seconds : 0.0;
+    result.framesPerSecond = framesPerSecond;
     result.gaps = check.gaps;
     result.ok = result.frames == run.frames && check.gaps == 0;
 }
@@ -103,41 +102,34 @@ Result DrainPlain(const Run& run)
     std::vector<uint8_t> chunk(1 << 16);
     SequenceCheck check;
     int pendingHigh = -1;
-    const double cpuBefore = BenchMeasure::CpuMs(CLOCK_PROCESS_CPUTIME_ID);
-    const double threadBefore = BenchMeasure::CpuMs(CLOCK_THREAD_CPUTIME_ID);
-    const Clock::time_point start = Clock::now();
-    Clock::time_point last = start;
-    if (write(fd, "DT\r", 3) != 3) {
-        close(fd);
-        return result;
-    }
-    const Clock::time_point deadline = start + std::chrono::seconds(60);
-    while (result.frames < run.frames && Clock::now() < deadline) {
-        pollfd p{fd, POLLIN, 0};
-        if (poll(&p, 1, 100) <= 0) {
-            continue;
-        }
-        const ssize_t n = read(fd, chunk.data(), chunk.size());
-        if (n <= 0) {
-            break;
-        }
-        for (ssize_t i = 0; i < n; ++i) {
-            const uint8_t b = chunk[size_t(i)];
-            if (b & 0x80) {
-                pendingHigh = b & 0x7F;
-            } else if (pendingHigh >= 0) {
-                check.Take(int64_t((pendingHigh << 7) | b));
-                ++result.frames;
-                pendingHigh = -1;
+    bool started = false;
+    const BenchStream::ReadResult read = BenchStream::ReadEach(
+        fd, chunk, 60, false,
+        [&] {
+            started = write(fd, "DT\r", 3) == 3;
+            return started;
+        },
+        [&] { return result.frames < run.frames; },
+        [&](ssize_t n) {
+            for (ssize_t i = 0; i < n; ++i) {
+                const uint8_t b = chunk[size_t(i)];
+                if (b & 0x80) {
+                    pendingHigh = b & 0x7F;
+                } else if (pendingHigh >= 0) {
+                    check.Take(int64_t((pendingHigh << 7) | b));
+                    ++result.frames;
+                    pendingHigh = -1;
+                }
             }
-        }
-        last = Clock::now();
-    }
-    result.callerCpuMs = BenchMeasure::CpuMs(CLOCK_THREAD_CPUTIME_ID) - threadBefore;
-    result.processCpuMs = BenchMeasure::CpuMs(CLOCK_PROCESS_CPUTIME_ID) - cpuBefore;
+        });
     close(fd);
+    if (!started) {
+        return Result();
+    }
+    result.callerCpuMs = read.callerCpuMs;
+    result.processCpuMs = read.processCpuMs;
     sim.Stop();
-    Finish(result, run, check, start, last);
+    Judge(result, run, check, read.Rate(result.frames));
     return result;
 }
 
@@ -165,43 +157,25 @@ Result DrainDriver(const Run& run, std::string& error)
         ReleaseSensorInstance(handle);
         return result;
     }
-    std::vector<int32_t> raw(8192);
-    std::vector<double> scaled(raw.size());
     SequenceCheck check;
-    const double cpuBefore = BenchMeasure::CpuMs(CLOCK_PROCESS_CPUTIME_ID);
-    const double threadBefore = BenchMeasure::CpuMs(CLOCK_THREAD_CPUTIME_ID);
-    const Clock::time_point start = Clock::now();
-    Clock::time_point last = start;
-    if (ExecSCmd(handle, "DistanceTracking") != 0) {
-        GetError(handle, text, int32_t(sizeof text));
-        error = std::string("DistanceTracking: ") + text;
-    }
-    const Clock::time_point deadline = start + std::chrono::seconds(60);
-    while (error.empty() && result.frames < run.frames && Clock::now() < deadline) {
-        int32_t read = 0;
-        double stamp = 0.0;
-        const int32_t r = TransferDataTS(handle, raw.data(), scaled.data(), int32_t(raw.size()), &read, &stamp);
-        if (r != 0) {
-            GetError(handle, text, int32_t(sizeof text));
-            error = text;
-            break;
-        }
-        for (int32_t i = 0; i < read; ++i) {
-            check.Take(std::lround(scaled[size_t(i)] * 1000.0));
-            ++result.frames;
-        }
-        if (read > 0) {
-            last = Clock::now();
-        } else {
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
-        }
-    }
-    result.callerCpuMs = BenchMeasure::CpuMs(CLOCK_THREAD_CPUTIME_ID) - threadBefore;
-    result.processCpuMs = BenchMeasure::CpuMs(CLOCK_PROCESS_CPUTIME_ID) - cpuBefore;
+    BenchStream::LoopRules rules;
+    rules.errorPrefix = "";
+    const BenchStream::LoopResult loop = BenchStream::TransferEach(
+        handle, 1, 8192, run.frames, rules, error,
+        [&] {
+            if (ExecSCmd(handle, "DistanceTracking") != 0) {
+                GetError(handle, text, int32_t(sizeof text));
+                error = std::string("DistanceTracking: ") + text;
+            }
+        },
+        [&check](const int32_t*, const double* scaled) { check.Take(std::lround(scaled[0] * 1000.0)); });
     CloseSensor(handle);
     ReleaseSensorInstance(handle);
     sim.Stop();
-    Finish(result, run, check, start, last);
+    result.frames = loop.frames;
+    result.callerCpuMs = loop.callerCpuMs;
+    result.processCpuMs = loop.processCpuMs;
+    Judge(result, run, check, loop.framesPerSecond);
     return result;
 }
 
@@ -213,39 +187,10 @@ void BM_PRK4454Stream(benchmark::State& state)
         Result plain;
         Result driver;
         std::string error;
-        const int rounds = run.paced ? 1 : 3;
-        for (int round = 0; round < rounds && error.empty(); ++round) {
-            const Result p = DrainPlain(run);
-            const Result d = DrainDriver(run, error);
-            if (p.framesPerSecond > plain.framesPerSecond) {
-                plain = p;
-            }
-            if (d.framesPerSecond > driver.framesPerSecond || !d.ok) {
-                driver = d;
-            }
-            if (!d.ok) {
-                break;
-            }
-        }
-        state.SetIterationTime(driver.framesPerSecond > 0.0 ? double(driver.frames) / driver.framesPerSecond : 1.0);
-        if (!error.empty()) {
-            state.SkipWithError(error.c_str());
-            return;
-        }
-        const double values = double(driver.frames);
-        state.counters["frames_per_s"] = driver.framesPerSecond;
-        state.counters["drain_frames_per_s"] = plain.framesPerSecond;
-        state.counters["vs_drain"] = plain.framesPerSecond > 0.0 ? driver.framesPerSecond / plain.framesPerSecond : 0.0;
-        state.counters["lost_frames"] = double(int64_t(run.frames) - int64_t(driver.frames) + driver.gaps);
-        state.counters["drain_lost_frames"] = double(int64_t(run.frames) - int64_t(plain.frames) + plain.gaps);
-        state.counters["caller_cpu_ms_per_Mvalue"] = values > 0.0 ? driver.callerCpuMs / (values / 1e6) : 0.0;
-        state.counters["process_cpu_ms_per_Mvalue"] = values > 0.0 ? driver.processCpuMs / (values / 1e6) : 0.0;
-        state.counters["drain_cpu_ms_per_Mvalue"] =
-            plain.frames > 0 ? plain.processCpuMs / (double(plain.frames) / 1e6) : 0.0;
-        if (!driver.ok) {
-            const std::string why = "frames lost on the driver's way: " + std::to_string(driver.frames) + " of " +
-                                    std::to_string(run.frames) + " frames, " + std::to_string(driver.gaps) + " gaps";
-            state.SkipWithError(why.c_str());
+        BenchStream::BestOfRounds(
+            run.paced ? 1 : 3, error, plain, driver, [&] { return DrainPlain(run); },
+            [&] { return DrainDriver(run, error); });
+        if (!BenchStream::ReportBesideDrain(state, driver, plain, run.frames, 1.0, plain.processCpuMs, error)) {
             return;
         }
         if (!run.paced && driver.framesPerSecond < 100000.0) {

@@ -129,6 +129,41 @@ TEST_F(EZH5666Model, AllParametersFollowTheDataOutput)
     EXPECT_EQ(changed, 1);
 }
 
+// The video answers and the clear log come from this model's own flags and
+// names, not the micrometer's that share the base.
+TEST_F(EZH5666Model, VideoAnswersAndClearedFlagsUseTheModelsNames)
+{
+    struct Case {
+        uint64 flags;
+        int32 count;
+        const char* first;
+        const char* second;
+    };
+    const Case cases[] = {
+        {0, 0, nullptr, nullptr},
+        {S::Bit(S::oVideoDark) | S::Bit(S::oVideoLight), 2, "SA_VideoDark", "SA_VideoLight"},
+        {S::Bit(S::oVideoRaw) | S::Bit(S::oVideoLin) | S::Bit(S::oStatPeak2Peak), 2, "SA_VideoRaw", "SA_VideoLin"},
+        // Bit 16 is a video flag of the micrometer, a light value here.
+        {S::Bit(S::oLightSensorBlue) | S::Bit(S::oVideoLight), 1, "SA_VideoLight", nullptr},
+    };
+    for (const Case& c : cases) {
+        m_Sensor->m_Output.store(c.flags);
+        EXPECT_EQ(m_Sensor->VideoSignalCount(), c.count) << c.flags;
+        EXPECT_STREQ(m_Sensor->VideoSignalAnswerName(0), c.first) << c.flags;
+        EXPECT_STREQ(m_Sensor->VideoSignalAnswerName(1), c.second) << c.flags;
+        EXPECT_EQ(m_Sensor->VideoSignalAnswerName(-1), nullptr);
+    }
+
+    // RS-422 carries no video: the flag goes, logged by its member name.
+    m_Sensor->m_Output.store(S::Bit(S::oVideoDark) | S::Bit(S::oColorRGB));
+    ParamExchange serial;
+    serial.SetParameter("SA_DataOutInterface", int32_t(1), true);
+    serial.SetParameter("SA_OutputColorRGB_RS422", int32_t(1), true);
+    ASSERT_EQ(Apply(serial, "Get_AllParameters"), ERR_NOERROR);
+    EXPECT_EQ(m_Sensor->OutputFlags(), S::Bit(S::oColorRGB));
+    EXPECT_TRUE(m_Log->Contains("m_Output.oVideoDark= 0, set m_OutputChanged to true")) << m_Log->Text();
+}
+
 class EZH5666OnPty : public ::testing::Test {
 protected:
     void TearDown() override

@@ -1,0 +1,276 @@
+// What the stream benchmarks that fork a simulator and drain it twice share:
+// the simulator child and its start pipe, the frame-counter check, the
+// plain recv() drain of length-prefixed packets and the TransferDataTS loop
+// of the driver side. A benchmark gives its model's set-up, its packet
+// header and where a frame keeps its counter.
+#pragma once
+
+#include "Nivora.h"
+
+#include "AsciiSensorSim.h"
+#include "BenchSupport/BenchMeasure.h"
+#include "BenchSupport/ForkedSim.h"
+#include "BenchSupport/TransferLoop.h"
+
+#include <arpa/inet.h>
+#include <chrono>
+#include <cstdint>
+#include <ctime>
+#include <functional>
+#include <netinet/in.h>
+#include <poll.h>
+#include <string>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace BenchStream {
+
+inline uint32_t LE16(const uint8_t* p)
+{
+    return uint32_t(p[0]) | (uint32_t(p[1]) << 8);
+}
+
+inline uint32_t LE32(const uint8_t* p)
+{
+    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
+}
+
+// One side of a run.
+struct StreamResult {
+    double framesPerSecond = 0.0;
+    uint64_t frames = 0;
+    int64_t gaps = 0;
+    // The process's CPU (the driver's reader thread and the caller), the
+    // simulator being a child process.
+    double cpuMs = 0.0;
+    // Frames missing of wanted, and counter gaps.
+    double Lost(uint64_t wanted) const { return double(int64_t(wanted) - int64_t(frames) + gaps); }
+};
+
+// The ASCII simulator in a child: the model loaded, configure before
+// StartTcp, started after it, stream once the parent says go (without it
+// the simulator's own stream is switched on).
+struct AsciiChild {
+    std::string model;
+    std::function<void(NivoraSim::AsciiSensorSim&)> configure;
+    std::function<void(NivoraSim::AsciiSensorSim&)> started;
+    std::function<void(NivoraSim::AsciiSensorSim&)> stream;
+};
+
+inline bool StartAscii(ForkedSim& child, const AsciiChild& how)
+{
+    return child.Start([&how](ForkedSim& parent) {
+        NivoraSim::AsciiSensorSim sim;
+        if (!sim.LoadModel(how.model)) {
+            return 2;
+        }
+        if (how.configure) {
+            how.configure(sim);
+        }
+        if (!sim.StartTcp()) {
+            return 3;
+        }
+        if (how.started) {
+            how.started(sim);
+        }
+        if (!parent.ReportPorts(sim.TcpPort(), sim.DataTcpPort())) {
+            return 4;
+        }
+        if (parent.WaitGo()) {
+            if (how.stream) {
+                how.stream(sim);
+            } else {
+                sim.SetStreaming(true);
+            }
+            parent.WaitEnd();
+        }
+        sim.Stop();
+        return 0;
+    });
+}
+
+// The plain side: connects to the child's data port, starts it and reads
+// for up to 60 s until wanted frames came. head(h, frameLen, frames, error)
+// reads a packet header of headerBytes (false with error set stops the
+// drain); frame(f) gives the counter of the frame at f.
+template <class Head, class Frame>
+StreamResult DrainPlain(ForkedSim& sim, uint64_t wanted, size_t headerBytes, CounterCheck check, std::string& error,
+                        Head&& head, Frame&& frame)
+{
+    StreamResult result;
+    const int fd = BenchStream::ConnectLoopback(sim.dataPort);
+    if (fd < 0) {
+        error = "plain connect";
+        return result;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    std::vector<uint8_t> pending;
+    std::vector<uint8_t> chunk(1 << 16);
+    size_t at = 0;
+    const ReadResult read = ReadEach(
+        fd, chunk, 60, false,
+        [&sim] {
+            sim.Go();
+            return true;
+        },
+        [&] { return error.empty() && result.frames < wanted; },
+        [&](ssize_t n) {
+            pending.erase(pending.begin(), pending.begin() + std::ptrdiff_t(at));
+            at = 0;
+            pending.insert(pending.end(), chunk.begin(), chunk.begin() + n);
+            while (pending.size() - at >= headerBytes) {
+                const uint8_t* h = pending.data() + at;
+                uint32_t frameLen = 0;
+                uint32_t frames = 0;
+                if (!head(h, frameLen, frames, error)) {
+                    return;
+                }
+                const size_t packet = headerBytes + size_t(frameLen) * frames;
+                if (pending.size() - at < packet) {
+                    break;
+                }
+                for (uint32_t f = 0; f < frames; ++f) {
+                    check.Take(frame(h + headerBytes + size_t(f) * frameLen));
+                    ++result.frames;
+                }
+                at += packet;
+            }
+        });
+    close(fd);
+    if (!error.empty()) {
+        return result;
+    }
+    result.cpuMs = read.processCpuMs;
+    result.framesPerSecond = read.Rate(result.frames);
+    result.gaps = check.gaps;
+    return result;
+}
+
+// An instance of type opened on the child's ports on loopback with a ring
+// of ringBytes (dataProtocol -1: the driver's default); 0 with error set.
+inline int32_t OpenOnLoopback(int32_t type, const ForkedSim& sim, int32_t ringBytes, int32_t dataProtocol,
+                              std::string& error)
+{
+    const int32_t h = CreateSensorInstance(type);
+    if (h <= 0) {
+        error = "no instance";
+        return 0;
+    }
+    SetParameterDouble(h, "CP_BaseLevelTimeout", 2000.0);
+    SetParameterInt(h, "IP_RemotePort", sim.port);
+    SetParameterInt(h, "IP_DataPort", sim.dataPort);
+    if (dataProtocol >= 0) {
+        SetParameterInt(h, "IP_RemoteDataProtocol", dataProtocol);
+    }
+    SetParameterInt(h, "IP_RingBufferSize", ringBytes);
+    if (OpenSensorTCPIP(h, "127.0.0.1") != 0) {
+        error = "Open: " + ApiError(h);
+        ReleaseSensorInstance(h);
+        return 0;
+    }
+    return h;
+}
+
+inline void CloseInstance(int32_t h)
+{
+    CloseSensor(h);
+    ReleaseSensorInstance(h);
+}
+
+// false with error set when the instance's frames are not values long.
+inline bool HasValuesPerFrame(int32_t h, int32_t values, std::string& error)
+{
+    int32_t perFrame = 0;
+    ExecSCmd(h, "Get_TransmittedDataInfo");
+    GetParameterInt(h, "IA_ValuesPerFrame", &perFrame);
+    if (perFrame != values) {
+        error = "values per frame " + std::to_string(perFrame);
+        return false;
+    }
+    return true;
+}
+
+// The driver side: go() starts the stream, then TransferDataTS for up to
+// 60 s into room for framesPerCall frames until wanted frames came;
+// counterOf(raw) gives the counter of each whole frame. The first call may
+// report the output learnt from the first header (-26); wholeFrames: a
+// read that ends inside a frame is an error.
+template <class Go, class CounterOf>
+StreamResult TransferFrames(int32_t h, int32_t values, size_t framesPerCall, uint64_t wanted, bool wholeFrames,
+                            CounterCheck check, std::string& error, Go&& go, CounterOf&& counterOf)
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    LoopRules rules;
+    rules.learntFirst = true;
+    rules.wholeFrames = wholeFrames;
+    const LoopResult loop = TransferEach(h, values, framesPerCall, wanted, rules, error, go,
+                                         [&](const int32_t* raw, const double*) { check.Take(counterOf(raw)); });
+    StreamResult result;
+    result.framesPerSecond = loop.framesPerSecond;
+    result.frames = loop.frames;
+    result.gaps = check.gaps;
+    result.cpuMs = loop.processCpuMs;
+    return result;
+}
+
+// The counters both sides report: frames/s, their ratio, frames lost.
+inline void ReportPair(benchmark::State& state, const StreamResult& driver, const StreamResult& plain, uint64_t wanted)
+{
+    state.counters["frames_per_s"] = driver.framesPerSecond;
+    state.counters["drain_frames_per_s"] = plain.framesPerSecond;
+    state.counters["vs_drain"] = plain.framesPerSecond > 0.0 ? driver.framesPerSecond / plain.framesPerSecond : 0.0;
+    state.counters["lost_frames"] = driver.Lost(wanted);
+    state.counters["drain_lost_frames"] = plain.Lost(wanted);
+}
+
+// One run of both sides on children forked before the driver starts a
+// thread: the driver's run, then the plain drain's, and their counters.
+// false with the run failed: no simulator, or an error of either side
+// (counted as a loss).
+template <class Start, class Driver, class Plain>
+bool RunPair(benchmark::State& state, uint64_t wanted, Start&& start, Driver&& runDriver, Plain&& runPlain,
+             StreamResult& driver, StreamResult& plain)
+{
+    ForkedSim driverSim;
+    ForkedSim plainSim;
+    if (!start(driverSim) || !start(plainSim)) {
+        driverSim.Stop();
+        plainSim.Stop();
+        state.SkipWithError("no simulator");
+        return false;
+    }
+    std::string error;
+    driver = runDriver(driverSim, error);
+    driverSim.Stop();
+    std::string plainError;
+    plain = runPlain(plainSim, plainError);
+    plainSim.Stop();
+    state.SetIterationTime(driver.framesPerSecond > 0.0 ? double(driver.frames) / driver.framesPerSecond : 1.0);
+    if (!error.empty() || !plainError.empty()) {
+        const double lost = driver.Lost(wanted);
+        const std::string text = error.empty() ? plainError : error;
+        BenchMeasure::FailOnLoss(state, lost > 0.0 ? lost : 1.0, text.c_str());
+        return false;
+    }
+    ReportPair(state, driver, plain, wanted);
+    return true;
+}
+
+// The driver's pace: floor frames/s, or 0.9 of the plain drain's when the
+// simulator cannot send that fast on this machine; false with the run
+// marked failed by failure.
+inline bool KeepsPace(benchmark::State& state, const StreamResult& driver, const StreamResult& plain, double floor,
+                      const char* failure)
+{
+    const double least =
+        plain.framesPerSecond > 0.0 && plain.framesPerSecond < floor ? 0.9 * plain.framesPerSecond : floor;
+    if (driver.framesPerSecond < least) {
+        state.SkipWithError(failure);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace BenchStream
