@@ -66,7 +66,10 @@ bool Q894Start(ForkedSim& child)
         sim.SetEntry("answer", "ALLSLOTS", slots.names);
         sim.SetEntry("stream", "order", slots.order);
         sim.SetEntry("stream", "enable", "OUTPUT ETHERNET");
+        // On the data port the controller sends its Ethernet selection, not
+        // the serial one: both must name every slot.
         sim.SetEntry("stream", "outputs", "ALLSLOTS");
+        sim.SetEntry("stream", "netoutputs", "ALLSLOTS");
         sim.SetEntry("stream", "perpacket", std::to_string(kQ894PerPacket));
         sim.SetEntry("stream", "counter", "0");
         sim.SetPaced(false);
