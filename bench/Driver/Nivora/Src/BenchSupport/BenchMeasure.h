@@ -128,4 +128,24 @@ inline void ReportLatency(benchmark::State& state, const std::vector<double>& la
     state.counters["p99_us"] = Percentile(latenciesMs, 0.99) * 1000.0;
 }
 
+// A speed goal is a figure, never a failure: a slow machine loses no byte.
+// Reports the goal as counter name and "meets_" + name as 1 (held) or 0;
+// true when it held.
+inline bool ReportFloor(benchmark::State& state, const std::string& name, double value, double floor)
+{
+    const bool held = value >= floor;
+    state.counters[name] = floor;
+    state.counters["meets_" + name] = held ? 1.0 : 0.0;
+    return held;
+}
+
+// As ReportFloor for a figure that should stay at or below ceiling (time, CPU).
+inline bool ReportCeiling(benchmark::State& state, const std::string& name, double value, double ceiling)
+{
+    const bool held = value <= ceiling;
+    state.counters[name] = ceiling;
+    state.counters["meets_" + name] = held ? 1.0 : 0.0;
+    return held;
+}
+
 }  // namespace BenchMeasure

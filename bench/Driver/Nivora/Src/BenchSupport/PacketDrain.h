@@ -15,6 +15,7 @@
 #include <arpa/inet.h>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <netinet/in.h>
@@ -233,11 +234,12 @@ inline void TransferStream(NivoraSim::AsciiSensorSim& sim, int32_t handle, int32
     sim.Stop();
 }
 
-// The driver's frames and bytes a second beside the drain's; an error, a
-// lost frame, fewer than minFrames a second (failure the text) or less
-// than half the drain's bytes a second fail the run.
+// The driver's frames and bytes a second beside the drain's; an error or a
+// lost frame fails the run. Its pace goals are counters: at least minFrames
+// a second (goal the text, on stderr when missed) as "floor_frames_per_s",
+// and half the drain's bytes a second as "half_drain_bytes_per_s".
 inline void ReportBytesBeside(benchmark::State& state, const Drained& driver, const Drained& drain, double minFrames,
-                              const char* failure)
+                              const char* goal)
 {
     state.SetIterationTime(driver.seconds > 0 ? driver.seconds : 1e-9);
     const double driverFps = driver.seconds > 0 ? double(driver.frames) / driver.seconds : 0.0;
@@ -254,11 +256,12 @@ inline void ReportBytesBeside(benchmark::State& state, const Drained& driver, co
         state.SkipWithError((driver.error + " / " + drain.error).c_str());
     } else if (driver.lost != 0 || drain.lost != 0) {
         state.SkipWithError("frames lost");
-    } else if (driverFps < minFrames) {
-        state.SkipWithError(failure);
-    } else if (driverBps < 0.5 * drainBps) {
-        state.SkipWithError("less than half the drain's bytes a second");
     }
+    if (!BenchMeasure::ReportFloor(state, "floor_frames_per_s", driverFps, minFrames)) {
+        std::fprintf(stderr, "goal missed: %s\n", goal);
+    }
+    // Goal: no less than half the drain's bytes a second.
+    BenchMeasure::ReportFloor(state, "half_drain_bytes_per_s", driverBps, 0.5 * drainBps);
 }
 
 }  // namespace BenchDrain

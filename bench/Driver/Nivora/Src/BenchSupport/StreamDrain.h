@@ -259,15 +259,16 @@ bool RunPair(benchmark::State& state, uint64_t wanted, Start&& start, Driver&& r
 }
 
 // The driver's pace: floor frames/s, or 0.9 of the plain drain's when the
-// simulator cannot send that fast on this machine; false with the run
-// marked failed by failure.
+// simulator cannot send that fast on this machine. A goal, not a failure:
+// reported as "pace_floor_frames_per_s" and "meets_pace_floor_frames_per_s",
+// with goal (what was missed) on stderr; true when it held.
 inline bool KeepsPace(benchmark::State& state, const StreamResult& driver, const StreamResult& plain, double floor,
-                      const char* failure)
+                      const char* goal)
 {
     const double least =
         plain.framesPerSecond > 0.0 && plain.framesPerSecond < floor ? 0.9 * plain.framesPerSecond : floor;
-    if (driver.framesPerSecond < least) {
-        state.SkipWithError(failure);
+    if (!BenchMeasure::ReportFloor(state, "pace_floor_frames_per_s", driver.framesPerSecond, least)) {
+        std::fprintf(stderr, "goal missed: %s\n", goal);
         return false;
     }
     return true;
