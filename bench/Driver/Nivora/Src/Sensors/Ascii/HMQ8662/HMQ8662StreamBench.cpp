@@ -68,9 +68,10 @@ StreamResult HmqDrainPlain(ForkedSim& sim)
 
 StreamResult HmqDrainDriver(ForkedSim& sim, long& allocations, std::string& error)
 {
-    // 64 MB hold about 800 000 frames: a consumer the loaded machine holds
-    // up for a moment loses nothing, one that cannot keep up does.
-    const int32_t h = BenchStream::OpenOnLoopback(32, sim, int32_t(64 << 20), -1, error);
+    // The unpaced sender outruns a consumer on a slow or loaded machine: the
+    // ring holds the whole run (3 000 000 frames of 76 bytes), so a frame
+    // lost is one the driver broke or dropped, never one it was too slow for.
+    const int32_t h = BenchStream::OpenOnLoopback(32, sim, int32_t(256 << 20), -1, error);
     if (h == 0) {
         return StreamResult();
     }

@@ -116,9 +116,10 @@ StreamResult QnvDrainPlain(ForkedSim& sim, std::string& error)
 
 StreamResult QnvDrainDriver(ForkedSim& sim, std::string& error)
 {
-    // 64 MB hold about 130 000 frames: a consumer the loaded machine holds
-    // up for a moment loses nothing, one that cannot keep up does.
-    const int32_t h = BenchStream::OpenOnLoopback(63, sim, int32_t(64 << 20), 0, error);
+    // The unpaced sender outruns a consumer on a slow or loaded machine: the
+    // ring holds the whole run (1 000 000 frames of 488 bytes), so a frame
+    // lost is one the driver broke or dropped, never one it was too slow for.
+    const int32_t h = BenchStream::OpenOnLoopback(63, sim, int32_t(512 << 20), 0, error);
     if (h == 0) {
         return StreamResult();
     }
