@@ -69,63 +69,6 @@ struct PixelColumn
 };
 
 #ifdef KESTRINE_CLEAR_UPPER_VECTORS
-// The lowest and highest Y of `count` points (x, y pairs), two points per instruction.
-__attribute__((target("avx"))) void extremesOfYAvx(const double* raw, int count, double& lo, double& hi)
-{
-    __m256d lo0 = _mm256_set1_pd(HUGE_VAL), lo1 = lo0;
-    __m256d hi0 = _mm256_set1_pd(-HUGE_VAL), hi1 = hi0;
-    int k = 0;
-    for (; k + 4 <= count; k += 4) {
-        const __m256d v = _mm256_loadu_pd(raw + 2 * k);
-        const __m256d w = _mm256_loadu_pd(raw + 2 * k + 4);
-        lo0 = _mm256_min_pd(v, lo0);
-        hi0 = _mm256_max_pd(v, hi0);
-        lo1 = _mm256_min_pd(w, lo1);
-        hi1 = _mm256_max_pd(w, hi1);
-    }
-    lo0 = _mm256_min_pd(lo0, lo1);
-    hi0 = _mm256_max_pd(hi0, hi1);
-    // Y sits in the odd lanes.
-    const __m128d l = _mm_min_pd(_mm256_castpd256_pd128(lo0), _mm256_extractf128_pd(lo0, 1));
-    const __m128d h = _mm_max_pd(_mm256_castpd256_pd128(hi0), _mm256_extractf128_pd(hi0, 1));
-    double yLo = _mm_cvtsd_f64(_mm_unpackhi_pd(l, l));
-    double yHi = _mm_cvtsd_f64(_mm_unpackhi_pd(h, h));
-    for (; k < count; ++k) {
-        yLo = std::min(yLo, raw[2 * k + 1]);
-        yHi = std::max(yHi, raw[2 * k + 1]);
-    }
-    lo = yLo;
-    hi = yHi;
-}
-#endif
-
-// The lowest and highest Y of data[from..to), from < to, of finite points.
-void extremesOfY(const QPointF* data, int from, int to, double& lo, double& hi)
-{
-#ifdef KESTRINE_CLEAR_UPPER_VECTORS
-    if (cpuHasAvx()) {
-        extremesOfYAvx(reinterpret_cast<const double*>(data + from), to - from, lo, hi);
-        return;
-    }
-#endif
-    // Two chains, so that each min and max waits on the one two points back.
-    double lo0 = data[from].y(), hi0 = lo0, lo1 = lo0, hi1 = lo0;
-    int k = from + 1;
-    for (; k + 1 < to; k += 2) {
-        lo0 = std::min(lo0, data[k].y());
-        hi0 = std::max(hi0, data[k].y());
-        lo1 = std::min(lo1, data[k + 1].y());
-        hi1 = std::max(hi1, data[k + 1].y());
-    }
-    if (k < to) {
-        lo0 = std::min(lo0, data[k].y());
-        hi0 = std::max(hi0, data[k].y());
-    }
-    lo = std::min(lo0, lo1);
-    hi = std::max(hi0, hi1);
-}
-
-#ifdef KESTRINE_CLEAR_UPPER_VECTORS
 // columnRun four points at a time: two points per instruction, two chains.
 __attribute__((target("avx"))) int columnRunAvx(const double* raw, int count, double bound, bool ascending, double& lo,
                                                 double& hi)
@@ -158,6 +101,33 @@ __attribute__((target("avx"))) int columnRunAvx(const double* raw, int count, do
     return k;
 }
 #endif
+
+// The lowest and highest Y of data[from..to), from < to, of finite points.
+void extremesOfY(const QPointF* data, int from, int to, double& lo, double& hi)
+{
+#ifdef KESTRINE_CLEAR_UPPER_VECTORS
+    if (cpuHasAvx()) {
+        // Every finite X lies below infinity: the run is the whole range.
+        columnRunAvx(reinterpret_cast<const double*>(data + from), to - from, HUGE_VAL, true, lo, hi);
+        return;
+    }
+#endif
+    // Two chains, so that each min and max waits on the one two points back.
+    double lo0 = data[from].y(), hi0 = lo0, lo1 = lo0, hi1 = lo0;
+    int k = from + 1;
+    for (; k + 1 < to; k += 2) {
+        lo0 = std::min(lo0, data[k].y());
+        hi0 = std::max(hi0, data[k].y());
+        lo1 = std::min(lo1, data[k + 1].y());
+        hi1 = std::max(hi1, data[k + 1].y());
+    }
+    if (k < to) {
+        lo0 = std::min(lo0, data[k].y());
+        hi0 = std::max(hi0, data[k].y());
+    }
+    lo = std::min(lo0, lo1);
+    hi = std::max(hi0, hi1);
+}
 
 // How many of the `count` points from p on lie in the pixel column that ends at data X
 // `bound`, and their lowest and highest Y. A plain pass from the first point on: the next

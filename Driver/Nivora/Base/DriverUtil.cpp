@@ -13,6 +13,9 @@
 #include <cstring>
 #include <limits>
 #include <mutex>
+#include <set>
+#include <string>
+#include <tuple>
 
 namespace {
 
@@ -454,6 +457,21 @@ bool RegisterUsbInterfaceClass(const GUID& interfaceClass, uint16 vendorId, uint
     std::lock_guard<XJCriticalSection> lock(DeviceClassLock());
     DeviceClasses().push_back(
         {interfaceClass, XJStringA(), vendorId, productId, interfaceNumber < 0 ? -1 : interfaceNumber});
+    return true;
+}
+
+bool RegisterUsbInterfaceClassOnce(const char* guidText, uint16 vendorId, uint16 productId)
+{
+    GUID guid{};
+    if (!guidText || !StringToGuid(guidText, guid)) {
+        return false;
+    }
+    static std::mutex lock;
+    static std::set<std::tuple<std::string, uint16, uint16>> registered;
+    std::lock_guard<std::mutex> guard(lock);
+    if (registered.insert(std::make_tuple(std::string(guidText), vendorId, productId)).second) {
+        RegisterUsbInterfaceClass(guid, vendorId, productId, 0);
+    }
     return true;
 }
 

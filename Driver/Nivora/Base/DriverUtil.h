@@ -87,6 +87,10 @@ int GetComPorts(std::vector<XJStringA>* names, std::vector<XJStringA>* descripti
 bool RegisterCharDeviceClass(const GUID& interfaceClass, const char* devicePrefix);
 // interfaceNumber -1 takes every interface of the device.
 bool RegisterUsbInterfaceClass(const GUID& interfaceClass, uint16 vendorId, uint16 productId, int interfaceNumber);
+// The GUID given as text, for a vendor and product id, registered once per
+// process and combination however often it is asked for; false when the
+// text is no GUID.
+bool RegisterUsbInterfaceClassOnce(const char* guidText, uint16 vendorId, uint16 productId);
 // Drops every registration of the GUID; false when there was none.
 bool UnregisterDeviceInterfaceClass(const GUID& interfaceClass);
 // Paths of the present devices of the class: the character device path, or

@@ -15,9 +15,6 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
-#include <mutex>
-#include <set>
-#include <tuple>
 
 namespace {
 
@@ -34,15 +31,8 @@ void Q89x4RegisterUsbIds(ParamExchange& params, const char* guidText, ErrorMsg& 
     int32 product = -1;
     const bool hasVendor = params.ExtractParameter("IP_UsbVendorId", vendor, 0, 0xFFFF, err, false);
     const bool hasProduct = params.ExtractParameter("IP_UsbProductId", product, 0, 0xFFFF, err, false);
-    GUID guid{};
-    if (!hasVendor || !hasProduct || !StringToGuid(guidText, guid)) {
-        return;
-    }
-    static std::mutex lock;
-    static std::set<std::tuple<std::string, int32, int32>> registered;
-    std::lock_guard<std::mutex> guard(lock);
-    if (registered.insert(std::make_tuple(std::string(guidText), vendor, product)).second) {
-        RegisterUsbInterfaceClass(guid, uint16(vendor), uint16(product), 0);
+    if (hasVendor && hasProduct) {
+        RegisterUsbInterfaceClassOnce(guidText, uint16(vendor), uint16(product));
     }
 }
 

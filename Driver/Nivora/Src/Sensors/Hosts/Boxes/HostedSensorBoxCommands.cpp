@@ -13,10 +13,6 @@
 #include "Src/Sensors/Hosts/Boxes/BoxAnswers.h"
 
 #include <cstring>
-#include <mutex>
-#include <set>
-#include <string>
-#include <tuple>
 
 namespace {
 
@@ -29,17 +25,9 @@ void RegisterBoxUsbIds(ParamExchange& params, const char* guidText)
     ErrorMsgNoError ignored;
     int32 vendor = -1;
     int32 product = -1;
-    const bool hasVendor = params.ExtractParameter("IP_UsbVendorId", vendor, 0, 0xFFFF, ignored, false);
-    const bool hasProduct = params.ExtractParameter("IP_UsbProductId", product, 0, 0xFFFF, ignored, false);
-    GUID guid{};
-    if (!hasVendor || !hasProduct || !StringToGuid(guidText, guid)) {
-        return;
-    }
-    static std::mutex lock;
-    static std::set<std::tuple<std::string, int32, int32>> registered;
-    std::lock_guard<std::mutex> guard(lock);
-    if (registered.insert(std::make_tuple(std::string(guidText), vendor, product)).second) {
-        RegisterUsbInterfaceClass(guid, uint16(vendor), uint16(product), 0);
+    if (params.ExtractParameter("IP_UsbVendorId", vendor, 0, 0xFFFF, ignored, false) &&
+        params.ExtractParameter("IP_UsbProductId", product, 0, 0xFFFF, ignored, false)) {
+        RegisterUsbInterfaceClassOnce(guidText, uint16(vendor), uint16(product));
     }
 }
 
