@@ -207,7 +207,10 @@ TEST(XJDrvManagerTest, OneDriverAndOneReadThreadPerDeviceName)
     manager.ReleaseDriver(first, 2, logs, &b);
     EXPECT_EQ(manager.DriverCount(), 1);
     EXPECT_EQ(g_LiveDrivers.load(), 1);
-    EXPECT_TRUE(Platform::GetThreadNameById(tid).empty());
+    // The join returns once the kernel has cleared the thread's id; its
+    // /proc entry goes a moment later, when the kernel reaps it.
+    EXPECT_TRUE(WaitUntil([tid] { return Platform::GetThreadNameById(tid).empty(); }))
+        << Platform::GetThreadNameById(tid);
     manager.ReleaseDriver(other, 1, logs, &c);
     EXPECT_EQ(g_LiveDrivers.load(), 0);
 }
