@@ -613,7 +613,9 @@ void DollarDialect::StreamPackets(const AsciiScript& script, uint64_t first, int
             for (int c : channels) {
                 const auto v = fixed.find(c);
                 const int32_t raw =
-                    v != fixed.end() ? v->second : AsciiSensorSim::DollarStreamValue("packets", firstFrame + f, c);
+                    v != fixed.end()
+                        ? v->second
+                        : AsciiSensorSim::DollarStreamValue(AsciiSensorSim::DollarKind::Packets, firstFrame + f, c);
                 for (int i = 0; i < 4; ++i) {
                     payload += char((uint32_t(raw) >> (8 * i)) & 0xFF);
                 }
@@ -671,18 +673,25 @@ void DollarDialect::StreamFrames(const AsciiScript& script, uint64_t first, int 
     }
     const bool three = kind == "group3";
     const bool signedGroup = kind == "group4signed";
-    out.reserve(out.size() + size_t(count) * channels.size() * (three ? 3 : 4));
+    // Written in place: an unpaced stream's sender must outrun any reader
+    // it is measured against.
+    const size_t bytesPerValue = three ? 3 : 4;
+    size_t at = out.size();
+    out.resize(at + size_t(count) * channels.size() * bytesPerValue);
+    char* const data = &out[0];
+    const bool anyFixed = !fixed.empty();
+    const AsciiSensorSim::DollarKind valueKind = AsciiSensorSim::DollarKindOf(kind);
     for (int f = 0; f < count; ++f) {
         const uint64_t frame = first + uint64_t(f);
         for (int channel : channels) {
-            const auto value = fixed.find(channel);
+            const auto value = anyFixed ? fixed.find(channel) : fixed.end();
             const int32_t raw =
-                value != fixed.end() ? value->second : AsciiSensorSim::DollarStreamValue(kind, frame, channel);
+                value != fixed.end() ? value->second : AsciiSensorSim::DollarStreamValue(valueKind, frame, channel);
             if (three) {
                 const uint32_t v = uint32_t(raw) & 0x3FFFF;
-                out += char(0x00 | (v & 0x3F));
-                out += char(0x40 | ((v >> 6) & 0x3F));
-                out += char(0x80 | ((v >> 12) & 0x3F));
+                data[at++] = char(0x00 | (v & 0x3F));
+                data[at++] = char(0x40 | ((v >> 6) & 0x3F));
+                data[at++] = char(0x80 | ((v >> 12) & 0x3F));
                 continue;
             }
             uint32_t bits = uint32_t(raw) & 0xFFFFFF;
@@ -696,10 +705,10 @@ void DollarDialect::StreamFrames(const AsciiScript& script, uint64_t first, int 
             } else {
                 head |= uint8_t((channel & 15) << 3);
             }
-            out += char(head | ((bits >> 21) & 0x07));
-            out += char((bits >> 14) & 0x7F);
-            out += char((bits >> 7) & 0x7F);
-            out += char(bits & 0x7F);
+            data[at++] = char(head | ((bits >> 21) & 0x07));
+            data[at++] = char((bits >> 14) & 0x7F);
+            data[at++] = char((bits >> 7) & 0x7F);
+            data[at++] = char(bits & 0x7F);
         }
     }
 }
@@ -730,6 +739,7 @@ void DollarDialect::StreamWords(const AsciiScript& script, const std::string& ki
         }
     }
     const bool text = m_TextFrames || kind == "text16";
+    const AsciiSensorSim::DollarKind wordKind = AsciiSensorSim::DollarKindOf(kind);
     for (int f = 0; f < count; ++f) {
         const uint64_t frame = first + uint64_t(f);
         if (!text) {
@@ -738,7 +748,7 @@ void DollarDialect::StreamWords(const AsciiScript& script, const std::string& ki
         for (size_t i = 0; i < outputs.size(); ++i) {
             const auto value = fixed.find(outputs[i]);
             const int32_t raw =
-                value != fixed.end() ? value->second : AsciiSensorSim::DollarStreamValue(kind, frame, outputs[i]);
+                value != fixed.end() ? value->second : AsciiSensorSim::DollarStreamValue(wordKind, frame, outputs[i]);
             if (text) {
                 char digits[16];
                 std::snprintf(digits, sizeof digits, "%05d", int(raw & 0xFFFF));

@@ -266,23 +266,26 @@ void AsciiSensorSim::StopStream()
     }
 }
 
-int32_t AsciiSensorSim::DollarStreamValue(const std::string& kind, uint64_t frame, int channel)
+AsciiSensorSim::DollarKind AsciiSensorSim::DollarKindOf(const std::string& kind)
 {
     if (kind == "group3") {
-        return int32_t(frame & 0x3FFFF);
+        return DollarKind::Group3;
     }
     if (kind == "words16" || kind == "text16") {
-        // A running number, below 32768 so that no value holds FF FF.
-        return int32_t((frame + uint64_t(channel)) & 0x7FFF);
+        return DollarKind::Words16;
     }
     if (kind == "packets") {
-        // Frame number and channel; never the frame marker FFFFFFFFh.
-        return int32_t(((frame & 0xFFFFFF) << 5) | uint64_t(channel & 31));
+        return DollarKind::Packets;
     }
     if (kind == "group4signed") {
-        return int32_t(((frame & 0xFFFF) << 3) | uint64_t(channel & 7));
+        return DollarKind::Group4Signed;
     }
-    return int32_t(((frame & 0xFFFF) << 4) | uint64_t(channel & 15));
+    return DollarKind::Group4;
+}
+
+int32_t AsciiSensorSim::DollarStreamValue(const std::string& kind, uint64_t frame, int channel)
+{
+    return DollarStreamValue(DollarKindOf(kind), frame, channel);
 }
 
 void AsciiSensorSim::StreamLoop()

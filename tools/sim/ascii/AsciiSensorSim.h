@@ -340,6 +340,27 @@ public:
     // when the script fixes none: the frame number and the channel, so that
     // a value booked to another channel or out of order shows.
     static int32_t DollarStreamValue(const std::string& kind, uint64_t frame, int channel);
+    // The same with the kind looked up once, for a stream's inner loop.
+    enum class DollarKind { Group3, Words16, Packets, Group4Signed, Group4 };
+    static DollarKind DollarKindOf(const std::string& kind);
+    static int32_t DollarStreamValue(DollarKind kind, uint64_t frame, int channel)
+    {
+        switch (kind) {
+        case DollarKind::Group3:
+            return int32_t(frame & 0x3FFFF);
+        case DollarKind::Words16:
+            // A running number, below 32768 so that no value holds FF FF.
+            return int32_t((frame + uint64_t(channel)) & 0x7FFF);
+        case DollarKind::Packets:
+            // Frame number and channel; never the frame marker FFFFFFFFh.
+            return int32_t(((frame & 0xFFFFFF) << 5) | uint64_t(channel & 31));
+        case DollarKind::Group4Signed:
+            return int32_t(((frame & 0xFFFF) << 3) | uint64_t(channel & 7));
+        case DollarKind::Group4:
+            break;
+        }
+        return int32_t(((frame & 0xFFFF) << 4) | uint64_t(channel & 15));
+    }
 
     // A model hosted on another device's link (the channel of an interface
     // adapter or card) instead of a port of its own answers through

@@ -945,7 +945,15 @@ bool ZKSensor::ExpectsMoreAnswerData(const void*, size_t)
 // its type table row's.
 int32 ZKSensor::SensorType()
 {
-    return RegisteredClassCode(*this);
+    // Keyed by the dynamic type: during construction it is a base's.
+    const std::type_info* type = &typeid(*this);
+    if (m_ClassCodeType.load(std::memory_order_acquire) == type) {
+        return m_ClassCode.load(std::memory_order_relaxed);
+    }
+    const int32 code = RegisteredClassCode(*this);
+    m_ClassCode.store(code, std::memory_order_relaxed);
+    m_ClassCodeType.store(type, std::memory_order_release);
+    return code;
 }
 
 bool ZKSensor::IsInterfaceSupported(int32 interfaceType)

@@ -33,6 +33,7 @@
 #include <atomic>
 #include <cfloat>
 #include <mutex>
+#include <typeinfo>
 #include <vector>
 
 class HWInterface;
@@ -695,6 +696,10 @@ public:
     std::atomic<bool> m_DescriptionLogPending{true};
     int32 m_SerialDefaultsCount[SERIAL_LIST_COUNT];
     std::atomic<int32> m_TransferMode{Any};
+    // The registered class code of the dynamic type it was looked up for:
+    // frame checks ask for the type once a frame.
+    std::atomic<const std::type_info*> m_ClassCodeType{nullptr};
+    std::atomic<int32> m_ClassCode{0};
     // Written under the data interface's data lock on the caller's thread;
     // read by conversions and by descriptions made on the reader thread.
     std::vector<bool> m_TransferredSignal;

@@ -159,6 +159,8 @@ int32 ConvertFrames(ZKSensor& sensor, const uint8* data, int32 count, XJReadTime
     // Read through plain pointers: a thread_local is looked up on every use.
     const ValueScalePlan* const planOf = planned ? plans.data() : nullptr;
     const char* const keepOf = selected ? keep.data() : nullptr;
+    const bool fixedGroups = (words || groups) && !ownTimestamps && !keepOf;
+    const bool signedGroups = typeCode == 15 || typeCode == 16 || typeCode == 18;
 
     int32 position = 0;
     int32 i = 0;
@@ -184,7 +186,38 @@ int32 ConvertFrames(ZKSensor& sensor, const uint8* data, int32 count, XJReadTime
         if (ownTimestamps) {
             helper.m_FrameSensorTimestamp = 0.0;
         }
-        for (int32 j = 0; j < vpf && i < capacity; ++j) {
+        if (fixedGroups) {
+            // Words and value groups: no companion, no selection, no stamps
+            // of the sensor's own, so one frame is one tight loop.
+            const int32 n = std::min(vpf, capacity - i);
+            const uint8* w = data + position;
+            for (int32 j = 0; j < n; ++j, w += 4) {
+                int32 raw = 0;
+                if (words) {
+                    raw = int32(uint32(w[0]) | (uint32(w[1]) << 8) | (uint32(w[2]) << 16) | (uint32(w[3]) << 24));
+                } else {
+                    raw = FrameDecoders::DecodeGroup4(w, signedGroups);
+                }
+                if (rawValues) {
+                    rawValues[i + j] = raw;
+                }
+                if (scaledValues) {
+                    const ValueScalePlan* plan = planOf ? planOf + j : nullptr;
+                    if (plan && plan->kind != ValueScalePlan::Call && plan->IsValid(raw)) {
+                        const double scaled = plan->Apply(raw);
+                        scaledValues[i + j] = scaled;
+                        if (plan->last) {
+                            *plan->last = scaled;
+                        }
+                    } else {
+                        scaledValues[i + j] = sensor.ScaleRawValue(raw, j, 0.0);
+                    }
+                }
+            }
+            position += 4 * n;
+            i += n;
+        }
+        for (int32 j = fixedGroups ? vpf : 0; j < vpf && i < capacity; ++j) {
             double companion = 0.0;
             int32 raw = 0;
             if (words) {

@@ -31,6 +31,12 @@ bool ChannelField(int32 typeCode, int& shift, uint8& mask)
     }
 }
 
+// A value group of the channel: its first byte alone has bit 7 set.
+inline bool IsGroupOf(const uint8* group, int shift, uint8 mask, int32 channel)
+{
+    return (group[0] & 0x80) && !((group[1] | group[2] | group[3]) & 0x80) && ((group[0] >> shift) & mask) == channel;
+}
+
 }  // namespace
 
 bool IsValueGroup(const uint8* group, int32 typeCode, int32 channel)
@@ -40,8 +46,7 @@ bool IsValueGroup(const uint8* group, int32 typeCode, int32 channel)
     if (!group || !ChannelField(typeCode, shift, mask)) {
         return false;
     }
-    return (group[0] & 0x80) && !(group[1] & 0x80) && !(group[2] & 0x80) && !(group[3] & 0x80) &&
-           ((group[0] >> shift) & mask) == channel;
+    return IsGroupOf(group, shift, mask, channel);
 }
 
 bool FindFrame(const uint8* data, int32 length, int32& position, int32 typeCode, const int32* channels, int32 count)
@@ -52,6 +57,12 @@ bool FindFrame(const uint8* data, int32 length, int32& position, int32 typeCode,
     if (position < 0) {
         position = 0;
     }
+    // Looked up once: every frame of a stream passes here.
+    int shift = 0;
+    uint8 mask = 0;
+    if (!ChannelField(typeCode, shift, mask)) {
+        return false;
+    }
     for (;;) {
         if (!FrameDecoders::FindFrameStart4ByteChannel(data, length, position, typeCode, channels[0])) {
             return false;
@@ -60,8 +71,9 @@ bool FindFrame(const uint8* data, int32 length, int32& position, int32 typeCode,
             // The frame may still come whole: the candidate stays.
             return false;
         }
+        const uint8* frame = data + position;
         int32 j = 1;
-        while (j < count && IsValueGroup(data + position + kGroupBytes * j, typeCode, channels[j])) {
+        while (j < count && IsGroupOf(frame + kGroupBytes * j, shift, mask, channels[j])) {
             ++j;
         }
         if (j == count) {

@@ -5,6 +5,7 @@
 #include "Src/Core/FrameDecoders.h"
 #include "Src/Core/SensorApplyParams.h"
 #include "Src/Core/SensorFactory.h"
+#include "Src/Core/ValueScalePlan.h"
 #include "Src/Sensors/Dollar/ControllerZK/ZKCommandIndex.h"
 #include "Src/Sensors/Dollar/DollarCommandLine.h"
 
@@ -298,6 +299,14 @@ double SensorKH1466::RawToScaled(int32 rawValue, int32)
 double SensorKH1466::ScaleRawValue(int32 rawValue, int32, double)
 {
     return RawToScaled(rawValue, 0);
+}
+
+// RawToScaled as one plan for a whole conversion (the range read once).
+bool SensorKH1466::PlanValueScale(int32, ValueScalePlan& plan)
+{
+    const double range = m_Range.load();
+    plan = range != 0.0 ? ValueScalePlan::Scaled(range, kRawFullScale) : ValueScalePlan::Scaled(1.0, 1.0);
+    return true;
 }
 
 bool SensorKH1466::CheckFrameStart(const uint8* data, int32 count, int32& position)

@@ -2,8 +2,8 @@
 // and at five times the device's own rate:
 // the KH1466's 3-byte single values and the TEJ9748's 16-channel frames of
 // 4-byte groups. Once into libNivora.so and out through TransferDataTS, and
-// once, in the same run, into a plain recv() loop that decodes the same
-// frames. Every value carries its frame number and channel, so both sides
+// once, in the same run, into a plain recv() loop that decodes and scales
+// the same frames. Every value carries its frame number and channel, so both sides
 // check that no frame is lost or out of order. Counters: frames per second
 // of both and their ratio, frames lost, CPU per million values.
 #include "Nivora.h"
@@ -119,7 +119,18 @@ int32_t DecodeValue(const Model& model, const uint8_t* p)
     return int32_t(((p[0] & 7) << 21) | ((p[1] & 0x7F) << 14) | ((p[2] & 0x7F) << 7) | (p[3] & 0x7F));
 }
 
-// The plain peer: recv() on the port, the same frames decoded and checked.
+// The driver hands out every value raw and scaled: the peer scales as
+// the driver's plans do, (x - raw minimum) * range / span + offset for a
+// controller channel, x * range / full scale for the KH1466.
+double ScaleValue(const Model& model, int32_t raw)
+{
+    if (model.valuesPerFrame == 1) {
+        return double(raw) * 2000.0 / 65535.0;
+    }
+    return (double(raw) + 8388608.0) * 10.0 / 16777215.0 + 0.25;
+}
+
+// The plain peer: recv() on the port, the same frames decoded, scaled and checked.
 Result DrainPlain(const Model& model)
 {
     Result result;
@@ -135,6 +146,7 @@ Result DrainPlain(const Model& model)
     std::vector<uint8_t> inbox;
     std::vector<uint8_t> chunk(1 << 16);
     std::vector<int32_t> values(size_t(model.valuesPerFrame));
+    std::vector<double> scaled(size_t(model.valuesPerFrame));
     SequenceCheck check{ModuloOf(model)};
     const BenchStream::ReadResult read = BenchStream::ReadEach(
         fd, chunk, 60, false, BenchStream::StreamOn(sim), [&] { return result.frames < model.frames; },
@@ -144,7 +156,10 @@ Result DrainPlain(const Model& model)
             for (; inbox.size() - at >= frameBytes; at += frameBytes) {
                 for (int c = 0; c < model.valuesPerFrame; ++c) {
                     values[size_t(c)] = DecodeValue(model, inbox.data() + at + size_t(c * model.bytesPerValue));
+                    scaled[size_t(c)] = ScaleValue(model, values[size_t(c)]);
                 }
+                benchmark::DoNotOptimize(scaled.data());
+                benchmark::ClobberMemory();
                 check.Take(FrameNumber(model, values.data()));
                 ++result.frames;
             }

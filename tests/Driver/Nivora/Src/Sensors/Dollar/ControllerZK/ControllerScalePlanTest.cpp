@@ -1,12 +1,13 @@
 // The per-transfer scaling plan of the dollar controllers gives, bit for
 // bit, what scaling each value on its own gives, for channels with and
-// without raw range, offset or span; the Ethernet controllers, which scale
-// their own way, make no plan. Frames of value groups converted in bulk
+// without raw range, offset or span, and for the KH1466's measuring range;
+// the Ethernet controllers, which scale their own way, make no plan. Frames of value groups converted in bulk
 // give the same raw and scaled values as each value on its own.
 #include "Src/Sensors/Dollar/ControllerZK/ControllerFrames.h"
 #include "Src/Sensors/Dollar/ControllerZK/ControllerRVM0126.h"
 #include "Src/Sensors/Dollar/ControllerZK/ControllerTEJ9748.h"
 #include "Src/Sensors/Dollar/ControllerZK/EthControllers.h"
+#include "Src/Sensors/Dollar/ControllerZK/SensorKH1466.h"
 
 #include "Support/BulkScalingCheck.h"
 
@@ -91,6 +92,23 @@ TEST(ControllerScalePlan, GroupFramesConvertedInBulkMatchEachValue)
             ControllerFrames::EncodeGroup(bytes.data() + 4 * i, c.bulk->SensorType(), 7 - int32(i % 8), values[i]);
         }
         BulkScalingCheck::ExpectSameAsEachValue(*c.bulk, *c.single, bytes, values, 8);
+    }
+}
+
+TEST(ControllerScalePlan, KH1466RangeAsOnePlanAndInBulk)
+{
+    XJLogFileList logs;
+    SensorKH1466 bulk(logs), single(logs);
+    std::vector<int32> raws = {0, 1, 65535, 65536, 131071, 262143};
+    const std::vector<int32> random = BulkScalingCheck::Values(1, raws, 4000, 11);
+    raws.insert(raws.end(), random.begin(), random.end());
+    // No range yet: the raw value itself.
+    for (double range : {0.0, 2000.0, 0.5, 12.7}) {
+        SCOPED_TRACE(range);
+        bulk.m_Range = range;
+        single.m_Range = range;
+        EXPECT_EQ(BulkScalingCheck::ExpectPlansMatchScaling(bulk, 1, raws), 1);
+        BulkScalingCheck::ExpectSameAsEachValue(bulk, single, 1, random, 1);
     }
 }
 
