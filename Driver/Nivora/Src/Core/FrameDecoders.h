@@ -35,6 +35,11 @@ bool FindFrameStartWordSeqLow(const uint8* data, int32 length, int32& position, 
 // 24-bit value of a 4-byte channel group; signed (bit 3 of byte 0) for
 // type codes 15, 16 and 18. +4.
 int32 Decode4ByteValue(const uint8* data, int32& position, int32 typeCode);
+// The little-endian 32-bit word at p.
+inline int32 Word32LE(const uint8* p)
+{
+    return int32(uint32(p[0]) | (uint32(p[1]) << 8) | (uint32(p[2]) << 16) | (uint32(p[3]) << 24));
+}
 // The value of the group at p; signedGroup for the type codes whose bit 3
 // of the first byte is the sign (15, 16, 18).
 inline int32 DecodeGroup4(const uint8* p, bool signedGroup)

@@ -103,6 +103,66 @@ void CollectTimestamps(HWInterface& dev, XJReadTimestamps& stamps, int32 offset,
     }
 }
 
+// The plans of a frame's value indexes in columns, when every one is linear
+// on signed raw values and all add an offset after scaling or none does:
+// then one loop without branches (which the compiler vectorises) scales a
+// whole frame, bit for bit as each plan's Apply. Multiplying or dividing by
+// 1.0 changes no bit, nor does adding 0.0 to a converted integer (never
+// -0.0), so the steps a plan skips are done with those values.
+struct PlanColumns {
+    std::vector<double> before, mul, div, after, factor;
+    bool addAfter = false;
+    // Some plan limits its raw values or keeps a last valid value: each
+    // value is looked at once more after the scaling.
+    bool afterwards = false;
+
+    bool Build(const ValueScalePlan* plans, int32 n)
+    {
+        if (!plans || n <= 0) {
+            return false;
+        }
+        addAfter = plans[0].addAfter;
+        afterwards = false;
+        for (int32 j = 0; j < n; ++j) {
+            const ValueScalePlan& p = plans[j];
+            if (p.kind != ValueScalePlan::Linear || p.unsignedRaw || p.mask != 0xFFFFFFFFu || p.addAfter != addAfter) {
+                return false;
+            }
+        }
+        for (std::vector<double>* column : {&before, &mul, &div, &after, &factor}) {
+            column->resize(size_t(n));
+        }
+        for (int32 j = 0; j < n; ++j) {
+            const ValueScalePlan& p = plans[j];
+            before[size_t(j)] = p.addBefore ? p.before : 0.0;
+            mul[size_t(j)] = p.mul;
+            div[size_t(j)] = p.div;
+            after[size_t(j)] = p.after;
+            factor[size_t(j)] = p.factor;
+            afterwards = afterwards || p.last || p.invalidBits != 0 || p.lo != INT32_MIN || p.hi != INT32_MAX;
+        }
+        return true;
+    }
+
+    void Scale(const int32* raw, double* out, int32 n) const
+    {
+        const double* b = before.data();
+        const double* m = mul.data();
+        const double* d = div.data();
+        const double* a = after.data();
+        const double* f = factor.data();
+        if (addAfter) {
+            for (int32 j = 0; j < n; ++j) {
+                out[j] = (((double(raw[j]) + b[j]) * m[j]) / d[j] + a[j]) * f[j];
+            }
+        } else {
+            for (int32 j = 0; j < n; ++j) {
+                out[j] = (((double(raw[j]) + b[j]) * m[j]) / d[j]) * f[j];
+            }
+        }
+    }
+};
+
 // The conversion of ConvertData on a given clock (null: no time stamps).
 int32 ConvertFrames(ZKSensor& sensor, const uint8* data, int32 count, XJReadTimestamps& stamps, int32* rawValues,
                     double* scaledValues, int32 capacity, int32* written, TimestampFrameClock* clock)
@@ -161,6 +221,14 @@ int32 ConvertFrames(ZKSensor& sensor, const uint8* data, int32 count, XJReadTime
     const char* const keepOf = selected ? keep.data() : nullptr;
     const bool fixedGroups = (words || groups) && !ownTimestamps && !keepOf;
     const bool signedGroups = typeCode == 15 || typeCode == 16 || typeCode == 18;
+    thread_local PlanColumns columns;
+    thread_local std::vector<int32> frameRaw;
+    const bool byColumns = fixedGroups && planOf && columns.Build(planOf, vpf);
+    if (byColumns) {
+        frameRaw.resize(size_t(vpf));
+    }
+    const PlanColumns* const columnsOf = byColumns ? &columns : nullptr;
+    int32* const frameRawOf = byColumns ? frameRaw.data() : nullptr;
 
     int32 position = 0;
     int32 i = 0;
@@ -191,13 +259,28 @@ int32 ConvertFrames(ZKSensor& sensor, const uint8* data, int32 count, XJReadTime
             // of the sensor's own, so one frame is one tight loop.
             const int32 n = std::min(vpf, capacity - i);
             const uint8* w = data + position;
-            for (int32 j = 0; j < n; ++j, w += 4) {
-                int32 raw = 0;
-                if (words) {
-                    raw = int32(uint32(w[0]) | (uint32(w[1]) << 8) | (uint32(w[2]) << 16) | (uint32(w[3]) << 24));
-                } else {
-                    raw = FrameDecoders::DecodeGroup4(w, signedGroups);
+            if (columnsOf) {
+                int32* raw = rawValues ? rawValues + i : frameRawOf;
+                for (int32 j = 0; j < n; ++j, w += 4) {
+                    raw[j] = words ? FrameDecoders::Word32LE(w) : FrameDecoders::DecodeGroup4(w, signedGroups);
                 }
+                double* scaled = scaledValues + i;
+                columnsOf->Scale(raw, scaled, n);
+                // In value order, as each value on its own: a value out of
+                // its plan's range takes the sensor's replacement, which may
+                // read the last valid values the ones before it left.
+                for (int32 j = 0; columnsOf->afterwards && j < n; ++j) {
+                    const ValueScalePlan& plan = planOf[j];
+                    if (!plan.IsValid(raw[j])) {
+                        scaled[j] = sensor.ScaleRawValue(raw[j], j, 0.0);
+                    } else if (plan.last) {
+                        *plan.last = scaled[j];
+                    }
+                }
+                w = data + position + 4 * n;
+            }
+            for (int32 j = columnsOf ? n : 0; j < n; ++j, w += 4) {
+                const int32 raw = words ? FrameDecoders::Word32LE(w) : FrameDecoders::DecodeGroup4(w, signedGroups);
                 if (rawValues) {
                     rawValues[i + j] = raw;
                 }
@@ -221,8 +304,7 @@ int32 ConvertFrames(ZKSensor& sensor, const uint8* data, int32 count, XJReadTime
             double companion = 0.0;
             int32 raw = 0;
             if (words) {
-                const uint8* w = data + position;
-                raw = int32(uint32(w[0]) | (uint32(w[1]) << 8) | (uint32(w[2]) << 16) | (uint32(w[3]) << 24));
+                raw = FrameDecoders::Word32LE(data + position);
                 position += 4;
             } else if (groups) {
                 raw = FrameDecoders::Decode4ByteValue(data, position, typeCode);

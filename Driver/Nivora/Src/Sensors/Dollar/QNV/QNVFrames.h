@@ -12,6 +12,7 @@
 #include "Base/XJErrorCodes.h"
 #include "Base/XJString.h"
 #include "Platform/XJTypes.h"
+#include "Src/Core/ValueScalePlan.h"
 
 // ~(wrapping sum of count 32-bit words, least significant byte first); -1
 // for a null pointer or no word.
@@ -110,6 +111,24 @@ inline double ScaleOutput(int32 measureMode, int32 outputIndex, double range, do
         }
     }
     return r;
+}
+
+// ScaleOutput of one output as a plan for a whole conversion: every raw
+// value of 16 bits gives, bit for bit, what ScaleOutput gives.
+inline ValueScalePlan PlanOutput(int32 measureMode, int32 outputIndex, double range, double refractIndex)
+{
+    const bool known = range != 0.0;
+    ValueScalePlan plan = ValueScalePlan::Scaled(1.0, 1.0);
+    const bool distance = outputIndex == 0 && (measureMode == 0 || measureMode == 1);
+    const bool thickness = measureMode == 1 && (outputIndex == 1 || outputIndex == 2);
+    const bool intensity =
+        (measureMode == 0 && outputIndex == 3) || (measureMode == 1 && (outputIndex == 4 || outputIndex == 5));
+    if ((distance || thickness) && known) {
+        plan = ValueScalePlan::Scaled(range, 32767.0, distance && measureMode == 1 ? refractIndex : 1.0);
+    } else if (intensity) {
+        plan = ValueScalePlan::Scaled(100.0, 4095.0);
+    }
+    return plan.ValidIn(0, 0xFFFF);
 }
 
 // The data rate a serial link carries: desired / div with div = integer part

@@ -846,6 +846,18 @@ double SensorQNV::ScaleRawValue(int32 rawValue, int32 valueIndex, double)
     return v;
 }
 
+// ScaleRawValue of a value index as one plan; an out-of-range raw value
+// still takes ScaleRawValue's replacement.
+bool SensorQNV::PlanValueScale(int32 valueIndex, ValueScalePlan& plan)
+{
+    if (valueIndex < 0 || valueIndex >= MaxValuesPerFrame() || valueIndex >= kMaxOutputs) {
+        return false;
+    }
+    plan = QNVFrames::PlanOutput(m_MeasureMode.load(), m_OutputIndex[valueIndex], m_Range.load(), m_RefractIndex);
+    plan.last = &m_LastScaledValue[valueIndex];
+    return true;
+}
+
 double SensorQNV::LastValidValue(int32 outputIndex)
 {
     // The core asks by output index; the values are kept by frame position.

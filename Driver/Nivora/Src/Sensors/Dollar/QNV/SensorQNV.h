@@ -80,6 +80,7 @@ public:
     int32 ValueOutputIndex(int32 valueIndex) override;
     double RawToScaled(int32 rawValue, int32 outputIndex) override;
     double ScaleRawValue(int32 rawValue, int32 valueIndex, double companion) override;
+    bool PlanValueScale(int32 valueIndex, ValueScalePlan& plan) override;
     bool CheckFrameStart(const uint8* data, int32 count, int32& position) override;
     int32 ExtractRawValue(const uint8* data, int32& position, int32 valueIndex, double& companion) override;
     int32 BytesPerFrameFromSensor() override;

@@ -279,6 +279,16 @@ double SensorQNV89x4::ScaleRawValue(int32 rawValue, int32 valueIndex, double com
     return v;
 }
 
+bool SensorQNV89x4::PlanValueScale(int32 valueIndex, ValueScalePlan& plan)
+{
+    if (valueIndex < 0 || valueIndex >= kMaxOutputs) {
+        return false;
+    }
+    plan = QNVFrames::PlanOutput(m_MeasureMode.load(), m_OutputIndex[valueIndex], m_Range.load(), 1.0);
+    plan.last = &m_LastScaledValue[valueIndex];
+    return true;
+}
+
 int32 SensorQNV89x4::ExtractRawValue(const uint8* data, int32& position, int32, double&)
 {
     if (m_Ascii.load()) {

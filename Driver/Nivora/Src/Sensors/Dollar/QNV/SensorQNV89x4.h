@@ -38,6 +38,7 @@ public:
     // The base's scaling of a frame value without its virtual steps: it
     // runs for every value of a USB stream.
     double ScaleRawValue(int32 rawValue, int32 valueIndex, double companion) override;
+    bool PlanValueScale(int32 valueIndex, ValueScalePlan& plan) override;
     int32 ExtractRawValue(const uint8* data, int32& position, int32 valueIndex, double& companion) override;
     int32 BytesPerFrameFromSensor() override;
     int32 FrameHeaderBytes() override;

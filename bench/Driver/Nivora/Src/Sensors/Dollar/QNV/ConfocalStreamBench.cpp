@@ -1,9 +1,11 @@
 // A simulated QNV8916 streams binary frames of 8 values (FF FF and 16-bit
 // words) on its TCP data port, unpaced. Once into libNivora.so over its two
 // connections and out through TransferDataTS, and once, in the same run,
-// into a plain recv() loop that decodes the same frames. Value c of frame n
+// into a plain recv() loop that decodes and scales the same frames (the
+// driver hands out every value raw and scaled). Value c of frame n
 // is (n + c) mod 32768, so both sides check that no frame is lost, damaged
-// or out of order. Counters: frames per second of both and their ratio,
+// or out of order. Each side runs three times in turn, the best run of
+// each counts. Counters: frames per second of both and their ratio,
 // frames lost, CPU per million values.
 #include "Nivora.h"
 
@@ -91,6 +93,7 @@ Result DrainPlain()
     std::vector<uint8_t> chunk(1 << 16);
     std::vector<uint8_t> frame;
     int32_t values[kValues];
+    double scaled[kValues];
     SequenceCheck check;
     const size_t frameBytes = 2 + 2 * kValues;
     const BenchStream::ReadResult read = BenchStream::ReadEach(
@@ -104,7 +107,11 @@ Result DrainPlain()
                     } else {
                         for (int c = 0; c < kValues; ++c) {
                             values[c] = int32_t(frame[2 + 2 * size_t(c)]) << 8 | frame[3 + 2 * size_t(c)];
+                            // As the driver's plan for a distance over a known range.
+                            scaled[c] = double(values[c]) * 10.0 / 32767.0;
                         }
+                        benchmark::DoNotOptimize(scaled);
+                        benchmark::ClobberMemory();
                         check.Take(values);
                     }
                     ++result.frames;
@@ -173,8 +180,10 @@ void BM_QNV8916DataPort(benchmark::State& state)
 {
     for (auto _ : state) {
         std::string error;
-        const Result driver = DrainDriver(error);
-        const Result plain = DrainPlain();
+        Result driver;
+        Result plain;
+        BenchStream::BestOfRounds(
+            3, error, plain, driver, [] { return DrainPlain(); }, [&] { return DrainDriver(error); });
         state.SetIterationTime(driver.framesPerSecond > 0.0 ? double(driver.frames) / driver.framesPerSecond : 1.0);
         if (!error.empty()) {
             state.SkipWithError(error.c_str());

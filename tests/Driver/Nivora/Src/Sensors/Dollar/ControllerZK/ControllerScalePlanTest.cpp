@@ -54,15 +54,18 @@ TEST(ControllerScalePlan, PlanMatchesScalingEachValueBitForBit)
     EXPECT_FALSE(eth.PlanValueScale(0, plan));
 }
 
-// Eight channels of the table, the frame's groups in reverse channel order.
-void SetUpChannels(ControllerZK& c)
+// Eight channels of the table, the frame's groups in reverse channel order;
+// with allPlanned the channel without a span takes another's settings, so
+// that every value of a frame is planned.
+void SetUpChannels(ControllerZK& c, bool allPlanned)
 {
     for (int32 i = 0; i < 8; ++i) {
+        const Channel& from = kChannels[allPlanned && i == 4 ? 2 : i];
         ControllerChannel& ch = c.m_Channels[i];
-        ch.m_Range = kChannels[i].range;
-        ch.m_Offset = kChannels[i].offset;
-        ch.m_RawRangeMin = kChannels[i].rawMin;
-        ch.m_RawRangeMax = kChannels[i].rawMax;
+        ch.m_Range = from.range;
+        ch.m_Offset = from.offset;
+        ch.m_RawRangeMin = from.rawMin;
+        ch.m_RawRangeMax = from.rawMax;
         c.m_SelectedData[i] = 7 - i;
     }
     c.m_TransmittedDataCnt = 8;
@@ -77,11 +80,16 @@ TEST(ControllerScalePlan, GroupFramesConvertedInBulkMatchEachValue)
         ControllerZK* bulk;
         ControllerZK* single;
         bool signedGroups;
-    } const cases[] = {{&tej, &tejSingle, false}, {&rvm, &rvmSingle, true}};
+        bool allPlanned;
+    } const cases[] = {{&tej, &tejSingle, false, false},
+                       {&rvm, &rvmSingle, true, false},
+                       {&tej, &tejSingle, false, true},
+                       {&rvm, &rvmSingle, true, true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.bulk->SensorType());
-        SetUpChannels(*c.bulk);
-        SetUpChannels(*c.single);
+        SCOPED_TRACE(c.allPlanned ? "every value planned" : "one value scaled on its own");
+        SetUpChannels(*c.bulk, c.allPlanned);
+        SetUpChannels(*c.single, c.allPlanned);
         ASSERT_EQ(c.bulk->BytesPerFrameInRingBuffer(), 32);
         std::mt19937 rng(uint32(c.bulk->SensorType()));
         std::vector<int32> values(8 * 2000);

@@ -181,6 +181,32 @@ TEST(QNVFrames, Scaling)
     EXPECT_DOUBLE_EQ(DatarateOfBaudrate(2000.0, 0.0, 10.0, 9), 2000.0);
 }
 
+// A transfer's plan of an output gives ScaleOutput bit for bit on every
+// 16-bit raw value and refuses the others (they take the replacement).
+TEST(QNVFrames, PlanOfAnOutputMatchesItsScalingBitForBit)
+{
+    for (int32 mode : {0, 1, 2}) {
+        for (int32 output = 0; output < 8; ++output) {
+            for (double range : {0.0, 1.0, 10.0, 2.5e-3}) {
+                for (double refract : {1.0, 1.4823}) {
+                    const ValueScalePlan plan = PlanOutput(mode, output, range, refract);
+                    int32 mismatches = 0;
+                    for (int32 raw = 0; raw <= 0xFFFF; raw += 7) {
+                        ASSERT_TRUE(plan.IsValid(raw));
+                        const double expected = ScaleOutput(mode, output, range, refract, raw);
+                        const double planned = plan.Apply(raw);
+                        mismatches += std::memcmp(&expected, &planned, sizeof expected) != 0;
+                    }
+                    EXPECT_EQ(mismatches, 0)
+                        << "mode " << mode << ", output " << output << ", range " << range << ", index " << refract;
+                    EXPECT_FALSE(plan.IsValid(0x10000));
+                    EXPECT_FALSE(plan.IsValid(-1));
+                }
+            }
+        }
+    }
+}
+
 TEST(QNVFrames, CalibrationBlocks)
 {
     const std::string words = std::string("\x01\x00\x00\x00\x02\x00\x00\x00", 8);

@@ -1,10 +1,15 @@
 // The properties the QNV8916 and QNV8966 give: each model's interfaces, the
-// flag of each one named set and the others' clear, and its highest rate.
+// flag of each one named set and the others' clear, and its highest rate;
+// the transfer's scaling plans of these and of the QNV89x4 controllers.
 #include "Src/Sensors/Dollar/QNV/SensorQNV8916.h"
+#include "Src/Sensors/Dollar/QNV/SensorQNV8964.h"
 #include "Src/Sensors/Dollar/QNV/SensorQNV8966.h"
+
+#include "Support/BulkScalingCheck.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -65,6 +70,34 @@ TEST(QNVProperties, InterfacesAndRateByModel)
         ASSERT_NE(rate, nullptr);
         EXPECT_DOUBLE_EQ(rate->GetDouble(), c.maxDatarate);
         EXPECT_NE(props.FindParameter("CA_SupportedBaudrates"), nullptr);
+    }
+}
+
+// Each value index planned gives what ScaleRawValue gives, in both
+// measuring modes, with and without a range, the refraction index applied
+// where the model applies it (the QNV89x4 controllers send it applied).
+TEST(QNVProperties, TransferPlansMatchEachValuesScaling)
+{
+    XJLogFileList logs;
+    std::unique_ptr<SensorQNV> sensors[] = {MakeModel<SensorQNV8916>(logs), MakeModel<SensorQNV8964>(logs)};
+    std::vector<int32> raws = {0, 1, 4095, 32767, 32768, 65535, 65536, -1, 0x7FFFFFFF};
+    for (int32 raw = 3; raw < 0x10000; raw += 97) {
+        raws.push_back(raw);
+    }
+    for (auto& sensor : sensors) {
+        SCOPED_TRACE(sensor->SensorTypeName());
+        const int32 n = std::min<int32>(sensor->MaxValuesPerFrame(), SensorQNV::kMaxOutputs);
+        for (int32 p = 0; p < n; ++p) {
+            sensor->m_OutputIndex[p] = uint8((p * 5) % 8);
+        }
+        sensor->m_RefractIndex = 1.4823;
+        for (int32 mode : {0, 1}) {
+            for (double range : {0.0, 10.0}) {
+                sensor->m_MeasureMode = mode;
+                sensor->m_Range = range;
+                EXPECT_EQ(BulkScalingCheck::ExpectPlansMatchScaling(*sensor, n, raws), n);
+            }
+        }
     }
 }
 
