@@ -1,8 +1,11 @@
 #include "xjqtbufferedchannel.h"
 #include "xjqtbufferedchannel_p.h"
 
+#include <QImage>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPolygonF>
+#include <QRegion>
 #include <QtGlobal>
 
 #include <algorithm>
@@ -149,6 +152,41 @@ int columnRun(const QPointF* p, int count, double bound, bool ascending, double&
     return k;
 }
 
+#ifdef KESTRINE_CLEAR_UPPER_VECTORS
+// stepTravel four steps at a time; the X lanes' sums are left unread.
+__attribute__((target("avx"))) double stepTravelAvx(const double* raw, int from, int to)
+{
+    const __m256d magnitude = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7fffffffffffffffLL));
+    __m256d sum0 = _mm256_setzero_pd(), sum1 = sum0;
+    int j = from;
+    for (; j + 4 <= to; j += 4) {
+        const double* q = raw + 2 * j;
+        sum0 = _mm256_add_pd(sum0, _mm256_and_pd(_mm256_sub_pd(_mm256_loadu_pd(q), _mm256_loadu_pd(q - 2)), magnitude));
+        sum1 = _mm256_add_pd(sum1,
+                             _mm256_and_pd(_mm256_sub_pd(_mm256_loadu_pd(q + 4), _mm256_loadu_pd(q + 2)), magnitude));
+    }
+    const __m256d sum = _mm256_add_pd(sum0, sum1);
+    const __m128d halves = _mm_add_pd(_mm256_castpd256_pd128(sum), _mm256_extractf128_pd(sum, 1));
+    double travel = _mm_cvtsd_f64(_mm_unpackhi_pd(halves, halves));
+    for (; j < to; ++j)
+        travel += std::fabs(raw[2 * j + 1] - raw[2 * j - 1]);
+    return travel;
+}
+#endif
+
+// Sum of |dy| of the steps into data[from..to), from > 0: how far the line runs up and down.
+double stepTravel(const QPointF* data, int from, int to)
+{
+#ifdef KESTRINE_CLEAR_UPPER_VECTORS
+    if (cpuHasAvx())
+        return stepTravelAvx(reinterpret_cast<const double*>(data), from, to);
+#endif
+    double travel = 0;
+    for (int j = from; j < to; ++j)
+        travel += std::fabs(data[j].y() - data[j - 1].y());
+    return travel;
+}
+
 // The first index in [from, to) whose Y is y; y is one of them.
 int firstWithY(const QPointF* data, int from, int to, double y)
 {
@@ -221,23 +259,8 @@ void reduceToColumns(XJQtBufferedChannelPrivate& d, int first, int last, double 
         int minFrom = -1, minTo = -1, maxFrom = -1, maxTo = -1;
         double yMin = data[i].y(), yMax = yMin;
         double travel = 0;
-        auto take = [&](int j) {
-            const double y = data[j].y();
-            travel += std::fabs(y - data[j - 1].y());
-            if (y < yMin) {
-                yMin = y;
-                iMin = j;
-                minBlock = -1;
-                minFrom = -1;
-            } else if (y > yMax) {
-                yMax = y;
-                iMax = j;
-                maxBlock = -1;
-                maxFrom = -1;
-            }
-        };
         // The run data[from..to) with its extremes lo and hi; the earlier of equal extremes is
-        // kept, as `take` keeps it.
+        // kept.
         auto takeExtremes = [&](int from, int to, double lo, double hi) {
             if (lo < yMin) {
                 yMin = lo;
@@ -255,11 +278,8 @@ void reduceToColumns(XJQtBufferedChannelPrivate& d, int first, int last, double 
         auto takeRun = [&](int from, int to) {
             if (from >= to)
                 return;
-            if (wantTravel) {
-                for (int j = from; j < to; ++j)
-                    take(j);
-                return;
-            }
+            if (wantTravel)
+                travel += stepTravel(data, from, to);
             double lo, hi;
             extremesOfY(data, from, to, lo, hi);
             takeExtremes(from, to, lo, hi);
@@ -288,14 +308,13 @@ void reduceToColumns(XJQtBufferedChannelPrivate& d, int first, int last, double 
         }
         takeRun(j, from);
         int end = from;
-        if (wantTravel) {
-            while (end < to && inColumn(data[end].x()))
-                take(end++);
-        } else if (from < to) {
+        if (from < to) {
             double lo, hi;
             end = from + columnRun(data + from, to - from, bound, ascending, lo, hi);
             if (end > from)
                 takeExtremes(from, end, lo, hi);
+            if (wantTravel)
+                travel += stepTravel(data, from, end);
         }
         if (minBlock >= 0)
             iMin = d.blockMinIndex(minBlock);
@@ -315,6 +334,65 @@ void reduceToColumns(XJQtBufferedChannelPrivate& d, int first, int last, double 
                                std::min(iMin, iMax), std::max(iMin, iMax), end - 1});
         i = end;
     }
+}
+
+// Writes opaque runs straight into the 32-bit image the raster engine paints on: Qt fills a
+// rectangle one scan-line span at a time, and a run one pixel wide costs it a span per row,
+// many times what the pixel costs. False, with nothing written, where the painter would do
+// more than store the colour (opacity, blending, a clip that is not one rectangle, a scaled
+// or fractional transform, an image shared with another or of another format).
+bool writeRuns(QPainter& painter, const QVector<QRect>& runs, const QColor& colour)
+{
+    QPaintDevice* device = painter.device();
+    QPaintEngine* engine = painter.paintEngine();
+    if (!device || device->devType() != QInternal::Image || !engine || engine->type() != QPaintEngine::Raster
+        || engine->paintDevice() != device)
+        return false;
+    auto* image = static_cast<QImage*>(device);
+    const QImage::Format format = image->format();
+    if ((format != QImage::Format_RGB32 && format != QImage::Format_ARGB32
+         && format != QImage::Format_ARGB32_Premultiplied)
+        || !image->isDetached() || image->devicePixelRatioF() != 1.0)
+        return false;
+    if (colour.alpha() != 255 || painter.opacity() != 1.0
+        || painter.compositionMode() != QPainter::CompositionMode_SourceOver)
+        return false;
+    const QTransform t = painter.combinedTransform();
+    if (t.type() > QTransform::TxTranslate || t.dx() != std::floor(t.dx()) || t.dy() != std::floor(t.dy()))
+        return false;
+    const QPoint offset(int(t.dx()), int(t.dy()));
+    QRect bounds = image->rect();
+    if (painter.hasClipping()) {
+        const QRegion clip = painter.clipRegion();
+        if (clip.rectCount() != 1)
+            return false;
+        bounds &= clip.boundingRect().translated(offset);
+    }
+    const quint32 pixel = colour.rgba();
+    uchar* bits = image->bits();
+    const qsizetype stride = image->bytesPerLine();
+    for (const QRect& run : runs) {
+        const QRect r = run.translated(offset) & bounds;
+        if (r.isEmpty())
+            continue;
+        uchar* row = bits + r.top() * stride + r.left() * 4;
+        for (int y = r.top(); y <= r.bottom(); ++y, row += stride)
+            std::fill_n(reinterpret_cast<quint32*>(row), r.width(), pixel);
+    }
+    return true;
+}
+
+// Fills the runs in the colour, as drawRects does.
+void fillRuns(QPainter& painter, const QVector<QRect>& runs, const QColor& colour)
+{
+    if (writeRuns(painter, runs, colour))
+        return;
+    // All runs in one call: the brush and clip are set up once, not per column.
+    painter.save();
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(colour);
+    painter.drawRects(runs);
+    painter.restore();
 }
 
 // Draws thinned columns of a plain one-pixel line as one filled run of pixels per column:
@@ -357,12 +435,7 @@ void drawColumnRuns(QPainter& painter, const QVector<PixelColumn>& columns, cons
         const int bottom = std::max(top, int(std::floor(hi + 0.5)));
         runs.append(QRect(c.column - grow, top - grow, 1 + 2 * grow, bottom - top + 1 + 2 * grow));
     }
-    // All runs in one call: the brush and clip are set up once, not per column.
-    painter.save();
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(colour);
-    painter.drawRects(runs);
-    painter.restore();
+    fillRuns(painter, runs, colour);
     if (!longJoins.isEmpty())
         painter.drawLines(longJoins);
 }
@@ -642,19 +715,31 @@ double gapShare(const QPen& pen)
 // dashes at every phase there and leaves none of the column's rows bare: every point drawn
 // lights the whole span. The thinned line runs through the span once and would show its
 // dashes, so such columns get their span drawn solid. A smooth line through the same
-// number of points keeps its dashes.
-void drawCoveredColumns(QPainter& painter, const QVector<PixelColumn>& columns)
+// number of points keeps its dashes. An aliased odd-width pen on whole device pixels
+// (`runs`) has the spans filled as the plain line's runs are.
+void drawCoveredColumns(QPainter& painter, const QVector<PixelColumn>& columns, bool runs)
 {
     const double gap = gapShare(painter.pen());
     if (!(gap > 0 && gap < 1))
         return;
     // Passes over a row after which it is bare at most 2 % of the time.
     const double passes = std::log(0.02) / std::log(gap);
+    const int grow = (painter.pen().width() - 1) / 2;
     QVector<QLineF> covered;
+    QVector<QRect> spans;
     for (const PixelColumn& c : columns) {
-        if (c.travel >= passes * std::max(1.0, c.bottom - c.top))
+        if (!(c.travel >= passes * std::max(1.0, c.bottom - c.top)))
+            continue;
+        if (runs) {
+            const int top = int(std::floor(c.top + 0.5));
+            const int bottom = std::max(top, int(std::floor(c.bottom + 0.5)));
+            spans.append(QRect(c.column - grow, top - grow, 1 + 2 * grow, bottom - top + 1 + 2 * grow));
+        } else {
             covered.append(QLineF(c.early, c.late));
+        }
     }
+    if (!spans.isEmpty())
+        fillRuns(painter, spans, painter.pen().color());
     if (covered.isEmpty())
         return;
     QPen solid = painter.pen();
@@ -667,7 +752,7 @@ void drawCoveredColumns(QPainter& painter, const QVector<PixelColumn>& columns)
 
 // Draws thinned columns as one polyline: per column the first point, the extremes in the
 // order the data meet them, the last point; repeated points left out.
-void drawThinnedPolyline(QPainter& painter, const QVector<PixelColumn>& columns)
+void drawThinnedPolyline(QPainter& painter, const QVector<PixelColumn>& columns, bool runs)
 {
     // A wide pen shows the short joins inside a column too; a thin one only the extremes.
     const bool wide = painter.pen().widthF() > 1;
@@ -685,7 +770,7 @@ void drawThinnedPolyline(QPainter& painter, const QVector<PixelColumn>& columns)
     }
     painter.drawPolyline(polyline);
     if (painter.pen().style() != Qt::SolidLine)
-        drawCoveredColumns(painter, columns);
+        drawCoveredColumns(painter, columns, runs);
 }
 
 #ifdef KESTRINE_CLEAR_UPPER_VECTORS
@@ -900,11 +985,7 @@ double XJQtBufferedChannelPrivate::blockTravel(int b)
 {
     Block& s = blocks[b];
     if (s.travel < 0) {
-        const QPointF* q = data.constData();
-        double travel = 0;
-        for (int k = std::max(1, b * kBlockSize); k < (b + 1) * kBlockSize; ++k)
-            travel += std::fabs(q[k].y() - q[k - 1].y());
-        s.travel = travel;
+        s.travel = stepTravel(data.constData(), std::max(1, b * kBlockSize), (b + 1) * kBlockSize);
     }
     return s.travel;
 }
@@ -1185,7 +1266,8 @@ void XJQtBufferedChannel::paint(QPainter& painter)
                 if (plainLine)
                     drawColumnRuns(painter, columns, d->lineColor, (d->lineWidth - 1) / 2);
                 else
-                    drawThinnedPolyline(painter, columns);
+                    drawThinnedPolyline(painter, columns,
+                                        deviceColumns && wholePixels && !d->antialiasing && d->lineWidth % 2 == 1);
                 thinned = true;
             }
         }
