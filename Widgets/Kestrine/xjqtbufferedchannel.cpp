@@ -775,48 +775,52 @@ void drawThinnedPolyline(QPainter& painter, const QVector<PixelColumn>& columns,
 
 #ifdef KESTRINE_CLEAR_UPPER_VECTORS
 // The block pass four values (two points) at a time. It gives up, returning false, at the
-// first NaN or coordinate beyond 1e300 (the NLE comparison is true for both), leaving those
-// to the full pass, which tells them apart. Two chains of extremes, so that each min and
-// max waits on the one two registers back.
+// first NaN or coordinate beyond 1e300, leaving those to the full pass, which tells them
+// apart. Two chains of extremes, so that each min and max waits on the one two registers
+// back. The pass is bound by its instructions, not by memory: a NaN is found by one
+// comparison per two registers, a huge value on the block's extremes (min and max skip a
+// NaN in their first operand, not an infinity), and the points one back are read again
+// rather than shuffled into place.
 __attribute__((target("avx"))) bool scanBlocksAvx(const double* raw, int blockCount,
                                                   XJQtBufferedChannelPrivate::Block* blocks, double extremes[4],
                                                   bool& ascending)
 {
     constexpr int B = XJQtBufferedChannelPrivate::kBlockSize;
     static_assert(B % 4 == 0, "blocks are read four points at a time");
-    const __m256d magnitude = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7fffffffffffffffLL));
     const __m256d limit = _mm256_set1_pd(1e300);
+    const __m256d minusLimit = _mm256_set1_pd(-1e300);
     const __m256d plusInf = _mm256_set1_pd(HUGE_VAL);
     const __m256d minusInf = _mm256_set1_pd(-HUGE_VAL);
-    __m256d previous = minusInf;
-    __m256d rising = _mm256_castsi256_pd(_mm256_set1_epi32(-1));
-    __m256d beyond = _mm256_setzero_pd();
+    const __m256d allSet = _mm256_castsi256_pd(_mm256_set1_epi32(-1));
+    __m256d rising0 = allSet, rising1 = allSet;
+    __m256d unordered = _mm256_setzero_pd();
     __m256d lo = plusInf;
     __m256d hi = minusInf;
     for (int b = 0; b < blockCount; ++b) {
         const double* q = raw + 2 * b * B;
         __m256d lo0 = plusInf, hi0 = minusInf, lo1 = plusInf, hi1 = minusInf;
         for (int j = 0; j < 2 * B; j += 8) {
-            // Lanes x, y, x, y: each register against the one before shifted by a point.
+            // Lanes x, y, x, y: each register against the points one before; the first point
+            // of all has none.
             const __m256d v = _mm256_loadu_pd(q + j);
             const __m256d w = _mm256_loadu_pd(q + j + 4);
-            const __m256d vShifted = _mm256_permute2f128_pd(previous, v, 0x21);
-            const __m256d wShifted = _mm256_permute2f128_pd(v, w, 0x21);
-            previous = w;
-            rising = _mm256_and_pd(
-                rising, _mm256_and_pd(_mm256_cmp_pd(v, vShifted, _CMP_GE_OQ), _mm256_cmp_pd(w, wShifted, _CMP_GE_OQ)));
-            beyond = _mm256_or_pd(beyond,
-                                  _mm256_or_pd(_mm256_cmp_pd(_mm256_and_pd(v, magnitude), limit, _CMP_NLE_UQ),
-                                               _mm256_cmp_pd(_mm256_and_pd(w, magnitude), limit, _CMP_NLE_UQ)));
+            const __m256d vBefore =
+                b == 0 && j == 0 ? _mm256_permute2f128_pd(minusInf, v, 0x21) : _mm256_loadu_pd(q + j - 2);
+            const __m256d wBefore = _mm256_loadu_pd(q + j + 2);
+            rising0 = _mm256_and_pd(rising0, _mm256_cmp_pd(v, vBefore, _CMP_GE_OQ));
+            rising1 = _mm256_and_pd(rising1, _mm256_cmp_pd(w, wBefore, _CMP_GE_OQ));
+            unordered = _mm256_or_pd(unordered, _mm256_cmp_pd(v, w, _CMP_UNORD_Q));
             lo0 = _mm256_min_pd(v, lo0);
             hi0 = _mm256_max_pd(v, hi0);
             lo1 = _mm256_min_pd(w, lo1);
             hi1 = _mm256_max_pd(w, hi1);
         }
-        if (_mm256_movemask_pd(beyond))
-            return false;
         lo0 = _mm256_min_pd(lo0, lo1);
         hi0 = _mm256_max_pd(hi0, hi1);
+        const __m256d beyond =
+            _mm256_or_pd(_mm256_cmp_pd(lo0, minusLimit, _CMP_LT_OQ), _mm256_cmp_pd(hi0, limit, _CMP_GT_OQ));
+        if (_mm256_movemask_pd(_mm256_or_pd(beyond, unordered)))
+            return false;
         // Both points of each half folded: lanes 0, 1 hold x and y extremes.
         const __m128d blockLo = _mm_min_pd(_mm256_castpd256_pd128(lo0), _mm256_extractf128_pd(lo0, 1));
         const __m128d blockHi = _mm_max_pd(_mm256_castpd256_pd128(hi0), _mm256_extractf128_pd(hi0, 1));
@@ -830,7 +834,7 @@ __attribute__((target("avx"))) bool scanBlocksAvx(const double* raw, int blockCo
                                                       -1};
     }
     // X of every point against the one before: lanes 0 and 2.
-    ascending = (_mm256_movemask_pd(rising) & 5) == 5;
+    ascending = (_mm256_movemask_pd(_mm256_and_pd(rising0, rising1)) & 5) == 5;
     const __m128d allLo = _mm_min_pd(_mm256_castpd256_pd128(lo), _mm256_extractf128_pd(lo, 1));
     const __m128d allHi = _mm_max_pd(_mm256_castpd256_pd128(hi), _mm256_extractf128_pd(hi, 1));
     extremes[0] = _mm_cvtsd_f64(allLo);
