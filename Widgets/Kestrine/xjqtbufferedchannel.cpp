@@ -187,9 +187,35 @@ double stepTravel(const QPointF* data, int from, int to)
     return travel;
 }
 
+#ifdef KESTRINE_CLEAR_UPPER_VECTORS
+// firstWithY four points at a time.
+__attribute__((target("avx"))) int firstWithYAvx(const double* raw, int from, int to, double y)
+{
+    const __m256d wanted = _mm256_set1_pd(y);
+    int k = from;
+    for (; k + 4 <= to; k += 4) {
+        // Lanes x, y, x, y: bits 1 and 3 of each mask are the Ys.
+        const int near = _mm256_movemask_pd(_mm256_cmp_pd(_mm256_loadu_pd(raw + 2 * k), wanted, _CMP_EQ_OQ));
+        const int far = _mm256_movemask_pd(_mm256_cmp_pd(_mm256_loadu_pd(raw + 2 * k + 4), wanted, _CMP_EQ_OQ));
+        const int found = (near & 0xA) | (far & 0xA) << 4;
+        if (found)
+            return k + __builtin_ctz(unsigned(found)) / 2;
+    }
+    if (k >= to)
+        return to - 1;
+    while (k < to - 1 && raw[2 * k + 1] != y)
+        ++k;
+    return k;
+}
+#endif
+
 // The first index in [from, to) whose Y is y; y is one of them.
 int firstWithY(const QPointF* data, int from, int to, double y)
 {
+#ifdef KESTRINE_CLEAR_UPPER_VECTORS
+    if (cpuHasAvx())
+        return firstWithYAvx(reinterpret_cast<const double*>(data), from, to, y);
+#endif
     int k = from;
     while (k < to - 1 && data[k].y() != y)
         ++k;
@@ -976,11 +1002,7 @@ int XJQtBufferedChannelPrivate::blockMinIndex(int b)
 {
     Block& s = blocks[b];
     if (s.minIndex < 0) {
-        const QPointF* q = data.constData() + b * kBlockSize;
-        int j = 0;
-        while (j < kBlockSize - 1 && q[j].y() != s.minY)
-            ++j;
-        s.minIndex = b * kBlockSize + j;
+        s.minIndex = firstWithY(data.constData(), b * kBlockSize, (b + 1) * kBlockSize, s.minY);
     }
     return s.minIndex;
 }
@@ -998,11 +1020,7 @@ int XJQtBufferedChannelPrivate::blockMaxIndex(int b)
 {
     Block& s = blocks[b];
     if (s.maxIndex < 0) {
-        const QPointF* q = data.constData() + b * kBlockSize;
-        int j = 0;
-        while (j < kBlockSize - 1 && q[j].y() != s.maxY)
-            ++j;
-        s.maxIndex = b * kBlockSize + j;
+        s.maxIndex = firstWithY(data.constData(), b * kBlockSize, (b + 1) * kBlockSize, s.maxY);
     }
     return s.maxIndex;
 }
