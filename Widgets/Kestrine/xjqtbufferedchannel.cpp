@@ -271,6 +271,16 @@ void reduceToColumns(XJQtBufferedChannelPrivate& d, int first, int last, double 
         } else {
             b = i / B;
         }
+#if defined(__GNUC__) || defined(__clang__)
+        // The next column ends about as many blocks on: its points are fetched from memory
+        // while this column is worked on, instead of when the pass reaches them.
+        const int ahead = 2 * b - i / B;
+        if (ahead > b && ahead < blockCount) {
+            const char* at = reinterpret_cast<const char*>(data + ahead * B);
+            for (int line = 0; line < B * int(sizeof(QPointF)); line += 64)
+                __builtin_prefetch(at + line);
+        }
+#endif
         // Every point before block b lies in the column; where in block b it ends is found
         // on the points, in the same sequential pass that takes their extremes.
         const int from = std::max(b * B, i + 1);
