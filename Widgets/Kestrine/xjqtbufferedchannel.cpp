@@ -235,6 +235,8 @@ void reduceToColumns(XJQtBufferedChannelPrivate& d, int first, int last, double 
     const int blockCount = d.blocks.size();
     const bool ascending = sx > 0;
     int i = first;
+    // Blocks from the start of the last column that spanned some to the block it ended in.
+    int span = 0;
     while (i <= last) {
         // The column of the first point, and the data X at which the next column starts.
         const double column = std::floor(sx * data[i].x() + dx);
@@ -245,19 +247,32 @@ void reduceToColumns(XJQtBufferedChannelPrivate& d, int first, int last, double 
         // on the block starts, then the point within that block.
         int b = i / B + 1;
         if (b < blockCount && inColumn(blocks[b].firstX)) {
-            int step = 1;
             int lo = b;
             int hi = blockCount;
-            for (;;) {
-                const int probe = lo + step;
-                if (probe >= blockCount)
-                    break;
-                if (!inColumn(blocks[probe].firstX)) {
-                    hi = probe;
-                    break;
+            // Columns of evenly spaced data span as many blocks as the one before: that block
+            // is probed first, with its neighbour, before a search over the rest.
+            const int guess = std::min(i / B + span, blockCount - 1);
+            if (guess > lo) {
+                if (inColumn(blocks[guess].firstX))
+                    lo = guess;
+                else if (inColumn(blocks[guess - 1].firstX))
+                    lo = guess - 1, hi = guess;
+                else
+                    hi = guess - 1;
+            }
+            if (hi == blockCount) {
+                int step = 1;
+                for (;;) {
+                    const int probe = lo + step;
+                    if (probe >= blockCount)
+                        break;
+                    if (!inColumn(blocks[probe].firstX)) {
+                        hi = probe;
+                        break;
+                    }
+                    lo = probe;
+                    step *= 2;
                 }
-                lo = probe;
-                step *= 2;
             }
             // blocks[lo] starts inside the column, blocks[hi] (if any) beyond it.
             while (hi - lo > 1) {
@@ -268,6 +283,7 @@ void reduceToColumns(XJQtBufferedChannelPrivate& d, int first, int last, double 
                     hi = mid;
             }
             b = lo;
+            span = b - i / B;
         } else {
             b = i / B;
         }
