@@ -1,8 +1,11 @@
 #include "xjqtbufferedchannel.h"
 #include "xjqtbufferedchannel_p.h"
 
+#include <QImage>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPolygonF>
+#include <QRegion>
 #include <QtGlobal>
 
 #include <algorithm>
@@ -149,9 +152,70 @@ int columnRun(const QPointF* p, int count, double bound, bool ascending, double&
     return k;
 }
 
+#ifdef KESTRINE_CLEAR_UPPER_VECTORS
+// stepTravel four steps at a time; the X lanes' sums are left unread.
+__attribute__((target("avx"))) double stepTravelAvx(const double* raw, int from, int to)
+{
+    const __m256d magnitude = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7fffffffffffffffLL));
+    __m256d sum0 = _mm256_setzero_pd(), sum1 = sum0;
+    int j = from;
+    for (; j + 4 <= to; j += 4) {
+        const double* q = raw + 2 * j;
+        sum0 = _mm256_add_pd(sum0, _mm256_and_pd(_mm256_sub_pd(_mm256_loadu_pd(q), _mm256_loadu_pd(q - 2)), magnitude));
+        sum1 = _mm256_add_pd(sum1,
+                             _mm256_and_pd(_mm256_sub_pd(_mm256_loadu_pd(q + 4), _mm256_loadu_pd(q + 2)), magnitude));
+    }
+    const __m256d sum = _mm256_add_pd(sum0, sum1);
+    const __m128d halves = _mm_add_pd(_mm256_castpd256_pd128(sum), _mm256_extractf128_pd(sum, 1));
+    double travel = _mm_cvtsd_f64(_mm_unpackhi_pd(halves, halves));
+    for (; j < to; ++j)
+        travel += std::fabs(raw[2 * j + 1] - raw[2 * j - 1]);
+    return travel;
+}
+#endif
+
+// Sum of |dy| of the steps into data[from..to), from > 0: how far the line runs up and down.
+double stepTravel(const QPointF* data, int from, int to)
+{
+#ifdef KESTRINE_CLEAR_UPPER_VECTORS
+    if (cpuHasAvx())
+        return stepTravelAvx(reinterpret_cast<const double*>(data), from, to);
+#endif
+    double travel = 0;
+    for (int j = from; j < to; ++j)
+        travel += std::fabs(data[j].y() - data[j - 1].y());
+    return travel;
+}
+
+#ifdef KESTRINE_CLEAR_UPPER_VECTORS
+// firstWithY four points at a time.
+__attribute__((target("avx"))) int firstWithYAvx(const double* raw, int from, int to, double y)
+{
+    const __m256d wanted = _mm256_set1_pd(y);
+    int k = from;
+    for (; k + 4 <= to; k += 4) {
+        // Lanes x, y, x, y: bits 1 and 3 of each mask are the Ys.
+        const int near = _mm256_movemask_pd(_mm256_cmp_pd(_mm256_loadu_pd(raw + 2 * k), wanted, _CMP_EQ_OQ));
+        const int far = _mm256_movemask_pd(_mm256_cmp_pd(_mm256_loadu_pd(raw + 2 * k + 4), wanted, _CMP_EQ_OQ));
+        const int found = (near & 0xA) | (far & 0xA) << 4;
+        if (found)
+            return k + __builtin_ctz(unsigned(found)) / 2;
+    }
+    if (k >= to)
+        return to - 1;
+    while (k < to - 1 && raw[2 * k + 1] != y)
+        ++k;
+    return k;
+}
+#endif
+
 // The first index in [from, to) whose Y is y; y is one of them.
 int firstWithY(const QPointF* data, int from, int to, double y)
 {
+#ifdef KESTRINE_CLEAR_UPPER_VECTORS
+    if (cpuHasAvx())
+        return firstWithYAvx(reinterpret_cast<const double*>(data), from, to, y);
+#endif
     int k = from;
     while (k < to - 1 && data[k].y() != y)
         ++k;
@@ -171,6 +235,8 @@ void reduceToColumns(XJQtBufferedChannelPrivate& d, int first, int last, double 
     const int blockCount = d.blocks.size();
     const bool ascending = sx > 0;
     int i = first;
+    // Blocks from the start of the last column that spanned some to the block it ended in.
+    int span = 0;
     while (i <= last) {
         // The column of the first point, and the data X at which the next column starts.
         const double column = std::floor(sx * data[i].x() + dx);
@@ -181,19 +247,32 @@ void reduceToColumns(XJQtBufferedChannelPrivate& d, int first, int last, double 
         // on the block starts, then the point within that block.
         int b = i / B + 1;
         if (b < blockCount && inColumn(blocks[b].firstX)) {
-            int step = 1;
             int lo = b;
             int hi = blockCount;
-            for (;;) {
-                const int probe = lo + step;
-                if (probe >= blockCount)
-                    break;
-                if (!inColumn(blocks[probe].firstX)) {
-                    hi = probe;
-                    break;
+            // Columns of evenly spaced data span as many blocks as the one before: that block
+            // is probed first, with its neighbour, before a search over the rest.
+            const int guess = std::min(i / B + span, blockCount - 1);
+            if (guess > lo) {
+                if (inColumn(blocks[guess].firstX))
+                    lo = guess;
+                else if (inColumn(blocks[guess - 1].firstX))
+                    lo = guess - 1, hi = guess;
+                else
+                    hi = guess - 1;
+            }
+            if (hi == blockCount) {
+                int step = 1;
+                for (;;) {
+                    const int probe = lo + step;
+                    if (probe >= blockCount)
+                        break;
+                    if (!inColumn(blocks[probe].firstX)) {
+                        hi = probe;
+                        break;
+                    }
+                    lo = probe;
+                    step *= 2;
                 }
-                lo = probe;
-                step *= 2;
             }
             // blocks[lo] starts inside the column, blocks[hi] (if any) beyond it.
             while (hi - lo > 1) {
@@ -204,9 +283,20 @@ void reduceToColumns(XJQtBufferedChannelPrivate& d, int first, int last, double 
                     hi = mid;
             }
             b = lo;
+            span = b - i / B;
         } else {
             b = i / B;
         }
+#if defined(__GNUC__) || defined(__clang__)
+        // The next column ends about as many blocks on: its points are fetched from memory
+        // while this column is worked on, instead of when the pass reaches them.
+        const int ahead = 2 * b - i / B;
+        if (ahead > b && ahead < blockCount) {
+            const char* at = reinterpret_cast<const char*>(data + ahead * B);
+            for (int line = 0; line < B * int(sizeof(QPointF)); line += 64)
+                __builtin_prefetch(at + line);
+        }
+#endif
         // Every point before block b lies in the column; where in block b it ends is found
         // on the points, in the same sequential pass that takes their extremes.
         const int from = std::max(b * B, i + 1);
@@ -221,23 +311,8 @@ void reduceToColumns(XJQtBufferedChannelPrivate& d, int first, int last, double 
         int minFrom = -1, minTo = -1, maxFrom = -1, maxTo = -1;
         double yMin = data[i].y(), yMax = yMin;
         double travel = 0;
-        auto take = [&](int j) {
-            const double y = data[j].y();
-            travel += std::fabs(y - data[j - 1].y());
-            if (y < yMin) {
-                yMin = y;
-                iMin = j;
-                minBlock = -1;
-                minFrom = -1;
-            } else if (y > yMax) {
-                yMax = y;
-                iMax = j;
-                maxBlock = -1;
-                maxFrom = -1;
-            }
-        };
         // The run data[from..to) with its extremes lo and hi; the earlier of equal extremes is
-        // kept, as `take` keeps it.
+        // kept.
         auto takeExtremes = [&](int from, int to, double lo, double hi) {
             if (lo < yMin) {
                 yMin = lo;
@@ -255,11 +330,8 @@ void reduceToColumns(XJQtBufferedChannelPrivate& d, int first, int last, double 
         auto takeRun = [&](int from, int to) {
             if (from >= to)
                 return;
-            if (wantTravel) {
-                for (int j = from; j < to; ++j)
-                    take(j);
-                return;
-            }
+            if (wantTravel)
+                travel += stepTravel(data, from, to);
             double lo, hi;
             extremesOfY(data, from, to, lo, hi);
             takeExtremes(from, to, lo, hi);
@@ -288,14 +360,13 @@ void reduceToColumns(XJQtBufferedChannelPrivate& d, int first, int last, double 
         }
         takeRun(j, from);
         int end = from;
-        if (wantTravel) {
-            while (end < to && inColumn(data[end].x()))
-                take(end++);
-        } else if (from < to) {
+        if (from < to) {
             double lo, hi;
             end = from + columnRun(data + from, to - from, bound, ascending, lo, hi);
             if (end > from)
                 takeExtremes(from, end, lo, hi);
+            if (wantTravel)
+                travel += stepTravel(data, from, end);
         }
         if (minBlock >= 0)
             iMin = d.blockMinIndex(minBlock);
@@ -315,6 +386,65 @@ void reduceToColumns(XJQtBufferedChannelPrivate& d, int first, int last, double 
                                std::min(iMin, iMax), std::max(iMin, iMax), end - 1});
         i = end;
     }
+}
+
+// Writes opaque runs straight into the 32-bit image the raster engine paints on: Qt fills a
+// rectangle one scan-line span at a time, and a run one pixel wide costs it a span per row,
+// many times what the pixel costs. False, with nothing written, where the painter would do
+// more than store the colour (opacity, blending, a clip that is not one rectangle, a scaled
+// or fractional transform, an image shared with another or of another format).
+bool writeRuns(QPainter& painter, const QVector<QRect>& runs, const QColor& colour)
+{
+    QPaintDevice* device = painter.device();
+    QPaintEngine* engine = painter.paintEngine();
+    if (!device || device->devType() != QInternal::Image || !engine || engine->type() != QPaintEngine::Raster
+        || engine->paintDevice() != device)
+        return false;
+    auto* image = static_cast<QImage*>(device);
+    const QImage::Format format = image->format();
+    if ((format != QImage::Format_RGB32 && format != QImage::Format_ARGB32
+         && format != QImage::Format_ARGB32_Premultiplied)
+        || !image->isDetached() || image->devicePixelRatioF() != 1.0)
+        return false;
+    if (colour.alpha() != 255 || painter.opacity() != 1.0
+        || painter.compositionMode() != QPainter::CompositionMode_SourceOver)
+        return false;
+    const QTransform t = painter.combinedTransform();
+    if (t.type() > QTransform::TxTranslate || t.dx() != std::floor(t.dx()) || t.dy() != std::floor(t.dy()))
+        return false;
+    const QPoint offset(int(t.dx()), int(t.dy()));
+    QRect bounds = image->rect();
+    if (painter.hasClipping()) {
+        const QRegion clip = painter.clipRegion();
+        if (clip.rectCount() != 1)
+            return false;
+        bounds &= clip.boundingRect().translated(offset);
+    }
+    const quint32 pixel = colour.rgba();
+    uchar* bits = image->bits();
+    const qsizetype stride = image->bytesPerLine();
+    for (const QRect& run : runs) {
+        const QRect r = run.translated(offset) & bounds;
+        if (r.isEmpty())
+            continue;
+        uchar* row = bits + r.top() * stride + r.left() * 4;
+        for (int y = r.top(); y <= r.bottom(); ++y, row += stride)
+            std::fill_n(reinterpret_cast<quint32*>(row), r.width(), pixel);
+    }
+    return true;
+}
+
+// Fills the runs in the colour, as drawRects does.
+void fillRuns(QPainter& painter, const QVector<QRect>& runs, const QColor& colour)
+{
+    if (writeRuns(painter, runs, colour))
+        return;
+    // All runs in one call: the brush and clip are set up once, not per column.
+    painter.save();
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(colour);
+    painter.drawRects(runs);
+    painter.restore();
 }
 
 // Draws thinned columns of a plain one-pixel line as one filled run of pixels per column:
@@ -357,12 +487,7 @@ void drawColumnRuns(QPainter& painter, const QVector<PixelColumn>& columns, cons
         const int bottom = std::max(top, int(std::floor(hi + 0.5)));
         runs.append(QRect(c.column - grow, top - grow, 1 + 2 * grow, bottom - top + 1 + 2 * grow));
     }
-    // All runs in one call: the brush and clip are set up once, not per column.
-    painter.save();
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(colour);
-    painter.drawRects(runs);
-    painter.restore();
+    fillRuns(painter, runs, colour);
     if (!longJoins.isEmpty())
         painter.drawLines(longJoins);
 }
@@ -642,19 +767,31 @@ double gapShare(const QPen& pen)
 // dashes at every phase there and leaves none of the column's rows bare: every point drawn
 // lights the whole span. The thinned line runs through the span once and would show its
 // dashes, so such columns get their span drawn solid. A smooth line through the same
-// number of points keeps its dashes.
-void drawCoveredColumns(QPainter& painter, const QVector<PixelColumn>& columns)
+// number of points keeps its dashes. An aliased odd-width pen on whole device pixels
+// (`runs`) has the spans filled as the plain line's runs are.
+void drawCoveredColumns(QPainter& painter, const QVector<PixelColumn>& columns, bool runs)
 {
     const double gap = gapShare(painter.pen());
     if (!(gap > 0 && gap < 1))
         return;
     // Passes over a row after which it is bare at most 2 % of the time.
     const double passes = std::log(0.02) / std::log(gap);
+    const int grow = (painter.pen().width() - 1) / 2;
     QVector<QLineF> covered;
+    QVector<QRect> spans;
     for (const PixelColumn& c : columns) {
-        if (c.travel >= passes * std::max(1.0, c.bottom - c.top))
+        if (!(c.travel >= passes * std::max(1.0, c.bottom - c.top)))
+            continue;
+        if (runs) {
+            const int top = int(std::floor(c.top + 0.5));
+            const int bottom = std::max(top, int(std::floor(c.bottom + 0.5)));
+            spans.append(QRect(c.column - grow, top - grow, 1 + 2 * grow, bottom - top + 1 + 2 * grow));
+        } else {
             covered.append(QLineF(c.early, c.late));
+        }
     }
+    if (!spans.isEmpty())
+        fillRuns(painter, spans, painter.pen().color());
     if (covered.isEmpty())
         return;
     QPen solid = painter.pen();
@@ -667,7 +804,7 @@ void drawCoveredColumns(QPainter& painter, const QVector<PixelColumn>& columns)
 
 // Draws thinned columns as one polyline: per column the first point, the extremes in the
 // order the data meet them, the last point; repeated points left out.
-void drawThinnedPolyline(QPainter& painter, const QVector<PixelColumn>& columns)
+void drawThinnedPolyline(QPainter& painter, const QVector<PixelColumn>& columns, bool runs)
 {
     // A wide pen shows the short joins inside a column too; a thin one only the extremes.
     const bool wide = painter.pen().widthF() > 1;
@@ -685,53 +822,61 @@ void drawThinnedPolyline(QPainter& painter, const QVector<PixelColumn>& columns)
     }
     painter.drawPolyline(polyline);
     if (painter.pen().style() != Qt::SolidLine)
-        drawCoveredColumns(painter, columns);
+        drawCoveredColumns(painter, columns, runs);
 }
 
 #ifdef KESTRINE_CLEAR_UPPER_VECTORS
 // The block pass four values (two points) at a time. It gives up, returning false, at the
-// first NaN or coordinate beyond 1e300 (the NLE comparison is true for both), leaving those
-// to the full pass, which tells them apart. Two chains of extremes, so that each min and
-// max waits on the one two registers back.
+// first NaN or coordinate beyond 1e300, leaving those to the full pass, which tells them
+// apart. Two chains of extremes, so that each min and max waits on the one two registers
+// back. The pass is bound by its instructions, not by memory: a NaN is found by one
+// comparison per two registers, a huge value on the block's extremes (min and max skip a
+// NaN in their first operand, not an infinity), and the points one back are read again
+// rather than shuffled into place.
 __attribute__((target("avx"))) bool scanBlocksAvx(const double* raw, int blockCount,
                                                   XJQtBufferedChannelPrivate::Block* blocks, double extremes[4],
                                                   bool& ascending)
 {
     constexpr int B = XJQtBufferedChannelPrivate::kBlockSize;
     static_assert(B % 4 == 0, "blocks are read four points at a time");
-    const __m256d magnitude = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7fffffffffffffffLL));
     const __m256d limit = _mm256_set1_pd(1e300);
+    const __m256d minusLimit = _mm256_set1_pd(-1e300);
     const __m256d plusInf = _mm256_set1_pd(HUGE_VAL);
     const __m256d minusInf = _mm256_set1_pd(-HUGE_VAL);
-    __m256d previous = minusInf;
-    __m256d rising = _mm256_castsi256_pd(_mm256_set1_epi32(-1));
-    __m256d beyond = _mm256_setzero_pd();
+    const __m256d allSet = _mm256_castsi256_pd(_mm256_set1_epi32(-1));
+    __m256d rising0 = allSet, rising1 = allSet;
+    __m256d unordered = _mm256_setzero_pd();
     __m256d lo = plusInf;
     __m256d hi = minusInf;
     for (int b = 0; b < blockCount; ++b) {
         const double* q = raw + 2 * b * B;
         __m256d lo0 = plusInf, hi0 = minusInf, lo1 = plusInf, hi1 = minusInf;
         for (int j = 0; j < 2 * B; j += 8) {
-            // Lanes x, y, x, y: each register against the one before shifted by a point.
+            // The processor's own prefetch leaves the pass waiting on memory: asked for 8 KiB
+            // ahead, a new million points take a fifth less. Past the end it is a hint that cannot
+            // fault (the address is made as a number, not as a pointer beyond the data).
+            _mm_prefetch(reinterpret_cast<const char*>(reinterpret_cast<quintptr>(q + j) + 8192), _MM_HINT_T0);
+            // Lanes x, y, x, y: each register against the points one before; the first point
+            // of all has none.
             const __m256d v = _mm256_loadu_pd(q + j);
             const __m256d w = _mm256_loadu_pd(q + j + 4);
-            const __m256d vShifted = _mm256_permute2f128_pd(previous, v, 0x21);
-            const __m256d wShifted = _mm256_permute2f128_pd(v, w, 0x21);
-            previous = w;
-            rising = _mm256_and_pd(
-                rising, _mm256_and_pd(_mm256_cmp_pd(v, vShifted, _CMP_GE_OQ), _mm256_cmp_pd(w, wShifted, _CMP_GE_OQ)));
-            beyond = _mm256_or_pd(beyond,
-                                  _mm256_or_pd(_mm256_cmp_pd(_mm256_and_pd(v, magnitude), limit, _CMP_NLE_UQ),
-                                               _mm256_cmp_pd(_mm256_and_pd(w, magnitude), limit, _CMP_NLE_UQ)));
+            const __m256d vBefore =
+                b == 0 && j == 0 ? _mm256_permute2f128_pd(minusInf, v, 0x21) : _mm256_loadu_pd(q + j - 2);
+            const __m256d wBefore = _mm256_loadu_pd(q + j + 2);
+            rising0 = _mm256_and_pd(rising0, _mm256_cmp_pd(v, vBefore, _CMP_GE_OQ));
+            rising1 = _mm256_and_pd(rising1, _mm256_cmp_pd(w, wBefore, _CMP_GE_OQ));
+            unordered = _mm256_or_pd(unordered, _mm256_cmp_pd(v, w, _CMP_UNORD_Q));
             lo0 = _mm256_min_pd(v, lo0);
             hi0 = _mm256_max_pd(v, hi0);
             lo1 = _mm256_min_pd(w, lo1);
             hi1 = _mm256_max_pd(w, hi1);
         }
-        if (_mm256_movemask_pd(beyond))
-            return false;
         lo0 = _mm256_min_pd(lo0, lo1);
         hi0 = _mm256_max_pd(hi0, hi1);
+        const __m256d beyond =
+            _mm256_or_pd(_mm256_cmp_pd(lo0, minusLimit, _CMP_LT_OQ), _mm256_cmp_pd(hi0, limit, _CMP_GT_OQ));
+        if (_mm256_movemask_pd(_mm256_or_pd(beyond, unordered)))
+            return false;
         // Both points of each half folded: lanes 0, 1 hold x and y extremes.
         const __m128d blockLo = _mm_min_pd(_mm256_castpd256_pd128(lo0), _mm256_extractf128_pd(lo0, 1));
         const __m128d blockHi = _mm_max_pd(_mm256_castpd256_pd128(hi0), _mm256_extractf128_pd(hi0, 1));
@@ -745,7 +890,7 @@ __attribute__((target("avx"))) bool scanBlocksAvx(const double* raw, int blockCo
                                                       -1};
     }
     // X of every point against the one before: lanes 0 and 2.
-    ascending = (_mm256_movemask_pd(rising) & 5) == 5;
+    ascending = (_mm256_movemask_pd(_mm256_and_pd(rising0, rising1)) & 5) == 5;
     const __m128d allLo = _mm_min_pd(_mm256_castpd256_pd128(lo), _mm256_extractf128_pd(lo, 1));
     const __m128d allHi = _mm_max_pd(_mm256_castpd256_pd128(hi), _mm256_extractf128_pd(hi, 1));
     extremes[0] = _mm_cvtsd_f64(allLo);
@@ -887,11 +1032,7 @@ int XJQtBufferedChannelPrivate::blockMinIndex(int b)
 {
     Block& s = blocks[b];
     if (s.minIndex < 0) {
-        const QPointF* q = data.constData() + b * kBlockSize;
-        int j = 0;
-        while (j < kBlockSize - 1 && q[j].y() != s.minY)
-            ++j;
-        s.minIndex = b * kBlockSize + j;
+        s.minIndex = firstWithY(data.constData(), b * kBlockSize, (b + 1) * kBlockSize, s.minY);
     }
     return s.minIndex;
 }
@@ -900,11 +1041,7 @@ double XJQtBufferedChannelPrivate::blockTravel(int b)
 {
     Block& s = blocks[b];
     if (s.travel < 0) {
-        const QPointF* q = data.constData();
-        double travel = 0;
-        for (int k = std::max(1, b * kBlockSize); k < (b + 1) * kBlockSize; ++k)
-            travel += std::fabs(q[k].y() - q[k - 1].y());
-        s.travel = travel;
+        s.travel = stepTravel(data.constData(), std::max(1, b * kBlockSize), (b + 1) * kBlockSize);
     }
     return s.travel;
 }
@@ -913,11 +1050,7 @@ int XJQtBufferedChannelPrivate::blockMaxIndex(int b)
 {
     Block& s = blocks[b];
     if (s.maxIndex < 0) {
-        const QPointF* q = data.constData() + b * kBlockSize;
-        int j = 0;
-        while (j < kBlockSize - 1 && q[j].y() != s.maxY)
-            ++j;
-        s.maxIndex = b * kBlockSize + j;
+        s.maxIndex = firstWithY(data.constData(), b * kBlockSize, (b + 1) * kBlockSize, s.maxY);
     }
     return s.maxIndex;
 }
@@ -1185,7 +1318,8 @@ void XJQtBufferedChannel::paint(QPainter& painter)
                 if (plainLine)
                     drawColumnRuns(painter, columns, d->lineColor, (d->lineWidth - 1) / 2);
                 else
-                    drawThinnedPolyline(painter, columns);
+                    drawThinnedPolyline(painter, columns,
+                                        deviceColumns && wholePixels && !d->antialiasing && d->lineWidth % 2 == 1);
                 thinned = true;
             }
         }

@@ -2,7 +2,9 @@
 // Kestrine's buffered channel beside Qwt's QwtPlotCurve and QCustomPlot's graph, in every
 // drawing mode (antialiasing, pen width, pen style) and for data that stay, scroll or are
 // replaced every frame. Each side gets the same points, pen and image, configured as well
-// as its documentation allows for the mode. The Kestrine run also reports how far its
+// as its documentation allows for the mode. Kestrine and QCustomPlot, the faster peer, are
+// timed in alternation within one run (vs_qcp: how many times faster Kestrine draws, the
+// goal 1.5); Qwt, far slower, on its own. The Kestrine run also reports how far its
 // picture lies from the peers' and from QPainter drawing every point (share of the dark
 // pixels that differ), and fails when a point it was given is not drawn. Beside the single
 // curve: the same million points as eight curves of a multi-channel view, and one curve on
@@ -28,6 +30,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <functional>
@@ -530,14 +534,81 @@ Comparison compare(const Mode& mode, int index)
     return c;
 }
 
+// A speed goal is a figure, never a failure: the goal as counter `name` and "meets_" + name
+// as 1 (held) or 0, as the driver benchmarks report theirs.
+void reportFloor(benchmark::State& state, const std::string& name, double value, double floor)
+{
+    state.counters[name] = floor;
+    state.counters["meets_" + name] = value >= floor ? 1.0 : 0.0;
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n == 0 ? 0.0 : n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// ms per frame of `frames` frames from frame `from` on.
+double sliceMs(Painter& painter, QImage& image, int from, int frames)
+{
+    const auto start = std::chrono::steady_clock::now();
+    for (int f = from; f < from + frames; ++f)
+        painter.frame(f, image);
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() / frames;
+}
+
+#ifdef KESTRINE_BENCH_QCUSTOMPLOT
+const Factory kQCustomPlot = [](const Mode& m) { return std::unique_ptr<Painter>(new QCustomPlotPainter(m)); };
+#endif
+
+// Kestrine and the faster peer measured in alternation, a slice of the same frames each,
+// so that a burst of load on the machine falls on both sides: the mode's ratio is the
+// median of the pairs' ratios.
+constexpr int kPairs = 7;
+// The peer's slice lasts about this long; ours draws the same frames.
+constexpr double kSliceMs = 100;
+
 void Kestrine_BufferedChannel(benchmark::State& state)
 {
-    run(state, kKestrine);
-    static std::map<int, Comparison> done;
     const int index = int(state.range(0));
-    if (!done.count(index))
-        done[index] = compare(kModes[index], index);
-    const Comparison& c = done[index];
+    const Mode& mode = kModes[index];
+    std::unique_ptr<Painter> ours = kKestrine(mode);
+    QImage image(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
+    std::vector<double> oursMs;
+#ifdef KESTRINE_BENCH_QCUSTOMPLOT
+    std::unique_ptr<Painter> peer = kQCustomPlot(mode);
+    std::vector<double> peerMs, ratios;
+#endif
+    for (auto _ : state) {
+        // Frame 1 of each side once, unmeasured: first-use work and warm caches.
+        sliceMs(*ours, image, 1, 1);
+        int frames = 1;
+#ifdef KESTRINE_BENCH_QCUSTOMPLOT
+        frames = std::max(2, int(std::ceil(kSliceMs / sliceMs(*peer, image, 1, 1))));
+#else
+        frames = std::max(2, int(std::ceil(kSliceMs / sliceMs(*ours, image, 1, 1))));
+#endif
+        int from = 2;
+        for (int pair = 0; pair < kPairs; ++pair, from += frames) {
+            oursMs.push_back(sliceMs(*ours, image, from, frames));
+#ifdef KESTRINE_BENCH_QCUSTOMPLOT
+            peerMs.push_back(sliceMs(*peer, image, from, frames));
+            ratios.push_back(peerMs.back() / oursMs.back());
+#endif
+        }
+        state.SetIterationTime(median(oursMs) / 1000);
+    }
+    state.counters["ours_ms"] = median(oursMs);
+    state.counters["fps"] = 1000 / median(oursMs);
+#ifdef KESTRINE_BENCH_QCUSTOMPLOT
+    state.counters["qcp_ms"] = median(peerMs);
+    state.counters["vs_qcp"] = median(ratios);
+    reportFloor(state, "floor_vs_qcp", median(ratios), 1.5);
+#endif
+    state.SetLabel(modeName(mode));
+
+    const Comparison c = compare(mode, index);
     if (c.lost > 0) {
         state.SkipWithError(QStringLiteral("%1 points not drawn").arg(c.lost).toUtf8().constData());
         return;
@@ -545,22 +616,19 @@ void Kestrine_BufferedChannel(benchmark::State& state)
     for (const auto& counter : c.counters)
         state.counters[counter.first] = counter.second;
 }
-BENCHMARK(Kestrine_BufferedChannel)->DenseRange(0, kModeCount - 1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(Kestrine_BufferedChannel)
+    ->DenseRange(0, kModeCount - 1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(1);
 
+// Qwt draws a frame a hundred times slower than the others: measured on its own, as context.
 #ifdef KESTRINE_BENCH_QWT
 void Qwt_PlotCurve(benchmark::State& state)
 {
     run(state, [](const Mode& m) { return std::unique_ptr<Painter>(new QwtPainter(m)); });
 }
 BENCHMARK(Qwt_PlotCurve)->DenseRange(0, kModeCount - 1)->Unit(benchmark::kMillisecond)->UseRealTime();
-#endif
-
-#ifdef KESTRINE_BENCH_QCUSTOMPLOT
-void QCustomPlot_Graph(benchmark::State& state)
-{
-    run(state, [](const Mode& m) { return std::unique_ptr<Painter>(new QCustomPlotPainter(m)); });
-}
-BENCHMARK(QCustomPlot_Graph)->DenseRange(0, kModeCount - 1)->Unit(benchmark::kMillisecond)->UseRealTime();
 #endif
 
 }  // namespace

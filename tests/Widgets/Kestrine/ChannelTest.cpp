@@ -814,3 +814,55 @@ TEST(BufferedChannel, AntialiasedDenseLineRunsThroughEachColumnsFirstExtremes)
         EXPECT_EQ(drawn, reference) << tag.toStdString();
     }
 }
+
+TEST(BufferedChannel, RunsWrittenIntoTheImageAreThosePainterFillsWouldLight)
+{
+    // Aliased odd-width runs are written straight into a 32-bit image; into an image of
+    // another format Qt fills them. Both must light the same pixels, wherever the caller has
+    // moved the painter or clipped it, and a clip that is not one rectangle must be kept.
+    QVector<QPointF> walk;
+    double y = 0;
+    QRandomGenerator rng(11);
+    for (int i = 0; i < 60000; ++i) {
+        y += rng.generateDouble() - 0.5;
+        walk.append(QPointF(i * 0.01, y));
+    }
+    struct Case
+    {
+        const char* name;
+        int lineWidth;
+        Qt::PenStyle style;
+        QPoint offset;
+        QRegion clip;
+    };
+    const QRegion twoRects = QRegion(QRect(10, 10, 60, 100)) + QRegion(QRect(150, 40, 80, 90));
+    for (const Case& k : {Case{"plain", 1, Qt::SolidLine, QPoint(), QRegion()},
+                          Case{"moved_clipped", 1, Qt::SolidLine, QPoint(13, -4), QRegion(QRect(50, 20, 120, 70))},
+                          Case{"wide_moved", 3, Qt::SolidLine, QPoint(-7, 9), QRegion()},
+                          Case{"dashed_clipped", 1, Qt::DashLine, QPoint(), QRegion(QRect(5, 5, 200, 60))},
+                          Case{"two_rects", 1, Qt::SolidLine, QPoint(3, 2), twoRects}}) {
+        XJQtBufferedChannel c;
+        c.resize(240, 140);
+        c.setData(walk);
+        c.setCanvas(c.boundingRect());
+        c.setLineColor(QColor(200, 30, 60));
+        c.setLineWidth(k.lineWidth);
+        c.setLineStyle(k.style);
+        auto draw = [&](QImage::Format format) {
+            QImage image(240, 140, format);
+            image.fill(Qt::white);
+            QPainter p(&image);
+            p.translate(k.offset);
+            if (!k.clip.isEmpty())
+                p.setClipRegion(k.clip);
+            c.paint(p);
+            p.end();
+            return image.convertToFormat(QImage::Format_ARGB32);
+        };
+        const QImage written = draw(QImage::Format_ARGB32_Premultiplied);
+        const QImage filled = draw(QImage::Format_RGBA8888_Premultiplied);
+        written.save(KestrineTest::artifactPath(QStringLiteral("buffered_runs_%1.png").arg(k.name)));
+        EXPECT_GT(240 * 140 - countColour(written, qRgb(255, 255, 255)), 100) << k.name;
+        EXPECT_EQ(written, filled) << k.name;
+    }
+}
