@@ -488,6 +488,23 @@ uint8* HWTCPIP::ReadBufferOf(int32 size)
     return m_ReadBuffer.data();
 }
 
+uint8* HWTCPIP::StreamBufferOf(int32 size)
+{
+    // A copy whose destination lies 1 to 31 bytes past its source modulo a
+    // page runs at a quarter of the speed here (each load waits for the
+    // store it seems to alias), and a busy stream keeps the offset from
+    // piece to piece: such a piece moves one cache line on.
+    constexpr uintptr_t kPage = 4096;
+    constexpr uintptr_t kLine = 64;
+    if (m_ReadBuffer.size() < size_t(size) + kLine) {
+        m_ReadBuffer.resize(size_t(size) + kLine);
+    }
+    int32 room = 0;
+    const uintptr_t dest = reinterpret_cast<uintptr_t>(m_RingBuffer.GetWritePointer(room, true));
+    const uintptr_t ahead = (dest - reinterpret_cast<uintptr_t>(m_ReadBuffer.data())) & (kPage - 1);
+    return m_ReadBuffer.data() + (ahead > 0 && ahead < kLine ? kLine : 0);
+}
+
 void HWTCPIP::ReadTCPIP(HWTCPIP* hw, XJSocket* socket)
 {
     static const char* const kLocation = "HWTCPIP::ReadTCPIP";
@@ -531,7 +548,7 @@ int32 HWTCPIP::ReadLoop(XJSocket* socket, bool datagram, XJExactTimeDiff& watch)
         const int32 shouldRead = avail;
         LogHW(HWLOG_LOW, XJLOG_TRACE, kLocation, "avail= %d, should read= %d, expired= %.3f ms", avail, shouldRead,
               watch.GetTimeDiff());
-        uint8* buffer = ReadBufferOf(shouldRead);
+        uint8* buffer = datagram ? ReadBufferOf(shouldRead) : StreamBufferOf(shouldRead);
         int32 count = shouldRead;
         XJSockAddr sender;
         if (!socket->ReadData(buffer, &count, datagram ? &sender : nullptr)) {

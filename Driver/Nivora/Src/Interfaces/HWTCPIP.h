@@ -119,6 +119,8 @@ private:
     // reply address.
     bool TakeSender(XJSocket* socket, const XJSockAddr& sender, int32 count);
     uint8* ReadBufferOf(int32 size);
+    // Room for a stream piece, placed for the copy into the ring buffer.
+    uint8* StreamBufferOf(int32 size);
 
     // Written by OpenInterface before its socket exists; the socket thread
     // only reads them.
