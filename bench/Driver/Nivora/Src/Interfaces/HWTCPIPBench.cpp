@@ -49,14 +49,14 @@ namespace {
 // runs in its steady state, then kTimedBytes, timed on the receiving
 // thread from the store that completes the warm bytes to the last store.
 constexpr int64 kWarmUpBytes = 64LL * 1024 * 1024;
-constexpr int64 kWarmBytes = 16LL * 1024 * 1024;
-constexpr int64 kTimedBytes = 192LL * 1024 * 1024;
+constexpr int64 kWarmBytes = 8LL * 1024 * 1024;
+constexpr int64 kTimedBytes = 64LL * 1024 * 1024;
 constexpr int64 kSegmentBytes = kWarmBytes + kTimedBytes;
 constexpr int kSendChunk = 64 * 1024;
 // Room for a whole segment: a reader that the loaded machine holds up
 // costs time, never bytes, so a loss shows a fault of the read path. Each
 // segment begins with the ring read empty.
-constexpr int32 kRingSize = 256 * 1024 * 1024;
+constexpr int32 kRingSize = 128 * 1024 * 1024;
 static_assert(kSegmentBytes < kRingSize && kWarmUpBytes < kRingSize, "a segment fits in the ring");
 
 // CPUs of the sender, the receiving thread and the reader; -1: unplaced.
@@ -539,6 +539,14 @@ struct Segment {
     ThreadUse sender;
 };
 
+// A receiver of segments.
+class Receiver {
+public:
+    virtual ~Receiver() = default;
+    // Receives warmBytes untimed, then timedBytes.
+    virtual void Run(int64 warmBytes, int64 timedBytes, Segment& s) = 0;
+};
+
 // How the plain loop receives.
 enum class PlainMode {
     // Blocking recv, each read copied into the ring.
@@ -561,8 +569,10 @@ enum class PlainMode {
 // short piece, as an event-driven receiver does; its figures say what the
 // interface's time from receive to ring can be at best. Otherwise the stamp
 // follows recv and the latency is the store's alone.
-class PlainSide {
+class PlainSide : public Receiver {
 public:
+    explicit PlainSide(PlainMode mode = PlainMode::Recv) : m_Mode(mode) {}
+
     bool Open()
     {
         if (!m_Pair.Open() || m_Ring.Create(kRingSize) != XJRingBuffer::kOk) {
@@ -575,11 +585,11 @@ public:
     }
 
     // Receives one segment on the calling thread, placed on the receiver's CPU.
-    void Run(PlainMode mode, int64 warmBytes, int64 timedBytes, Segment& s)
+    void Run(int64 warmBytes, int64 timedBytes, Segment& s) override
     {
         const int64 total = warmBytes + timedBytes;
-        const bool poll = mode == PlainMode::PollRecv;
-        const bool keep = mode != PlainMode::Discard;
+        const bool poll = m_Mode == PlainMode::PollRecv;
+        const bool keep = m_Mode != PlainMode::Discard;
         const int64 lost0 = m_Ring.GetLostBytes();
         ScopedPin asReceiver(g_Cpus.receiver);
         const double cpu0 = BenchMeasure::CpuMs(CLOCK_PROCESS_CPUTIME_ID);
@@ -663,6 +673,7 @@ private:
         return remaining;
     }
 
+    const PlainMode m_Mode;
     PlainPair m_Pair;
     XJRingBuffer m_Ring;
     std::vector<uint8> m_Piece;
@@ -672,7 +683,7 @@ private:
 };
 
 // The interface as TCP client of a loopback listener, with its ring's reader.
-class InterfaceSide {
+class InterfaceSide : public Receiver {
 public:
     bool Open()
     {
@@ -686,7 +697,7 @@ public:
     // Sends one segment to the interface and waits until it is stored and
     // read; bytes that did not arrive within 60 s count as lost, as do those
     // the store overwrote before the reader took them.
-    void Run(int64 warmBytes, int64 timedBytes, Segment& s)
+    void Run(int64 warmBytes, int64 timedBytes, Segment& s) override
     {
         const int64 total = warmBytes + timedBytes;
         const int64 stored0 = m_Rig.sink.Stored();
@@ -754,18 +765,18 @@ double g_DiscardBytesPerSecond = 0.0;
 
 void RunPlainLoop(benchmark::State& state, PlainMode mode)
 {
-    PlainSide side;
+    PlainSide side(mode);
     if (!side.Open()) {
         state.SkipWithError("loopback connection failed");
         return;
     }
     Segment warmUp;
-    side.Run(mode, kWarmUpBytes, 0, warmUp);
+    side.Run(kWarmUpBytes, 0, warmUp);
     Totals t;
     t.lost += warmUp.lost;
     for (auto _ : state) {
         Segment s;
-        side.Run(mode, kWarmBytes, kTimedBytes, s);
+        side.Run(kWarmBytes, kTimedBytes, s);
         state.SetIterationTime(s.ms / 1000.0);
         t.Add(s);
     }
@@ -801,7 +812,7 @@ BENCHMARK(BM_PlainRecvDiscard)->UseManualTime()->Iterations(5)->Unit(benchmark::
 
 // One line per pair: times, the receiving thread's CPU ms, sleeps and
 // preemptions over the timed bytes, the sender's over its segment.
-void PrintPair(size_t index, bool plainFirst, const Segment& ours, const Segment& plain)
+void PrintPair(size_t index, bool secondFirst, const char* names[2], const Segment& a, const Segment& b)
 {
     auto side = [](const Segment& s) {
         char text[160];
@@ -810,16 +821,71 @@ void PrintPair(size_t index, bool plainFirst, const Segment& ours, const Segment
                       s.sender.slept, s.sender.preempted);
         return std::string(text);
     };
-    std::fprintf(stderr, "pair %zu (%s first): interface %s | plain %s | %.3f\n", index,
-                 plainFirst ? "plain" : "interface", side(ours).c_str(), side(plain).c_str(),
-                 ours.ms > 0.0 ? plain.ms / ours.ms : 0.0);
+    std::fprintf(stderr, "pair %zu (%s first): %s %s | %s %s | %.3f\n", index, names[secondFirst ? 1 : 0], names[0],
+                 side(a).c_str(), names[1], side(b).c_str(), a.ms > 0.0 ? b.ms / a.ms : 0.0);
 }
 
-// Each iteration is a pair: a segment of the interface and one of the plain
-// recv loop, in turns first, both on connections that stay open and warm.
-// vs_plain_recv is the median of the pairs' ratios (one pair that a burst
-// of load hit does not decide it), vs_plain_recv_sum compares the pairs'
-// total times; spread_* give each side's slowest segment over its fastest.
+// The pairs of a run: segment times of each side and b's time over a's.
+struct Pairs {
+    Totals a;
+    Totals b;
+    std::vector<double> ratios;
+};
+
+// Each iteration is a pair: a segment of a and one of b, in turns first,
+// both on connections that stay open and warm.
+Pairs RunPairs(benchmark::State& state, Receiver& a, Receiver& b, const char* names[2])
+{
+    Pairs p;
+    {
+        Segment wa;
+        Segment wb;
+        a.Run(kWarmUpBytes, 0, wa);
+        b.Run(kWarmUpBytes, 0, wb);
+        p.a.lost += wa.lost;
+        p.b.lost += wb.lost;
+    }
+    for (auto _ : state) {
+        Segment sa;
+        Segment sb;
+        const bool secondFirst = p.ratios.size() % 2 == 1;
+        if (secondFirst) {
+            b.Run(kWarmBytes, kTimedBytes, sb);
+        }
+        a.Run(kWarmBytes, kTimedBytes, sa);
+        if (!secondFirst) {
+            b.Run(kWarmBytes, kTimedBytes, sb);
+        }
+        state.SetIterationTime(sa.ms / 1000.0);
+        p.ratios.push_back(sa.ms > 0.0 ? sb.ms / sa.ms : 0.0);
+        if (g_PrintPairs) {
+            PrintPair(p.ratios.size(), secondFirst, names, sa, sb);
+        }
+        p.a.Add(sa);
+        p.b.Add(sb);
+    }
+    state.SetBytesProcessed(int64(state.iterations()) * kTimedBytes);
+    return p;
+}
+
+// The median of the pairs' ratios as name (one pair that a burst of load
+// hit does not decide it), the pairs' extremes, the ratio of the summed
+// times, and spread_* with each side's slowest segment over its fastest: a
+// pair's ratio cannot be steadier than the two times it divides.
+double ReportPairs(benchmark::State& state, Pairs& p, const std::string& name, const char* names[2])
+{
+    const double ratio = BenchMeasure::Percentile(p.ratios, 0.5);
+    if (p.a.seconds > 0.0) {
+        state.counters[name] = ratio;
+        state.counters[name + "_sum"] = p.b.seconds / p.a.seconds;
+        state.counters[name + "_pair_min"] = *std::min_element(p.ratios.begin(), p.ratios.end());
+        state.counters[name + "_pair_max"] = *std::max_element(p.ratios.begin(), p.ratios.end());
+        state.counters[std::string("spread_") + names[0]] = Spread(p.a.ms);
+        state.counters[std::string("spread_") + names[1]] = Spread(p.b.ms);
+    }
+    return ratio;
+}
+
 void BM_HWTCPIPReceive(benchmark::State& state)
 {
     InterfaceSide interface;
@@ -828,62 +894,42 @@ void BM_HWTCPIPReceive(benchmark::State& state)
         state.SkipWithError("interface did not open");
         return;
     }
-    Totals ours;
-    Totals peer;
-    {
-        Segment a;
-        Segment b;
-        interface.Run(kWarmUpBytes, 0, a);
-        plain.Run(PlainMode::Recv, kWarmUpBytes, 0, b);
-        ours.lost += a.lost;
-        peer.lost += b.lost;
-    }
-    std::vector<double> pairRatios;
-    for (auto _ : state) {
-        Segment a;
-        Segment b;
-        const bool plainFirst = pairRatios.size() % 2 == 1;
-        if (plainFirst) {
-            plain.Run(PlainMode::Recv, kWarmBytes, kTimedBytes, b);
-        }
-        interface.Run(kWarmBytes, kTimedBytes, a);
-        if (!plainFirst) {
-            plain.Run(PlainMode::Recv, kWarmBytes, kTimedBytes, b);
-        }
-        state.SetIterationTime(a.ms / 1000.0);
-        pairRatios.push_back(a.ms > 0.0 ? b.ms / a.ms : 0.0);
-        if (g_PrintPairs) {
-            PrintPair(pairRatios.size(), plainFirst, a, b);
-        }
-        ours.Add(a);
-        peer.Add(b);
-    }
-    state.SetBytesProcessed(int64(state.iterations()) * kTimedBytes);
-    const double ratio = BenchMeasure::Percentile(pairRatios, 0.5);
-    if (ours.seconds > 0.0) {
-        state.counters["vs_plain_recv"] = ratio;
-        state.counters["vs_plain_recv_sum"] = peer.seconds / ours.seconds;
-        state.counters["vs_plain_recv_pair_min"] = *std::min_element(pairRatios.begin(), pairRatios.end());
-        state.counters["vs_plain_recv_pair_max"] = *std::max_element(pairRatios.begin(), pairRatios.end());
-        // A pair's ratio cannot be steadier than the two times it divides.
-        state.counters["spread_interface"] = Spread(ours.ms);
-        state.counters["spread_plain"] = Spread(peer.ms);
-    }
+    const char* names[2] = {"interface", "plain"};
+    Pairs p = RunPairs(state, interface, plain, names);
+    const double ratio = ReportPairs(state, p, "vs_plain_recv", names);
     if (g_DiscardBytesPerSecond > 0.0) {
-        state.counters["vs_recv_discard"] = ours.BytesPerSecond() / g_DiscardBytesPerSecond;
+        state.counters["vs_recv_discard"] = p.a.BytesPerSecond() / g_DiscardBytesPerSecond;
     }
-    state.counters["cpu_ms_per_100MB"] = CpuMsPer100MB(ours.cpuMs, int64(state.iterations()));
-    if (ours.cpuMs > 0.0) {
-        state.counters["cpu_vs_plain_recv"] = peer.cpuMs / ours.cpuMs;
+    state.counters["cpu_ms_per_100MB"] = CpuMsPer100MB(p.a.cpuMs, int64(state.iterations()));
+    if (p.a.cpuMs > 0.0) {
+        state.counters["cpu_vs_plain_recv"] = p.b.cpuMs / p.a.cpuMs;
     }
-    ReportLatencies(state, ours);
+    ReportLatencies(state, p.a);
     BenchMeasure::ReportFloor(state, "floor_vs_plain_recv", ratio, 0.95);
     BenchMeasure::ReportCeiling(state, "ceiling_recv_to_ring_p99_us", state.counters["recv_to_ring_p99_us"], 300.0);
-    const int64 lost = ours.lost + peer.lost;
+    const int64 lost = p.a.lost + p.b.lost;
     state.counters["lost_bytes"] = double(lost);
     BenchMeasure::FailOnLoss(state, double(lost), "bytes");
 }
-BENCHMARK(BM_HWTCPIPReceive)->UseManualTime()->Iterations(21)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HWTCPIPReceive)->UseManualTime()->Iterations(61)->Unit(benchmark::kMillisecond);
+
+// The plain loop paired with itself, as the interface is with it: how far
+// from 1 the median and the pairs of two equal receivers stray on this
+// machine, for reading the interface's figures.
+void BM_PlainRecvSelfPairs(benchmark::State& state)
+{
+    PlainSide first;
+    PlainSide second;
+    if (!first.Open() || !second.Open()) {
+        state.SkipWithError("loopback connection failed");
+        return;
+    }
+    const char* names[2] = {"plain_a", "plain_b"};
+    Pairs p = RunPairs(state, first, second, names);
+    ReportPairs(state, p, "b_vs_a", names);
+    BenchMeasure::FailOnLoss(state, double(p.a.lost + p.b.lost), "bytes");
+}
+BENCHMARK(BM_PlainRecvSelfPairs)->UseManualTime()->Iterations(61)->Unit(benchmark::kMillisecond);
 
 // 16-byte frames at about 2 kHz: what a sensor's data stream looks like.
 void BM_HWTCPIPPacedLatency(benchmark::State& state)
