@@ -490,19 +490,19 @@ uint8* HWTCPIP::ReadBufferOf(int32 size)
 
 uint8* HWTCPIP::StreamBufferOf(int32 size)
 {
-    // A copy whose destination lies 1 to 31 bytes past its source modulo a
-    // page runs at a quarter of the speed here (each load waits for the
-    // store it seems to alias), and a busy stream keeps the offset from
-    // piece to piece: such a piece moves one cache line on.
+    // A piece that begins at about the same offset in a page as the owner's
+    // store into the ring buffer (seen from 64 bytes before it to 31 after)
+    // is copied at a third of the speed, and a busy stream keeps that offset
+    // from piece to piece for as long as it lasts. Half a page apart, the
+    // copies' loads and stores never seem to alias.
     constexpr uintptr_t kPage = 4096;
-    constexpr uintptr_t kLine = 64;
-    if (m_ReadBuffer.size() < size_t(size) + kLine) {
-        m_ReadBuffer.resize(size_t(size) + kLine);
+    if (m_ReadBuffer.size() < size_t(size) + kPage) {
+        m_ReadBuffer.resize(size_t(size) + kPage);
     }
     int32 room = 0;
     const uintptr_t dest = reinterpret_cast<uintptr_t>(m_RingBuffer.GetWritePointer(room, true));
-    const uintptr_t ahead = (dest - reinterpret_cast<uintptr_t>(m_ReadBuffer.data())) & (kPage - 1);
-    return m_ReadBuffer.data() + (ahead > 0 && ahead < kLine ? kLine : 0);
+    const uintptr_t base = reinterpret_cast<uintptr_t>(m_ReadBuffer.data());
+    return m_ReadBuffer.data() + ((dest + kPage / 2 - base) & (kPage - 1));
 }
 
 void HWTCPIP::ReadTCPIP(HWTCPIP* hw, XJSocket* socket)
