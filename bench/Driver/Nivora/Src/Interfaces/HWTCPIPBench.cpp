@@ -579,7 +579,16 @@ public:
             return false;
         }
         PrefaultRing(m_Ring);
-        m_Piece.resize(size_t(g_PlainPiece));
+        // Half a page from where its stores into the ring begin, as the
+        // interface places its pieces: a buffer that begins at about the
+        // same offset in a page copies at a third of the speed.
+        constexpr uintptr_t kPage = 4096;
+        m_Storage.resize(size_t(g_PlainPiece) + kPage);
+        int32 room = 0;
+        const uintptr_t dest = reinterpret_cast<uintptr_t>(m_Ring.GetWritePointer(room, true));
+        const uintptr_t base = reinterpret_cast<uintptr_t>(m_Storage.data());
+        m_Piece = m_Storage.data() + ((dest + kPage / 2 - base) & (kPage - 1));
+        m_PieceSize = size_t(g_PlainPiece);
         m_Reader = std::make_unique<RingReader>(m_Ring);
         return true;
     }
@@ -610,7 +619,7 @@ public:
                 }
             }
             const double stampBefore = GetSystemTimeMs(true);
-            const ssize_t n = ::recv(m_Pair.rx, m_Piece.data(), m_Piece.size(), poll ? MSG_DONTWAIT : 0);
+            const ssize_t n = ::recv(m_Pair.rx, m_Piece, m_PieceSize, poll ? MSG_DONTWAIT : 0);
             if (n < 0 && poll && (errno == EAGAIN || errno == EWOULDBLOCK)) {
                 drained = true;
                 continue;
@@ -618,7 +627,7 @@ public:
             if (n <= 0) {
                 break;
             }
-            drained = size_t(n) < m_Piece.size();
+            drained = size_t(n) < m_PieceSize;
             const double receiveTime = poll ? stampBefore : GetSystemTimeMs(true);
             if (keep) {
                 s.lost += Store(int32(n), receiveTime);
@@ -655,7 +664,7 @@ private:
     int32 Store(int32 n, double receiveTime)
     {
         m_Ring.Lock(XJRingBuffer::kLockWrite);
-        const uint8* from = m_Piece.data();
+        const uint8* from = m_Piece;
         int32 remaining = n;
         while (remaining > 0) {
             int32 room = 0;
@@ -676,7 +685,9 @@ private:
     const PlainMode m_Mode;
     PlainPair m_Pair;
     XJRingBuffer m_Ring;
-    std::vector<uint8> m_Piece;
+    std::vector<uint8> m_Storage;
+    uint8* m_Piece = nullptr;
+    size_t m_PieceSize = 0;
     int64 m_Kept = 0;
     // Declared after the ring, so that it stops before the ring goes.
     std::unique_ptr<RingReader> m_Reader;
