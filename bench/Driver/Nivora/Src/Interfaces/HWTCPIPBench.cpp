@@ -52,7 +52,10 @@ constexpr int64 kWarmUpBytes = 64LL * 1024 * 1024;
 constexpr int64 kWarmBytes = 8LL * 1024 * 1024;
 constexpr int64 kTimedBytes = 64LL * 1024 * 1024;
 constexpr int64 kSegmentBytes = kWarmBytes + kTimedBytes;
-constexpr int kSendChunk = 64 * 1024;
+// Large sends keep the sender ahead of either receiver, so that a segment
+// stays bound by its receiver: with 64 KiB sends most segments settled
+// with a receiver woken for each packet, timing the sender instead.
+constexpr int kSendChunk = 1024 * 1024;
 // Room for a whole segment: a reader that the loaded machine holds up
 // costs time, never bytes, so a loss shows a fault of the read path. Each
 // segment begins with the ring read empty.
@@ -579,15 +582,7 @@ public:
             return false;
         }
         PrefaultRing(m_Ring);
-        // Half a page from where its stores into the ring begin, as the
-        // interface places its pieces: a buffer that begins at about the
-        // same offset in a page copies at a third of the speed.
-        constexpr uintptr_t kPage = 4096;
         m_Storage.resize(size_t(g_PlainPiece) + kPage);
-        int32 room = 0;
-        const uintptr_t dest = reinterpret_cast<uintptr_t>(m_Ring.GetWritePointer(room, true));
-        const uintptr_t base = reinterpret_cast<uintptr_t>(m_Storage.data());
-        m_Piece = m_Storage.data() + ((dest + kPage / 2 - base) & (kPage - 1));
         m_PieceSize = size_t(g_PlainPiece);
         m_Reader = std::make_unique<RingReader>(m_Ring);
         return true;
@@ -619,6 +614,7 @@ public:
                 }
             }
             const double stampBefore = GetSystemTimeMs(true);
+            PlacePiece();
             const ssize_t n = ::recv(m_Pair.rx, m_Piece, m_PieceSize, poll ? MSG_DONTWAIT : 0);
             if (n < 0 && poll && (errno == EAGAIN || errno == EWOULDBLOCK)) {
                 drained = true;
@@ -660,6 +656,20 @@ public:
     }
 
 private:
+    static constexpr uintptr_t kPage = 4096;
+
+    // Half a page from where the store into the ring begins, as the
+    // interface places its pieces: a buffer that begins at about the same
+    // offset in a page copies at a third of the speed, and a busy stream
+    // keeps the offset from read to read.
+    void PlacePiece()
+    {
+        int32 room = 0;
+        const uintptr_t dest = reinterpret_cast<uintptr_t>(m_Ring.GetWritePointer(room, true));
+        const uintptr_t base = reinterpret_cast<uintptr_t>(m_Storage.data());
+        m_Piece = m_Storage.data() + ((dest + kPage / 2 - base) & (kPage - 1));
+    }
+
     // Bytes that did not fit.
     int32 Store(int32 n, double receiveTime)
     {
