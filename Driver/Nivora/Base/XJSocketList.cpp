@@ -41,7 +41,10 @@ PinRegistry& Pins()
 
 void PinSocket(const XJSocket* socket, XJSocketList::XJSockThread* owner)
 {
-    owner->m_PinnedBy.store(Platform::CurrentThreadId());
+    // Asked once per socket thread: on Linux each ask is a system call, and
+    // every dispatch pins.
+    static thread_local const uint32 self = Platform::CurrentThreadId();
+    owner->m_PinnedBy.store(self);
     owner->m_Pinned.store(socket);
 }
 

@@ -645,9 +645,12 @@ uint32 SocketRecvFrom(SocketHandle socket, void* buffer, int32 length, int32& re
     msg.msg_namelen = sizeof ss;
     msg.msg_iov = &iov;
     msg.msg_iovlen = 1;
+    // A stream has no sender to tell and no truncation: a plain recv saves
+    // the kernel the message header on every piece of a busy stream.
+    const bool plain = !from && c.type == SOCK_STREAM;
     ssize_t n;
     do {
-        n = recvmsg(c.fd, &msg, 0);
+        n = plain ? recv(c.fd, buffer, size_t(length), 0) : recvmsg(c.fd, &msg, 0);
     } while (n < 0 && errno == EINTR);
     const int err = errno;
     if (!c.readEnabled) {

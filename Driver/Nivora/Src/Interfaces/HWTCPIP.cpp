@@ -488,6 +488,23 @@ uint8* HWTCPIP::ReadBufferOf(int32 size)
     return m_ReadBuffer.data();
 }
 
+uint8* HWTCPIP::StreamBufferOf(int32 size)
+{
+    // A piece that begins at about the same offset in a page as the owner's
+    // store into the ring buffer (seen from 64 bytes before it to 31 after)
+    // is copied at a third of the speed, and a busy stream keeps that offset
+    // from piece to piece for as long as it lasts. Half a page apart, the
+    // copies' loads and stores never seem to alias.
+    constexpr uintptr_t kPage = 4096;
+    if (m_ReadBuffer.size() < size_t(size) + kPage) {
+        m_ReadBuffer.resize(size_t(size) + kPage);
+    }
+    int32 room = 0;
+    const uintptr_t dest = reinterpret_cast<uintptr_t>(m_RingBuffer.GetWritePointer(room, true));
+    const uintptr_t base = reinterpret_cast<uintptr_t>(m_ReadBuffer.data());
+    return m_ReadBuffer.data() + ((dest + kPage / 2 - base) & (kPage - 1));
+}
+
 void HWTCPIP::ReadTCPIP(HWTCPIP* hw, XJSocket* socket)
 {
     static const char* const kLocation = "HWTCPIP::ReadTCPIP";
@@ -531,7 +548,7 @@ int32 HWTCPIP::ReadLoop(XJSocket* socket, bool datagram, XJExactTimeDiff& watch)
         const int32 shouldRead = avail;
         LogHW(HWLOG_LOW, XJLOG_TRACE, kLocation, "avail= %d, should read= %d, expired= %.3f ms", avail, shouldRead,
               watch.GetTimeDiff());
-        uint8* buffer = ReadBufferOf(shouldRead);
+        uint8* buffer = datagram ? ReadBufferOf(shouldRead) : StreamBufferOf(shouldRead);
         int32 count = shouldRead;
         XJSockAddr sender;
         if (!socket->ReadData(buffer, &count, datagram ? &sender : nullptr)) {

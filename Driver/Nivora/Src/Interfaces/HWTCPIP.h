@@ -46,12 +46,12 @@ public:
 
     // One read event drains the socket for at most this long.
     static constexpr double kMaxReadMs = 50.0;
-    // Largest piece of a stream read at once. Each piece is stored as soon as
-    // it is read: a larger one keeps the first bytes from the ring buffer
-    // while the kernel goes on copying what arrives meanwhile (and works
-    // off what the sender queued during its copy). 32 KiB stays in the
-    // cache from the kernel's copy to the ring's; 16 KiB costs more calls.
-    static constexpr int32 kMaxStreamPiece = 32 * 1024;
+    // Largest piece of a stream read at once; each piece is stored as soon
+    // as it is read. A busy stream is read fastest in pieces of 256 KiB (a
+    // plain recv loop too: at 32 KiB it reaches half the rate, paying per
+    // piece a call, a window update and a wake-up of the ring's reader),
+    // and a piece still goes from receive to ring in about 0.1 ms.
+    static constexpr int32 kMaxStreamPiece = 256 * 1024;
 
     HWTCPIP(HWSensorHooks* owner, XJLogFileList& ownerLogs);
     ~HWTCPIP() override;
@@ -119,6 +119,8 @@ private:
     // reply address.
     bool TakeSender(XJSocket* socket, const XJSockAddr& sender, int32 count);
     uint8* ReadBufferOf(int32 size);
+    // Room for a stream piece, placed for the copy into the ring buffer.
+    uint8* StreamBufferOf(int32 size);
 
     // Written by OpenInterface before its socket exists; the socket thread
     // only reads them.

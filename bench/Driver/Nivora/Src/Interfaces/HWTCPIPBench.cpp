@@ -1,14 +1,15 @@
-// 100 MB over loopback into the TCP/IP interface's ring buffer, beside the
-// same transfer into a plain recv loop that fills a ring buffer of the same
-// size read by the same reader (and, for reference, one that drops what it
-// receives); and the time from a paced sender's send to the bytes standing
-// in the ring buffer.
+// The TCP/IP interface's ring buffer fed over loopback, beside a plain recv
+// loop that fills a ring buffer of the same size read by the same reader
+// (and, for reference, one that drops what it receives), in segments that
+// take turns on connections that stay open; and the time from a paced
+// sender's send to the bytes standing in the ring buffer.
 //
 // The sender, the receiving thread and the ring's reader each run on a CPU
 // of their own: by default the first three the process may use (so
 // "taskset -c 12-14" places them on 12, 13 and 14), or those given by
 // --cpus=SENDER,RECEIVER,READER; --cpus=none leaves them to the scheduler.
 // A loaded machine's scheduler must not decide which receiver wins.
+// --pairs prints each pair's times, CPU, sleeps and preemptions.
 #include "Src/Interfaces/HWTCPIP.h"
 
 #include "Base/XJAutoLock.h"
@@ -25,6 +26,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <netinet/in.h>
@@ -32,6 +34,7 @@
 #include <pthread.h>
 #include <sched.h>
 #include <string>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
@@ -39,11 +42,25 @@
 
 namespace {
 
-constexpr int64 kTotalBytes = 100LL * 1024 * 1024;
-constexpr int kSendChunk = 64 * 1024;
-// Room for a whole transfer: a reader that the loaded machine holds up
-// costs time, never bytes, so a loss shows a fault of the read path.
+// Each side keeps one connection, warmed once by kWarmUpBytes, for all its
+// segments; the two sides take turns segment by segment, so that both meet
+// the same moments of a loaded machine, in the same state of their
+// connections. A segment sends kWarmBytes untimed, so that the receiver
+// runs in its steady state, then kTimedBytes, timed on the receiving
+// thread from the store that completes the warm bytes to the last store.
+constexpr int64 kWarmUpBytes = 64LL * 1024 * 1024;
+constexpr int64 kWarmBytes = 8LL * 1024 * 1024;
+constexpr int64 kTimedBytes = 64LL * 1024 * 1024;
+constexpr int64 kSegmentBytes = kWarmBytes + kTimedBytes;
+// Large sends keep the sender ahead of either receiver, so that a segment
+// stays bound by its receiver: with 64 KiB sends most segments settled
+// with a receiver woken for each packet, timing the sender instead.
+constexpr int kSendChunk = 1024 * 1024;
+// Room for a whole segment: a reader that the loaded machine holds up
+// costs time, never bytes, so a loss shows a fault of the read path. Each
+// segment begins with the ring read empty.
 constexpr int32 kRingSize = 128 * 1024 * 1024;
+static_assert(kSegmentBytes < kRingSize && kWarmUpBytes < kRingSize, "a segment fits in the ring");
 
 // CPUs of the sender, the receiving thread and the reader; -1: unplaced.
 struct Placement {
@@ -52,6 +69,39 @@ struct Placement {
     int reader = -1;
 };
 Placement g_Cpus;
+// Read size of the plain loops: the best of 16 KiB to 1 MiB here (256 KiB
+// and 512 KiB alike, 32 KiB at half their rate); --plain_piece sets another.
+int g_PlainPiece = 256 * 1024;
+// --pairs: each pair's times on stderr.
+bool g_PrintPairs = false;
+
+// What the calling thread has used: CPU time and the times it slept
+// (voluntary switches) or was put aside (involuntary ones).
+struct ThreadUse {
+    double cpuMs = 0.0;
+    long slept = 0;
+    long preempted = 0;
+
+    static ThreadUse Now()
+    {
+        rusage r{};
+        getrusage(RUSAGE_THREAD, &r);
+        ThreadUse u;
+        u.cpuMs = double(r.ru_utime.tv_sec + r.ru_stime.tv_sec) * 1000.0 +
+                  double(r.ru_utime.tv_usec + r.ru_stime.tv_usec) / 1000.0;
+        u.slept = r.ru_nvcsw;
+        u.preempted = r.ru_nivcsw;
+        return u;
+    }
+    ThreadUse operator-(const ThreadUse& o) const
+    {
+        ThreadUse d;
+        d.cpuMs = cpuMs - o.cpuMs;
+        d.slept = slept - o.slept;
+        d.preempted = preempted - o.preempted;
+        return d;
+    }
+};
 
 void PinCurrentThread(int cpu)
 {
@@ -132,6 +182,9 @@ bool ParsePlacement(const std::string& value, Placement& out)
 
 // The sensor side: stores into the ring buffer as the sensor core does and
 // notes, per store, the time from the receive time stamp to the stored bytes.
+// A segment is timed on the receiving thread, as the plain loop times its
+// own, from the store that completes its warm-up to its last store, so that
+// no waiter's wake-up is counted.
 class RingSink : public BenchSensorHooks {
 public:
     RingSink() : BenchSensorHooks(1) { m_RingLatencyMs.reserve(1 << 20); }
@@ -152,29 +205,58 @@ public:
         if (m_Stamped) {
             NoteStamps(static_cast<const uint8*>(data), length, now);
         }
-        // Sequentially consistent with WaitStored's target and look: one
-        // of the two sees the other, so the waiter is never left asleep.
-        const int64 stored = m_Stored.fetch_add(length) + length;
-        if (stored >= m_Target.load()) {
+        // Only this thread writes the count; the times are noted before it
+        // is published, so that a waiter that sees it sees them. Sequentially
+        // consistent with WaitStored's target and look: one of the two sees
+        // the other, so the waiter is never left asleep.
+        const int64 target = m_Target.load();
+        const int64 stored = m_Stored.load() + length;
+        if (!m_Warm.load() && stored >= m_WarmEnd.load()) {
+            m_Warm.store(true);
+            m_WarmEndMs = now;
+            m_WarmEndUse = ThreadUse::Now();
+        }
+        const bool done = stored >= target;
+        if (done) {
+            m_DoneMs = now;
+            m_TimedUse = ThreadUse::Now() - m_WarmEndUse;
+        }
+        m_Stored.store(stored);
+        if (done) {
             std::lock_guard<std::mutex> lock(m_DoneLock);
             m_Done.notify_all();
         }
         return true;
     }
 
-    // Sleeps until bytes are stored or the time is up: a waiter that polls
-    // would take CPU from the threads measured.
-    bool WaitStored(int64 bytes, double timeoutMs)
+    // The next warmBytes + timedBytes, before their sender starts (the
+    // target last: a store that sees it sees the rest).
+    void ExpectSegment(int64 warmBytes, int64 timedBytes)
     {
-        m_Target.store(bytes);
+        const int64 stored = m_Stored.load();
+        m_WarmEnd.store(stored + warmBytes);
+        m_Warm.store(false);
+        m_Target.store(stored + warmBytes + timedBytes);
+    }
+
+    // Sleeps until the expected bytes are stored or the time is up: a waiter
+    // that polls would take CPU from the threads measured.
+    bool WaitStored(double timeoutMs)
+    {
+        const int64 bytes = m_Target.load();
         std::unique_lock<std::mutex> lock(m_DoneLock);
         return m_Done.wait_for(lock, std::chrono::duration<double, std::milli>(timeoutMs),
                                [&] { return m_Stored.load() >= bytes; });
     }
+    // The timed part of the segment; valid after WaitStored returned true.
+    double TimedMs() const { return m_DoneMs - m_WarmEndMs; }
+    const ThreadUse& TimedUse() const { return m_TimedUse; }
 
     // Frames of 16 bytes that begin with the sender's send time (double, ms).
     void ExpectStampedFrames() { m_Stamped = true; }
     int64 Stored() const { return m_Stored.load(std::memory_order_acquire); }
+    // Written by the socket thread; taken between segments only, when all
+    // the bytes sent have been stored.
     std::vector<double>& RingLatencyMs() { return m_RingLatencyMs; }
     std::vector<double>& SendLatencyMs() { return m_SendLatencyMs; }
 
@@ -194,6 +276,13 @@ private:
 
     std::atomic<int64> m_Stored{0};
     std::atomic<int64> m_Target{INT64_MAX};
+    std::atomic<int64> m_WarmEnd{0};
+    std::atomic<bool> m_Warm{false};
+    // Written by the receiving thread before it notifies m_Done.
+    double m_WarmEndMs = 0.0;
+    double m_DoneMs = 0.0;
+    ThreadUse m_WarmEndUse;
+    ThreadUse m_TimedUse;
     std::mutex m_DoneLock;
     std::condition_variable m_Done;
     bool m_Placed = false;
@@ -228,18 +317,63 @@ int AcceptWithin(int listener, int timeoutMs)
     return ::accept(listener, nullptr, nullptr);
 }
 
-void SendAll(int fd, int64 total)
+// Sends total bytes, counting them in sent; the sender's use of its thread
+// goes to use.
+void SendAll(int fd, int64 total, std::atomic<int64>* sent = nullptr, ThreadUse* use = nullptr)
 {
     PinCurrentThread(g_Cpus.sender);
+    const ThreadUse start = ThreadUse::Now();
     std::vector<char> chunk(kSendChunk, 'x');
-    int64 sent = 0;
-    while (sent < total) {
-        const ssize_t n = ::send(fd, chunk.data(), size_t(std::min<int64>(kSendChunk, total - sent)), MSG_NOSIGNAL);
+    for (int64 done = 0; done < total;) {
+        const ssize_t n = ::send(fd, chunk.data(), size_t(std::min<int64>(kSendChunk, total - done)), MSG_NOSIGNAL);
         if (n <= 0) {
+            break;
+        }
+        done += n;
+        if (sent) {
+            sent->store(done);
+        }
+    }
+    if (use) {
+        *use = ThreadUse::Now() - start;
+    }
+}
+
+// A segment begins with the receiver behind: the sender fills the
+// connection's buffers while nobody reads, so that both receivers start by
+// draining a backlog, bound by their own speed. (Started with the receiver
+// asleep, a loopback transfer often settles with a receiver woken for each
+// packet and a sender that does the whole network stack's work, where the
+// sender's speed decides the time; either state holds once it is reached.)
+// Returns once the sender made no progress for 5 ms, or after a second.
+void AwaitSenderBlocked(const std::atomic<int64>& sent, int64 total)
+{
+    XJExactTimeDiff watch;
+    int64 last = -1;
+    XJExactTimeDiff still;
+    while (watch.GetTimeDiff() < 1000.0) {
+        const int64 now = sent.load();
+        if (now >= total) {
             return;
         }
-        sent += n;
+        if (now != last) {
+            last = now;
+            still = XJExactTimeDiff();
+        } else if (now > 0 && still.GetTimeDiff() > 5.0) {
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
     }
+}
+
+// Slowest over fastest; 0 without samples.
+double Spread(const std::vector<double>& v)
+{
+    if (v.empty()) {
+        return 0.0;
+    }
+    const auto range = std::minmax_element(v.begin(), v.end());
+    return *range.first > 0.0 ? *range.second / *range.first : 0.0;
 }
 
 double Percentile(std::vector<double>& v, double p)
@@ -313,9 +447,24 @@ public:
     }
     int64 Read() const { return m_Read.load(); }
 
+    // Between segments: true once bytes have been read in all.
+    bool WaitRead(int64 bytes, double timeoutMs) const
+    {
+        XJExactTimeDiff watch;
+        while (m_Read.load() < bytes) {
+            if (watch.GetTimeDiff() > timeoutMs) {
+                return false;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return true;
+    }
+
 private:
     // Consumes in place, as the plain loop drops what it received: the
     // measure is the interface and the ring store, not a reader's copy.
+    // Woken by each store; the long time-out only ends an idle reader,
+    // which would otherwise take turns with the other side's on its CPU.
     void Run()
     {
         PinCurrentThread(g_Cpus.reader);
@@ -329,7 +478,7 @@ private:
             if (got > 0) {
                 m_Read.fetch_add(got);
             } else {
-                m_Ring.GetDataEvent().Wait(1);
+                m_Ring.GetDataEvent().Wait(20);
             }
         }
     }
@@ -340,13 +489,12 @@ private:
     std::thread m_Thread;
 };
 
-double g_DiscardBytesPerSecond = 0.0;
-
-// CPU time of the whole process (sender, receiver, reader), in ms per 100 MB
-// received: steadier than the wall time on a loaded machine.
-double CpuMsPer100MB(double cpuMs, int64 iterations)
+// CPU time of the whole process (sender, receiver, reader) over segments of
+// kSegmentBytes, in ms per 100 MB: steadier than the wall time on a loaded
+// machine.
+double CpuMsPer100MB(double cpuMs, int64 segments)
 {
-    return iterations > 0 ? cpuMs * double(100LL * 1024 * 1024) / (double(iterations) * double(kTotalBytes)) : 0.0;
+    return segments > 0 ? cpuMs * double(100LL * 1024 * 1024) / (double(segments) * double(kSegmentBytes)) : 0.0;
 }
 
 // A connected loopback pair for the plain loops: rx is a blocking socket
@@ -381,244 +529,428 @@ struct PlainPair {
     }
 };
 
-// A plain blocking recv loop that keeps what it receives where a reader can
-// take it, doing the interface's work without its machinery: reads of at
-// most one interface piece into a buffer of that size, each copied into a
-// ring of the interface's size with its time, as the interface's owner
-// stores it, and consumed by the same reader. (Receiving straight into the
-// ring's free space measured slower here: the kernel's copy into memory
-// the cache does not hold costs more than a copy out of a warm buffer.)
-//
-// pollFirst: the socket is non-blocking and waited for with poll, each
-// recv stamped before it is made and the socket read until a short piece,
-// as an event-driven receiver does; its figures say what the interface's
-// time from receive to ring can be at best. Without it the stamp follows
-// recv and the latency is the store's alone.
-
-// One transfer of kTotalBytes: wall and process CPU time, bytes lost, the
-// time from receive to ring of each store.
-struct Transfer {
+// One segment: the timed part's wall time, bytes lost, the time from
+// receive to ring of each store, the process's CPU time over the whole
+// segment, the receiving thread's use over the timed part and the sender's
+// over all.
+struct Segment {
     double ms = 0.0;
     double cpuMs = 0.0;
     int64 lost = 0;
     std::vector<double> latencies;
+    ThreadUse receiver;
+    ThreadUse sender;
 };
 
-bool PlainTransfer(bool pollFirst, Transfer& t)
-{
-    PlainPair pair;
-    XJRingBuffer ring;
-    if (!pair.Open() || ring.Create(kRingSize) != XJRingBuffer::kOk) {
-        return false;
+// A receiver of segments.
+class Receiver {
+public:
+    virtual ~Receiver() = default;
+    // Receives warmBytes untimed, then timedBytes.
+    virtual void Run(int64 warmBytes, int64 timedBytes, Segment& s) = 0;
+};
+
+// How the plain loop receives.
+enum class PlainMode {
+    // Blocking recv, each read copied into the ring.
+    Recv,
+    // Non-blocking recv after poll, as an event-driven receiver does.
+    PollRecv,
+    // Blocking recv into one reused buffer, the bytes dropped.
+    Discard,
+};
+
+// A plain recv loop that keeps what it receives where a reader can take it,
+// doing the interface's work without its machinery: reads of at most one
+// interface piece into a buffer of that size, each copied into a ring of
+// the interface's size with its time, as the interface's owner stores it,
+// and consumed by the same reader. (Receiving straight into the ring's free
+// space measured slower here: the kernel's copy into memory the cache does
+// not hold costs more than a copy out of a warm buffer.)
+//
+// PollRecv: each recv stamped before it is made and the socket read until a
+// short piece, as an event-driven receiver does; its figures say what the
+// interface's time from receive to ring can be at best. Otherwise the stamp
+// follows recv and the latency is the store's alone.
+class PlainSide : public Receiver {
+public:
+    explicit PlainSide(PlainMode mode = PlainMode::Recv) : m_Mode(mode) {}
+
+    bool Open()
+    {
+        if (!m_Pair.Open() || m_Ring.Create(kRingSize) != XJRingBuffer::kOk) {
+            return false;
+        }
+        PrefaultRing(m_Ring);
+        m_Storage.resize(size_t(g_PlainPiece) + kPage);
+        m_PieceSize = size_t(g_PlainPiece);
+        m_Reader = std::make_unique<RingReader>(m_Ring);
+        return true;
     }
-    PrefaultRing(ring);
-    t.latencies.reserve(1 << 16);
-    RingReader reader(ring);
-    ScopedPin asReceiver(g_Cpus.receiver);
-    const double cpu0 = BenchMeasure::CpuMs(CLOCK_PROCESS_CPUTIME_ID);
-    const double start = GetSystemTimeMs(true);
-    std::thread sender([&pair] { SendAll(pair.tx, kTotalBytes); });
-    std::vector<uint8> piece(size_t(HWTCPIP::kMaxStreamPiece));
-    int64 received = 0;
-    bool drained = true;
-    while (received < kTotalBytes) {
-        if (pollFirst && drained) {
-            pollfd p{pair.rx, POLLIN, 0};
-            if (::poll(&p, 1, 5000) <= 0) {
+
+    // Receives one segment on the calling thread, placed on the receiver's CPU.
+    void Run(int64 warmBytes, int64 timedBytes, Segment& s) override
+    {
+        const int64 total = warmBytes + timedBytes;
+        const bool poll = m_Mode == PlainMode::PollRecv;
+        const bool keep = m_Mode != PlainMode::Discard;
+        const int64 lost0 = m_Ring.GetLostBytes();
+        ScopedPin asReceiver(g_Cpus.receiver);
+        const double cpu0 = BenchMeasure::CpuMs(CLOCK_PROCESS_CPUTIME_ID);
+        std::atomic<int64> sent{0};
+        std::thread sender([this, total, &sent, &s] { SendAll(m_Pair.tx, total, &sent, &s.sender); });
+        AwaitSenderBlocked(sent, total);
+        int64 received = 0;
+        bool drained = true;
+        bool warm = false;
+        double warmEnd = 0.0;
+        double done = 0.0;
+        ThreadUse warmUse;
+        while (received < total) {
+            if (poll && drained) {
+                pollfd p{m_Pair.rx, POLLIN, 0};
+                if (::poll(&p, 1, 5000) <= 0) {
+                    break;
+                }
+            }
+            const double stampBefore = GetSystemTimeMs(true);
+            PlacePiece();
+            const ssize_t n = ::recv(m_Pair.rx, m_Piece, m_PieceSize, poll ? MSG_DONTWAIT : 0);
+            if (n < 0 && poll && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+                drained = true;
+                continue;
+            }
+            if (n <= 0) {
                 break;
             }
+            drained = size_t(n) < m_PieceSize;
+            const double receiveTime = poll ? stampBefore : GetSystemTimeMs(true);
+            if (keep) {
+                s.lost += Store(int32(n), receiveTime);
+            }
+            const double now = GetSystemTimeMs(true);
+            if (keep) {
+                s.latencies.push_back(now - receiveTime);
+            }
+            received += n;
+            if (!warm && received >= warmBytes) {
+                warm = true;
+                warmEnd = now;
+                warmUse = ThreadUse::Now();
+            }
+            done = now;
         }
-        const double stampBefore = GetSystemTimeMs(true);
-        const ssize_t n = ::recv(pair.rx, piece.data(), piece.size(), pollFirst ? MSG_DONTWAIT : 0);
-        if (n < 0 && pollFirst && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            drained = true;
-            continue;
+        s.ms = done - warmEnd;
+        s.receiver = ThreadUse::Now() - warmUse;
+        sender.join();
+        s.cpuMs = BenchMeasure::CpuMs(CLOCK_PROCESS_CPUTIME_ID) - cpu0;
+        s.lost += total - received;
+        if (keep) {
+            m_Kept += received;
+            // The next segment begins with the ring read empty.
+            if (!m_Reader->WaitRead(m_Kept, 60000.0)) {
+                s.lost += m_Kept - m_Reader->Read();
+            }
+            s.lost += m_Ring.GetLostBytes() - lost0;
         }
-        if (n <= 0) {
-            break;
-        }
-        drained = size_t(n) < piece.size();
-        const double receiveTime = pollFirst ? stampBefore : GetSystemTimeMs(true);
-        ring.Lock(XJRingBuffer::kLockWrite);
-        const uint8* from = piece.data();
-        int32 remaining = int32(n);
+    }
+
+private:
+    static constexpr uintptr_t kPage = 4096;
+
+    // Half a page from where the store into the ring begins, as the
+    // interface places its pieces: a buffer that begins at about the same
+    // offset in a page copies at a third of the speed, and a busy stream
+    // keeps the offset from read to read.
+    void PlacePiece()
+    {
+        int32 room = 0;
+        const uintptr_t dest = reinterpret_cast<uintptr_t>(m_Ring.GetWritePointer(room, true));
+        const uintptr_t base = reinterpret_cast<uintptr_t>(m_Storage.data());
+        m_Piece = m_Storage.data() + ((dest + kPage / 2 - base) & (kPage - 1));
+    }
+
+    // Bytes that did not fit.
+    int32 Store(int32 n, double receiveTime)
+    {
+        m_Ring.Lock(XJRingBuffer::kLockWrite);
+        const uint8* from = m_Piece;
+        int32 remaining = n;
         while (remaining > 0) {
             int32 room = 0;
-            uint8* dest = ring.GetWritePointer(room, false);
+            uint8* dest = m_Ring.GetWritePointer(room, false);
             if (!dest || room <= 0) {
                 break;
             }
             const int32 part = std::min(room, remaining);
             std::memcpy(dest, from, size_t(part));
-            ring.CommitWrite(part, &receiveTime);
+            m_Ring.CommitWrite(part, &receiveTime);
             from += part;
             remaining -= part;
         }
-        ring.Unlock(XJRingBuffer::kLockWrite);
-        t.latencies.push_back(GetSystemTimeMs(true) - receiveTime);
-        received += n;
-        t.lost += remaining;
+        m_Ring.Unlock(XJRingBuffer::kLockWrite);
+        return remaining;
     }
-    t.ms = GetSystemTimeMs(true) - start;
-    sender.join();
-    t.cpuMs = BenchMeasure::CpuMs(CLOCK_PROCESS_CPUTIME_ID) - cpu0;
-    t.lost += kTotalBytes - received + ring.GetLostBytes();
-    return true;
-}
 
-void RunPlainRecvLoop(benchmark::State& state, bool pollFirst)
-{
+    const PlainMode m_Mode;
+    PlainPair m_Pair;
+    XJRingBuffer m_Ring;
+    std::vector<uint8> m_Storage;
+    uint8* m_Piece = nullptr;
+    size_t m_PieceSize = 0;
+    int64 m_Kept = 0;
+    // Declared after the ring, so that it stops before the ring goes.
+    std::unique_ptr<RingReader> m_Reader;
+};
+
+// The interface as TCP client of a loopback listener, with its ring's reader.
+class InterfaceSide : public Receiver {
+public:
+    bool Open()
+    {
+        if (!m_Rig.Open()) {
+            return false;
+        }
+        m_Reader = std::make_unique<RingReader>(m_Rig.hw.m_RingBuffer);
+        return true;
+    }
+
+    // Sends one segment to the interface and waits until it is stored and
+    // read; bytes that did not arrive within 60 s count as lost, as do those
+    // the store overwrote before the reader took them.
+    void Run(int64 warmBytes, int64 timedBytes, Segment& s) override
+    {
+        const int64 total = warmBytes + timedBytes;
+        const int64 stored0 = m_Rig.sink.Stored();
+        const int64 lost0 = m_Rig.hw.m_RingBuffer.GetLostBytes();
+        const double cpu0 = BenchMeasure::CpuMs(CLOCK_PROCESS_CPUTIME_ID);
+        m_Rig.sink.ExpectSegment(warmBytes, timedBytes);
+        std::atomic<int64> sent{0};
+        std::thread sender;
+        {
+            // Holding the read lock keeps the socket thread from reading.
+            XJAutoLock noReads(m_Rig.hw.GetReadLock());
+            sender = std::thread([this, total, &sent, &s] { SendAll(m_Rig.peer, total, &sent, &s.sender); });
+            AwaitSenderBlocked(sent, total);
+        }
+        const bool complete = m_Rig.sink.WaitStored(60000.0);
+        sender.join();
+        s.cpuMs = BenchMeasure::CpuMs(CLOCK_PROCESS_CPUTIME_ID) - cpu0;
+        s.ms = complete ? m_Rig.sink.TimedMs() : 60000.0;
+        s.receiver = m_Rig.sink.TimedUse();
+        const int64 stored = m_Rig.sink.Stored();
+        s.lost += std::max<int64>(total - (stored - stored0), 0);
+        if (complete) {
+            // Every byte sent is stored: the socket thread appends no more.
+            s.latencies.swap(m_Rig.sink.RingLatencyMs());
+            m_Rig.sink.RingLatencyMs().clear();
+        }
+        if (!m_Reader->WaitRead(stored, 60000.0)) {
+            s.lost += stored - m_Reader->Read();
+        }
+        s.lost += m_Rig.hw.m_RingBuffer.GetLostBytes() - lost0;
+    }
+
+private:
+    Connected m_Rig;
+    std::unique_ptr<RingReader> m_Reader;
+};
+
+// The figures of a run of segments of one receiver.
+struct Totals {
     double seconds = 0.0;
     double cpuMs = 0.0;
     int64 lost = 0;
+    std::vector<double> ms;
     std::vector<double> latencies;
-    for (auto _ : state) {
-        Transfer t;
-        if (!PlainTransfer(pollFirst, t)) {
-            state.SkipWithError("loopback connection failed");
-            break;
-        }
-        state.SetIterationTime(t.ms / 1000.0);
-        seconds += t.ms / 1000.0;
-        cpuMs += t.cpuMs;
-        lost += t.lost;
-        latencies.insert(latencies.end(), t.latencies.begin(), t.latencies.end());
+
+    void Add(Segment& s)
+    {
+        seconds += s.ms / 1000.0;
+        cpuMs += s.cpuMs;
+        lost += s.lost;
+        ms.push_back(s.ms);
+        latencies.insert(latencies.end(), s.latencies.begin(), s.latencies.end());
     }
-    state.SetBytesProcessed(int64(state.iterations()) * kTotalBytes);
-    state.counters["cpu_ms_per_100MB"] = CpuMsPer100MB(cpuMs, int64(state.iterations()));
-    state.counters["stores"] = double(latencies.size());
-    state.counters["recv_to_ring_p50_us"] = Percentile(latencies, 0.50) * 1000.0;
-    state.counters["recv_to_ring_p99_us"] = Percentile(latencies, 0.99) * 1000.0;
-    BenchMeasure::FailOnLoss(state, double(lost), "bytes");
+    double BytesPerSecond() const { return seconds > 0.0 ? double(ms.size()) * double(kTimedBytes) / seconds : 0.0; }
+};
+
+void ReportLatencies(benchmark::State& state, Totals& t)
+{
+    state.counters["stores"] = double(t.latencies.size());
+    state.counters["recv_to_ring_p50_us"] = Percentile(t.latencies, 0.50) * 1000.0;
+    state.counters["recv_to_ring_p99_us"] = Percentile(t.latencies, 0.99) * 1000.0;
+}
+
+double g_DiscardBytesPerSecond = 0.0;
+
+void RunPlainLoop(benchmark::State& state, PlainMode mode)
+{
+    PlainSide side(mode);
+    if (!side.Open()) {
+        state.SkipWithError("loopback connection failed");
+        return;
+    }
+    Segment warmUp;
+    side.Run(kWarmUpBytes, 0, warmUp);
+    Totals t;
+    t.lost += warmUp.lost;
+    for (auto _ : state) {
+        Segment s;
+        side.Run(kWarmBytes, kTimedBytes, s);
+        state.SetIterationTime(s.ms / 1000.0);
+        t.Add(s);
+    }
+    state.SetBytesProcessed(int64(state.iterations()) * kTimedBytes);
+    state.counters["cpu_ms_per_100MB"] = CpuMsPer100MB(t.cpuMs, int64(state.iterations()));
+    if (mode == PlainMode::Discard) {
+        g_DiscardBytesPerSecond = t.BytesPerSecond();
+    } else {
+        ReportLatencies(state, t);
+    }
+    BenchMeasure::FailOnLoss(state, double(t.lost), "bytes");
 }
 
 void BM_PlainRecvLoop(benchmark::State& state)
 {
-    RunPlainRecvLoop(state, false);
+    RunPlainLoop(state, PlainMode::Recv);
 }
-BENCHMARK(BM_PlainRecvLoop)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainRecvLoop)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
 void BM_PlainPollRecvLoop(benchmark::State& state)
 {
-    RunPlainRecvLoop(state, true);
+    RunPlainLoop(state, PlainMode::PollRecv);
 }
-BENCHMARK(BM_PlainPollRecvLoop)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainPollRecvLoop)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
 // The floor: the same recv calls into one reused buffer, the bytes dropped.
 // Does less than any receiver that keeps its data; shown for reference.
 void BM_PlainRecvDiscard(benchmark::State& state)
 {
-    double seconds = 0.0;
-    double cpuMs = 0.0;
-    for (auto _ : state) {
-        PlainPair pair;
-        if (!pair.Open()) {
-            state.SkipWithError("loopback connection failed");
-            break;
-        }
-        ScopedPin asReceiver(g_Cpus.receiver);
-        const double cpu0 = BenchMeasure::CpuMs(CLOCK_PROCESS_CPUTIME_ID);
-        const double start = GetSystemTimeMs(true);
-        std::thread sender([&pair] { SendAll(pair.tx, kTotalBytes); });
-        std::vector<char> buffer(static_cast<size_t>(HWTCPIP::kMaxStreamPiece));
-        int64 received = 0;
-        while (received < kTotalBytes) {
-            const ssize_t n = ::recv(pair.rx, buffer.data(), buffer.size(), 0);
-            if (n <= 0) {
-                break;
-            }
-            received += n;
-        }
-        const double elapsed = GetSystemTimeMs(true) - start;
-        sender.join();
-        cpuMs += BenchMeasure::CpuMs(CLOCK_PROCESS_CPUTIME_ID) - cpu0;
-        state.SetIterationTime(elapsed / 1000.0);
-        seconds += elapsed / 1000.0;
-        BenchMeasure::FailOnLoss(state, double(kTotalBytes - received), "bytes");
-    }
-    state.SetBytesProcessed(int64(state.iterations()) * kTotalBytes);
-    g_DiscardBytesPerSecond = seconds > 0.0 ? double(state.iterations()) * double(kTotalBytes) / seconds : 0.0;
-    state.counters["cpu_ms_per_100MB"] = CpuMsPer100MB(cpuMs, int64(state.iterations()));
+    RunPlainLoop(state, PlainMode::Discard);
 }
-BENCHMARK(BM_PlainRecvDiscard)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainRecvDiscard)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
-// The interface's transfer; false when it did not open. Bytes that did not
-// arrive within 60 s count as lost, as do those the store overwrote before
-// the reader took them.
-bool InterfaceTransfer(Transfer& t)
+// One line per pair: times, the receiving thread's CPU ms, sleeps and
+// preemptions over the timed bytes, the sender's over its segment.
+void PrintPair(size_t index, bool secondFirst, const char* names[2], const Segment& a, const Segment& b)
 {
-    Connected rig;
-    if (!rig.Open()) {
-        return false;
-    }
-    RingReader reader(rig.hw.m_RingBuffer);
-    const double cpu0 = BenchMeasure::CpuMs(CLOCK_PROCESS_CPUTIME_ID);
-    const double start = GetSystemTimeMs(true);
-    std::thread sender([&rig] { SendAll(rig.peer, kTotalBytes); });
-    rig.sink.WaitStored(kTotalBytes, 60000.0);
-    t.ms = GetSystemTimeMs(true) - start;
-    sender.join();
-    t.cpuMs = BenchMeasure::CpuMs(CLOCK_PROCESS_CPUTIME_ID) - cpu0;
-    t.lost = std::max<int64>(kTotalBytes - rig.sink.Stored(), 0) + rig.hw.m_RingBuffer.GetLostBytes();
-    t.latencies = std::move(rig.sink.RingLatencyMs());
-    return true;
+    auto side = [](const Segment& s) {
+        char text[160];
+        std::snprintf(text, sizeof text, "%6.1f ms, %4zu stores, rx %5.1f ms %4ld/%ld, tx %5.1f ms %4ld/%ld", s.ms,
+                      s.latencies.size(), s.receiver.cpuMs, s.receiver.slept, s.receiver.preempted, s.sender.cpuMs,
+                      s.sender.slept, s.sender.preempted);
+        return std::string(text);
+    };
+    std::fprintf(stderr, "pair %zu (%s first): %s %s | %s %s | %.3f\n", index, names[secondFirst ? 1 : 0], names[0],
+                 side(a).c_str(), names[1], side(b).c_str(), a.ms > 0.0 ? b.ms / a.ms : 0.0);
 }
 
-// Each iteration is a pair: the interface's transfer and the plain recv
-// loop's, in turns first, so that both meet the same moment of a loaded
-// machine. vs_plain_recv is the median of the pairs' ratios (one pair that
-// a burst of load hit does not decide it), vs_plain_recv_sum compares the
-// pairs' total times.
+// The pairs of a run: segment times of each side and b's time over a's.
+struct Pairs {
+    Totals a;
+    Totals b;
+    std::vector<double> ratios;
+};
+
+// Each iteration is a pair: a segment of a and one of b, in turns first,
+// both on connections that stay open and warm.
+Pairs RunPairs(benchmark::State& state, Receiver& a, Receiver& b, const char* names[2])
+{
+    Pairs p;
+    {
+        Segment wa;
+        Segment wb;
+        a.Run(kWarmUpBytes, 0, wa);
+        b.Run(kWarmUpBytes, 0, wb);
+        p.a.lost += wa.lost;
+        p.b.lost += wb.lost;
+    }
+    for (auto _ : state) {
+        Segment sa;
+        Segment sb;
+        const bool secondFirst = p.ratios.size() % 2 == 1;
+        if (secondFirst) {
+            b.Run(kWarmBytes, kTimedBytes, sb);
+        }
+        a.Run(kWarmBytes, kTimedBytes, sa);
+        if (!secondFirst) {
+            b.Run(kWarmBytes, kTimedBytes, sb);
+        }
+        state.SetIterationTime(sa.ms / 1000.0);
+        p.ratios.push_back(sa.ms > 0.0 ? sb.ms / sa.ms : 0.0);
+        if (g_PrintPairs) {
+            PrintPair(p.ratios.size(), secondFirst, names, sa, sb);
+        }
+        p.a.Add(sa);
+        p.b.Add(sb);
+    }
+    state.SetBytesProcessed(int64(state.iterations()) * kTimedBytes);
+    return p;
+}
+
+// The median of the pairs' ratios as name (one pair that a burst of load
+// hit does not decide it), the pairs' extremes, the ratio of the summed
+// times, and spread_* with each side's slowest segment over its fastest: a
+// pair's ratio cannot be steadier than the two times it divides.
+double ReportPairs(benchmark::State& state, Pairs& p, const std::string& name, const char* names[2])
+{
+    const double ratio = BenchMeasure::Percentile(p.ratios, 0.5);
+    if (p.a.seconds > 0.0) {
+        state.counters[name] = ratio;
+        state.counters[name + "_sum"] = p.b.seconds / p.a.seconds;
+        state.counters[name + "_pair_min"] = *std::min_element(p.ratios.begin(), p.ratios.end());
+        state.counters[name + "_pair_max"] = *std::max_element(p.ratios.begin(), p.ratios.end());
+        state.counters[std::string("spread_") + names[0]] = Spread(p.a.ms);
+        state.counters[std::string("spread_") + names[1]] = Spread(p.b.ms);
+    }
+    return ratio;
+}
+
 void BM_HWTCPIPReceive(benchmark::State& state)
 {
-    double seconds = 0.0;
-    double pairedPlainSeconds = 0.0;
-    double cpuMs = 0.0;
-    double pairedPlainCpuMs = 0.0;
-    std::vector<double> latencies;
-    std::vector<double> pairRatios;
-    int64 lost = 0;
-    for (auto _ : state) {
-        Transfer ours;
-        Transfer plain;
-        const bool plainFirst = pairRatios.size() % 2 == 1;
-        if ((plainFirst && !PlainTransfer(false, plain)) || !InterfaceTransfer(ours) ||
-            (!plainFirst && !PlainTransfer(false, plain))) {
-            state.SkipWithError("interface did not open");
-            break;
-        }
-        state.SetIterationTime(ours.ms / 1000.0);
-        seconds += ours.ms / 1000.0;
-        pairedPlainSeconds += plain.ms / 1000.0;
-        cpuMs += ours.cpuMs;
-        pairedPlainCpuMs += plain.cpuMs;
-        pairRatios.push_back(ours.ms > 0.0 ? plain.ms / ours.ms : 0.0);
-        lost += ours.lost + plain.lost;
-        latencies.insert(latencies.end(), ours.latencies.begin(), ours.latencies.end());
+    InterfaceSide interface;
+    PlainSide plain;
+    if (!interface.Open() || !plain.Open()) {
+        state.SkipWithError("interface did not open");
+        return;
     }
-    state.SetBytesProcessed(int64(state.iterations()) * kTotalBytes);
-    const double bytesPerSecond = seconds > 0.0 ? double(state.iterations()) * double(kTotalBytes) / seconds : 0.0;
-    if (seconds > 0.0) {
-        state.counters["vs_plain_recv"] = BenchMeasure::Percentile(pairRatios, 0.5);
-        state.counters["vs_plain_recv_sum"] = pairedPlainSeconds / seconds;
-        state.counters["vs_plain_recv_pair_min"] = *std::min_element(pairRatios.begin(), pairRatios.end());
-        state.counters["vs_plain_recv_pair_max"] = *std::max_element(pairRatios.begin(), pairRatios.end());
-    }
+    const char* names[2] = {"interface", "plain"};
+    Pairs p = RunPairs(state, interface, plain, names);
+    const double ratio = ReportPairs(state, p, "vs_plain_recv", names);
     if (g_DiscardBytesPerSecond > 0.0) {
-        state.counters["vs_recv_discard"] = bytesPerSecond / g_DiscardBytesPerSecond;
+        state.counters["vs_recv_discard"] = p.a.BytesPerSecond() / g_DiscardBytesPerSecond;
     }
-    const double cpuPer100MB = CpuMsPer100MB(cpuMs, int64(state.iterations()));
-    state.counters["cpu_ms_per_100MB"] = cpuPer100MB;
-    if (cpuMs > 0.0) {
-        state.counters["cpu_vs_plain_recv"] = pairedPlainCpuMs / cpuMs;
+    state.counters["cpu_ms_per_100MB"] = CpuMsPer100MB(p.a.cpuMs, int64(state.iterations()));
+    if (p.a.cpuMs > 0.0) {
+        state.counters["cpu_vs_plain_recv"] = p.b.cpuMs / p.a.cpuMs;
     }
-    state.counters["stores"] = double(latencies.size());
-    state.counters["recv_to_ring_p50_us"] = Percentile(latencies, 0.50) * 1000.0;
-    state.counters["recv_to_ring_p99_us"] = Percentile(latencies, 0.99) * 1000.0;
+    ReportLatencies(state, p.a);
+    BenchMeasure::ReportFloor(state, "floor_vs_plain_recv", ratio, 0.95);
+    BenchMeasure::ReportCeiling(state, "ceiling_recv_to_ring_p99_us", state.counters["recv_to_ring_p99_us"], 300.0);
+    const int64 lost = p.a.lost + p.b.lost;
     state.counters["lost_bytes"] = double(lost);
     BenchMeasure::FailOnLoss(state, double(lost), "bytes");
 }
-BENCHMARK(BM_HWTCPIPReceive)->UseManualTime()->Iterations(7)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HWTCPIPReceive)->UseManualTime()->Iterations(61)->Unit(benchmark::kMillisecond);
+
+// The plain loop paired with itself, as the interface is with it: how far
+// from 1 the median and the pairs of two equal receivers stray on this
+// machine, for reading the interface's figures.
+void BM_PlainRecvSelfPairs(benchmark::State& state)
+{
+    PlainSide first;
+    PlainSide second;
+    if (!first.Open() || !second.Open()) {
+        state.SkipWithError("loopback connection failed");
+        return;
+    }
+    const char* names[2] = {"plain_a", "plain_b"};
+    Pairs p = RunPairs(state, first, second, names);
+    ReportPairs(state, p, "b_vs_a", names);
+    BenchMeasure::FailOnLoss(state, double(p.a.lost + p.b.lost), "bytes");
+}
+BENCHMARK(BM_PlainRecvSelfPairs)->UseManualTime()->Iterations(61)->Unit(benchmark::kMillisecond);
 
 // 16-byte frames at about 2 kHz: what a sensor's data stream looks like.
 void BM_HWTCPIPPacedLatency(benchmark::State& state)
@@ -630,6 +962,7 @@ void BM_HWTCPIPPacedLatency(benchmark::State& state)
     for (auto _ : state) {
         Connected rig;
         rig.sink.ExpectStampedFrames();
+        rig.sink.ExpectSegment(0, int64(kFrames) * 16);
         if (!rig.Open()) {
             state.SkipWithError("interface did not open");
             break;
@@ -643,7 +976,7 @@ void BM_HWTCPIPPacedLatency(benchmark::State& state)
             ::send(rig.peer, frame, sizeof frame, MSG_NOSIGNAL);
             std::this_thread::sleep_for(std::chrono::microseconds(500));
         }
-        rig.sink.WaitStored(int64(kFrames) * 16, 5000.0);
+        rig.sink.WaitStored(5000.0);
         lost += int64(kFrames) * 16 - int64(rig.sink.Stored()) + rig.hw.m_RingBuffer.GetLostBytes();
         sendToRing.insert(sendToRing.end(), rig.sink.SendLatencyMs().begin(), rig.sink.SendLatencyMs().end());
         recvToRing.insert(recvToRing.end(), rig.sink.RingLatencyMs().begin(), rig.sink.RingLatencyMs().end());
@@ -669,6 +1002,19 @@ int main(int argc, char** argv)
         if (arg.compare(0, kFlag.size(), kFlag) == 0) {
             if (!ParsePlacement(arg.substr(kFlag.size()), g_Cpus)) {
                 std::fprintf(stderr, "--cpus takes SENDER,RECEIVER,READER or none\n");
+                return 2;
+            }
+            continue;
+        }
+        if (arg == "--pairs") {
+            g_PrintPairs = true;
+            continue;
+        }
+        static const std::string kPieceFlag = "--plain_piece=";
+        if (arg.compare(0, kPieceFlag.size(), kPieceFlag) == 0) {
+            g_PlainPiece = std::atoi(arg.c_str() + kPieceFlag.size());
+            if (g_PlainPiece <= 0) {
+                std::fprintf(stderr, "--plain_piece takes a read size in bytes\n");
                 return 2;
             }
             continue;

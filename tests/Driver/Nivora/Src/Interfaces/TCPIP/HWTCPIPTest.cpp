@@ -350,8 +350,9 @@ TEST(HWTCPIPReadPath, LongStreamArrivesWholeInPiecesStoredAsRead)
     PeerSocket sensor;
     ASSERT_TRUE(listener.Accept(sensor));
 
-    // A period of 251 never lines up with a piece boundary.
-    std::string stream(768 * 1024, '\0');
+    // A period of 251 never lines up with a piece boundary; the tail after
+    // three whole pieces takes a fourth store however the bytes come.
+    std::string stream(size_t(HWTCPIP::kMaxStreamPiece) * 3 + 4099, '\0');
     for (size_t i = 0; i < stream.size(); ++i) {
         stream[i] = char(i % 251);
     }
