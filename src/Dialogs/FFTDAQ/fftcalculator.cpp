@@ -460,6 +460,14 @@ FFT_INLINE void fftLast8Reordered(const double* sre, const double* sim, double* 
     }
 }
 
+// Passes of spans up to these many points run block by block, each block
+// taking all of them before the next while it stays in the first-level
+// (16 KiB of each half) or second-level cache (256 KiB of each half). The
+// results are those of pass after pass over everything: a block's passes
+// use none of the other blocks' values.
+constexpr uint32_t kFftLevel1Block = 1024;
+constexpr uint32_t kFftLevel2Block = 16384;
+
 // The radix-4 passes from the input into the work storage, then the last
 // pass from there into the output in natural order.
 template <bool Inverse>
@@ -468,14 +476,35 @@ FFT_INLINE void fftReordered(const double* inRe, const double* inIm, double* out
 {
     const uint32_t n = uint32_t(1) << stageCount;
     const FftPackedTwiddles& table = fftPackedTwiddles();
-    const double* sre = inRe;
-    const double* sim = inIm;
     const uint32_t last = (stageCount & 1u) ? 3 : 2;
-    for (uint32_t s = stageCount; s > last; s -= 2) {
-        fftPass4<Inverse>(sre, sim, workRe, workIm, n, uint32_t(1) << (s - 2),
-                          table.packed + FftPackedTwiddles::offset(s));
-        sre = workRe;
-        sim = workIm;
+    // Each pass reads from the input the first time a block is touched and
+    // from the work storage after that.
+    bool fromInput = true;
+    uint32_t s = stageCount;
+    for (; s > last && (uint32_t(1) << s) > kFftLevel2Block; s -= 2) {
+        fftPass4<Inverse>(fromInput ? inRe : workRe, fromInput ? inIm : workIm, workRe, workIm, n,
+                          uint32_t(1) << (s - 2), table.packed + FftPackedTwiddles::offset(s));
+        fromInput = false;
+    }
+    const uint32_t outer = uint32_t(1) << s;
+    for (uint32_t o2 = 0; s > last && o2 < n; o2 += outer) {
+        bool blockFromInput = fromInput;
+        uint32_t t = s;
+        for (; t > last && (uint32_t(1) << t) > kFftLevel1Block; t -= 2) {
+            fftPass4<Inverse>((blockFromInput ? inRe : workRe) + o2, (blockFromInput ? inIm : workIm) + o2, workRe + o2,
+                              workIm + o2, outer, uint32_t(1) << (t - 2), table.packed + FftPackedTwiddles::offset(t));
+            blockFromInput = false;
+        }
+        const uint32_t inner = uint32_t(1) << t;
+        for (uint32_t o1 = o2; t > last && o1 < o2 + outer; o1 += inner) {
+            bool innerFromInput = blockFromInput;
+            for (uint32_t u = t; u > last; u -= 2) {
+                fftPass4<Inverse>((innerFromInput ? inRe : workRe) + o1, (innerFromInput ? inIm : workIm) + o1,
+                                  workRe + o1, workIm + o1, inner, uint32_t(1) << (u - 2),
+                                  table.packed + FftPackedTwiddles::offset(u));
+                innerFromInput = false;
+            }
+        }
     }
     if (last == 3)
         fftLast8Reordered<Inverse>(workRe, workIm, outRe, outIm, n, reversed);
