@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <locale>
 #include <sstream>
@@ -89,6 +90,174 @@ struct Escape {
     }
     char text[6];
 };
+
+// Powers of ten up to 10^38 in 128 bits, with their bit lengths.
+struct Pow10Table {
+    unsigned __int128 value[39];
+    int bits[39];
+    Pow10Table()
+    {
+        unsigned __int128 p = 1;
+        for (int i = 0; i < 39; ++i) {
+            value[i] = p;
+            int b = 0;
+            for (unsigned __int128 v = p; v != 0; v >>= 1) {
+                ++b;
+            }
+            bits[i] = b;
+            p *= 10;
+        }
+    }
+};
+
+const Pow10Table& Pow10()
+{
+    static const Pow10Table table;
+    return table;
+}
+
+// %.20g of a finite number that is not whole, from its exact binary value in
+// 128-bit integers: the general routine works through arbitrary precision
+// for 20 digits, at ten times the cost. False, with nothing written, for the
+// numbers whose scaled value does not fit (far below 1e-3 with many
+// mantissa bits): they take the general routine.
+bool FormatTwentyDigits(double value, char* out, size_t& length)
+{
+    uint64_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    const bool negative = (bits >> 63) != 0;
+    const int biased = int((bits >> 52) & 0x7FF);
+    uint64_t mantissa = bits & ((uint64_t(1) << 52) - 1);
+    int exponent;
+    if (biased == 0) {
+        exponent = -1074;
+    } else {
+        mantissa |= uint64_t(1) << 52;
+        exponent = biased - 1075;
+    }
+    if (mantissa == 0) {
+        return false;
+    }
+    const int zeros = __builtin_ctzll(mantissa);
+    mantissa >>= zeros;
+    exponent += zeros;
+    if (exponent >= 0) {
+        return false;  // whole
+    }
+    const int shift = -exponent;
+    if (shift >= 127) {
+        return false;
+    }
+    const int mantissaBits = 64 - __builtin_clzll(mantissa);
+    // Decimal exponent X of the value, this estimate or one more.
+    const int binary = mantissaBits - 1 - shift;  // floor(log2 value)
+    int decimal = (binary * 78913) >> 18;         // floor(binary * log10 2)
+    const Pow10Table& pow10 = Pow10();
+    const unsigned __int128 low = pow10.value[19];
+    const unsigned __int128 high = pow10.value[20];
+    unsigned __int128 digits = 0;
+    unsigned __int128 rest = 0;
+    for (int attempt = 0;; ++attempt) {
+        const int scale = 19 - decimal;
+        if (scale < 0 || scale > 38 || mantissaBits + pow10.bits[scale] > 128 || attempt == 2) {
+            return false;
+        }
+        const unsigned __int128 scaled = static_cast<unsigned __int128>(mantissa) * pow10.value[scale];
+        digits = scaled >> shift;
+        rest = scaled & ((static_cast<unsigned __int128>(1) << shift) - 1);
+        if (digits >= high) {
+            ++decimal;
+            continue;
+        }
+        if (digits < low) {
+            --decimal;
+            continue;
+        }
+        break;
+    }
+    // Round half to even on the exact rest.
+    const unsigned __int128 half = static_cast<unsigned __int128>(1) << (shift - 1);
+    if (rest > half || (rest == half && (digits & 1) != 0)) {
+        ++digits;
+        if (digits == high) {
+            digits = low;
+            ++decimal;
+        }
+    }
+    // The leading digit apart, the other 19 fit in 64 bits.
+    char text[20];
+    int lead = 1;
+    while (digits >= pow10.value[19] * unsigned(lead + 1)) {
+        ++lead;
+    }
+    text[0] = char('0' + lead);
+    // %g drops the trailing zeros: they are cut off before the digits are made.
+    uint64_t others = uint64_t(digits - pow10.value[19] * unsigned(lead));
+    int kept = 19;
+    if (others == 0) {
+        kept = 0;
+    } else {
+        while (others % 10000 == 0) {
+            others /= 10000;
+            kept -= 4;
+        }
+        while (others % 10 == 0) {
+            others /= 10;
+            --kept;
+        }
+    }
+    static const char kPairs[] = "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+                                 "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+                                 "8081828384858687888990919293949596979899";
+    int i = kept;
+    for (; i >= 2; i -= 2) {
+        std::memcpy(text + i - 1, kPairs + 2 * (others % 100), 2);
+        others /= 100;
+    }
+    if (i == 1) {
+        text[1] = char('0' + others);
+    }
+    const int used = 1 + kept;
+    char* p = out;
+    if (negative) {
+        *p++ = '-';
+    }
+    if (decimal < -4 || decimal >= 20) {
+        *p++ = text[0];
+        if (used > 1) {
+            *p++ = '.';
+            std::memcpy(p, text + 1, size_t(used - 1));
+            p += used - 1;
+        }
+        *p++ = 'e';
+        *p++ = decimal < 0 ? '-' : '+';
+        const int magnitude = decimal < 0 ? -decimal : decimal;
+        if (magnitude >= 100) {
+            *p++ = char('0' + magnitude / 100);
+        }
+        *p++ = char('0' + magnitude / 10 % 10);
+        *p++ = char('0' + magnitude % 10);
+    } else if (decimal >= 0) {
+        const int whole = decimal + 1;
+        std::memcpy(p, text, size_t(whole));
+        p += whole;
+        if (used > whole) {
+            *p++ = '.';
+            std::memcpy(p, text + whole, size_t(used - whole));
+            p += used - whole;
+        }
+    } else {
+        *p++ = '0';
+        *p++ = '.';
+        for (int i = -1; i > decimal; --i) {
+            *p++ = '0';
+        }
+        std::memcpy(p, text, size_t(used));
+        p += used;
+    }
+    length = size_t(p - out);
+    return true;
+}
 
 }  // namespace
 
@@ -270,6 +439,11 @@ void Writer::WriteNumber(double value)
             }
             const std::to_chars_result r = std::to_chars(digits, digits + sizeof digits, static_cast<long long>(value));
             Put(digits, static_cast<size_t>(r.ptr - digits));
+            return;
+        }
+        size_t length = 0;
+        if (FormatTwentyDigits(value, digits, length)) {
+            Put(digits, length);
             return;
         }
         const std::to_chars_result r =

@@ -73,6 +73,25 @@ void AppendPaddedDecimal(std::string& out, uint32 value, int width, char fill)
     }
 }
 
+// Type names padded to the longest, so that the columns after them align.
+void PadTypeNames(XJStringA (&names)[32], XJStringA& name0)
+{
+    int width = 0;
+    for (const XJStringA& name : names) {
+        if (name.GetLength() > width) {
+            width = name.GetLength();
+        }
+    }
+    for (XJStringA& name : names) {
+        if (!name.IsEmpty() && name.GetLength() < width) {
+            name += XJStringA(' ', width - name.GetLength());
+        }
+    }
+    if (name0.GetLength() < width) {
+        name0 += XJStringA(' ', width - name0.GetLength());
+    }
+}
+
 // Control characters made visible, so that one call always gives one line.
 void AppendEscaped(std::string& out, const char* text, size_t length)
 {
@@ -173,7 +192,9 @@ XJStringA CountedName(const XJStringA& name, uint32 n)
 // XJLogFile
 
 XJLogFile::XJLogFile()
-    : m_hFile(-1),
+    : m_Regular(false),
+      m_Direct(false),
+      m_hFile(-1),
       m_LogTypes(0),
       m_LogLevels(0),
       m_IsOpen(false),
@@ -243,9 +264,13 @@ bool XJLogFile::Open(unsigned logTypes, unsigned logLevels, const XJStringA& fil
     m_SameNameCount = 0;
     m_LogTypes = logTypes;
     m_LogLevels = logLevels;
-    m_Flush = logFlush;
     m_Append = logAppend;
-    m_SplitSize = int64(splitSizeKB) * 1024;
+    {
+        std::unique_lock<std::shared_mutex> handle(m_HandleLock);
+        m_Flush = logFlush;
+        m_SplitSize = int64(splitSizeKB) * 1024;
+        m_Direct = m_Regular && m_hFile >= 0 && m_SplitSize < 1;
+    }
 
     if (m_hFile < 0 && !m_FileName.IsEmpty()) {
         if (!OpenFile(m_FileName.c_str())) {
@@ -269,6 +294,11 @@ bool XJLogFile::Close(bool deleteFile)
         return false;
     }
     XJAutoLock lock(m_Lock);
+    {
+        // Lines wait for m_Lock from here on, so that the closing line is the last.
+        std::unique_lock<std::shared_mutex> handle(m_HandleLock);
+        m_Direct = false;
+    }
     if (Accepts(0, XJLOG_TRACE)) {
         LogInternal(0, XJLOG_TRACE, "XJLogFile::Close", "m_RefCnt= %d", int(m_RefCnt));
     }
@@ -296,9 +326,19 @@ bool XJLogFile::CloseHandleLocked()
         return false;
     }
     const int fd = m_hFile;
-    m_hFile = -1;
+    SetHandle(-1);
     m_IsOpen = false;
     return Platform::CloseFile(fd);
+}
+
+// m_Lock held. The descriptor lines go to, and whether they may skip m_Lock.
+void XJLogFile::SetHandle(int fd)
+{
+    const bool regular = fd >= 0 && Platform::IsRegularFile(fd);
+    std::unique_lock<std::shared_mutex> handle(m_HandleLock);
+    m_hFile = fd;
+    m_Regular = regular;
+    m_Direct = regular && m_SplitSize < 1;
 }
 
 bool XJLogFile::OpenFile(const char* name)
@@ -315,7 +355,7 @@ bool XJLogFile::OpenFile(const char* name)
     if (fd < 0) {
         return false;
     }
-    m_hFile = fd;
+    SetHandle(fd);
     m_IsOpen = true;
     return true;
 }
@@ -377,8 +417,9 @@ bool XJLogFile::Log(unsigned type, unsigned level, const char* location, const X
     return AppendAndWrite(type, level, location, escaped.data(), escaped.size());
 }
 
-// The line is put together outside the lock; under it only the type name
-// (which SetLogTypeName may change) joins it before the one write.
+// The line is put together outside the lock; under it (or under the shared
+// m_HandleLock) only the type name, which SetLogTypeName may change, joins it
+// before the one write.
 bool XJLogFile::AppendAndWrite(unsigned type, unsigned level, const char* location, const char* text, size_t length)
 {
     std::unique_ptr<LineBuffers> late;
@@ -387,6 +428,10 @@ bool XJLogFile::AppendAndWrite(unsigned type, unsigned level, const char* locati
     AppendLineHead(b->head);
     b->tail.clear();
     AppendLineTail(b->tail, level, location, text, length, false);
+    bool written = false;
+    if (WriteDirect(type, level, b->head, b->tail, written)) {
+        return written;
+    }
     EnterLock();
     if (!Accepts(type, level)) {
         m_Lock.Leave();
@@ -400,6 +445,26 @@ bool XJLogFile::AppendAndWrite(unsigned type, unsigned level, const char* locati
     const bool ok = WriteLineLocked();
     m_Lock.Leave();
     return ok;
+}
+
+// A line that skips m_Lock (see m_HandleLock): head becomes the whole line.
+// False when the file needs its lock for lines; else written tells the result.
+bool XJLogFile::WriteDirect(unsigned type, unsigned level, std::string& head, const std::string& tail, bool& written)
+{
+    std::shared_lock<std::shared_mutex> handle(m_HandleLock);
+    if (!m_Direct) {
+        return false;
+    }
+    written = false;
+    if (!Accepts(type, level)) {
+        return true;
+    }
+    const XJStringA& name = type == 0 ? m_TypeName0 : m_TypeNames[HighestBit(type)];
+    head += name.c_str();
+    head += tail;
+    m_BytesWritten.fetch_add(int64(head.size()), std::memory_order_relaxed);
+    written = Platform::WriteFileAll(m_hFile, head.data(), head.size()) && (!m_Flush || Platform::SyncFile(m_hFile));
+    return true;
 }
 
 // Spins briefly before blocking, as a critical section with a spin count
@@ -549,7 +614,7 @@ bool XJLogFile::CheckSplitLogFile()
         return false;
     }
     const int fd = m_hFile;
-    m_hFile = -1;
+    SetHandle(-1);
     if (!Platform::CloseFile(fd) || !OpenFile(next.c_str())) {
         m_IsOpen = false;
         return false;
@@ -697,8 +762,9 @@ bool XJLogFile::SetLogTypeName(unsigned typeMask, const char* name)
     XJAutoLock lock(m_Lock);
     XJStringA& stored = m_TypeNames[HighestBit(typeMask)];
     if (stored.IsEmpty()) {
+        std::unique_lock<std::shared_mutex> handle(m_HandleLock);
         stored = given;
-        PadLogTypeNames();
+        PadTypeNames(m_TypeNames, m_TypeName0);
         return true;
     }
     const char* s = stored.c_str();
@@ -719,29 +785,18 @@ void XJLogFile::SetLogTypeNames(const char** names, unsigned count)
         return;
     }
     XJAutoLock lock(m_Lock);
+    std::unique_lock<std::shared_mutex> handle(m_HandleLock);
     for (unsigned i = 0; i < count; ++i) {
         m_TypeNames[i] = names[i] ? names[i] : "";
     }
-    PadLogTypeNames();
+    PadTypeNames(m_TypeNames, m_TypeName0);
 }
 
 void XJLogFile::PadLogTypeNames()
 {
     XJAutoLock lock(m_Lock);
-    int width = 0;
-    for (const XJStringA& name : m_TypeNames) {
-        if (name.GetLength() > width) {
-            width = name.GetLength();
-        }
-    }
-    for (XJStringA& name : m_TypeNames) {
-        if (!name.IsEmpty() && name.GetLength() < width) {
-            name += XJStringA(' ', width - name.GetLength());
-        }
-    }
-    if (m_TypeName0.GetLength() < width) {
-        m_TypeName0 += XJStringA(' ', width - m_TypeName0.GetLength());
-    }
+    std::unique_lock<std::shared_mutex> handle(m_HandleLock);
+    PadTypeNames(m_TypeNames, m_TypeName0);
 }
 
 const char* XJLogFile::GetLogTypeName(unsigned type)

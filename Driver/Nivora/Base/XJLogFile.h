@@ -89,13 +89,24 @@ private:
     bool AppendAndWrite(unsigned type, unsigned level, const char* location, const char* text, size_t length);
     void EnterLock();
     bool WriteLineLocked();
+    bool WriteDirect(unsigned type, unsigned level, std::string& head, const std::string& tail, bool& written);
+    void SetHandle(int fd);
     bool WriteBytesLocked(const void* bytes, size_t count);
     bool CloseHandleLocked();
     bool LogInternal(unsigned type, unsigned level, const char* location, const char* format, ...);
 
-    // Guards everything below; a line is written with one write under it, so
-    // lines of several threads never interleave.
+    // Guards everything below; a line is written with one write, under it or
+    // (see m_HandleLock) under the kernel's lock of the file, so lines of
+    // several threads never interleave.
     mutable XJCriticalSection m_Lock;
+    // Lines into a regular file that is never split skip m_Lock: the kernel
+    // writes each write() of threads sharing a descriptor whole and one after
+    // the other, so they do not wait for each other's lines in user space.
+    // Taken shared while such a line is written, exclusive (inside m_Lock)
+    // while m_hFile, the flags those lines read or the type names change.
+    mutable std::shared_mutex m_HandleLock;
+    bool m_Regular;
+    bool m_Direct;
 
     int m_hFile;
     std::atomic<unsigned> m_LogTypes;
@@ -112,7 +123,7 @@ private:
     XJStringA m_TypeName0;
 
     int64 m_SplitSize;
-    int64 m_BytesWritten;
+    std::atomic<int64> m_BytesWritten;
     uint32 m_NameCounter;
     uint32 m_RefCnt;
 

@@ -60,6 +60,12 @@ bool CloseFile(int fd)
     return close(fd) == 0;
 }
 
+bool IsRegularFile(int fd)
+{
+    struct stat st;
+    return fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+}
+
 bool DeleteFile(const char* path)
 {
     return path && unlink(path) == 0;

@@ -16,6 +16,8 @@ bool WriteFileAll(int fd, const void* bytes, size_t count);
 // Puts the file's data on the disk.
 bool SyncFile(int fd);
 bool CloseFile(int fd);
+// A plain file on a file system, not a device, pipe or socket.
+bool IsRegularFile(int fd);
 bool DeleteFile(const char* path);
 // The process's current folder; false when it cannot be read.
 bool CurrentFolder(std::string& out);

@@ -405,6 +405,18 @@ FFT_INLINE void fftPass4(const double* sre, const double* sim, double* dre, doub
     }
 }
 
+// Step m of the last pass writes half a cache line of each output row at
+// rev(m); the other half comes from step m + lane/2. Once the output no
+// longer fits the first-level cache, taking the two one after the other
+// fills each line at once instead of twice, with the line gone from the
+// cache in between; below that the plain order is faster.
+constexpr uint32_t kFftPairedLastFrom = 4096;
+
+FFT_INLINE uint32_t fftLastStep(uint32_t k, uint32_t lane, bool paired)
+{
+    return paired ? (k >> 1) + (k & 1u) * (lane / 2) : k;
+}
+
 // The last radix-4 pass (span 4, factors 1) straight into natural order:
 // lane l of a step takes group m + rev2(l) n/16, whose outputs land next to
 // each other, so the permutation costs no pass of its own.
@@ -414,7 +426,9 @@ FFT_INLINE void fftLast4Reordered(const double* sre, const double* sim, double* 
 {
     const uint32_t groups = n / 4;
     const uint32_t lane = groups / 4;
-    for (uint32_t m = 0; m < lane; ++m) {
+    const bool paired = n >= kFftPairedLastFrom;
+    for (uint32_t k = 0; k < lane; ++k) {
+        const uint32_t m = fftLastStep(k, lane, paired);
         const uint32_t to = reversed[m];
         FftV4 r[4], i[4];
         fftTranspose(fftLoad(sre + 4 * m), fftLoad(sre + 4 * (m + 2 * lane)), fftLoad(sre + 4 * (m + lane)),
@@ -442,7 +456,9 @@ FFT_INLINE void fftLast8Reordered(const double* sre, const double* sim, double* 
     const FftV4 h = fftSplat(kH), s1 = fftSplat(kS1);
     const uint32_t groups = n / 8;
     const uint32_t lane = groups / 4;
-    for (uint32_t m = 0; m < lane; ++m) {
+    const bool paired = n >= kFftPairedLastFrom;
+    for (uint32_t k = 0; k < lane; ++k) {
+        const uint32_t m = fftLastStep(k, lane, paired);
         const uint32_t to = reversed[m];
         const uint32_t g0 = 8 * m, g1 = 8 * (m + 2 * lane), g2 = 8 * (m + lane), g3 = 8 * (m + 3 * lane);
         FftV4 r[8], i[8];
@@ -459,6 +475,14 @@ FFT_INLINE void fftLast8Reordered(const double* sre, const double* sim, double* 
         }
     }
 }
+
+// Passes of spans up to these many points run block by block, each block
+// taking all of them before the next while it stays in the first-level
+// (16 KiB of each half) or second-level cache (256 KiB of each half). The
+// results are those of pass after pass over everything: a block's passes
+// use none of the other blocks' values.
+constexpr uint32_t kFftLevel1Block = 1024;
+constexpr uint32_t kFftLevel2Block = 16384;
 
 // The radix-4 passes from the input into the work storage, then the last
 // pass from there into the output in natural order.
@@ -483,6 +507,49 @@ FFT_INLINE void fftReordered(const double* inRe, const double* inIm, double* out
         fftLast4Reordered<Inverse>(workRe, workIm, outRe, outIm, n, reversed);
 }
 
+// The same for lengths above kFftLevel1Block, pass by pass on cache blocks.
+template <bool Inverse>
+FFT_INLINE void fftBlockedReordered(const double* inRe, const double* inIm, double* outRe, double* outIm,
+                                    double* workRe, double* workIm, uint32_t stageCount, const uint32_t* reversed)
+{
+    const uint32_t n = uint32_t(1) << stageCount;
+    const FftPackedTwiddles& table = fftPackedTwiddles();
+    const uint32_t last = (stageCount & 1u) ? 3 : 2;
+    // Each pass reads from the input the first time a block is touched and
+    // from the work storage after that.
+    bool fromInput = true;
+    uint32_t s = stageCount;
+    for (; s > last && (uint32_t(1) << s) > kFftLevel2Block; s -= 2) {
+        fftPass4<Inverse>(fromInput ? inRe : workRe, fromInput ? inIm : workIm, workRe, workIm, n,
+                          uint32_t(1) << (s - 2), table.packed + FftPackedTwiddles::offset(s));
+        fromInput = false;
+    }
+    const uint32_t outer = uint32_t(1) << s;
+    for (uint32_t o2 = 0; s > last && o2 < n; o2 += outer) {
+        bool blockFromInput = fromInput;
+        uint32_t t = s;
+        for (; t > last && (uint32_t(1) << t) > kFftLevel1Block; t -= 2) {
+            fftPass4<Inverse>((blockFromInput ? inRe : workRe) + o2, (blockFromInput ? inIm : workIm) + o2, workRe + o2,
+                              workIm + o2, outer, uint32_t(1) << (t - 2), table.packed + FftPackedTwiddles::offset(t));
+            blockFromInput = false;
+        }
+        const uint32_t inner = uint32_t(1) << t;
+        for (uint32_t o1 = o2; t > last && o1 < o2 + outer; o1 += inner) {
+            bool innerFromInput = blockFromInput;
+            for (uint32_t u = t; u > last; u -= 2) {
+                fftPass4<Inverse>((innerFromInput ? inRe : workRe) + o1, (innerFromInput ? inIm : workIm) + o1,
+                                  workRe + o1, workIm + o1, inner, uint32_t(1) << (u - 2),
+                                  table.packed + FftPackedTwiddles::offset(u));
+                innerFromInput = false;
+            }
+        }
+    }
+    if (last == 3)
+        fftLast8Reordered<Inverse>(workRe, workIm, outRe, outIm, n, reversed);
+    else
+        fftLast4Reordered<Inverse>(workRe, workIm, outRe, outIm, n, reversed);
+}
+
 FFT_CLONES void fftForwardReordered(const double* inRe, const double* inIm, double* outRe, double* outIm,
                                     double* workRe, double* workIm, uint32_t stageCount, const uint32_t* reversed)
 {
@@ -493,6 +560,18 @@ FFT_CLONES void fftInverseReordered(const double* inRe, const double* inIm, doub
                                     double* workRe, double* workIm, uint32_t stageCount, const uint32_t* reversed)
 {
     fftReordered<true>(inRe, inIm, outRe, outIm, workRe, workIm, stageCount, reversed);
+}
+
+FFT_CLONES void fftForwardBlocked(const double* inRe, const double* inIm, double* outRe, double* outIm, double* workRe,
+                                  double* workIm, uint32_t stageCount, const uint32_t* reversed)
+{
+    fftBlockedReordered<false>(inRe, inIm, outRe, outIm, workRe, workIm, stageCount, reversed);
+}
+
+FFT_CLONES void fftInverseBlocked(const double* inRe, const double* inIm, double* outRe, double* outIm, double* workRe,
+                                  double* workIm, uint32_t stageCount, const uint32_t* reversed)
+{
+    fftBlockedReordered<true>(inRe, inIm, outRe, outIm, workRe, workIm, stageCount, reversed);
 }
 
 // Even samples to re, odd ones to im, for pairs pairs.
@@ -723,10 +802,18 @@ void FFTCalculator::transform(const double* inRe, const double* inIm, double* ou
         FftScratch& scratch = fftScratch();
         scratch.reserve(n);
         const uint32_t* reversed = scratch.reversedSteps(stageCount, (stageCount & 1u) ? 3 : 2);
-        if (inverse)
-            fftInverseReordered(inRe, inIm, outRe, outIm, scratch.workRe, scratch.workIm, stageCount, reversed);
-        else
-            fftForwardReordered(inRe, inIm, outRe, outIm, scratch.workRe, scratch.workIm, stageCount, reversed);
+        double* workRe = scratch.workRe;
+        double* workIm = scratch.workIm;
+        if (n > kFftLevel1Block) {
+            if (inverse)
+                fftInverseBlocked(inRe, inIm, outRe, outIm, workRe, workIm, stageCount, reversed);
+            else
+                fftForwardBlocked(inRe, inIm, outRe, outIm, workRe, workIm, stageCount, reversed);
+        } else if (inverse) {
+            fftInverseReordered(inRe, inIm, outRe, outIm, workRe, workIm, stageCount, reversed);
+        } else {
+            fftForwardReordered(inRe, inIm, outRe, outIm, workRe, workIm, stageCount, reversed);
+        }
         return;
     }
 #endif

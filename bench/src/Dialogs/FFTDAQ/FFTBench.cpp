@@ -1,7 +1,7 @@
 // Forward complex transforms: FFTCalculator (512 ... 4096 nodes, count
 // min(N, 2499)) and its core from the input into natural order on caller
-// storage (512 ... 65536) beside FFTW 3 (fftw_plan_dft_1d, FFTW_ESTIMATE, plan made
-// outside the timed loop), and beside FFTW's real-input plan
+// storage (512 ... 65536) beside FFTW 3 (fftw_plan_dft_1d, FFTW_ESTIMATE and
+// FFTW_MEASURE, plans made outside the timed loop), and beside FFTW's real-input plan
 // (fftw_plan_dft_r2c_1d) on the real halves, as a spectrum of real samples is
 // best made with it, with the core's real transform beside it. Every size first checks that both sides agree within
 // 1e-9 relative on the same input; a disagreement fails the run.
@@ -219,13 +219,14 @@ void BM_FFTCoreReal(benchmark::State& state)
     state.counters["transforms/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
-void BM_FFTW(benchmark::State& state)
+void fftwComplex(benchmark::State& state, unsigned planner)
 {
     const int n = int(state.range(0));
     const FftBenchInput in = fftBenchInput(uint32_t(n));
     fftw_complex* src = fftw_alloc_complex(n);
     fftw_complex* dst = fftw_alloc_complex(n);
-    fftw_plan plan = fftw_plan_dft_1d(n, src, dst, FFTW_FORWARD, FFTW_ESTIMATE);
+    // Measuring plans overwrite the arrays; the loop loads them afresh.
+    fftw_plan plan = fftw_plan_dft_1d(n, src, dst, FFTW_FORWARD, planner);
     for (auto _ : state) {
         // Same work as the other side: load the input, transform.
         for (int i = 0; i < n; ++i) {
@@ -242,15 +243,28 @@ void BM_FFTW(benchmark::State& state)
     fftw_free(dst);
 }
 
+void BM_FFTW(benchmark::State& state)
+{
+    fftwComplex(state, FFTW_ESTIMATE);
+}
+
+// FFTW's documentation asks for FFTW_MEASURE when one plan serves many
+// transforms, as here: the planner times candidate plans and keeps the
+// fastest (planned once per size, outside the timed loop).
+void BM_FFTWMeasure(benchmark::State& state)
+{
+    fftwComplex(state, FFTW_MEASURE);
+}
+
 // The real-input plan: n real samples give bins 0 ... n/2, which must match the
 // complex plan's on the same samples with a zero imaginary half.
-void BM_FFTWReal(benchmark::State& state)
+void fftwReal(benchmark::State& state, unsigned planner)
 {
     const int n = int(state.range(0));
     const FftBenchInput in = fftBenchInput(uint32_t(n));
     double* src = fftw_alloc_real(n);
     fftw_complex* dst = fftw_alloc_complex(n / 2 + 1);
-    fftw_plan plan = fftw_plan_dft_r2c_1d(n, src, dst, FFTW_ESTIMATE);
+    fftw_plan plan = fftw_plan_dft_r2c_1d(n, src, dst, planner);
     std::copy(in.re.begin(), in.re.end(), src);
     fftw_execute(plan);
     FftBenchInput realOnly{in.re, std::vector<double>(size_t(n), 0.0)};
@@ -279,6 +293,16 @@ void BM_FFTWReal(benchmark::State& state)
     fftw_free(dst);
 }
 
+void BM_FFTWReal(benchmark::State& state)
+{
+    fftwReal(state, FFTW_ESTIMATE);
+}
+
+void BM_FFTWRealMeasure(benchmark::State& state)
+{
+    fftwReal(state, FFTW_MEASURE);
+}
+
 }  // namespace
 
 BENCHMARK(BM_FFTCalculator)->RangeMultiplier(2)->Range(512, 4096);
@@ -287,4 +311,6 @@ BENCHMARK(BM_FFTCoreReal)->RangeMultiplier(2)->Range(512, 65536);
 BENCHMARK(BM_FFTCoreRadix2)->RangeMultiplier(2)->Range(512, 65536);
 BENCHMARK(BM_FFTW)->RangeMultiplier(2)->Range(512, 65536);
 BENCHMARK(BM_FFTWReal)->RangeMultiplier(2)->Range(512, 65536);
+BENCHMARK(BM_FFTWMeasure)->RangeMultiplier(2)->Range(512, 65536);
+BENCHMARK(BM_FFTWRealMeasure)->RangeMultiplier(2)->Range(512, 65536);
 BENCHMARK_MAIN();

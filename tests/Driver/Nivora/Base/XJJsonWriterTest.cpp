@@ -140,6 +140,19 @@ TEST(XJJsonWriter, NumbersMatchPrintfWithTwentyDigits)
         }
         values.push_back(static_cast<double>(static_cast<int64_t>(random()) >> (random() % 64)));
         values.push_back(std::ldexp(static_cast<double>(random() % 100000), -static_cast<int>(random() % 30)));
+        // Fractions as instruments report them, and full mantissas from 1e-12 to 1e12.
+        values.push_back(static_cast<double>(static_cast<int64_t>(random() % 2000000001) - 1000000000) / 1e6);
+        values.push_back(std::ldexp(1.0 + static_cast<double>(random() >> 12) / 4503599627370496.0,
+                                    static_cast<int>(random() % 80) - 40));
+    }
+    // The 21st digit an exact 5 (rounds to even), the switch to the exponent
+    // form below 1e-4, and neighbours of powers of ten.
+    for (double value : {1.0 + std::ldexp(1.0, -20), 1.0 + 3 * std::ldexp(1.0, -20), 1e-4, 9.9999999999999991e-5, 1e-3,
+                         0.01, 0.1, 10.5, 1e15 + 0.5}) {
+        values.push_back(value);
+        values.push_back(std::nextafter(value, 0.0));
+        values.push_back(std::nextafter(value, 1e300));
+        values.push_back(-value);
     }
     for (double value : values) {
         char expected[64];

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -634,6 +635,137 @@ TEST(XJLogFileTest, FourThreadsWithSplitLoseNothingAndKeepTheLineForm)
     EXPECT_EQ(int(seen.size()), threads * perThread);
     EXPECT_EQ(dumps, threads);
     EXPECT_EQ(int(threadIds.size()), threads);
+}
+
+// Without a split the threads' lines do not take the file's lock; they stay
+// whole, each thread's in its order, and a type name registered meanwhile
+// only widens the padding.
+TEST(XJLogFileTest, FourThreadsWithoutSplitKeepLinesWholeAndInOrder)
+{
+    TempDir dir;
+    XJLogFile file;
+    NameTypes(file);
+    const std::string path = dir.File("mt.txt");
+    ASSERT_TRUE(file.Open(kAll, kAll, path.c_str(), false, false, 0));
+
+    const int threads = 4;
+    const int perThread = 2000;
+    std::vector<std::thread> workers;
+    for (int t = 0; t < threads; ++t) {
+        workers.emplace_back([&file, t] {
+            for (int i = 0; i < perThread; ++i) {
+                file.Log(2, 32, "Worker::Run", "thread %d line %d", t, i);
+            }
+        });
+    }
+    file.SetLogTypeName(8, "A much longer type name");
+    for (std::thread& w : workers) {
+        w.join();
+    }
+    ASSERT_TRUE(file.Close(false));
+
+    std::vector<int> next(threads, 0);
+    for (const std::string& text : BodyLines(path)) {
+        Line l;
+        ASSERT_TRUE(ParseLine(text, l)) << text;
+        if (l.location != "Worker::Run") {
+            continue;
+        }
+        EXPECT_TRUE(l.type == "Middle type" || l.type == "Middle type            ") << l.type;
+        int t = -1, n = -1;
+        ASSERT_EQ(std::sscanf(l.text.c_str(), "thread %d line %d", &t, &n), 2) << l.text;
+        ASSERT_TRUE(t >= 0 && t < threads) << l.text;
+        EXPECT_EQ(n, next[size_t(t)]) << l.text;
+        next[size_t(t)] = n + 1;
+    }
+    EXPECT_EQ(next, std::vector<int>(threads, perThread));
+}
+
+// Closing while threads log: the file holds exactly the lines whose call
+// returned true, none after the closing line.
+TEST(XJLogFileTest, CloseWhileThreadsLogKeepsExactlyTheLinesReportedWritten)
+{
+    TempDir dir;
+    XJLogFile file;
+    const std::string path = dir.File("closing.txt");
+    ASSERT_TRUE(file.Open(kAll, kAll, path.c_str(), false, false, 0));
+
+    const int threads = 4;
+    std::atomic<bool> stop{false};
+    std::atomic<bool> closed{false};
+    std::atomic<int> written{0};
+    std::atomic<int> callsAfterClose{0};
+    std::atomic<int> writtenAfterClose{0};
+    std::vector<std::vector<int>> ok(threads);
+    std::vector<std::thread> workers;
+    for (int t = 0; t < threads; ++t) {
+        workers.emplace_back([&, t] {
+            for (int i = 0; !stop; ++i) {
+                const bool late = closed;
+                if (file.Log(2, 32, "Worker::Run", "thread %d line %d", t, i)) {
+                    ok[size_t(t)].push_back(i);
+                    ++written;
+                    writtenAfterClose += late ? 1 : 0;
+                }
+                callsAfterClose += late ? 1 : 0;
+            }
+        });
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (written < 4000 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_TRUE(file.Close(false));
+    closed = true;
+    while (callsAfterClose < 1000 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    stop = true;
+    for (std::thread& w : workers) {
+        w.join();
+    }
+    EXPECT_EQ(int(writtenAfterClose), 0);
+
+    std::vector<std::vector<int>> inFile(threads);
+    const std::vector<std::string> lines = BodyLines(path);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_NE(lines.back().find("XJLogFile::Close"), std::string::npos) << lines.back();
+    for (const std::string& text : lines) {
+        Line l;
+        ASSERT_TRUE(ParseLine(text, l)) << text;
+        int t = -1, n = -1;
+        if (l.location == "Worker::Run" && std::sscanf(l.text.c_str(), "thread %d line %d", &t, &n) == 2) {
+            ASSERT_TRUE(t >= 0 && t < threads) << l.text;
+            inFile[size_t(t)].push_back(n);
+        }
+    }
+    EXPECT_EQ(inFile, ok);
+}
+
+// Opening the open file again with a split size makes its lines split.
+TEST(XJLogFileTest, ReopenWithASplitSizeSplitsTheOpenFile)
+{
+    TempDir dir;
+    XJLogFile file;
+    const std::string pattern = dir.File("re_%[99].txt");
+    ASSERT_TRUE(file.Open(kAll, kAll, pattern.c_str(), false, false, 0));
+    for (int i = 0; i < 20; ++i) {
+        ASSERT_TRUE(file.Log(1, 32, "T::Fill", "line %d of the first part", i));
+    }
+    EXPECT_EQ(dir.Files().size(), 1u);
+    XJStringA name;
+    int types = 0, levels = 0, split = 0;
+    bool flush = false, append = false;
+    XJStringA patternBack;
+    file.GetSettings(types, levels, patternBack, name, flush, append, split);
+    // The counter in the name advances on every build: open the built name itself.
+    ASSERT_TRUE(file.Open(kAll, kAll, name, false, false, 1));
+    for (int i = 0; i < 20; ++i) {
+        file.Log(1, 32, "T::Fill", "line %d of the second part", i);
+    }
+    ASSERT_TRUE(file.Close(false));
+    EXPECT_GT(dir.Files().size(), 1u);
+    EXPECT_NE(ReadFile(name.c_str()).find("Splitting logfile, next file is"), std::string::npos);
 }
 
 // ---------------------------------------------------------------------------

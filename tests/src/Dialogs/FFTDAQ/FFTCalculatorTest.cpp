@@ -274,6 +274,41 @@ TEST(FFTCalculatorTest, TransformIntoNaturalOrderMatchesTheDftApartAndInPlace)
     }
 }
 
+// Long transforms run their passes block by block; they must give what the
+// in-place core gives pass after pass, odd and even stage counts, both ways.
+TEST(FFTCalculatorTest, LongTransformsMatchTheInPlaceCore)
+{
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<double> dist(-1.0, 1.0);
+    for (uint32_t stages : {12u, 13u, 15u, 16u}) {
+        const uint32_t n = 1u << stages;
+        std::vector<double> re(n), im(n);
+        for (uint32_t i = 0; i < n; ++i) {
+            re[i] = dist(rng);
+            im[i] = dist(rng);
+        }
+        for (bool inverse : {false, true}) {
+            std::vector<double> coreRe = re, coreIm = im;
+            FFTCalculator::butterflies(coreRe.data(), coreIm.data(), stages, inverse);
+            FFTCalculator::bitReverseInPlace(coreRe.data(), coreIm.data(), stages);
+            double peak = 0;
+            for (uint32_t k = 0; k < n; ++k)
+                peak = std::max(peak, std::hypot(coreRe[k], coreIm[k]));
+            const double tolerance = 1e-9 * peak;
+            std::vector<double> outRe(n, 99.0), outIm(n, 99.0);
+            FFTCalculator::transform(re.data(), im.data(), outRe.data(), outIm.data(), stages, inverse);
+            std::vector<double> inRe = re, inIm = im;
+            FFTCalculator::transform(inRe.data(), inIm.data(), inRe.data(), inIm.data(), stages, inverse);
+            for (uint32_t k = 0; k < n; ++k) {
+                ASSERT_NEAR(outRe[k], coreRe[k], tolerance) << n << " bin " << k << " " << inverse;
+                ASSERT_NEAR(outIm[k], coreIm[k], tolerance) << n << " bin " << k << " " << inverse;
+                ASSERT_EQ(inRe[k], outRe[k]) << "in place differs, " << n << " bin " << k;
+                ASSERT_EQ(inIm[k], outIm[k]) << "in place differs, " << n << " bin " << k;
+            }
+        }
+    }
+}
+
 TEST(FFTCalculatorTest, RealTransformMatchesTheComplexOneWithAZeroImaginaryPart)
 {
     std::mt19937 rng(11);
