@@ -97,7 +97,8 @@ inline void ExpectSameAsEachValue(ZKSensor& bulk, ZKSensor& single, int32 output
 }
 
 // Where the sensor plans a value index, the plan gives for every valid raw
-// value what ScaleRawValue gives, bit for bit; returns the planned count.
+// value (and for every invalid one, where it fixes their value) what
+// ScaleRawValue gives, bit for bit; returns the planned count.
 inline int32 ExpectPlansMatchScaling(ZKSensor& sensor, int32 vpf, const std::vector<int32>& raws)
 {
     int32 planned = 0;
@@ -109,10 +110,10 @@ inline int32 ExpectPlansMatchScaling(ZKSensor& sensor, int32 vpf, const std::vec
         ++planned;
         int32 mismatches = 0;
         for (int32 raw : raws) {
-            if (!plan.IsValid(raw)) {
+            if (!plan.IsValid(raw) && !plan.invalidFixed) {
                 continue;
             }
-            const double plannedValue = plan.Apply(raw);
+            const double plannedValue = plan.IsValid(raw) ? plan.Apply(raw) : plan.invalidValue;
             const double expected = sensor.ScaleRawValue(raw, j, 0.0);
             if (std::memcmp(&expected, &plannedValue, sizeof expected) != 0 && ++mismatches <= 3) {
                 ADD_FAILURE() << "value " << j << ", raw " << raw << ": " << plannedValue << " instead of " << expected;

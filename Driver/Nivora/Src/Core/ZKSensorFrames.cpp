@@ -9,6 +9,7 @@
 #include "Src/Interfaces/HWInterface.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -103,6 +104,107 @@ void CollectTimestamps(HWInterface& dev, XJReadTimestamps& stamps, int32 offset,
     }
 }
 
+// A planned value of a word frame in the form the frame loop below reads
+// without a branch: every step is always taken, a step the plan skips
+// being one that changes no bit (x + -0.0, x * 1.0). A division by a power
+// of two is the multiplication by its inverse, which rounds the same.
+struct WordScale {
+    uint32 mask;
+    uint32 invalidBits;
+    uint32 checkMask;
+    uint32 nibbles;
+    int32 lo;
+    int32 hi;
+    // 1 for a raw value read as unsigned.
+    uint32 unsignedRaw;
+    bool reciprocal;
+    bool divides;
+    bool invalidFixed;
+    double before;
+    double mul;
+    double div;
+    double inverse;
+    double after;
+    double factor;
+    double numerator;
+    double invalidValue;
+    // Never null: a plan without one writes to its own spare.
+    double* last;
+    double spare;
+};
+
+bool PowerOfTwo(double d)
+{
+    int exponent = 0;
+    return d > 0.0 && std::frexp(d, &exponent) == 0.5 && exponent > -1000 && exponent < 1000;
+}
+
+void ToWordScale(const ValueScalePlan& p, WordScale& w)
+{
+    w.mask = p.mask;
+    w.invalidBits = p.invalidBits;
+    w.checkMask = p.checkMask;
+    w.nibbles = p.nibbles;
+    w.lo = p.lo;
+    w.hi = p.hi;
+    w.unsignedRaw = p.unsignedRaw ? 1u : 0u;
+    w.reciprocal = p.kind == ValueScalePlan::Reciprocal;
+    w.before = p.addBefore ? p.before : -0.0;
+    w.mul = p.mul;
+    w.div = p.div;
+    w.inverse = 1.0;
+    if (!w.reciprocal && p.div != 1.0 && PowerOfTwo(p.div)) {
+        w.inverse = 1.0 / p.div;
+        w.div = 1.0;
+    }
+    w.divides = w.div != 1.0;
+    w.after = p.addAfter ? p.after : -0.0;
+    w.factor = p.factor;
+    w.numerator = p.numerator;
+    w.invalidFixed = p.invalidFixed;
+    w.invalidValue = p.invalidValue;
+    w.spare = 0.0;
+    w.last = p.last ? p.last : &w.spare;
+}
+
+// One frame of vpf little-endian words, value by value in order: a valid
+// value as its plan gives it (and stored as the last valid one), an invalid
+// one as the plan's fixed value or through ScaleRawValue.
+void ConvertWordFrame(ZKSensor& sensor, const uint8* frame, int32 vpf, WordScale* scales, int32* raw, double* scaled)
+{
+    for (int32 j = 0; j < vpf; ++j) {
+        const uint8* b = frame + size_t(j) * 4;
+        const uint32 u = uint32(b[0]) | (uint32(b[1]) << 8) | (uint32(b[2]) << 16) | (uint32(b[3]) << 24);
+        WordScale& w = scales[j];
+        if (raw) {
+            raw[j] = int32(u);
+        }
+        const uint32 bits = u & w.mask;
+        const int32 checked = int32(u & w.checkMask);
+        const bool valid =
+            ((u & w.invalidBits) == 0) & (checked >= w.lo) & (checked <= w.hi) & (((w.nibbles >> (u >> 28)) & 1u) != 0);
+        // As unsigned: 2^32 more where the signed reading is negative.
+        const double x = double(int64(int32(bits)) + (int64(w.unsignedRaw & (bits >> 31)) << 32));
+        double y;
+        if (w.reciprocal) {
+            y = w.numerator / (x * w.mul);
+        } else {
+            y = (x + w.before) * w.mul;
+            if (w.divides) {
+                y /= w.div;
+            }
+            y = (y * w.inverse + w.after) * w.factor;
+        }
+        if (!valid && !w.invalidFixed) {
+            scaled[j] = sensor.ScaleRawValue(int32(u), j, 0.0);
+            continue;
+        }
+        const double last = *w.last;
+        scaled[j] = valid ? y : w.invalidValue;
+        *w.last = valid ? y : last;
+    }
+}
+
 // The conversion of ConvertData on a given clock (null: no time stamps).
 int32 ConvertFrames(ZKSensor& sensor, const uint8* data, int32 count, XJReadTimestamps& stamps, int32* rawValues,
                     double* scaledValues, int32 capacity, int32* written, TimestampFrameClock* clock)
@@ -160,6 +262,21 @@ int32 ConvertFrames(ZKSensor& sensor, const uint8* data, int32 count, XJReadTime
     const ValueScalePlan* const planOf = planned ? plans.data() : nullptr;
     const char* const keepOf = selected ? keep.data() : nullptr;
 
+    // Word frames whose every value is planned and handed out go frame by
+    // frame through one tight loop.
+    thread_local std::vector<WordScale> wordScales;
+    bool wholeFrames = words && planOf && !ownTimestamps && vpf > 0;
+    for (int32 j = 0; wholeFrames && j < vpf; ++j) {
+        wholeFrames = planOf[j].kind != ValueScalePlan::Call && !(keepOf && !keepOf[j]);
+    }
+    if (wholeFrames) {
+        wordScales.resize(size_t(vpf));
+        for (int32 j = 0; j < vpf; ++j) {
+            ToWordScale(planOf[j], wordScales[size_t(j)]);
+        }
+    }
+    WordScale* const scalesOf = wholeFrames ? wordScales.data() : nullptr;
+
     int32 position = 0;
     int32 i = 0;
     int32 k = 0;
@@ -184,7 +301,15 @@ int32 ConvertFrames(ZKSensor& sensor, const uint8* data, int32 count, XJReadTime
         if (ownTimestamps) {
             helper.m_FrameSensorTimestamp = 0.0;
         }
-        for (int32 j = 0; j < vpf && i < capacity; ++j) {
+        int32 j = 0;
+        if (scalesOf && vpf <= capacity - i) {
+            ConvertWordFrame(sensor, data + position, vpf, scalesOf, rawValues ? rawValues + i : nullptr,
+                             scaledValues + i);
+            position += vpf * 4;
+            i += vpf;
+            j = vpf;
+        }
+        for (; j < vpf && i < capacity; ++j) {
             double companion = 0.0;
             int32 raw = 0;
             if (words) {
@@ -213,6 +338,8 @@ int32 ConvertFrames(ZKSensor& sensor, const uint8* data, int32 count, XJReadTime
                     if (plan->last) {
                         *plan->last = scaled;
                     }
+                } else if (plan && plan->kind != ValueScalePlan::Call && plan->invalidFixed) {
+                    scaledValues[i] = plan->invalidValue;
                 } else {
                     scaledValues[i] = sensor.ScaleRawValue(raw, j, companion);
                 }

@@ -372,3 +372,28 @@ TEST(VQ_QNVConversion, BulkConversionMatchesScalingEachValueBitForBit)
 }
 
 }  // namespace
+
+// Each plan scales what ScaleRawValue scales, bit for bit, valid values and
+// those it gives one value for alike; on Ethernet the models plan every
+// output, the measuring rate and the model's shutter nibbles included.
+TEST(VQ_QNVConversion, PlansScaleAsEachValue)
+{
+    XJLogFileList logs;
+    for (int32 type : {26, 39, 30, 44}) {
+        for (const ConversionCase& c : kConversionCases) {
+            SCOPED_TRACE(std::string(c.name) + ", type " + std::to_string(type));
+            std::unique_ptr<SensorVQ_QNV> s = MakeConverting(type, c, logs);
+            std::vector<int32> raws = ConversionEdgeValues(c.output);
+            for (int32 v : {284, 285, 286, 570, 571, 572, 66666, 66667, 133333, 133334, 33333, 33334}) {
+                raws.push_back(v);
+            }
+            for (uint32 nibble = 0; nibble < 16; ++nibble) {
+                raws.push_back(int32((nibble << 28) | 0x12345u));
+            }
+            const int32 planned = BulkScalingCheck::ExpectPlansMatchScaling(*s, Q::kMaxValues, raws);
+            if (c.output == 2) {
+                EXPECT_EQ(planned, Q::kMaxValues);
+            }
+        }
+    }
+}
