@@ -11,6 +11,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <vector>
 
 namespace {
@@ -104,106 +107,241 @@ void CollectTimestamps(HWInterface& dev, XJReadTimestamps& stamps, int32 offset,
     }
 }
 
-// A planned value of a word frame in the form the frame loop below reads
-// without a branch: every step is always taken, a step the plan skips
-// being one that changes no bit (x + -0.0, x * 1.0). A division by a power
-// of two is the multiplication by its inverse, which rounds the same.
-struct WordScale {
-    uint32 mask;
-    uint32 invalidBits;
-    uint32 checkMask;
-    uint32 nibbles;
-    int32 lo;
-    int32 hi;
-    // 1 for a raw value read as unsigned.
-    uint32 unsignedRaw;
-    bool reciprocal;
-    bool divides;
-    bool invalidFixed;
-    double before;
-    double mul;
-    double div;
-    double inverse;
-    double after;
-    double factor;
-    double numerator;
-    double invalidValue;
-    // Never null: a plan without one writes to its own spare.
-    double* last;
-    double spare;
-};
+#if defined(__SSE2__)
+// The planned values of a word frame, laid out so that two values at a
+// time are scaled with the same operations as ValueScalePlan::Apply, one
+// lane each: every step is always taken, a step the plan skips being one
+// that changes no bit (x + -0.0, x * 1.0, x / 1.0). A division by a power
+// of two is the multiplication by its inverse, which rounds the same; a
+// reciprocal plan divides its numerator by the product instead.
+//
+// The last valid value of each output is kept here while frames pass
+// (Flush hands them to the sensor, Reload takes them back): a frame whose
+// invalid values all have the plan's fixed value is converted whole; a
+// frame with a value for ScaleRawValue goes value by value, in order, with
+// the sensor's last values up to date.
+class WordFrameScales {
+public:
+    // Frames up to this many values a frame go this way.
+    static constexpr int32 kMaxValues = 256;
 
-bool PowerOfTwo(double d)
-{
-    int exponent = 0;
-    return d > 0.0 && std::frexp(d, &exponent) == 0.5 && exponent > -1000 && exponent < 1000;
-}
-
-void ToWordScale(const ValueScalePlan& p, WordScale& w)
-{
-    w.mask = p.mask;
-    w.invalidBits = p.invalidBits;
-    w.checkMask = p.checkMask;
-    w.nibbles = p.nibbles;
-    w.lo = p.lo;
-    w.hi = p.hi;
-    w.unsignedRaw = p.unsignedRaw ? 1u : 0u;
-    w.reciprocal = p.kind == ValueScalePlan::Reciprocal;
-    w.before = p.addBefore ? p.before : -0.0;
-    w.mul = p.mul;
-    w.div = p.div;
-    w.inverse = 1.0;
-    if (!w.reciprocal && p.div != 1.0 && PowerOfTwo(p.div)) {
-        w.inverse = 1.0 / p.div;
-        w.div = 1.0;
-    }
-    w.divides = w.div != 1.0;
-    w.after = p.addAfter ? p.after : -0.0;
-    w.factor = p.factor;
-    w.numerator = p.numerator;
-    w.invalidFixed = p.invalidFixed;
-    w.invalidValue = p.invalidValue;
-    w.spare = 0.0;
-    w.last = p.last ? p.last : &w.spare;
-}
-
-// One frame of vpf little-endian words, value by value in order: a valid
-// value as its plan gives it (and stored as the last valid one), an invalid
-// one as the plan's fixed value or through ScaleRawValue.
-void ConvertWordFrame(ZKSensor& sensor, const uint8* frame, int32 vpf, WordScale* scales, int32* raw, double* scaled)
-{
-    for (int32 j = 0; j < vpf; ++j) {
-        const uint8* b = frame + size_t(j) * 4;
-        const uint32 u = uint32(b[0]) | (uint32(b[1]) << 8) | (uint32(b[2]) << 16) | (uint32(b[3]) << 24);
-        WordScale& w = scales[j];
-        if (raw) {
-            raw[j] = int32(u);
-        }
-        const uint32 bits = u & w.mask;
-        const int32 checked = int32(u & w.checkMask);
-        const bool valid =
-            ((u & w.invalidBits) == 0) & (checked >= w.lo) & (checked <= w.hi) & (((w.nibbles >> (u >> 28)) & 1u) != 0);
-        // As unsigned: 2^32 more where the signed reading is negative.
-        const double x = double(int64(int32(bits)) + (int64(w.unsignedRaw & (bits >> 31)) << 32));
-        double y;
-        if (w.reciprocal) {
-            y = w.numerator / (x * w.mul);
-        } else {
-            y = (x + w.before) * w.mul;
-            if (w.divides) {
-                y /= w.div;
+    void Plan(const ValueScalePlan* plans, int32 vpf)
+    {
+        m_Count = vpf;
+        const size_t n = Padded(vpf);
+        m_Mask.assign(n, 0);
+        m_InvalidBits.assign(n, 0);
+        m_CheckMask.assign(n, 0);
+        m_Lo.assign(n, 0);
+        m_Hi.assign(n, 0);
+        m_Called.assign(n, 0);
+        m_UnsignedAdd.assign(n, 0.0);
+        m_Before.assign(n, -0.0);
+        m_Mul.assign(n, 1.0);
+        m_Reciprocal.assign(n, 0);
+        m_Numerator.assign(n, 1.0);
+        m_Div.assign(n, 1.0);
+        m_Inverse.assign(n, 1.0);
+        m_After.assign(n, -0.0);
+        m_Factor.assign(n, 1.0);
+        m_InvalidValue.assign(n, 0.0);
+        m_Last.assign(n, nullptr);
+        m_LastValid.assign(n, 0.0);
+        m_Scaled.assign(n, 0.0);
+        m_Valid.assign(n, 0);
+        m_Divides.assign(n / 2, 0);
+        m_Nibbles.clear();
+        for (int32 j = 0; j < vpf; ++j) {
+            const ValueScalePlan& p = plans[j];
+            const size_t k = size_t(j);
+            m_Mask[k] = p.mask;
+            m_InvalidBits[k] = p.invalidBits;
+            m_CheckMask[k] = p.checkMask;
+            m_Lo[k] = p.lo;
+            m_Hi[k] = p.hi;
+            m_Called[k] = p.invalidFixed ? 0 : -1;
+            if ((p.nibbles & 0xFFFFu) != 0xFFFFu) {
+                m_Nibbles.push_back({j, p.nibbles});
             }
-            y = (y * w.inverse + w.after) * w.factor;
+            m_UnsignedAdd[k] = p.unsignedRaw ? 4294967296.0 : 0.0;
+            m_Mul[k] = p.mul;
+            if (p.kind == ValueScalePlan::Reciprocal) {
+                m_Reciprocal[k] = -1;
+                m_Numerator[k] = p.numerator;
+            } else {
+                m_Before[k] = p.addBefore ? p.before : -0.0;
+                m_After[k] = p.addAfter ? p.after : -0.0;
+                m_Factor[k] = p.factor;
+                if (p.div != 1.0 && PowerOfTwo(p.div)) {
+                    m_Inverse[k] = 1.0 / p.div;
+                } else {
+                    m_Div[k] = p.div;
+                }
+            }
+            m_InvalidValue[k] = p.invalidValue;
+            m_Last[k] = p.last;
+            if (m_Reciprocal[k] != 0 || m_Div[k] != 1.0) {
+                m_Divides[k / 2] = 1;
+            }
         }
-        if (!valid && !w.invalidFixed) {
-            scaled[j] = sensor.ScaleRawValue(int32(u), j, 0.0);
-            continue;
-        }
-        const double last = *w.last;
-        scaled[j] = valid ? y : w.invalidValue;
-        *w.last = valid ? y : last;
+        Reload();
     }
-}
+
+    void Flush()
+    {
+        for (int32 j = 0; j < m_Count; ++j) {
+            if (m_Last[size_t(j)]) {
+                *m_Last[size_t(j)] = m_LastValid[size_t(j)];
+            }
+        }
+    }
+    void Reload()
+    {
+        for (int32 j = 0; j < m_Count; ++j) {
+            m_LastValid[size_t(j)] = m_Last[size_t(j)] ? *m_Last[size_t(j)] : 0.0;
+        }
+    }
+
+    // One frame of little-endian words; available: the bytes readable from
+    // frame on.
+    void Convert(ZKSensor& sensor, const uint8* frame, int32 available, int32* raw, double* scaled)
+    {
+        const int32 vpf = m_Count;
+        const size_t n = Padded(vpf);
+        // The last group of four may reach past the frame: read from a copy
+        // where it would reach past the bytes there are.
+        alignas(16) uint8 copy[size_t(kMaxValues) * 4];
+        if (available < int32(n * 4)) {
+            std::memset(copy, 0, sizeof copy);
+            std::memcpy(copy, frame, size_t(std::min(available, int32(sizeof copy))));
+            frame = copy;
+        }
+        const __m128i zero = _mm_setzero_si128();
+        __m128i called = zero;
+        for (size_t j = 0; j < n; j += 4) {
+            const __m128i u = _mm_loadu_si128(reinterpret_cast<const __m128i*>(frame + j * 4));
+            const __m128i bits = _mm_and_si128(u, LoadI(m_Mask, j));
+            const __m128i checked = _mm_and_si128(u, LoadI(m_CheckMask, j));
+            const __m128i outside =
+                _mm_or_si128(_mm_cmpgt_epi32(LoadI(m_Lo, j), checked), _mm_cmpgt_epi32(checked, LoadI(m_Hi, j)));
+            const __m128i valid =
+                _mm_andnot_si128(outside, _mm_cmpeq_epi32(_mm_and_si128(u, LoadI(m_InvalidBits, j)), zero));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(&m_Valid[j]), valid);
+            called = _mm_or_si128(called, _mm_andnot_si128(valid, LoadI(m_Called, j)));
+            Scale2(_mm_cvtepi32_pd(bits), _mm_unpacklo_epi32(valid, valid), j);
+            Scale2(_mm_cvtepi32_pd(_mm_srli_si128(bits, 8)), _mm_unpackhi_epi32(valid, valid), j + 2);
+        }
+        bool call = _mm_movemask_epi8(called) != 0;
+        for (const Nibbles& r : m_Nibbles) {
+            const size_t k = size_t(r.value);
+            if (m_Valid[k] && ((r.allowed >> (ReadWord(frame + k * 4) >> 28)) & 1u) == 0) {
+                m_Valid[k] = 0;
+                m_Scaled[k] = m_InvalidValue[k];
+                call = call || m_Called[k] != 0;
+            }
+        }
+        if (raw) {
+            std::memcpy(raw, frame, size_t(vpf) * 4);
+        }
+        if (!call) {
+            std::memcpy(scaled, m_Scaled.data(), size_t(vpf) * sizeof(double));
+            for (size_t j = 0; j < n; j += 2) {
+                const __m128i valid = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&m_Valid[j]));
+                const __m128d mask = _mm_castsi128_pd(_mm_unpacklo_epi32(valid, valid));
+                const __m128d y = _mm_loadu_pd(&m_Scaled[j]);
+                const __m128d last = _mm_loadu_pd(&m_LastValid[j]);
+                _mm_storeu_pd(&m_LastValid[j], _mm_or_pd(_mm_and_pd(mask, y), _mm_andnot_pd(mask, last)));
+            }
+            return;
+        }
+        Flush();
+        for (int32 j = 0; j < vpf; ++j) {
+            const size_t k = size_t(j);
+            if (m_Valid[k]) {
+                scaled[j] = m_Scaled[k];
+                if (m_Last[k]) {
+                    *m_Last[k] = m_Scaled[k];
+                }
+            } else if (!m_Called[k]) {
+                scaled[j] = m_InvalidValue[k];
+            } else {
+                scaled[j] = sensor.ScaleRawValue(int32(ReadWord(frame + k * 4)), j, 0.0);
+            }
+        }
+        Reload();
+    }
+
+private:
+    struct Nibbles {
+        int32 value;
+        uint32 allowed;
+    };
+
+    static size_t Padded(int32 vpf) { return (size_t(vpf) + 3) & ~size_t(3); }
+    static bool PowerOfTwo(double d)
+    {
+        int exponent = 0;
+        return d > 0.0 && std::frexp(d, &exponent) == 0.5 && exponent > -1000 && exponent < 1000;
+    }
+    static uint32 ReadWord(const uint8* b)
+    {
+        return uint32(b[0]) | (uint32(b[1]) << 8) | (uint32(b[2]) << 16) | (uint32(b[3]) << 24);
+    }
+    template <class T>
+    static __m128i LoadI(const std::vector<T>& v, size_t j)
+    {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(v.data() + j));
+    }
+    static __m128d LoadD(const std::vector<double>& v, size_t j) { return _mm_loadu_pd(v.data() + j); }
+    static __m128d Select(__m128d mask, __m128d yes, __m128d no)
+    {
+        return _mm_or_pd(_mm_and_pd(mask, yes), _mm_andnot_pd(mask, no));
+    }
+
+    // Values j and j + 1: the scaled value where valid, else the plan's
+    // fixed value.
+    void Scale2(__m128d x, __m128i valid, size_t j)
+    {
+        // As unsigned: 2^32 more where the signed reading is negative.
+        x = _mm_add_pd(x, _mm_and_pd(_mm_cmplt_pd(x, _mm_setzero_pd()), LoadD(m_UnsignedAdd, j)));
+        const __m128d t = _mm_mul_pd(_mm_add_pd(x, LoadD(m_Before, j)), LoadD(m_Mul, j));
+        const __m128d reciprocal = _mm_castsi128_pd(LoadI(m_Reciprocal, j));
+        // t / 1.0 is t: a pair without a divisor or a reciprocal skips the division.
+        const __m128d quotient = m_Divides[j / 2] ? _mm_div_pd(Select(reciprocal, LoadD(m_Numerator, j), t),
+                                                               Select(reciprocal, t, LoadD(m_Div, j)))
+                                                  : t;
+        const __m128d y =
+            _mm_mul_pd(_mm_add_pd(_mm_mul_pd(quotient, LoadD(m_Inverse, j)), LoadD(m_After, j)), LoadD(m_Factor, j));
+        _mm_storeu_pd(&m_Scaled[j], Select(_mm_castsi128_pd(valid), y, LoadD(m_InvalidValue, j)));
+    }
+
+    int32 m_Count = 0;
+    std::vector<uint32> m_Mask;
+    std::vector<uint32> m_InvalidBits;
+    std::vector<uint32> m_CheckMask;
+    std::vector<int32> m_Lo;
+    std::vector<int32> m_Hi;
+    // -1 where an invalid value goes to ScaleRawValue.
+    std::vector<int32> m_Called;
+    std::vector<Nibbles> m_Nibbles;
+    std::vector<double> m_UnsignedAdd;
+    std::vector<double> m_Before;
+    std::vector<double> m_Mul;
+    std::vector<int64> m_Reciprocal;
+    std::vector<double> m_Numerator;
+    std::vector<double> m_Div;
+    std::vector<double> m_Inverse;
+    std::vector<double> m_After;
+    std::vector<double> m_Factor;
+    std::vector<double> m_InvalidValue;
+    std::vector<double*> m_Last;
+    std::vector<double> m_LastValid;
+    std::vector<double> m_Scaled;
+    std::vector<int32> m_Valid;
+    // Per pair of values: 1 where one of them divides.
+    std::vector<uint8> m_Divides;
+};
+#endif
 
 // The conversion of ConvertData on a given clock (null: no time stamps).
 int32 ConvertFrames(ZKSensor& sensor, const uint8* data, int32 count, XJReadTimestamps& stamps, int32* rawValues,
@@ -262,20 +400,20 @@ int32 ConvertFrames(ZKSensor& sensor, const uint8* data, int32 count, XJReadTime
     const ValueScalePlan* const planOf = planned ? plans.data() : nullptr;
     const char* const keepOf = selected ? keep.data() : nullptr;
 
+#if defined(__SSE2__)
     // Word frames whose every value is planned and handed out go frame by
-    // frame through one tight loop.
-    thread_local std::vector<WordScale> wordScales;
-    bool wholeFrames = words && planOf && !ownTimestamps && vpf > 0;
+    // frame, two values at a time (the words read in host order).
+    thread_local WordFrameScales wordScales;
+    bool wholeFrames = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ && words && planOf && !ownTimestamps && vpf > 0 &&
+                       vpf <= WordFrameScales::kMaxValues;
     for (int32 j = 0; wholeFrames && j < vpf; ++j) {
         wholeFrames = planOf[j].kind != ValueScalePlan::Call && !(keepOf && !keepOf[j]);
     }
     if (wholeFrames) {
-        wordScales.resize(size_t(vpf));
-        for (int32 j = 0; j < vpf; ++j) {
-            ToWordScale(planOf[j], wordScales[size_t(j)]);
-        }
+        wordScales.Plan(planOf, vpf);
     }
-    WordScale* const scalesOf = wholeFrames ? wordScales.data() : nullptr;
+    WordFrameScales* const scalesOf = wholeFrames ? &wordScales : nullptr;
+#endif
 
     int32 position = 0;
     int32 i = 0;
@@ -302,13 +440,19 @@ int32 ConvertFrames(ZKSensor& sensor, const uint8* data, int32 count, XJReadTime
             helper.m_FrameSensorTimestamp = 0.0;
         }
         int32 j = 0;
-        if (scalesOf && vpf <= capacity - i) {
-            ConvertWordFrame(sensor, data + position, vpf, scalesOf, rawValues ? rawValues + i : nullptr,
-                             scaledValues + i);
+#if defined(__SSE2__)
+        const bool valueByValue = scalesOf && vpf > capacity - i;
+        if (scalesOf && !valueByValue) {
+            scalesOf->Convert(sensor, data + position, count - position, rawValues ? rawValues + i : nullptr,
+                              scaledValues + i);
             position += vpf * 4;
             i += vpf;
             j = vpf;
+        } else if (valueByValue) {
+            // The values below read and keep the sensor's own last values.
+            scalesOf->Flush();
         }
+#endif
         for (; j < vpf && i < capacity; ++j) {
             double companion = 0.0;
             int32 raw = 0;
@@ -346,6 +490,11 @@ int32 ConvertFrames(ZKSensor& sensor, const uint8* data, int32 count, XJReadTime
             }
             ++i;
         }
+#if defined(__SSE2__)
+        if (valueByValue) {
+            scalesOf->Reload();
+        }
+#endif
         position += trailer;
         // A frame whose values consumed nothing would be found again.
         if (position <= framePosition - header) {
@@ -369,6 +518,11 @@ int32 ConvertFrames(ZKSensor& sensor, const uint8* data, int32 count, XJReadTime
             break;
         }
     }
+#if defined(__SSE2__)
+    if (scalesOf) {
+        scalesOf->Flush();
+    }
+#endif
     if (written) {
         *written = i;
     }

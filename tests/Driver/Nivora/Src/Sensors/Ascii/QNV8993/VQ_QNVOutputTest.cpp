@@ -371,6 +371,31 @@ TEST(VQ_QNVConversion, BulkConversionMatchesScalingEachValueBitForBit)
     }
 }
 
+// Streams as the controllers send them: valid values for the most part,
+// a frame now and then with an error code or a value out of its range, so
+// that whole frames and frames value by value follow each other; the last
+// frame cut short by the room there is.
+TEST(VQ_QNVConversion, MostlyValidFramesMatchScalingEachValue)
+{
+    XJLogFileList logs;
+    for (const ConversionCase& c : kConversionCases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<SensorVQ_QNV> bulk = MakeConverting(26, c, logs);
+        std::unique_ptr<SensorVQ_QNV> single = MakeConverting(26, c, logs);
+        const std::vector<int32> edges = ConversionEdgeValues(c.output);
+        std::vector<int32> values(size_t(Q::kMaxValues) * 500);
+        for (size_t i = 0; i < values.size(); ++i) {
+            const size_t frame = i / size_t(Q::kMaxValues);
+            // Within every output's valid range on both codings but the rate's.
+            values[i] = int32((frame * 7 + i % size_t(Q::kMaxValues)) % 1000 + 300);
+            if ((frame % 17 == 5 || frame + 1 == 500) && i % 5 == 0) {
+                values[i] = edges[(frame + i) % edges.size()];
+            }
+        }
+        BulkScalingCheck::ExpectSameAsEachValue(*bulk, *single, c.output, values, Q::kMaxValues, 7);
+    }
+}
+
 }  // namespace
 
 // Each plan scales what ScaleRawValue scales, bit for bit, valid values and
