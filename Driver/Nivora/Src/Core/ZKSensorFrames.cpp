@@ -129,59 +129,84 @@ public:
     {
         m_Count = vpf;
         const size_t n = Padded(vpf);
-        m_Mask.assign(n, 0);
-        m_InvalidBits.assign(n, 0);
-        m_CheckMask.assign(n, 0);
-        m_Lo.assign(n, 0);
-        m_Hi.assign(n, 0);
+        m_Groups.assign(n / 4, Group());
+        m_Pairs.assign(n / 2, Pair());
         m_Called.assign(n, 0);
-        m_UnsignedAdd.assign(n, 0.0);
-        m_Before.assign(n, -0.0);
-        m_Mul.assign(n, 1.0);
-        m_Reciprocal.assign(n, 0);
-        m_Numerator.assign(n, 1.0);
-        m_Div.assign(n, 1.0);
-        m_Inverse.assign(n, 1.0);
-        m_After.assign(n, -0.0);
-        m_Factor.assign(n, 1.0);
         m_InvalidValue.assign(n, 0.0);
         m_Last.assign(n, nullptr);
-        m_LastValid.assign(n, 0.0);
-        m_Scaled.assign(n, 0.0);
-        m_Valid.assign(n, 0);
-        m_Divides.assign(n / 2, 0);
+        m_LastValid.assign(n / 2, LaneD{_mm_setzero_pd()});
+        m_NewLast.assign(n / 2, LaneD{_mm_setzero_pd()});
+        m_Valid.assign(n / 4, LaneI{_mm_setzero_si128()});
         m_Nibbles.clear();
-        for (int32 j = 0; j < vpf; ++j) {
-            const ValueScalePlan& p = plans[j];
-            const size_t k = size_t(j);
-            m_Mask[k] = p.mask;
-            m_InvalidBits[k] = p.invalidBits;
-            m_CheckMask[k] = p.checkMask;
-            m_Lo[k] = p.lo;
-            m_Hi[k] = p.hi;
-            m_Called[k] = p.invalidFixed ? 0 : -1;
-            if ((p.nibbles & 0xFFFFu) != 0xFFFFu) {
-                m_Nibbles.push_back({j, p.nibbles});
+        alignas(16) uint32 mask[4], invalidBits[4], checkMask[4], called[4];
+        alignas(16) int32 lo[4], hi[4];
+        alignas(16) double unsignedAdd[2], before[2], mul[2], numerator[2], div[2], inverse[2], after[2], factor[2],
+            invalid[2];
+        alignas(16) int64 reciprocal[2];
+        for (size_t j = 0; j < n; ++j) {
+            ValueScalePlan p;
+            if (j < size_t(vpf)) {
+                p = plans[j];
             }
-            m_UnsignedAdd[k] = p.unsignedRaw ? 4294967296.0 : 0.0;
-            m_Mul[k] = p.mul;
+            const size_t g = j % 4;
+            const size_t l = j % 2;
+            mask[g] = j < size_t(vpf) ? p.mask : 0u;
+            invalidBits[g] = p.invalidBits;
+            checkMask[g] = p.checkMask;
+            lo[g] = p.lo;
+            hi[g] = p.hi;
+            called[g] = p.invalidFixed ? 0u : 0xFFFFFFFFu;
+            if (j < size_t(vpf) && (p.nibbles & 0xFFFFu) != 0xFFFFu) {
+                m_Nibbles.push_back({int32(j), p.nibbles});
+            }
+            unsignedAdd[l] = p.unsignedRaw ? 4294967296.0 : 0.0;
+            mul[l] = p.mul;
+            before[l] = -0.0;
+            after[l] = -0.0;
+            factor[l] = 1.0;
+            numerator[l] = 1.0;
+            div[l] = 1.0;
+            inverse[l] = 1.0;
+            reciprocal[l] = 0;
             if (p.kind == ValueScalePlan::Reciprocal) {
-                m_Reciprocal[k] = -1;
-                m_Numerator[k] = p.numerator;
+                reciprocal[l] = -1;
+                numerator[l] = p.numerator;
             } else {
-                m_Before[k] = p.addBefore ? p.before : -0.0;
-                m_After[k] = p.addAfter ? p.after : -0.0;
-                m_Factor[k] = p.factor;
+                before[l] = p.addBefore ? p.before : -0.0;
+                after[l] = p.addAfter ? p.after : -0.0;
+                factor[l] = p.factor;
                 if (p.div != 1.0 && PowerOfTwo(p.div)) {
-                    m_Inverse[k] = 1.0 / p.div;
+                    inverse[l] = 1.0 / p.div;
                 } else {
-                    m_Div[k] = p.div;
+                    div[l] = p.div;
                 }
             }
-            m_InvalidValue[k] = p.invalidValue;
-            m_Last[k] = p.last;
-            if (m_Reciprocal[k] != 0 || m_Div[k] != 1.0) {
-                m_Divides[k / 2] = 1;
+            invalid[l] = p.invalidValue;
+            m_Called[j] = p.invalidFixed ? 0 : 1;
+            m_InvalidValue[j] = p.invalidValue;
+            m_Last[j] = p.last;
+            if (g == 3) {
+                Group& group = m_Groups[j / 4];
+                group.mask = LoadI(mask);
+                group.invalidBits = LoadI(invalidBits);
+                group.checkMask = LoadI(checkMask);
+                group.lo = LoadI(lo);
+                group.hi = LoadI(hi);
+                group.called = LoadI(called);
+            }
+            if (l == 1) {
+                Pair& pair = m_Pairs[j / 2];
+                pair.unsignedAdd = _mm_load_pd(unsignedAdd);
+                pair.before = _mm_load_pd(before);
+                pair.mul = _mm_load_pd(mul);
+                pair.numerator = _mm_load_pd(numerator);
+                pair.div = _mm_load_pd(div);
+                pair.inverse = _mm_load_pd(inverse);
+                pair.after = _mm_load_pd(after);
+                pair.factor = _mm_load_pd(factor);
+                pair.invalidValue = _mm_load_pd(invalid);
+                pair.reciprocal = _mm_castsi128_pd(LoadI(reciprocal));
+                pair.divides = reciprocal[0] != 0 || reciprocal[1] != 0 || div[0] != 1.0 || div[1] != 1.0;
             }
         }
         Reload();
@@ -189,16 +214,18 @@ public:
 
     void Flush()
     {
-        for (int32 j = 0; j < m_Count; ++j) {
-            if (m_Last[size_t(j)]) {
-                *m_Last[size_t(j)] = m_LastValid[size_t(j)];
+        const double* last = reinterpret_cast<const double*>(m_LastValid.data());
+        for (size_t j = 0; j < size_t(m_Count); ++j) {
+            if (m_Last[j]) {
+                *m_Last[j] = last[j];
             }
         }
     }
     void Reload()
     {
-        for (int32 j = 0; j < m_Count; ++j) {
-            m_LastValid[size_t(j)] = m_Last[size_t(j)] ? *m_Last[size_t(j)] : 0.0;
+        double* last = reinterpret_cast<double*>(m_LastValid.data());
+        for (size_t j = 0; j < size_t(m_Count); ++j) {
+            last[j] = m_Last[j] ? *m_Last[j] : 0.0;
         }
     }
 
@@ -216,27 +243,42 @@ public:
             std::memcpy(copy, frame, size_t(std::min(available, int32(sizeof copy))));
             frame = copy;
         }
+        const Group* const groups = m_Groups.data();
+        const Pair* const pairs = m_Pairs.data();
+        const LaneD* const lastValid = m_LastValid.data();
+        LaneD* const newLast = m_NewLast.data();
+        LaneI* const validOf = m_Valid.data();
         const __m128i zero = _mm_setzero_si128();
         __m128i called = zero;
-        for (size_t j = 0; j < n; j += 4) {
-            const __m128i u = _mm_loadu_si128(reinterpret_cast<const __m128i*>(frame + j * 4));
-            const __m128i bits = _mm_and_si128(u, LoadI(m_Mask, j));
-            const __m128i checked = _mm_and_si128(u, LoadI(m_CheckMask, j));
-            const __m128i outside =
-                _mm_or_si128(_mm_cmpgt_epi32(LoadI(m_Lo, j), checked), _mm_cmpgt_epi32(checked, LoadI(m_Hi, j)));
-            const __m128i valid =
-                _mm_andnot_si128(outside, _mm_cmpeq_epi32(_mm_and_si128(u, LoadI(m_InvalidBits, j)), zero));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(&m_Valid[j]), valid);
-            called = _mm_or_si128(called, _mm_andnot_si128(valid, LoadI(m_Called, j)));
-            Scale2(_mm_cvtepi32_pd(bits), _mm_unpacklo_epi32(valid, valid), j);
-            Scale2(_mm_cvtepi32_pd(_mm_srli_si128(bits, 8)), _mm_unpackhi_epi32(valid, valid), j + 2);
+        // Whole pairs straight into the caller's values, an odd last value apart.
+        const size_t wholePairs = size_t(vpf) / 2;
+        for (size_t g = 0; g < n / 4; ++g) {
+            const Group& c = groups[g];
+            const __m128i u = _mm_loadu_si128(reinterpret_cast<const __m128i*>(frame + g * 16));
+            const __m128i bits = _mm_and_si128(u, c.mask);
+            const __m128i checked = _mm_and_si128(u, c.checkMask);
+            const __m128i outside = _mm_or_si128(_mm_cmpgt_epi32(c.lo, checked), _mm_cmpgt_epi32(checked, c.hi));
+            const __m128i valid = _mm_andnot_si128(outside, _mm_cmpeq_epi32(_mm_and_si128(u, c.invalidBits), zero));
+            validOf[g].v = valid;
+            called = _mm_or_si128(called, _mm_andnot_si128(valid, c.called));
+            const size_t p = g * 2;
+            const __m128d mask0 = _mm_castsi128_pd(_mm_unpacklo_epi32(valid, valid));
+            const __m128d mask1 = _mm_castsi128_pd(_mm_unpackhi_epi32(valid, valid));
+            const __m128d y0 = Scale2(pairs[p], _mm_cvtepi32_pd(bits));
+            const __m128d y1 = Scale2(pairs[p + 1], _mm_cvtepi32_pd(_mm_srli_si128(bits, 8)));
+            newLast[p].v = Select(mask0, y0, lastValid[p].v);
+            newLast[p + 1].v = Select(mask1, y1, lastValid[p + 1].v);
+            Store(scaled, p, wholePairs, vpf, Select(mask0, y0, pairs[p].invalidValue));
+            Store(scaled, p + 1, wholePairs, vpf, Select(mask1, y1, pairs[p + 1].invalidValue));
         }
+        const int32* const valid = reinterpret_cast<int32*>(validOf);
         bool call = _mm_movemask_epi8(called) != 0;
         for (const Nibbles& r : m_Nibbles) {
             const size_t k = size_t(r.value);
-            if (m_Valid[k] && ((r.allowed >> (ReadWord(frame + k * 4) >> 28)) & 1u) == 0) {
-                m_Valid[k] = 0;
-                m_Scaled[k] = m_InvalidValue[k];
+            if (valid[k] && ((r.allowed >> (ReadWord(frame + k * 4) >> 28)) & 1u) == 0) {
+                reinterpret_cast<int32*>(validOf)[k] = 0;
+                scaled[k] = m_InvalidValue[k];
+                reinterpret_cast<double*>(newLast)[k] = reinterpret_cast<const double*>(lastValid)[k];
                 call = call || m_Called[k] != 0;
             }
         }
@@ -244,27 +286,17 @@ public:
             std::memcpy(raw, frame, size_t(vpf) * 4);
         }
         if (!call) {
-            std::memcpy(scaled, m_Scaled.data(), size_t(vpf) * sizeof(double));
-            for (size_t j = 0; j < n; j += 2) {
-                const __m128i valid = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&m_Valid[j]));
-                const __m128d mask = _mm_castsi128_pd(_mm_unpacklo_epi32(valid, valid));
-                const __m128d y = _mm_loadu_pd(&m_Scaled[j]);
-                const __m128d last = _mm_loadu_pd(&m_LastValid[j]);
-                _mm_storeu_pd(&m_LastValid[j], _mm_or_pd(_mm_and_pd(mask, y), _mm_andnot_pd(mask, last)));
-            }
+            m_LastValid.swap(m_NewLast);
             return;
         }
         Flush();
         for (int32 j = 0; j < vpf; ++j) {
             const size_t k = size_t(j);
-            if (m_Valid[k]) {
-                scaled[j] = m_Scaled[k];
+            if (valid[k]) {
                 if (m_Last[k]) {
-                    *m_Last[k] = m_Scaled[k];
+                    *m_Last[k] = scaled[j];
                 }
-            } else if (!m_Called[k]) {
-                scaled[j] = m_InvalidValue[k];
-            } else {
+            } else if (m_Called[k]) {
                 scaled[j] = sensor.ScaleRawValue(int32(ReadWord(frame + k * 4)), j, 0.0);
             }
         }
@@ -272,9 +304,40 @@ public:
     }
 
 private:
+    // The integer constants of four values, the double ones of two.
+    struct Group {
+        __m128i mask;
+        __m128i invalidBits;
+        __m128i checkMask;
+        __m128i lo;
+        __m128i hi;
+        // All ones where an invalid value goes to ScaleRawValue.
+        __m128i called;
+    };
+    struct Pair {
+        __m128d unsignedAdd;
+        __m128d before;
+        __m128d mul;
+        __m128d numerator;
+        __m128d div;
+        __m128d inverse;
+        __m128d after;
+        __m128d factor;
+        __m128d invalidValue;
+        __m128d reciprocal;
+        // t / 1.0 is t: a pair without a divisor or a reciprocal skips the division.
+        bool divides;
+    };
     struct Nibbles {
         int32 value;
         uint32 allowed;
+    };
+    // Vector values as elements of a std::vector (which drops their attributes).
+    struct LaneD {
+        __m128d v;
+    };
+    struct LaneI {
+        __m128i v;
     };
 
     static size_t Padded(int32 vpf) { return (size_t(vpf) + 3) & ~size_t(3); }
@@ -288,58 +351,47 @@ private:
         return uint32(b[0]) | (uint32(b[1]) << 8) | (uint32(b[2]) << 16) | (uint32(b[3]) << 24);
     }
     template <class T>
-    static __m128i LoadI(const std::vector<T>& v, size_t j)
+    static __m128i LoadI(const T* v)
     {
-        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(v.data() + j));
+        return _mm_load_si128(reinterpret_cast<const __m128i*>(v));
     }
-    static __m128d LoadD(const std::vector<double>& v, size_t j) { return _mm_loadu_pd(v.data() + j); }
     static __m128d Select(__m128d mask, __m128d yes, __m128d no)
     {
         return _mm_or_pd(_mm_and_pd(mask, yes), _mm_andnot_pd(mask, no));
     }
+    // Pair p of a frame of vpf values into out: both lanes of a whole pair,
+    // the first of an odd last value, none of the padding.
+    static void Store(double* out, size_t p, size_t wholePairs, int32 vpf, __m128d y)
+    {
+        if (p < wholePairs) {
+            _mm_storeu_pd(out + p * 2, y);
+        } else if (p * 2 < size_t(vpf)) {
+            _mm_store_sd(out + p * 2, y);
+        }
+    }
 
-    // Values j and j + 1: the scaled value where valid, else the plan's
-    // fixed value.
-    void Scale2(__m128d x, __m128i valid, size_t j)
+    // Two values as their plans scale them when valid.
+    static __m128d Scale2(const Pair& c, __m128d x)
     {
         // As unsigned: 2^32 more where the signed reading is negative.
-        x = _mm_add_pd(x, _mm_and_pd(_mm_cmplt_pd(x, _mm_setzero_pd()), LoadD(m_UnsignedAdd, j)));
-        const __m128d t = _mm_mul_pd(_mm_add_pd(x, LoadD(m_Before, j)), LoadD(m_Mul, j));
-        const __m128d reciprocal = _mm_castsi128_pd(LoadI(m_Reciprocal, j));
-        // t / 1.0 is t: a pair without a divisor or a reciprocal skips the division.
-        const __m128d quotient = m_Divides[j / 2] ? _mm_div_pd(Select(reciprocal, LoadD(m_Numerator, j), t),
-                                                               Select(reciprocal, t, LoadD(m_Div, j)))
-                                                  : t;
-        const __m128d y =
-            _mm_mul_pd(_mm_add_pd(_mm_mul_pd(quotient, LoadD(m_Inverse, j)), LoadD(m_After, j)), LoadD(m_Factor, j));
-        _mm_storeu_pd(&m_Scaled[j], Select(_mm_castsi128_pd(valid), y, LoadD(m_InvalidValue, j)));
+        x = _mm_add_pd(x, _mm_and_pd(_mm_cmplt_pd(x, _mm_setzero_pd()), c.unsignedAdd));
+        const __m128d t = _mm_mul_pd(_mm_add_pd(x, c.before), c.mul);
+        const __m128d quotient =
+            c.divides ? _mm_div_pd(Select(c.reciprocal, c.numerator, t), Select(c.reciprocal, t, c.div)) : t;
+        return _mm_mul_pd(_mm_add_pd(_mm_mul_pd(quotient, c.inverse), c.after), c.factor);
     }
 
     int32 m_Count = 0;
-    std::vector<uint32> m_Mask;
-    std::vector<uint32> m_InvalidBits;
-    std::vector<uint32> m_CheckMask;
-    std::vector<int32> m_Lo;
-    std::vector<int32> m_Hi;
-    // -1 where an invalid value goes to ScaleRawValue.
-    std::vector<int32> m_Called;
+    std::vector<Group> m_Groups;
+    std::vector<Pair> m_Pairs;
+    std::vector<uint8> m_Called;
     std::vector<Nibbles> m_Nibbles;
-    std::vector<double> m_UnsignedAdd;
-    std::vector<double> m_Before;
-    std::vector<double> m_Mul;
-    std::vector<int64> m_Reciprocal;
-    std::vector<double> m_Numerator;
-    std::vector<double> m_Div;
-    std::vector<double> m_Inverse;
-    std::vector<double> m_After;
-    std::vector<double> m_Factor;
     std::vector<double> m_InvalidValue;
     std::vector<double*> m_Last;
-    std::vector<double> m_LastValid;
-    std::vector<double> m_Scaled;
-    std::vector<int32> m_Valid;
-    // Per pair of values: 1 where one of them divides.
-    std::vector<uint8> m_Divides;
+    // Two values an entry: the last valid ones, and those of the frame at hand.
+    std::vector<LaneD> m_LastValid;
+    std::vector<LaneD> m_NewLast;
+    std::vector<LaneI> m_Valid;
 };
 #endif
 
