@@ -212,14 +212,20 @@ public:
         Reload();
     }
 
+    // Hands the last valid values to the sensor, which keeps them until
+    // the next whole frame here.
     void Flush()
     {
+        if (m_InSensor) {
+            return;
+        }
         const double* last = reinterpret_cast<const double*>(m_LastValid.data());
         for (size_t j = 0; j < size_t(m_Count); ++j) {
             if (m_Last[j]) {
                 *m_Last[j] = last[j];
             }
         }
+        m_InSensor = true;
     }
     void Reload()
     {
@@ -227,12 +233,16 @@ public:
         for (size_t j = 0; j < size_t(m_Count); ++j) {
             last[j] = m_Last[j] ? *m_Last[j] : 0.0;
         }
+        m_InSensor = false;
     }
 
     // One frame of little-endian words; available: the bytes readable from
-    // frame on.
-    void Convert(ZKSensor& sensor, const uint8* frame, int32 available, int32* raw, double* scaled)
+    // frame on. True when a value of it went to ScaleRawValue.
+    bool Convert(ZKSensor& sensor, const uint8* frame, int32 available, int32* raw, double* scaled)
     {
+        if (m_InSensor) {
+            Reload();
+        }
         const int32 vpf = m_Count;
         const size_t n = Padded(vpf);
         // The last group of four may reach past the frame: read from a copy
@@ -287,7 +297,7 @@ public:
         }
         if (!call) {
             m_LastValid.swap(m_NewLast);
-            return;
+            return false;
         }
         Flush();
         for (int32 j = 0; j < vpf; ++j) {
@@ -300,7 +310,7 @@ public:
                 scaled[j] = sensor.ScaleRawValue(int32(ReadWord(frame + k * 4)), j, 0.0);
             }
         }
-        Reload();
+        return true;
     }
 
 private:
@@ -392,6 +402,8 @@ private:
     std::vector<LaneD> m_LastValid;
     std::vector<LaneD> m_NewLast;
     std::vector<LaneI> m_Valid;
+    // The sensor holds the current last valid values, m_LastValid not.
+    bool m_InSensor = false;
 };
 #endif
 
@@ -465,6 +477,11 @@ int32 ConvertFrames(ZKSensor& sensor, const uint8* data, int32 count, XJReadTime
         wordScales.Plan(planOf, vpf);
     }
     WordFrameScales* const scalesOf = wholeFrames ? &wordScales : nullptr;
+    // After a frame with a value for ScaleRawValue the next ones go value
+    // by value, the frame loop being tried again every kRetryAfter frames:
+    // a stream whose frames all hold such values would be converted twice.
+    constexpr int32 kRetryAfter = 16;
+    int32 valueByValueFor = 0;
 #endif
 
     int32 position = 0;
@@ -493,14 +510,17 @@ int32 ConvertFrames(ZKSensor& sensor, const uint8* data, int32 count, XJReadTime
         }
         int32 j = 0;
 #if defined(__SSE2__)
-        const bool valueByValue = scalesOf && vpf > capacity - i;
+        const bool valueByValue = scalesOf && (vpf > capacity - i || valueByValueFor > 0);
         if (scalesOf && !valueByValue) {
-            scalesOf->Convert(sensor, data + position, count - position, rawValues ? rawValues + i : nullptr,
-                              scaledValues + i);
+            if (scalesOf->Convert(sensor, data + position, count - position, rawValues ? rawValues + i : nullptr,
+                                  scaledValues + i)) {
+                valueByValueFor = kRetryAfter - 1;
+            }
             position += vpf * 4;
             i += vpf;
             j = vpf;
         } else if (valueByValue) {
+            --valueByValueFor;
             // The values below read and keep the sensor's own last values.
             scalesOf->Flush();
         }
@@ -542,11 +562,6 @@ int32 ConvertFrames(ZKSensor& sensor, const uint8* data, int32 count, XJReadTime
             }
             ++i;
         }
-#if defined(__SSE2__)
-        if (valueByValue) {
-            scalesOf->Reload();
-        }
-#endif
         position += trailer;
         // A frame whose values consumed nothing would be found again.
         if (position <= framePosition - header) {
