@@ -67,11 +67,14 @@ inline std::vector<int32> Values(int32 output, const std::vector<int32>& edges, 
 // bulk converts the frames of values; single, set up the same way, scales
 // each value in turn (so that its last valid values follow the same way).
 // The same for frames a test encoded itself (kPadding bytes behind them).
+// shortBy: room for that many values less, so the last frame ends inside.
+// Both then hold the same last valid values.
 inline void ExpectSameAsEachValue(ZKSensor& bulk, ZKSensor& single, const std::vector<uint8>& bytes,
-                                  const std::vector<int32>& values, int32 vpf)
+                                  std::vector<int32> values, int32 vpf, int32 shortBy = 0)
 {
     const int32 count = int32(bytes.size() - kPadding);
     ASSERT_EQ(count, int32(values.size() / size_t(vpf)) * bulk.BytesPerFrameInRingBuffer());
+    values.resize(values.size() - size_t(shortBy));
     std::vector<int32> raw(values.size());
     std::vector<double> scaled(values.size());
     XJReadTimestamps stamps;
@@ -88,16 +91,24 @@ inline void ExpectSameAsEachValue(ZKSensor& bulk, ZKSensor& single, const std::v
         }
     }
     EXPECT_EQ(mismatches, 0);
+    for (int32 j = 0; j < vpf; ++j) {
+        const int32 output = single.ValueOutputIndex(j);
+        const double expected = single.LastValidValue(output);
+        const double got = bulk.LastValidValue(output);
+        EXPECT_EQ(std::memcmp(&expected, &got, sizeof got), 0)
+            << "last valid value of output " << output << ": " << got << " instead of " << expected;
+    }
 }
 
 inline void ExpectSameAsEachValue(ZKSensor& bulk, ZKSensor& single, int32 output, const std::vector<int32>& values,
-                                  int32 vpf)
+                                  int32 vpf, int32 shortBy = 0)
 {
-    ExpectSameAsEachValue(bulk, single, EncodeFrames(output, values, vpf), values, vpf);
+    ExpectSameAsEachValue(bulk, single, EncodeFrames(output, values, vpf), values, vpf, shortBy);
 }
 
 // Where the sensor plans a value index, the plan gives for every valid raw
-// value what ScaleRawValue gives, bit for bit; returns the planned count.
+// value (and for every invalid one, where it fixes their value) what
+// ScaleRawValue gives, bit for bit; returns the planned count.
 inline int32 ExpectPlansMatchScaling(ZKSensor& sensor, int32 vpf, const std::vector<int32>& raws)
 {
     int32 planned = 0;
@@ -109,10 +120,10 @@ inline int32 ExpectPlansMatchScaling(ZKSensor& sensor, int32 vpf, const std::vec
         ++planned;
         int32 mismatches = 0;
         for (int32 raw : raws) {
-            if (!plan.IsValid(raw)) {
+            if (!plan.IsValid(raw) && !plan.invalidFixed) {
                 continue;
             }
-            const double plannedValue = plan.Apply(raw);
+            const double plannedValue = plan.IsValid(raw) ? plan.Apply(raw) : plan.invalidValue;
             const double expected = sensor.ScaleRawValue(raw, j, 0.0);
             if (std::memcmp(&expected, &plannedValue, sizeof expected) != 0 && ++mismatches <= 3) {
                 ADD_FAILURE() << "value " << j << ", raw " << raw << ": " << plannedValue << " instead of " << expected;

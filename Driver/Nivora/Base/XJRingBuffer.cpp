@@ -181,6 +181,9 @@ int32 XJRingBuffer::Create(int32 capacity)
     if (!storage) {
         return kErrorNoStorage;
     }
+    // Touched now, so that the reader thread's first pass over the storage
+    // takes no page fault every 4 KiB while data streams in.
+    std::memset(storage, 0, size_t(capacity) + 1);
     m_Size.store(capacity + 1);
     m_Storage.store(storage, std::memory_order_release);
     return kOk;

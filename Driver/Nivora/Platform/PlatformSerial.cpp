@@ -258,6 +258,7 @@ bool SerialPort::Open(const char* name)
     m_NoModemLines = false;
     m_Gone.store(false);
     m_LastCounters = SerialLineCounters();
+    m_NoCounters = false;
     bool supported = false;
     ReadCounters(m_LastCounters, supported);
     return true;
@@ -614,10 +615,17 @@ bool SerialPort::ReadCounters(SerialLineCounters& out, bool& supported)
 {
     SerialLineCounterReader reader = g_CounterReader.load();
     if (!reader) {
+        if (m_NoCounters) {
+            supported = false;
+            return true;
+        }
         reader = IcountReader;
     }
     int err = reader(m_Fd, m_Path.c_str(), out);
     supported = err == 0;
+    if (reader == IcountReader && IsNoModemLineError(err)) {
+        m_NoCounters = true;
+    }
     if (err == 0 || IsNoModemLineError(err)) {
         return true;
     }

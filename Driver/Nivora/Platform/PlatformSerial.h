@@ -175,6 +175,10 @@ private:
     bool m_NoModemLines = false;
     std::atomic<bool> m_Gone{false};
     SerialLineCounters m_LastCounters;
+    // The device answered TIOCGICOUNT with "no such request" (a pty, some
+    // adapters): it never will, so the reader of every received block does
+    // not ask again. Until Close.
+    bool m_NoCounters = false;
     // The terminal's settings before Open (termios2 bytes).
     unsigned char m_SavedTermios[64] = {};
     bool m_HaveSaved = false;

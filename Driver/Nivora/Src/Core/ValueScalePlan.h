@@ -2,8 +2,9 @@
 // once per conversion instead of once per value. A sensor describes a value
 // index only when its ScaleRawValue gives exactly this for a valid raw value
 // (the same operations in the same order, so the doubles match bit for bit)
-// and stores it as the last valid one; every other raw value, and every
-// value index it does not describe, still goes through ScaleRawValue.
+// and stores it as the last valid one; every other raw value (unless the
+// plan gives the one value all of them scale to), and every value index it
+// does not describe, still goes through ScaleRawValue.
 #pragma once
 
 #include "Platform/XJTypes.h"
@@ -17,18 +18,21 @@ struct ValueScalePlan {
         // ((x + before) * mul / div + after) * factor, each step only where
         // the sensor's own scaling has it.
         Linear,
+        // numerator / (x * mul): a rate given as its period.
+        Reciprocal,
     };
 
     Kind kind = Call;
     // x is the masked raw value, as unsigned or as signed 32 bits.
     bool unsignedRaw = false;
     uint32 mask = 0xFFFFFFFFu;
-    // Valid: none of invalidBits set and lo <= the raw value's checkMask
-    // bits <= hi (signed).
+    // Valid: none of invalidBits set, lo <= the raw value's checkMask
+    // bits <= hi (signed), and bit n of nibbles set for a top nibble n.
     uint32 invalidBits = 0;
     uint32 checkMask = 0xFFFFFFFFu;
     int32 lo = INT32_MIN;
     int32 hi = INT32_MAX;
+    uint32 nibbles = 0xFFFFu;
     bool addBefore = false;
     bool addAfter = false;
     double before = 0.0;
@@ -36,19 +40,27 @@ struct ValueScalePlan {
     double div = 1.0;
     double after = 0.0;
     double factor = 1.0;
+    double numerator = 1.0;
+    // Every raw value that is not valid scales to invalidValue.
+    bool invalidFixed = false;
+    double invalidValue = 0.0;
     // Where the sensor keeps the last valid value of this output (or null).
     double* last = nullptr;
 
     bool IsValid(int32 raw) const
     {
         const int32 checked = int32(uint32(raw) & checkMask);
-        return (uint32(raw) & invalidBits) == 0 && checked >= lo && checked <= hi;
+        return (uint32(raw) & invalidBits) == 0 && checked >= lo && checked <= hi &&
+               ((nibbles >> (uint32(raw) >> 28)) & 1u) != 0;
     }
 
     double Apply(int32 raw) const
     {
         const uint32 bits = uint32(raw) & mask;
         double y = unsignedRaw ? double(bits) : double(int32(bits));
+        if (kind == Reciprocal) {
+            return numerator / (mul != 1.0 ? y * mul : y);
+        }
         // x * 1.0 and x / 1.0 are x exactly: skipping them changes no bit.
         if (addBefore) {
             y += before;
@@ -90,6 +102,14 @@ struct ValueScalePlan {
         p.before = offset;
         return p;
     }
+    static ValueScalePlan PerPeriod(double numerator, double mul)
+    {
+        ValueScalePlan p;
+        p.kind = Reciprocal;
+        p.numerator = numerator;
+        p.mul = mul;
+        return p;
+    }
     ValueScalePlan& Unsigned()
     {
         unsignedRaw = true;
@@ -106,6 +126,18 @@ struct ValueScalePlan {
         hi = high;
         invalidBits = forbidden;
         checkMask = checked;
+        return *this;
+    }
+    ValueScalePlan& InvalidGives(double value)
+    {
+        invalidFixed = true;
+        invalidValue = value;
+        return *this;
+    }
+    // Only top nibbles n with bit n of allowed set are valid.
+    ValueScalePlan& TopNibbles(uint32 allowed)
+    {
+        nibbles = allowed;
         return *this;
     }
 };

@@ -9,7 +9,11 @@
 #include "Src/Interfaces/HWInterface.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <vector>
 
 namespace {
@@ -103,65 +107,302 @@ void CollectTimestamps(HWInterface& dev, XJReadTimestamps& stamps, int32 offset,
     }
 }
 
-// The plans of a frame's value indexes in columns, when every one is linear
-// on signed raw values and all add an offset after scaling or none does:
-// then one loop without branches (which the compiler vectorises) scales a
-// whole frame, bit for bit as each plan's Apply. Multiplying or dividing by
-// 1.0 changes no bit, nor does adding 0.0 to a converted integer (never
-// -0.0), so the steps a plan skips are done with those values.
-struct PlanColumns {
-    std::vector<double> before, mul, div, after, factor;
-    bool addAfter = false;
-    // Some plan limits its raw values or keeps a last valid value: each
-    // value is looked at once more after the scaling.
-    bool afterwards = false;
+#if defined(__SSE2__)
+// The planned values of a word frame, laid out so that two values at a
+// time are scaled with the same operations as ValueScalePlan::Apply, one
+// lane each: every step is always taken, a step the plan skips being one
+// that changes no bit (x + -0.0, x * 1.0, x / 1.0). A division by a power
+// of two is the multiplication by its inverse, which rounds the same; a
+// reciprocal plan divides its numerator by the product instead.
+//
+// The last valid value of each output is kept here while frames pass
+// (Flush hands them to the sensor, Reload takes them back): a frame whose
+// invalid values all have the plan's fixed value is converted whole; a
+// frame with a value for ScaleRawValue goes value by value, in order, with
+// the sensor's last values up to date.
+class WordFrameScales {
+public:
+    // Frames up to this many values a frame go this way.
+    static constexpr int32 kMaxValues = 256;
 
-    bool Build(const ValueScalePlan* plans, int32 n)
+    void Plan(const ValueScalePlan* plans, int32 vpf)
     {
-        if (!plans || n <= 0) {
-            return false;
-        }
-        addAfter = plans[0].addAfter;
-        afterwards = false;
-        for (int32 j = 0; j < n; ++j) {
-            const ValueScalePlan& p = plans[j];
-            if (p.kind != ValueScalePlan::Linear || p.unsignedRaw || p.mask != 0xFFFFFFFFu || p.addAfter != addAfter) {
-                return false;
+        m_Count = vpf;
+        const size_t n = Padded(vpf);
+        m_Groups.assign(n / 4, Group());
+        m_Pairs.assign(n / 2, Pair());
+        m_Called.assign(n, 0);
+        m_InvalidValue.assign(n, 0.0);
+        m_Last.assign(n, nullptr);
+        m_LastValid.assign(n / 2, LaneD{_mm_setzero_pd()});
+        m_NewLast.assign(n / 2, LaneD{_mm_setzero_pd()});
+        m_Valid.assign(n / 4, LaneI{_mm_setzero_si128()});
+        m_Nibbles.clear();
+        alignas(16) uint32 mask[4], invalidBits[4], checkMask[4], called[4];
+        alignas(16) int32 lo[4], hi[4];
+        alignas(16) double unsignedAdd[2], before[2], mul[2], numerator[2], div[2], inverse[2], after[2], factor[2],
+            invalid[2];
+        alignas(16) int64 reciprocal[2];
+        for (size_t j = 0; j < n; ++j) {
+            ValueScalePlan p;
+            if (j < size_t(vpf)) {
+                p = plans[j];
+            }
+            const size_t g = j % 4;
+            const size_t l = j % 2;
+            mask[g] = j < size_t(vpf) ? p.mask : 0u;
+            invalidBits[g] = p.invalidBits;
+            checkMask[g] = p.checkMask;
+            lo[g] = p.lo;
+            hi[g] = p.hi;
+            called[g] = p.invalidFixed ? 0u : 0xFFFFFFFFu;
+            if (j < size_t(vpf) && (p.nibbles & 0xFFFFu) != 0xFFFFu) {
+                m_Nibbles.push_back({int32(j), p.nibbles});
+            }
+            unsignedAdd[l] = p.unsignedRaw ? 4294967296.0 : 0.0;
+            mul[l] = p.mul;
+            before[l] = -0.0;
+            after[l] = -0.0;
+            factor[l] = 1.0;
+            numerator[l] = 1.0;
+            div[l] = 1.0;
+            inverse[l] = 1.0;
+            reciprocal[l] = 0;
+            if (p.kind == ValueScalePlan::Reciprocal) {
+                reciprocal[l] = -1;
+                numerator[l] = p.numerator;
+            } else {
+                before[l] = p.addBefore ? p.before : -0.0;
+                after[l] = p.addAfter ? p.after : -0.0;
+                factor[l] = p.factor;
+                if (p.div != 1.0 && PowerOfTwo(p.div)) {
+                    inverse[l] = 1.0 / p.div;
+                } else {
+                    div[l] = p.div;
+                }
+            }
+            invalid[l] = p.invalidValue;
+            m_Called[j] = p.invalidFixed ? 0 : 1;
+            m_InvalidValue[j] = p.invalidValue;
+            m_Last[j] = p.last;
+            if (g == 3) {
+                Group& group = m_Groups[j / 4];
+                group.mask = LoadI(mask);
+                group.invalidBits = LoadI(invalidBits);
+                group.checkMask = LoadI(checkMask);
+                group.lo = LoadI(lo);
+                group.hi = LoadI(hi);
+                group.called = LoadI(called);
+            }
+            if (l == 1) {
+                Pair& pair = m_Pairs[j / 2];
+                pair.unsignedAdd = _mm_load_pd(unsignedAdd);
+                pair.before = _mm_load_pd(before);
+                pair.mul = _mm_load_pd(mul);
+                pair.numerator = _mm_load_pd(numerator);
+                pair.div = _mm_load_pd(div);
+                pair.inverse = _mm_load_pd(inverse);
+                pair.after = _mm_load_pd(after);
+                pair.factor = _mm_load_pd(factor);
+                pair.invalidValue = _mm_load_pd(invalid);
+                pair.reciprocal = _mm_castsi128_pd(LoadI(reciprocal));
+                pair.divides = reciprocal[0] != 0 || reciprocal[1] != 0 || div[0] != 1.0 || div[1] != 1.0;
             }
         }
-        for (std::vector<double>* column : {&before, &mul, &div, &after, &factor}) {
-            column->resize(size_t(n));
+        Reload();
+    }
+
+    // Hands the last valid values to the sensor, which keeps them until
+    // the next whole frame here.
+    void Flush()
+    {
+        if (m_InSensor) {
+            return;
         }
-        for (int32 j = 0; j < n; ++j) {
-            const ValueScalePlan& p = plans[j];
-            before[size_t(j)] = p.addBefore ? p.before : 0.0;
-            mul[size_t(j)] = p.mul;
-            div[size_t(j)] = p.div;
-            after[size_t(j)] = p.after;
-            factor[size_t(j)] = p.factor;
-            afterwards = afterwards || p.last || p.invalidBits != 0 || p.lo != INT32_MIN || p.hi != INT32_MAX;
+        const double* last = reinterpret_cast<const double*>(m_LastValid.data());
+        for (size_t j = 0; j < size_t(m_Count); ++j) {
+            if (m_Last[j]) {
+                *m_Last[j] = last[j];
+            }
+        }
+        m_InSensor = true;
+    }
+    void Reload()
+    {
+        double* last = reinterpret_cast<double*>(m_LastValid.data());
+        for (size_t j = 0; j < size_t(m_Count); ++j) {
+            last[j] = m_Last[j] ? *m_Last[j] : 0.0;
+        }
+        m_InSensor = false;
+    }
+
+    // One frame of little-endian words; available: the bytes readable from
+    // frame on. True when a value of it went to ScaleRawValue.
+    bool Convert(ZKSensor& sensor, const uint8* frame, int32 available, int32* raw, double* scaled)
+    {
+        if (m_InSensor) {
+            Reload();
+        }
+        const int32 vpf = m_Count;
+        const size_t n = Padded(vpf);
+        // The last group of four may reach past the frame: read from a copy
+        // where it would reach past the bytes there are.
+        alignas(16) uint8 copy[size_t(kMaxValues) * 4];
+        if (available < int32(n * 4)) {
+            std::memset(copy, 0, sizeof copy);
+            std::memcpy(copy, frame, size_t(std::min(available, int32(sizeof copy))));
+            frame = copy;
+        }
+        const Group* const groups = m_Groups.data();
+        const Pair* const pairs = m_Pairs.data();
+        const LaneD* const lastValid = m_LastValid.data();
+        LaneD* const newLast = m_NewLast.data();
+        LaneI* const validOf = m_Valid.data();
+        const __m128i zero = _mm_setzero_si128();
+        __m128i called = zero;
+        // Whole pairs straight into the caller's values, an odd last value apart.
+        const size_t wholePairs = size_t(vpf) / 2;
+        for (size_t g = 0; g < n / 4; ++g) {
+            const Group& c = groups[g];
+            const __m128i u = _mm_loadu_si128(reinterpret_cast<const __m128i*>(frame + g * 16));
+            const __m128i bits = _mm_and_si128(u, c.mask);
+            const __m128i checked = _mm_and_si128(u, c.checkMask);
+            const __m128i outside = _mm_or_si128(_mm_cmpgt_epi32(c.lo, checked), _mm_cmpgt_epi32(checked, c.hi));
+            const __m128i valid = _mm_andnot_si128(outside, _mm_cmpeq_epi32(_mm_and_si128(u, c.invalidBits), zero));
+            validOf[g].v = valid;
+            called = _mm_or_si128(called, _mm_andnot_si128(valid, c.called));
+            const size_t p = g * 2;
+            const __m128d mask0 = _mm_castsi128_pd(_mm_unpacklo_epi32(valid, valid));
+            const __m128d mask1 = _mm_castsi128_pd(_mm_unpackhi_epi32(valid, valid));
+            const __m128d y0 = Scale2(pairs[p], _mm_cvtepi32_pd(bits));
+            const __m128d y1 = Scale2(pairs[p + 1], _mm_cvtepi32_pd(_mm_srli_si128(bits, 8)));
+            newLast[p].v = Select(mask0, y0, lastValid[p].v);
+            newLast[p + 1].v = Select(mask1, y1, lastValid[p + 1].v);
+            Store(scaled, p, wholePairs, vpf, Select(mask0, y0, pairs[p].invalidValue));
+            Store(scaled, p + 1, wholePairs, vpf, Select(mask1, y1, pairs[p + 1].invalidValue));
+        }
+        const int32* const valid = reinterpret_cast<int32*>(validOf);
+        bool call = _mm_movemask_epi8(called) != 0;
+        for (const Nibbles& r : m_Nibbles) {
+            const size_t k = size_t(r.value);
+            if (valid[k] && ((r.allowed >> (ReadWord(frame + k * 4) >> 28)) & 1u) == 0) {
+                reinterpret_cast<int32*>(validOf)[k] = 0;
+                scaled[k] = m_InvalidValue[k];
+                reinterpret_cast<double*>(newLast)[k] = reinterpret_cast<const double*>(lastValid)[k];
+                call = call || m_Called[k] != 0;
+            }
+        }
+        if (raw) {
+            std::memcpy(raw, frame, size_t(vpf) * 4);
+        }
+        if (!call) {
+            m_LastValid.swap(m_NewLast);
+            return false;
+        }
+        Flush();
+        for (int32 j = 0; j < vpf; ++j) {
+            const size_t k = size_t(j);
+            if (valid[k]) {
+                if (m_Last[k]) {
+                    *m_Last[k] = scaled[j];
+                }
+            } else if (m_Called[k]) {
+                scaled[j] = sensor.ScaleRawValue(int32(ReadWord(frame + k * 4)), j, 0.0);
+            }
         }
         return true;
     }
 
-    void Scale(const int32* raw, double* out, int32 n) const
+private:
+    // The integer constants of four values, the double ones of two.
+    struct Group {
+        __m128i mask;
+        __m128i invalidBits;
+        __m128i checkMask;
+        __m128i lo;
+        __m128i hi;
+        // All ones where an invalid value goes to ScaleRawValue.
+        __m128i called;
+    };
+    struct Pair {
+        __m128d unsignedAdd;
+        __m128d before;
+        __m128d mul;
+        __m128d numerator;
+        __m128d div;
+        __m128d inverse;
+        __m128d after;
+        __m128d factor;
+        __m128d invalidValue;
+        __m128d reciprocal;
+        // t / 1.0 is t: a pair without a divisor or a reciprocal skips the division.
+        bool divides;
+    };
+    struct Nibbles {
+        int32 value;
+        uint32 allowed;
+    };
+    // Vector values as elements of a std::vector (which drops their attributes).
+    struct LaneD {
+        __m128d v;
+    };
+    struct LaneI {
+        __m128i v;
+    };
+
+    static size_t Padded(int32 vpf) { return (size_t(vpf) + 3) & ~size_t(3); }
+    static bool PowerOfTwo(double d)
     {
-        const double* b = before.data();
-        const double* m = mul.data();
-        const double* d = div.data();
-        const double* a = after.data();
-        const double* f = factor.data();
-        if (addAfter) {
-            for (int32 j = 0; j < n; ++j) {
-                out[j] = (((double(raw[j]) + b[j]) * m[j]) / d[j] + a[j]) * f[j];
-            }
-        } else {
-            for (int32 j = 0; j < n; ++j) {
-                out[j] = (((double(raw[j]) + b[j]) * m[j]) / d[j]) * f[j];
-            }
+        int exponent = 0;
+        return d > 0.0 && std::frexp(d, &exponent) == 0.5 && exponent > -1000 && exponent < 1000;
+    }
+    static uint32 ReadWord(const uint8* b) { return uint32(FrameDecoders::Word32LE(b)); }
+    template <class T>
+    static __m128i LoadI(const T* v)
+    {
+        return _mm_load_si128(reinterpret_cast<const __m128i*>(v));
+    }
+    static __m128d Select(__m128d mask, __m128d yes, __m128d no)
+    {
+        return _mm_or_pd(_mm_and_pd(mask, yes), _mm_andnot_pd(mask, no));
+    }
+    // Pair p of a frame of vpf values into out: both lanes of a whole pair,
+    // the first of an odd last value, none of the padding.
+    static void Store(double* out, size_t p, size_t wholePairs, int32 vpf, __m128d y)
+    {
+        if (p < wholePairs) {
+            _mm_storeu_pd(out + p * 2, y);
+        } else if (p * 2 < size_t(vpf)) {
+            _mm_store_sd(out + p * 2, y);
         }
     }
+
+    // Two values as their plans scale them when valid.
+    static __m128d Scale2(const Pair& c, __m128d x)
+    {
+        // As unsigned: 2^32 more where the signed reading is negative.
+        x = _mm_add_pd(x, _mm_and_pd(_mm_cmplt_pd(x, _mm_setzero_pd()), c.unsignedAdd));
+        const __m128d t = _mm_mul_pd(_mm_add_pd(x, c.before), c.mul);
+        const __m128d quotient =
+            c.divides ? _mm_div_pd(Select(c.reciprocal, c.numerator, t), Select(c.reciprocal, t, c.div)) : t;
+        return _mm_mul_pd(_mm_add_pd(_mm_mul_pd(quotient, c.inverse), c.after), c.factor);
+    }
+
+    int32 m_Count = 0;
+    std::vector<Group> m_Groups;
+    std::vector<Pair> m_Pairs;
+    std::vector<uint8> m_Called;
+    std::vector<Nibbles> m_Nibbles;
+    std::vector<double> m_InvalidValue;
+    std::vector<double*> m_Last;
+    // Two values an entry: the last valid ones, and those of the frame at hand.
+    std::vector<LaneD> m_LastValid;
+    std::vector<LaneD> m_NewLast;
+    std::vector<LaneI> m_Valid;
+    // The sensor holds the current last valid values, m_LastValid not.
+    bool m_InSensor = false;
 };
+#endif
 
 // The conversion of ConvertData on a given clock (null: no time stamps).
 int32 ConvertFrames(ZKSensor& sensor, const uint8* data, int32 count, XJReadTimestamps& stamps, int32* rawValues,
@@ -219,16 +460,34 @@ int32 ConvertFrames(ZKSensor& sensor, const uint8* data, int32 count, XJReadTime
     // Read through plain pointers: a thread_local is looked up on every use.
     const ValueScalePlan* const planOf = planned ? plans.data() : nullptr;
     const char* const keepOf = selected ? keep.data() : nullptr;
-    const bool fixedGroups = (words || groups) && !ownTimestamps && !keepOf;
-    const bool signedGroups = typeCode == 15 || typeCode == 16 || typeCode == 18;
-    thread_local PlanColumns columns;
-    thread_local std::vector<int32> frameRaw;
-    const bool byColumns = fixedGroups && planOf && columns.Build(planOf, vpf);
-    if (byColumns) {
-        frameRaw.resize(size_t(vpf));
+
+#if defined(__SSE2__)
+    // Word frames whose every value is planned and handed out go frame by
+    // frame, two values at a time (the words read in host order).
+    thread_local WordFrameScales wordScales;
+    bool wholeFrames = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ && (words || groups) && planOf && !ownTimestamps &&
+                       vpf > 0 && vpf <= WordFrameScales::kMaxValues;
+    for (int32 j = 0; wholeFrames && j < vpf; ++j) {
+        wholeFrames = planOf[j].kind != ValueScalePlan::Call && !(keepOf && !keepOf[j]);
     }
-    const PlanColumns* const columnsOf = byColumns ? &columns : nullptr;
-    int32* const frameRawOf = byColumns ? frameRaw.data() : nullptr;
+    if (wholeFrames) {
+        wordScales.Plan(planOf, vpf);
+    }
+    WordFrameScales* const scalesOf = wholeFrames ? &wordScales : nullptr;
+    // Value groups are decoded into words first, so both take the frame
+    // loop; whole groups of four words, the ones past the frame zero.
+    thread_local std::vector<int32> groupWords;
+    if (wholeFrames && groups) {
+        groupWords.assign((size_t(vpf) + 3) / 4 * 4, 0);
+    }
+    int32* const groupWordsOf = wholeFrames && groups ? groupWords.data() : nullptr;
+    const int32 groupWordBytes = int32(groupWords.size() * 4);
+    // After a frame with a value for ScaleRawValue the next ones go value
+    // by value, the frame loop being tried again every kRetryAfter frames:
+    // a stream whose frames all hold such values would be converted twice.
+    constexpr int32 kRetryAfter = 16;
+    int32 valueByValueFor = 0;
+#endif
 
     int32 position = 0;
     int32 i = 0;
@@ -254,53 +513,32 @@ int32 ConvertFrames(ZKSensor& sensor, const uint8* data, int32 count, XJReadTime
         if (ownTimestamps) {
             helper.m_FrameSensorTimestamp = 0.0;
         }
-        if (fixedGroups) {
-            // Words and value groups: no companion, no selection, no stamps
-            // of the sensor's own, so one frame is one tight loop.
-            const int32 n = std::min(vpf, capacity - i);
-            const uint8* w = data + position;
-            if (columnsOf) {
-                int32* raw = rawValues ? rawValues + i : frameRawOf;
-                for (int32 j = 0; j < n; ++j, w += 4) {
-                    raw[j] = words ? FrameDecoders::Word32LE(w) : FrameDecoders::DecodeGroup4(w, signedGroups);
+        int32 j = 0;
+#if defined(__SSE2__)
+        const bool valueByValue = scalesOf && (vpf > capacity - i || valueByValueFor > 0);
+        if (scalesOf && !valueByValue) {
+            const uint8* frame = data + position;
+            int32 available = count - position;
+            if (groupWordsOf) {
+                for (int32 g = 0, at = 0; g < vpf; ++g) {
+                    groupWordsOf[g] = FrameDecoders::Decode4ByteValue(frame, at, typeCode);
                 }
-                double* scaled = scaledValues + i;
-                columnsOf->Scale(raw, scaled, n);
-                // In value order, as each value on its own: a value out of
-                // its plan's range takes the sensor's replacement, which may
-                // read the last valid values the ones before it left.
-                for (int32 j = 0; columnsOf->afterwards && j < n; ++j) {
-                    const ValueScalePlan& plan = planOf[j];
-                    if (!plan.IsValid(raw[j])) {
-                        scaled[j] = sensor.ScaleRawValue(raw[j], j, 0.0);
-                    } else if (plan.last) {
-                        *plan.last = scaled[j];
-                    }
-                }
-                w = data + position + 4 * n;
+                frame = reinterpret_cast<const uint8*>(groupWordsOf);
+                available = groupWordBytes;
             }
-            for (int32 j = columnsOf ? n : 0; j < n; ++j, w += 4) {
-                const int32 raw = words ? FrameDecoders::Word32LE(w) : FrameDecoders::DecodeGroup4(w, signedGroups);
-                if (rawValues) {
-                    rawValues[i + j] = raw;
-                }
-                if (scaledValues) {
-                    const ValueScalePlan* plan = planOf ? planOf + j : nullptr;
-                    if (plan && plan->kind != ValueScalePlan::Call && plan->IsValid(raw)) {
-                        const double scaled = plan->Apply(raw);
-                        scaledValues[i + j] = scaled;
-                        if (plan->last) {
-                            *plan->last = scaled;
-                        }
-                    } else {
-                        scaledValues[i + j] = sensor.ScaleRawValue(raw, j, 0.0);
-                    }
-                }
+            if (scalesOf->Convert(sensor, frame, available, rawValues ? rawValues + i : nullptr, scaledValues + i)) {
+                valueByValueFor = kRetryAfter - 1;
             }
-            position += 4 * n;
-            i += n;
+            position += vpf * 4;
+            i += vpf;
+            j = vpf;
+        } else if (valueByValue) {
+            --valueByValueFor;
+            // The values below read and keep the sensor's own last values.
+            scalesOf->Flush();
         }
-        for (int32 j = fixedGroups ? vpf : 0; j < vpf && i < capacity; ++j) {
+#endif
+        for (; j < vpf && i < capacity; ++j) {
             double companion = 0.0;
             int32 raw = 0;
             if (words) {
@@ -328,6 +566,8 @@ int32 ConvertFrames(ZKSensor& sensor, const uint8* data, int32 count, XJReadTime
                     if (plan->last) {
                         *plan->last = scaled;
                     }
+                } else if (plan && plan->kind != ValueScalePlan::Call && plan->invalidFixed) {
+                    scaledValues[i] = plan->invalidValue;
                 } else {
                     scaledValues[i] = sensor.ScaleRawValue(raw, j, companion);
                 }
@@ -357,6 +597,11 @@ int32 ConvertFrames(ZKSensor& sensor, const uint8* data, int32 count, XJReadTime
             break;
         }
     }
+#if defined(__SSE2__)
+    if (scalesOf) {
+        scalesOf->Flush();
+    }
+#endif
     if (written) {
         *written = i;
     }

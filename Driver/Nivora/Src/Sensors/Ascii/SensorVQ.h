@@ -362,6 +362,9 @@ public:
 
     // Partly received data of the data path (reader thread).
     XJBinaryBuffer m_DataBuf;
+    // The frames of the Ethernet data packets of one received block, handed
+    // to the ring at once (reader thread).
+    std::vector<uint8> m_EthFrames;
     std::atomic<int32> m_ResamplingCount{0};
     int32 m_NumHWDev = 1;
     // Text of SA_Softwareversion (caller's thread, under the data lock).

@@ -130,6 +130,21 @@ bool SensorVQ::ProcessReadDataToRingBuffer(const void* data, int32 length, HWInt
 
     bool result = true;
     XJBinaryBuffer record;
+    // The data packets of this block go to the ring in one piece, all with
+    // the block's receive time, when no data log shows each packet and the
+    // transfer time base is set (its first block counts its frames).
+    const bool gather = !(m_SensorLogs && m_SensorLogs->IsLogging(SENSORLOG_MIDDLE, XJLOG_DATA));
+    m_EthFrames.clear();
+    auto flushFrames = [&] {
+        if (!m_EthFrames.empty()) {
+            if (!pass(m_EthFrames.data(), int32(m_EthFrames.size()), "Eth data packet or rest of video packet",
+                      "ProcessReadDataToRingBuffer (Eth data packet or rest of video packet, len= %d) failed, "
+                      "discard data!")) {
+                result = false;
+            }
+            m_EthFrames.clear();
+        }
+    };
     while (m_DataBufHead < m_DataBuf.GetLength()) {
         const uint8* buf = reinterpret_cast<const uint8*>(m_DataBuf.c_str()) + m_DataBufHead;
         const int32 avail = m_DataBuf.GetLength() - m_DataBufHead;
@@ -140,6 +155,9 @@ bool SensorVQ::ProcessReadDataToRingBuffer(const void* data, int32 length, HWInt
             int32 video = 0;
             bool outputChanged = false;
             const int32 h = InterpretHeader(buf, len, video, outputChanged);
+            if (interfaceChanged || outputChanged) {
+                flushFrames();
+            }
             if (interfaceChanged) {
                 OutputChanged(outputChanged ? "DataOutInterface and OutputData has changed"
                                             : "DataOutInterface has changed");
@@ -166,6 +184,7 @@ bool SensorVQ::ProcessReadDataToRingBuffer(const void* data, int32 length, HWInt
                 video = len;
             }
             if (video >= 1) {
+                flushFrames();
                 BuildVideoRecord(record, buf + h, video, receiveTime);
                 if (!pass(record.c_str(), record.GetLength(), "Eth video packet",
                           "ProcessReadDataToRingBuffer (Eth video packet, len= %d) failed, discard data!")) {
@@ -177,11 +196,12 @@ bool SensorVQ::ProcessReadDataToRingBuffer(const void* data, int32 length, HWInt
             if (rest > 0) {
                 record.Empty();
                 consumed = PrepareDataForRingBufferEth(record, buf + h + video, rest);
-                if (record.GetLength() > 0 &&
-                    !pass(record.c_str(), record.GetLength(), "Eth data packet or rest of video packet",
-                          "ProcessReadDataToRingBuffer (Eth data packet or rest of video packet, len= %d) failed, "
-                          "discard data!")) {
-                    result = false;
+                if (record.GetLength() > 0) {
+                    const uint8* frames = reinterpret_cast<const uint8*>(record.c_str());
+                    m_EthFrames.insert(m_EthFrames.end(), frames, frames + record.GetLength());
+                    if (!gather || m_TimestampHelper.m_TransferDataTS.load() == 0.0) {
+                        flushFrames();
+                    }
                 }
             }
             const int32 removed = h + video + consumed;
@@ -192,6 +212,7 @@ bool SensorVQ::ProcessReadDataToRingBuffer(const void* data, int32 length, HWInt
             continue;
         }
 
+        flushFrames();
         if (!VqdIsSerialOutput(output)) {
             // No splitting rule for this output (none, HTTP, analog, not yet
             // known): the bytes cannot be frames of a known layout.
@@ -268,8 +289,10 @@ bool SensorVQ::ProcessReadDataToRingBuffer(const void* data, int32 length, HWInt
             break;
         }
     }
+    flushFrames();
     if (m_DataBufHead >= m_DataBuf.GetLength()) {
-        m_DataBuf.Empty();
+        // Deleting keeps the block as it is; emptying would clear all of it.
+        m_DataBuf.Delete(0, m_DataBuf.GetLength());
         m_DataBufHead = 0;
     }
     LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, kVqdLocation, "Leave, return %s", result ? "true" : "false");

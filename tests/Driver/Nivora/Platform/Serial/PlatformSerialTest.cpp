@@ -354,3 +354,29 @@ TEST(SerialLineErrorTest, CountersBecomeFlagsSinceTheLastLook)
     EXPECT_EQ(errors, 0u);
     SetSerialLineCounterReader(nullptr);
 }
+
+// A pty has no counters, and the port stops asking it; a reader plugged in
+// later is still asked.
+TEST(SerialLineErrorTest, ReaderPluggedInAfterAPtyWithoutCountersIsAsked)
+{
+    PtyPair pty;
+    ASSERT_TRUE(pty.Open());
+    SerialPort port;
+    ASSERT_TRUE(port.Open(pty.SlavePath().c_str()));
+    uint32 errors = 99;
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_TRUE(port.ClearCommError(errors));
+        EXPECT_EQ(errors, 0u);
+    }
+    g_Counters = SerialLineCounters();
+    g_CounterError = 0;
+    SetSerialLineCounterReader(FakeCounters);
+    g_Counters.parity = 2;
+    EXPECT_TRUE(port.ClearCommError(errors));
+    EXPECT_EQ(errors, kCeRxParity);
+    EXPECT_TRUE(port.ClearCommError(errors));
+    EXPECT_EQ(errors, 0u);
+    SetSerialLineCounterReader(nullptr);
+    EXPECT_TRUE(port.ClearCommError(errors));
+    EXPECT_EQ(errors, 0u);
+}

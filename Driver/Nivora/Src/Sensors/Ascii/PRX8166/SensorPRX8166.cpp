@@ -656,6 +656,13 @@ bool SensorPRX8166::PlanValueScale(int32 valueIndex, ValueScalePlan& plan)
     default:
         return false;
     }
+    // The plan tests what IsValidValue tests; an invalid value that cannot
+    // be an error code (IsRawErrorValue) is -1e10 whatever it is.
+    const bool errorCodes = m_DataOutInterface.load() == 1 ? (s <= 14 || (s >= 18 && s <= 20) || s == 22)
+                                                           : (s <= 3 || (s >= 8 && s <= 13) || (s >= 18 && s <= 20));
+    if (!errorCodes) {
+        plan.InvalidGives(-1e10);
+    }
     plan.last = &m_LastValue[s];
     return true;
 }

@@ -340,8 +340,7 @@ double SensorVQ_QNV::ScaleRawValue(int32 rawValue, int32 valueIndex, double comp
     return -1e10;
 }
 
-// IsValidRaw and ScaledRaw of a valid value, as one plan; the measuring
-// rate (a quotient of the value) and the model-limited shutter stay calls.
+// IsValidRaw and ScaledRaw of a valid value, as one plan.
 bool SensorVQ_QNV::PlanValueScale(int32 valueIndex, ValueScalePlan& plan)
 {
     using P = ValueScalePlan;
@@ -349,7 +348,7 @@ bool SensorVQ_QNV::PlanValueScale(int32 valueIndex, ValueScalePlan& plan)
     const int32 ifc = VQO_PINNED ? t_VqoPinned.ifc : m_DataOutInterface.load();
     const uint32 word1 = VQO_PINNED ? t_VqoPinned.word1 : m_Output.m_Word1.load();
     const double range = VQO_PINNED ? t_VqoPinned.range : m_SensorInfo[Ch1].m_Range[UPPER].load();
-    if ((ifc != 1 && ifc != 2) || i < 0 || i > 37) {
+    if ((ifc != 1 && ifc != 2) || i < 0 || i > 38) {
         return false;
     }
     const bool eth = ifc == 2;
@@ -376,10 +375,15 @@ bool SensorVQ_QNV::PlanValueScale(int32 valueIndex, ValueScalePlan& plan)
         break;
     case kVqoShutter:
         if (eth) {
-            if (m_ModelLimits) {
-                return false;
-            }
             plan = P::Scaled(25.0, 1000.0).Masked(0xFFFFFu).ValidIn(INT32_MIN, INT32_MAX, 0x0CF00000u);
+            if (const VqqModelLimits* m = m_ModelLimits) {
+                // The model's nibbles low .. high, and 14 and 15.
+                uint32 allowed = 0xC000u;
+                for (uint32 n = m->shutterNibbleLow; n <= m->shutterNibbleHigh && n < 16; ++n) {
+                    allowed |= 1u << n;
+                }
+                plan.TopNibbles(allowed);
+            }
         } else {
             // x * 4 is exact, so x * 4 * 25 rounds as x * 100.
             plan = P::Scaled(100.0, 1000.0).ValidIn(0, 262143);
@@ -407,8 +411,24 @@ bool SensorVQ_QNV::PlanValueScale(int32 valueIndex, ValueScalePlan& plan)
         }
         plan = P::Scaled(100.0, 1000.0).ValidIn(0, int32(m_ModelLimits->trigDiffMax));
         break;
+    case kVqoMeasrate: {
+        // Valid only within the model's limits; the signed test equals the
+        // unsigned one while both ends are non-negative int32.
+        const uint32* range = !m_ModelLimits ? nullptr : eth ? m_ModelLimits->rateEth : m_ModelLimits->rateRs422;
+        if (!range || range[1] > uint32(INT32_MAX) || range[0] > range[1]) {
+            return false;
+        }
+        plan = P::PerPeriod(40000.0, eth ? 1.0 : 2.0).ValidIn(int32(range[0]), int32(range[1]));
+        break;
+    }
     default:
         return false;
+    }
+    // The plan's test is IsValidRaw's; an invalid value that cannot be an
+    // error code (IsRawErrorValue) is -1e10 whatever it is.
+    const bool errorCodes = eth ? VqoKindOf(i) == kVqoDistance : (i <= 26 || i == 30 || i >= 34);
+    if (!errorCodes) {
+        plan.InvalidGives(-1e10);
     }
     plan.last = &m_LastValue[i];
     return true;

@@ -371,4 +371,54 @@ TEST(VQ_QNVConversion, BulkConversionMatchesScalingEachValueBitForBit)
     }
 }
 
+// Streams as the controllers send them: valid values for the most part,
+// a frame now and then with an error code or a value out of its range, so
+// that whole frames and frames value by value follow each other; the last
+// frame cut short by the room there is.
+TEST(VQ_QNVConversion, MostlyValidFramesMatchScalingEachValue)
+{
+    XJLogFileList logs;
+    for (const ConversionCase& c : kConversionCases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<SensorVQ_QNV> bulk = MakeConverting(26, c, logs);
+        std::unique_ptr<SensorVQ_QNV> single = MakeConverting(26, c, logs);
+        const std::vector<int32> edges = ConversionEdgeValues(c.output);
+        std::vector<int32> values(size_t(Q::kMaxValues) * 500);
+        for (size_t i = 0; i < values.size(); ++i) {
+            const size_t frame = i / size_t(Q::kMaxValues);
+            // Within every output's valid range on both codings but the rate's.
+            values[i] = int32((frame * 7 + i % size_t(Q::kMaxValues)) % 1000 + 300);
+            if ((frame % 17 == 5 || frame + 1 == 500) && i % 5 == 0) {
+                values[i] = edges[(frame + i) % edges.size()];
+            }
+        }
+        BulkScalingCheck::ExpectSameAsEachValue(*bulk, *single, c.output, values, Q::kMaxValues, 7);
+    }
+}
+
 }  // namespace
+
+// Each plan scales what ScaleRawValue scales, bit for bit, valid values and
+// those it gives one value for alike; on Ethernet the models plan every
+// output, the measuring rate and the model's shutter nibbles included.
+TEST(VQ_QNVConversion, PlansScaleAsEachValue)
+{
+    XJLogFileList logs;
+    for (int32 type : {26, 39, 30, 44}) {
+        for (const ConversionCase& c : kConversionCases) {
+            SCOPED_TRACE(std::string(c.name) + ", type " + std::to_string(type));
+            std::unique_ptr<SensorVQ_QNV> s = MakeConverting(type, c, logs);
+            std::vector<int32> raws = ConversionEdgeValues(c.output);
+            for (int32 v : {284, 285, 286, 570, 571, 572, 66666, 66667, 133333, 133334, 33333, 33334}) {
+                raws.push_back(v);
+            }
+            for (uint32 nibble = 0; nibble < 16; ++nibble) {
+                raws.push_back(int32((nibble << 28) | 0x12345u));
+            }
+            const int32 planned = BulkScalingCheck::ExpectPlansMatchScaling(*s, Q::kMaxValues, raws);
+            if (c.output == 2) {
+                EXPECT_EQ(planned, Q::kMaxValues);
+            }
+        }
+    }
+}
