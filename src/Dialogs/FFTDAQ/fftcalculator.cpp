@@ -335,7 +335,13 @@ struct FftPackedTwiddles {
     static constexpr uint32_t MinStages = 4;
     static constexpr uint32_t Entries = 6 * ((uint32_t(1) << (FFTCalculator::MaxCoreStages - 1)) - 4);
     static constexpr uint32_t RealEntries = (uint32_t(1) << (FFTCalculator::MaxCoreStages - 1)) - 8;
+    // Radix-8 passes: per four offsets j the factors W^(j f) of the seven
+    // outputs 1 ... 7 (f = 4, 2, 6, 1, 5, 3, 7, their radix-2 order), cosine
+    // then sine, four each; spans 32 ... 2^MaxCoreStages.
+    static constexpr uint32_t MinStages8 = 5;
+    static constexpr uint32_t Entries8 = 14 * ((uint32_t(1) << (FFTCalculator::MaxCoreStages - 2)) - 4);
     double packed[Entries];
+    double packed8[Entries8];
     double realCos[RealEntries];
     double realSin[RealEntries];
 
@@ -355,6 +361,19 @@ struct FftPackedTwiddles {
                 w[20] = std::sin(3.0 * a);
             }
         }
+        static constexpr uint32_t kFactor[7] = {4, 2, 6, 1, 5, 3, 7};
+        for (uint32_t s = MinStages8; s <= FFTCalculator::MaxCoreStages; ++s) {
+            const uint32_t span = uint32_t(1) << s;
+            double* block = packed8 + offset8(s);
+            for (uint32_t j = 0; j < span / 8; ++j) {
+                double* w = block + (j / 4) * 56 + (j % 4);
+                for (uint32_t p = 0; p < 7; ++p) {
+                    const double a = -2.0 * kFftPi * double(j * kFactor[p]) / double(span);
+                    w[8 * p] = std::cos(a);
+                    w[8 * p + 4] = std::sin(a);
+                }
+            }
+        }
         for (uint32_t s = 5; s <= FFTCalculator::MaxCoreStages; ++s) {
             const uint32_t length = uint32_t(1) << s;
             for (uint32_t k = 0; k < length / 4; ++k) {
@@ -367,6 +386,8 @@ struct FftPackedTwiddles {
     // Span 2^s starts after 6 * (4 + 8 + ... + 2^(s-3)) entries.
     static uint32_t offset(uint32_t s) { return 6 * ((uint32_t(1) << (s - 2)) - 4); }
     static uint32_t realOffset(uint32_t s) { return (uint32_t(1) << (s - 2)) - 8; }
+    // Span 2^s starts after 14 * (4 + 8 + ... + 2^(s-4)) entries.
+    static uint32_t offset8(uint32_t s) { return 14 * ((uint32_t(1) << (s - 3)) - 4); }
 };
 
 const FftPackedTwiddles& fftPackedTwiddles()
@@ -401,6 +422,65 @@ FFT_INLINE void fftPass4(const double* sre, const double* sim, double* dre, doub
             fftStore(dim + j + 2 * q, ci);
             fftStore(dre + j + 3 * q, dr);
             fftStore(dim + j + 3 * q, di);
+        }
+    }
+}
+
+// One radix-8 decimation-in-frequency pass over blocks of span 8q (q a
+// multiple of 4): three radix-2 stages in one read and write of the data,
+// with 7 rotations per 8 points instead of the 9 of one and a half radix-4
+// passes. Output p holds frequency rev3(p) of the eight, as the radix-2
+// stages would leave it.
+template <bool Inverse>
+FFT_INLINE void fftPass8(const double* sre, const double* sim, double* dre, double* dim, uint32_t n, uint32_t q,
+                         const double* tw)
+{
+    constexpr double kH = 0.70710678118654752440;
+    const FftV4 h = fftSplat(kH);
+    const uint32_t span = 8 * q;
+    for (uint32_t start = 0; start < n; start += span) {
+        const double* w = tw;
+        for (uint32_t j = start; j < start + q; j += 4, w += 56) {
+            FftV4 r[8], i[8];
+            // First stage (span 8): sums to 0 ... 3, differences times W8^p
+            // to 4 ... 7.
+            // Unrolled, so that the eight values stay in registers.
+#pragma GCC unroll 8
+            for (uint32_t p = 0; p < 4; ++p) {
+                const FftV4 ar = fftLoad(sre + j + p * q), ai = fftLoad(sim + j + p * q);
+                const FftV4 br = fftLoad(sre + j + (p + 4) * q), bi = fftLoad(sim + j + (p + 4) * q);
+                r[p] = ar + br;
+                i[p] = ai + bi;
+                r[p + 4] = ar - br;
+                i[p + 4] = ai - bi;
+            }
+            {
+                // W8^1 = (1 - i)h forward, (1 + i)h inverse.
+                const FftV4 a = r[5], b = i[5];
+                r[5] = Inverse ? (a - b) * h : (a + b) * h;
+                i[5] = Inverse ? (a + b) * h : (b - a) * h;
+                // W8^2 = -i forward, +i inverse.
+                const FftV4 c = r[6];
+                r[6] = Inverse ? -i[6] : i[6];
+                i[6] = Inverse ? c : -c;
+                // W8^3 = (-1 - i)h forward, (-1 + i)h inverse.
+                const FftV4 d = r[7], e = i[7];
+                r[7] = Inverse ? -(d + e) * h : (e - d) * h;
+                i[7] = Inverse ? (d - e) * h : -(d + e) * h;
+            }
+            fftButterfly4<FftV4, Inverse>(r[0], i[0], r[1], i[1], r[2], i[2], r[3], i[3]);
+            fftButterfly4<FftV4, Inverse>(r[4], i[4], r[5], i[5], r[6], i[6], r[7], i[7]);
+            fftStore(dre + j, r[0]);
+            fftStore(dim + j, i[0]);
+            // Unrolled, so that the eight values stay in registers.
+#pragma GCC unroll 8
+            for (uint32_t p = 1; p < 8; ++p) {
+                const FftV4 c = fftLoad(w + 8 * (p - 1));
+                const FftV4 sn = Inverse ? -fftLoad(w + 8 * (p - 1) + 4) : fftLoad(w + 8 * (p - 1) + 4);
+                fftRotate(r[p], i[p], c, sn);
+                fftStore(dre + j + p * q, r[p]);
+                fftStore(dim + j + p * q, i[p]);
+            }
         }
     }
 }
@@ -484,27 +564,75 @@ FFT_INLINE void fftLast8Reordered(const double* sre, const double* sim, double* 
 constexpr uint32_t kFftLevel1Block = 1024;
 constexpr uint32_t kFftLevel2Block = 16384;
 
-// The radix-4 passes from the input into the work storage, then the last
-// pass from there into the output in natural order.
+// The passes before the last one, from the longest span down. Radix-8
+// passes only take spans of up to 2^10 points: above that their eight
+// streams of each half, a power of two apart, share the first-level cache's
+// sets. There as many of them as leave an even number of stages, then
+// radix-4 passes.
+struct FftPass {
+    uint32_t stages;  // span 2^stages
+    uint32_t radixBits;
+};
+
+struct FftPlan {
+    FftPass passes[FFTCalculator::MaxCoreStages / 2];
+    uint32_t count = 0;
+    uint32_t last = 2;
+
+    explicit FftPlan(uint32_t stageCount)
+    {
+        last = (stageCount & 1u) ? 3 : 2;
+        const uint32_t small = (stageCount & 1u) ? 9 : 10;
+        uint32_t s = stageCount;
+        for (; s > small; s -= 2)
+            passes[count++] = {s, 2};
+        uint32_t eights = ((s - last) / 3) & ~1u;
+        for (; eights > 0; --eights, s -= 3)
+            passes[count++] = {s, 3};
+        for (; s > last; s -= 2)
+            passes[count++] = {s, 2};
+    }
+};
+
+template <bool Inverse>
+FFT_INLINE void fftRunPass(const FftPass& pass, const double* sre, const double* sim, double* dre, double* dim,
+                           uint32_t n, const FftPackedTwiddles& table)
+{
+    if (pass.radixBits == 3)
+        fftPass8<Inverse>(sre, sim, dre, dim, n, uint32_t(1) << (pass.stages - 3),
+                          table.packed8 + FftPackedTwiddles::offset8(pass.stages));
+    else
+        fftPass4<Inverse>(sre, sim, dre, dim, n, uint32_t(1) << (pass.stages - 2),
+                          table.packed + FftPackedTwiddles::offset(pass.stages));
+}
+
+template <bool Inverse>
+FFT_INLINE void fftLastReordered(const double* workRe, const double* workIm, double* outRe, double* outIm, uint32_t n,
+                                 uint32_t last, const uint32_t* reversed)
+{
+    if (last == 3)
+        fftLast8Reordered<Inverse>(workRe, workIm, outRe, outIm, n, reversed);
+    else
+        fftLast4Reordered<Inverse>(workRe, workIm, outRe, outIm, n, reversed);
+}
+
+// The passes from the input into the work storage, then the last pass from
+// there into the output in natural order.
 template <bool Inverse>
 FFT_INLINE void fftReordered(const double* inRe, const double* inIm, double* outRe, double* outIm, double* workRe,
                              double* workIm, uint32_t stageCount, const uint32_t* reversed)
 {
     const uint32_t n = uint32_t(1) << stageCount;
     const FftPackedTwiddles& table = fftPackedTwiddles();
+    const FftPlan plan(stageCount);
     const double* sre = inRe;
     const double* sim = inIm;
-    const uint32_t last = (stageCount & 1u) ? 3 : 2;
-    for (uint32_t s = stageCount; s > last; s -= 2) {
-        fftPass4<Inverse>(sre, sim, workRe, workIm, n, uint32_t(1) << (s - 2),
-                          table.packed + FftPackedTwiddles::offset(s));
+    for (uint32_t p = 0; p < plan.count; ++p) {
+        fftRunPass<Inverse>(plan.passes[p], sre, sim, workRe, workIm, n, table);
         sre = workRe;
         sim = workIm;
     }
-    if (last == 3)
-        fftLast8Reordered<Inverse>(workRe, workIm, outRe, outIm, n, reversed);
-    else
-        fftLast4Reordered<Inverse>(workRe, workIm, outRe, outIm, n, reversed);
+    fftLastReordered<Inverse>(workRe, workIm, outRe, outIm, n, plan.last, reversed);
 }
 
 // The same for lengths above kFftLevel1Block, pass by pass on cache blocks.
@@ -514,40 +642,42 @@ FFT_INLINE void fftBlockedReordered(const double* inRe, const double* inIm, doub
 {
     const uint32_t n = uint32_t(1) << stageCount;
     const FftPackedTwiddles& table = fftPackedTwiddles();
-    const uint32_t last = (stageCount & 1u) ? 3 : 2;
+    const FftPlan plan(stageCount);
     // Each pass reads from the input the first time a block is touched and
     // from the work storage after that.
     bool fromInput = true;
-    uint32_t s = stageCount;
-    for (; s > last && (uint32_t(1) << s) > kFftLevel2Block; s -= 2) {
-        fftPass4<Inverse>(fromInput ? inRe : workRe, fromInput ? inIm : workIm, workRe, workIm, n,
-                          uint32_t(1) << (s - 2), table.packed + FftPackedTwiddles::offset(s));
+    uint32_t p = 0;
+    for (; p < plan.count && (uint32_t(1) << plan.passes[p].stages) > kFftLevel2Block; ++p) {
+        fftRunPass<Inverse>(plan.passes[p], fromInput ? inRe : workRe, fromInput ? inIm : workIm, workRe, workIm, n,
+                            table);
         fromInput = false;
     }
-    const uint32_t outer = uint32_t(1) << s;
-    for (uint32_t o2 = 0; s > last && o2 < n; o2 += outer) {
-        bool blockFromInput = fromInput;
-        uint32_t t = s;
-        for (; t > last && (uint32_t(1) << t) > kFftLevel1Block; t -= 2) {
-            fftPass4<Inverse>((blockFromInput ? inRe : workRe) + o2, (blockFromInput ? inIm : workIm) + o2, workRe + o2,
-                              workIm + o2, outer, uint32_t(1) << (t - 2), table.packed + FftPackedTwiddles::offset(t));
-            blockFromInput = false;
-        }
-        const uint32_t inner = uint32_t(1) << t;
-        for (uint32_t o1 = o2; t > last && o1 < o2 + outer; o1 += inner) {
-            bool innerFromInput = blockFromInput;
-            for (uint32_t u = t; u > last; u -= 2) {
-                fftPass4<Inverse>((innerFromInput ? inRe : workRe) + o1, (innerFromInput ? inIm : workIm) + o1,
-                                  workRe + o1, workIm + o1, inner, uint32_t(1) << (u - 2),
-                                  table.packed + FftPackedTwiddles::offset(u));
-                innerFromInput = false;
+    if (p < plan.count) {
+        const uint32_t outer = std::min(n, kFftLevel2Block);
+        uint32_t mid = p;
+        while (mid < plan.count && (uint32_t(1) << plan.passes[mid].stages) > kFftLevel1Block)
+            ++mid;
+        for (uint32_t o2 = 0; o2 < n; o2 += outer) {
+            bool blockFromInput = fromInput;
+            for (uint32_t t = p; t < mid; ++t) {
+                fftRunPass<Inverse>(plan.passes[t], (blockFromInput ? inRe : workRe) + o2,
+                                    (blockFromInput ? inIm : workIm) + o2, workRe + o2, workIm + o2, outer, table);
+                blockFromInput = false;
+            }
+            if (mid == plan.count)
+                continue;
+            const uint32_t inner = std::min(outer, kFftLevel1Block);
+            for (uint32_t o1 = o2; o1 < o2 + outer; o1 += inner) {
+                bool innerFromInput = blockFromInput;
+                for (uint32_t u = mid; u < plan.count; ++u) {
+                    fftRunPass<Inverse>(plan.passes[u], (innerFromInput ? inRe : workRe) + o1,
+                                        (innerFromInput ? inIm : workIm) + o1, workRe + o1, workIm + o1, inner, table);
+                    innerFromInput = false;
+                }
             }
         }
     }
-    if (last == 3)
-        fftLast8Reordered<Inverse>(workRe, workIm, outRe, outIm, n, reversed);
-    else
-        fftLast4Reordered<Inverse>(workRe, workIm, outRe, outIm, n, reversed);
+    fftLastReordered<Inverse>(workRe, workIm, outRe, outIm, n, plan.last, reversed);
 }
 
 FFT_CLONES void fftForwardReordered(const double* inRe, const double* inIm, double* outRe, double* outIm,

@@ -280,7 +280,7 @@ TEST(FFTCalculatorTest, LongTransformsMatchTheInPlaceCore)
 {
     std::mt19937 rng(11);
     std::uniform_real_distribution<double> dist(-1.0, 1.0);
-    for (uint32_t stages : {12u, 13u, 15u, 16u}) {
+    for (uint32_t stages : {12u, 13u, 14u, 15u, 16u}) {
         const uint32_t n = 1u << stages;
         std::vector<double> re(n), im(n);
         for (uint32_t i = 0; i < n; ++i) {
