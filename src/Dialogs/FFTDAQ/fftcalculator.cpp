@@ -396,20 +396,60 @@ const FftPackedTwiddles& fftPackedTwiddles()
     return table;
 }
 
+// Where a pass reads its points: split real and imaginary arrays, or real
+// samples taken in pairs as the real and imaginary part of one point (the
+// real transform's input, read without a pass of its own to split it).
+struct FftSplitSource {
+    const double* re;
+    const double* im;
+
+    FFT_INLINE void load(uint32_t j, FftV4& r, FftV4& i) const
+    {
+        r = fftLoad(re + j);
+        i = fftLoad(im + j);
+    }
+    FftSplitSource at(uint32_t offset) const { return {re + offset, im + offset}; }
+};
+
+// Samples from count on read as zero.
+struct FftPairSource {
+    const double* samples;
+    uint32_t count;
+
+    FFT_INLINE void load(uint32_t j, FftV4& r, FftV4& i) const
+    {
+        if (2 * j + 8 <= count) {
+            const FftV4 a = fftLoad(samples + 2 * j), b = fftLoad(samples + 2 * j + 4);
+            r = __builtin_shufflevector(a, b, 0, 2, 4, 6);
+            i = __builtin_shufflevector(a, b, 1, 3, 5, 7);
+            return;
+        }
+        for (uint32_t l = 0; l < 4; ++l) {
+            const uint32_t x = 2 * (j + l);
+            r[l] = x < count ? samples[x] : 0.0;
+            i[l] = x + 1 < count ? samples[x + 1] : 0.0;
+        }
+    }
+    FftPairSource at(uint32_t offset) const
+    {
+        return {samples + 2 * offset, count > 2 * offset ? count - 2 * offset : 0};
+    }
+};
+
 // One radix-4 decimation-in-frequency pass over blocks of span 4q (q a
 // multiple of 4) from src to dst, which may be the same storage.
-template <bool Inverse>
-FFT_INLINE void fftPass4(const double* sre, const double* sim, double* dre, double* dim, uint32_t n, uint32_t q,
-                         const double* tw)
+template <bool Inverse, typename Source>
+FFT_INLINE void fftPass4(const Source& source, double* dre, double* dim, uint32_t n, uint32_t q, const double* tw)
 {
     const uint32_t span = 4 * q;
     for (uint32_t start = 0; start < n; start += span) {
         const double* w = tw;
         for (uint32_t j = start; j < start + q; j += 4, w += 24) {
-            FftV4 ar = fftLoad(sre + j), ai = fftLoad(sim + j);
-            FftV4 br = fftLoad(sre + j + q), bi = fftLoad(sim + j + q);
-            FftV4 cr = fftLoad(sre + j + 2 * q), ci = fftLoad(sim + j + 2 * q);
-            FftV4 dr = fftLoad(sre + j + 3 * q), di = fftLoad(sim + j + 3 * q);
+            FftV4 ar, ai, br, bi, cr, ci, dr, di;
+            source.load(j, ar, ai);
+            source.load(j + q, br, bi);
+            source.load(j + 2 * q, cr, ci);
+            source.load(j + 3 * q, dr, di);
             fftButterfly4<FftV4, Inverse>(ar, ai, br, bi, cr, ci, dr, di);
             fftRotate(br, bi, fftLoad(w + 8), Inverse ? -fftLoad(w + 12) : fftLoad(w + 12));
             fftRotate(cr, ci, fftLoad(w), Inverse ? -fftLoad(w + 4) : fftLoad(w + 4));
@@ -431,9 +471,8 @@ FFT_INLINE void fftPass4(const double* sre, const double* sim, double* dre, doub
 // with 7 rotations per 8 points instead of the 9 of one and a half radix-4
 // passes. Output p holds frequency rev3(p) of the eight, as the radix-2
 // stages would leave it.
-template <bool Inverse>
-FFT_INLINE void fftPass8(const double* sre, const double* sim, double* dre, double* dim, uint32_t n, uint32_t q,
-                         const double* tw)
+template <bool Inverse, typename Source>
+FFT_INLINE void fftPass8(const Source& source, double* dre, double* dim, uint32_t n, uint32_t q, const double* tw)
 {
     constexpr double kH = 0.70710678118654752440;
     const FftV4 h = fftSplat(kH);
@@ -447,8 +486,9 @@ FFT_INLINE void fftPass8(const double* sre, const double* sim, double* dre, doub
             // Unrolled, so that the eight values stay in registers.
 #pragma GCC unroll 8
             for (uint32_t p = 0; p < 4; ++p) {
-                const FftV4 ar = fftLoad(sre + j + p * q), ai = fftLoad(sim + j + p * q);
-                const FftV4 br = fftLoad(sre + j + (p + 4) * q), bi = fftLoad(sim + j + (p + 4) * q);
+                FftV4 ar, ai, br, bi;
+                source.load(j + p * q, ar, ai);
+                source.load(j + (p + 4) * q, br, bi);
                 r[p] = ar + br;
                 i[p] = ai + bi;
                 r[p + 4] = ar - br;
@@ -594,15 +634,15 @@ struct FftPlan {
     }
 };
 
-template <bool Inverse>
-FFT_INLINE void fftRunPass(const FftPass& pass, const double* sre, const double* sim, double* dre, double* dim,
-                           uint32_t n, const FftPackedTwiddles& table)
+template <bool Inverse, typename Source>
+FFT_INLINE void fftRunPass(const FftPass& pass, const Source& source, double* dre, double* dim, uint32_t n,
+                           const FftPackedTwiddles& table)
 {
     if (pass.radixBits == 3)
-        fftPass8<Inverse>(sre, sim, dre, dim, n, uint32_t(1) << (pass.stages - 3),
+        fftPass8<Inverse>(source, dre, dim, n, uint32_t(1) << (pass.stages - 3),
                           table.packed8 + FftPackedTwiddles::offset8(pass.stages));
     else
-        fftPass4<Inverse>(sre, sim, dre, dim, n, uint32_t(1) << (pass.stages - 2),
+        fftPass4<Inverse>(source, dre, dim, n, uint32_t(1) << (pass.stages - 2),
                           table.packed + FftPackedTwiddles::offset(pass.stages));
 }
 
@@ -617,41 +657,47 @@ FFT_INLINE void fftLastReordered(const double* workRe, const double* workIm, dou
 }
 
 // The passes from the input into the work storage, then the last pass from
-// there into the output in natural order.
-template <bool Inverse>
-FFT_INLINE void fftReordered(const double* inRe, const double* inIm, double* outRe, double* outIm, double* workRe,
-                             double* workIm, uint32_t stageCount, const uint32_t* reversed)
+// there into the output in natural order. Every plan from 16 points on has
+// a pass before the last one, so the input is read once, by the first.
+template <bool Inverse, typename Source>
+FFT_INLINE void fftReordered(const Source& in, double* outRe, double* outIm, double* workRe, double* workIm,
+                             uint32_t stageCount, const uint32_t* reversed)
 {
     const uint32_t n = uint32_t(1) << stageCount;
     const FftPackedTwiddles& table = fftPackedTwiddles();
     const FftPlan plan(stageCount);
-    const double* sre = inRe;
-    const double* sim = inIm;
-    for (uint32_t p = 0; p < plan.count; ++p) {
-        fftRunPass<Inverse>(plan.passes[p], sre, sim, workRe, workIm, n, table);
-        sre = workRe;
-        sim = workIm;
-    }
+    const FftSplitSource work{workRe, workIm};
+    fftRunPass<Inverse>(plan.passes[0], in, workRe, workIm, n, table);
+    for (uint32_t p = 1; p < plan.count; ++p)
+        fftRunPass<Inverse>(plan.passes[p], work, workRe, workIm, n, table);
     fftLastReordered<Inverse>(workRe, workIm, outRe, outIm, n, plan.last, reversed);
 }
 
+// A pass over one block, from the input if no pass has touched it yet.
+template <bool Inverse, typename Source>
+FFT_INLINE void fftRunBlockPass(const FftPass& pass, const Source& in, bool& fromInput, double* workRe, double* workIm,
+                                uint32_t offset, uint32_t length, const FftPackedTwiddles& table)
+{
+    if (fromInput)
+        fftRunPass<Inverse>(pass, in.at(offset), workRe + offset, workIm + offset, length, table);
+    else
+        fftRunPass<Inverse>(pass, FftSplitSource{workRe + offset, workIm + offset}, workRe + offset, workIm + offset,
+                            length, table);
+    fromInput = false;
+}
+
 // The same for lengths above kFftLevel1Block, pass by pass on cache blocks.
-template <bool Inverse>
-FFT_INLINE void fftBlockedReordered(const double* inRe, const double* inIm, double* outRe, double* outIm,
-                                    double* workRe, double* workIm, uint32_t stageCount, const uint32_t* reversed)
+template <bool Inverse, typename Source>
+FFT_INLINE void fftBlockedReordered(const Source& in, double* outRe, double* outIm, double* workRe, double* workIm,
+                                    uint32_t stageCount, const uint32_t* reversed)
 {
     const uint32_t n = uint32_t(1) << stageCount;
     const FftPackedTwiddles& table = fftPackedTwiddles();
     const FftPlan plan(stageCount);
-    // Each pass reads from the input the first time a block is touched and
-    // from the work storage after that.
     bool fromInput = true;
     uint32_t p = 0;
-    for (; p < plan.count && (uint32_t(1) << plan.passes[p].stages) > kFftLevel2Block; ++p) {
-        fftRunPass<Inverse>(plan.passes[p], fromInput ? inRe : workRe, fromInput ? inIm : workIm, workRe, workIm, n,
-                            table);
-        fromInput = false;
-    }
+    for (; p < plan.count && (uint32_t(1) << plan.passes[p].stages) > kFftLevel2Block; ++p)
+        fftRunBlockPass<Inverse>(plan.passes[p], in, fromInput, workRe, workIm, 0, n, table);
     if (p < plan.count) {
         const uint32_t outer = std::min(n, kFftLevel2Block);
         uint32_t mid = p;
@@ -659,21 +705,15 @@ FFT_INLINE void fftBlockedReordered(const double* inRe, const double* inIm, doub
             ++mid;
         for (uint32_t o2 = 0; o2 < n; o2 += outer) {
             bool blockFromInput = fromInput;
-            for (uint32_t t = p; t < mid; ++t) {
-                fftRunPass<Inverse>(plan.passes[t], (blockFromInput ? inRe : workRe) + o2,
-                                    (blockFromInput ? inIm : workIm) + o2, workRe + o2, workIm + o2, outer, table);
-                blockFromInput = false;
-            }
+            for (uint32_t t = p; t < mid; ++t)
+                fftRunBlockPass<Inverse>(plan.passes[t], in, blockFromInput, workRe, workIm, o2, outer, table);
             if (mid == plan.count)
                 continue;
             const uint32_t inner = std::min(outer, kFftLevel1Block);
             for (uint32_t o1 = o2; o1 < o2 + outer; o1 += inner) {
                 bool innerFromInput = blockFromInput;
-                for (uint32_t u = mid; u < plan.count; ++u) {
-                    fftRunPass<Inverse>(plan.passes[u], (innerFromInput ? inRe : workRe) + o1,
-                                        (innerFromInput ? inIm : workIm) + o1, workRe + o1, workIm + o1, inner, table);
-                    innerFromInput = false;
-                }
+                for (uint32_t u = mid; u < plan.count; ++u)
+                    fftRunBlockPass<Inverse>(plan.passes[u], in, innerFromInput, workRe, workIm, o1, inner, table);
             }
         }
     }
@@ -683,40 +723,37 @@ FFT_INLINE void fftBlockedReordered(const double* inRe, const double* inIm, doub
 FFT_CLONES void fftForwardReordered(const double* inRe, const double* inIm, double* outRe, double* outIm,
                                     double* workRe, double* workIm, uint32_t stageCount, const uint32_t* reversed)
 {
-    fftReordered<false>(inRe, inIm, outRe, outIm, workRe, workIm, stageCount, reversed);
+    fftReordered<false>(FftSplitSource{inRe, inIm}, outRe, outIm, workRe, workIm, stageCount, reversed);
 }
 
 FFT_CLONES void fftInverseReordered(const double* inRe, const double* inIm, double* outRe, double* outIm,
                                     double* workRe, double* workIm, uint32_t stageCount, const uint32_t* reversed)
 {
-    fftReordered<true>(inRe, inIm, outRe, outIm, workRe, workIm, stageCount, reversed);
+    fftReordered<true>(FftSplitSource{inRe, inIm}, outRe, outIm, workRe, workIm, stageCount, reversed);
 }
 
 FFT_CLONES void fftForwardBlocked(const double* inRe, const double* inIm, double* outRe, double* outIm, double* workRe,
                                   double* workIm, uint32_t stageCount, const uint32_t* reversed)
 {
-    fftBlockedReordered<false>(inRe, inIm, outRe, outIm, workRe, workIm, stageCount, reversed);
+    fftBlockedReordered<false>(FftSplitSource{inRe, inIm}, outRe, outIm, workRe, workIm, stageCount, reversed);
 }
 
 FFT_CLONES void fftInverseBlocked(const double* inRe, const double* inIm, double* outRe, double* outIm, double* workRe,
                                   double* workIm, uint32_t stageCount, const uint32_t* reversed)
 {
-    fftBlockedReordered<true>(inRe, inIm, outRe, outIm, workRe, workIm, stageCount, reversed);
+    fftBlockedReordered<true>(FftSplitSource{inRe, inIm}, outRe, outIm, workRe, workIm, stageCount, reversed);
 }
 
-// Even samples to re, odd ones to im, for pairs pairs.
-FFT_CLONES void fftDeinterleave(const double* samples, double* re, double* im, uint32_t pairs)
+// The forward transform of count real samples taken in pairs as points
+// (zeros from count on), 2^stageCount points.
+FFT_CLONES void fftPairsForward(const double* samples, uint32_t count, double* outRe, double* outIm, double* workRe,
+                                double* workIm, uint32_t stageCount, const uint32_t* reversed)
 {
-    uint32_t k = 0;
-    for (; k + 4 <= pairs; k += 4) {
-        const FftV4 a = fftLoad(samples + 2 * k), b = fftLoad(samples + 2 * k + 4);
-        fftStore(re + k, __builtin_shufflevector(a, b, 0, 2, 4, 6));
-        fftStore(im + k, __builtin_shufflevector(a, b, 1, 3, 5, 7));
-    }
-    for (; k < pairs; ++k) {
-        re[k] = samples[2 * k];
-        im[k] = samples[2 * k + 1];
-    }
+    const FftPairSource in{samples, count};
+    if ((uint32_t(1) << stageCount) > kFftLevel1Block)
+        fftBlockedReordered<false>(in, outRe, outIm, workRe, workIm, stageCount, reversed);
+    else
+        fftReordered<false>(in, outRe, outIm, workRe, workIm, stageCount, reversed);
 }
 
 // From the half-length transform Z of z[k] = x[2k] + i x[2k+1] to bins
@@ -966,27 +1003,13 @@ void FFTCalculator::realTransform(const double* samples, uint32_t count, double*
     FftScratch& scratch = fftScratch();
 #ifdef FFT_VECTOR_CORE
     if (stageCount >= FftPackedTwiddles::MinStages + 1) {
-        // Even samples as the real part, odd ones as the imaginary part.
+        // Even samples as the real part, odd ones as the imaginary part,
+        // read so by the first pass.
         const uint32_t half = n / 2;
-        if (scratch.inRe.size() < half) {
-            scratch.inRe.resize(half);
-            scratch.inIm.resize(half);
-        }
-        double* zr = scratch.inRe.data();
-        double* zi = scratch.inIm.data();
-        const uint32_t pairs = count / 2;
-        fftDeinterleave(samples, zr, zi, pairs);
-        uint32_t k = pairs;
-        if (count & 1u) {
-            zr[k] = samples[count - 1];
-            zi[k] = 0.0;
-            ++k;
-        }
-        for (; k < half; ++k) {
-            zr[k] = 0.0;
-            zi[k] = 0.0;
-        }
-        transform(zr, zi, outRe, outIm, stageCount - 1, false);
+        const uint32_t stages = stageCount - 1;
+        scratch.reserve(half);
+        const uint32_t* reversed = scratch.reversedSteps(stages, (stages & 1u) ? 3 : 2);
+        fftPairsForward(samples, count, outRe, outIm, scratch.workRe, scratch.workIm, stages, reversed);
         const FftPackedTwiddles& table = fftPackedTwiddles();
         const uint32_t offset = FftPackedTwiddles::realOffset(stageCount);
         fftRealPostPass(outRe, outIm, half, table.realCos + offset, table.realSin + offset);

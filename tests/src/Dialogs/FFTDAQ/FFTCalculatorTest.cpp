@@ -317,8 +317,10 @@ TEST(FFTCalculatorTest, RealTransformMatchesTheComplexOneWithAZeroImaginaryPart)
         uint32_t stages;
         uint32_t count;  // samples given; the rest pads with zeros
     };
-    const Row rows[] = {{0, 1},  {1, 2},  {3, 5},     {4, 16},    {5, 32},
-                        {5, 31}, {6, 33}, {10, 1000}, {11, 2048}, {16, 65536}};
+    // Padded lengths past 2048 samples too, whose first pass runs on cache
+    // blocks (the page's longest window among them) or on the whole array.
+    const Row rows[] = {{0, 1},     {1, 2},     {3, 5},     {4, 16},    {5, 32},    {5, 31},     {6, 33},
+                        {10, 1000}, {10, 1021}, {11, 2048}, {12, 2499}, {13, 8190}, {16, 40001}, {16, 65536}};
     for (const Row& r : rows) {
         const uint32_t n = 1u << r.stages;
         std::vector<double> samples(r.count);
