@@ -337,9 +337,10 @@ struct FftPackedTwiddles {
     static constexpr uint32_t RealEntries = (uint32_t(1) << (FFTCalculator::MaxCoreStages - 1)) - 8;
     // Radix-8 passes: per four offsets j the factors W^(j f) of the seven
     // outputs 1 ... 7 (f = 4, 2, 6, 1, 5, 3, 7, their radix-2 order), cosine
-    // then sine, four each; spans 32 ... 2^MaxCoreStages.
+    // then sine, four each; spans 32 ... 2^MaxStages8, the longest they take.
     static constexpr uint32_t MinStages8 = 5;
-    static constexpr uint32_t Entries8 = 14 * ((uint32_t(1) << (FFTCalculator::MaxCoreStages - 2)) - 4);
+    static constexpr uint32_t MaxStages8 = 10;
+    static constexpr uint32_t Entries8 = 14 * ((uint32_t(1) << (MaxStages8 - 2)) - 4);
     double packed[Entries];
     double packed8[Entries8];
     double realCos[RealEntries];
@@ -362,7 +363,7 @@ struct FftPackedTwiddles {
             }
         }
         static constexpr uint32_t kFactor[7] = {4, 2, 6, 1, 5, 3, 7};
-        for (uint32_t s = MinStages8; s <= FFTCalculator::MaxCoreStages; ++s) {
+        for (uint32_t s = MinStages8; s <= MaxStages8; ++s) {
             const uint32_t span = uint32_t(1) << s;
             double* block = packed8 + offset8(s);
             for (uint32_t j = 0; j < span / 8; ++j) {
@@ -622,7 +623,7 @@ struct FftPlan {
     explicit FftPlan(uint32_t stageCount)
     {
         last = (stageCount & 1u) ? 3 : 2;
-        const uint32_t small = (stageCount & 1u) ? 9 : 10;
+        const uint32_t small = (stageCount & 1u) ? FftPackedTwiddles::MaxStages8 - 1 : FftPackedTwiddles::MaxStages8;
         uint32_t s = stageCount;
         for (; s > small; s -= 2)
             passes[count++] = {s, 2};
