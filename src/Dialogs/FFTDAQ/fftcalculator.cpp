@@ -483,8 +483,8 @@ FFT_INLINE void fftPass8(const Source& source, double* dre, double* dim, uint32_
         for (uint32_t j = start; j < start + q; j += 4, w += 56) {
             FftV4 r[8], i[8];
             // First stage (span 8): sums to 0 ... 3, differences times W8^p
-            // to 4 ... 7.
-            // Unrolled, so that the eight values stay in registers.
+            // to 4 ... 7; unrolled, so that the eight values stay in
+            // registers.
 #pragma GCC unroll 8
             for (uint32_t p = 0; p < 4; ++p) {
                 FftV4 ar, ai, br, bi;
@@ -608,7 +608,7 @@ constexpr uint32_t kFftLevel2Block = 16384;
 // The passes before the last one, from the longest span down. Radix-8
 // passes only take spans of up to 2^10 points: above that their eight
 // streams of each half, a power of two apart, share the first-level cache's
-// sets. There as many of them as leave an even number of stages, then
+// sets. Below it, as many of them as leave an even number of stages, then
 // radix-4 passes.
 struct FftPass {
     uint32_t stages;  // span 2^stages
