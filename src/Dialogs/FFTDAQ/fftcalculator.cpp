@@ -335,7 +335,14 @@ struct FftPackedTwiddles {
     static constexpr uint32_t MinStages = 4;
     static constexpr uint32_t Entries = 6 * ((uint32_t(1) << (FFTCalculator::MaxCoreStages - 1)) - 4);
     static constexpr uint32_t RealEntries = (uint32_t(1) << (FFTCalculator::MaxCoreStages - 1)) - 8;
+    // Radix-8 passes: per four offsets j the factors W^(j f) of the seven
+    // outputs 1 ... 7 (f = 4, 2, 6, 1, 5, 3, 7, their radix-2 order), cosine
+    // then sine, four each; spans 32 ... 2^MaxStages8, the longest they take.
+    static constexpr uint32_t MinStages8 = 5;
+    static constexpr uint32_t MaxStages8 = 10;
+    static constexpr uint32_t Entries8 = 14 * ((uint32_t(1) << (MaxStages8 - 2)) - 4);
     double packed[Entries];
+    double packed8[Entries8];
     double realCos[RealEntries];
     double realSin[RealEntries];
 
@@ -355,6 +362,19 @@ struct FftPackedTwiddles {
                 w[20] = std::sin(3.0 * a);
             }
         }
+        static constexpr uint32_t kFactor[7] = {4, 2, 6, 1, 5, 3, 7};
+        for (uint32_t s = MinStages8; s <= MaxStages8; ++s) {
+            const uint32_t span = uint32_t(1) << s;
+            double* block = packed8 + offset8(s);
+            for (uint32_t j = 0; j < span / 8; ++j) {
+                double* w = block + (j / 4) * 56 + (j % 4);
+                for (uint32_t p = 0; p < 7; ++p) {
+                    const double a = -2.0 * kFftPi * double(j * kFactor[p]) / double(span);
+                    w[8 * p] = std::cos(a);
+                    w[8 * p + 4] = std::sin(a);
+                }
+            }
+        }
         for (uint32_t s = 5; s <= FFTCalculator::MaxCoreStages; ++s) {
             const uint32_t length = uint32_t(1) << s;
             for (uint32_t k = 0; k < length / 4; ++k) {
@@ -367,6 +387,8 @@ struct FftPackedTwiddles {
     // Span 2^s starts after 6 * (4 + 8 + ... + 2^(s-3)) entries.
     static uint32_t offset(uint32_t s) { return 6 * ((uint32_t(1) << (s - 2)) - 4); }
     static uint32_t realOffset(uint32_t s) { return (uint32_t(1) << (s - 2)) - 8; }
+    // Span 2^s starts after 14 * (4 + 8 + ... + 2^(s-4)) entries.
+    static uint32_t offset8(uint32_t s) { return 14 * ((uint32_t(1) << (s - 3)) - 4); }
 };
 
 const FftPackedTwiddles& fftPackedTwiddles()
@@ -375,20 +397,60 @@ const FftPackedTwiddles& fftPackedTwiddles()
     return table;
 }
 
+// Where a pass reads its points: split real and imaginary arrays, or real
+// samples taken in pairs as the real and imaginary part of one point (the
+// real transform's input, read without a pass of its own to split it).
+struct FftSplitSource {
+    const double* re;
+    const double* im;
+
+    FFT_INLINE void load(uint32_t j, FftV4& r, FftV4& i) const
+    {
+        r = fftLoad(re + j);
+        i = fftLoad(im + j);
+    }
+    FftSplitSource at(uint32_t offset) const { return {re + offset, im + offset}; }
+};
+
+// Samples from count on read as zero.
+struct FftPairSource {
+    const double* samples;
+    uint32_t count;
+
+    FFT_INLINE void load(uint32_t j, FftV4& r, FftV4& i) const
+    {
+        if (2 * j + 8 <= count) {
+            const FftV4 a = fftLoad(samples + 2 * j), b = fftLoad(samples + 2 * j + 4);
+            r = __builtin_shufflevector(a, b, 0, 2, 4, 6);
+            i = __builtin_shufflevector(a, b, 1, 3, 5, 7);
+            return;
+        }
+        for (uint32_t l = 0; l < 4; ++l) {
+            const uint32_t x = 2 * (j + l);
+            r[l] = x < count ? samples[x] : 0.0;
+            i[l] = x + 1 < count ? samples[x + 1] : 0.0;
+        }
+    }
+    FftPairSource at(uint32_t offset) const
+    {
+        return {samples + 2 * offset, count > 2 * offset ? count - 2 * offset : 0};
+    }
+};
+
 // One radix-4 decimation-in-frequency pass over blocks of span 4q (q a
 // multiple of 4) from src to dst, which may be the same storage.
-template <bool Inverse>
-FFT_INLINE void fftPass4(const double* sre, const double* sim, double* dre, double* dim, uint32_t n, uint32_t q,
-                         const double* tw)
+template <bool Inverse, typename Source>
+FFT_INLINE void fftPass4(const Source& source, double* dre, double* dim, uint32_t n, uint32_t q, const double* tw)
 {
     const uint32_t span = 4 * q;
     for (uint32_t start = 0; start < n; start += span) {
         const double* w = tw;
         for (uint32_t j = start; j < start + q; j += 4, w += 24) {
-            FftV4 ar = fftLoad(sre + j), ai = fftLoad(sim + j);
-            FftV4 br = fftLoad(sre + j + q), bi = fftLoad(sim + j + q);
-            FftV4 cr = fftLoad(sre + j + 2 * q), ci = fftLoad(sim + j + 2 * q);
-            FftV4 dr = fftLoad(sre + j + 3 * q), di = fftLoad(sim + j + 3 * q);
+            FftV4 ar, ai, br, bi, cr, ci, dr, di;
+            source.load(j, ar, ai);
+            source.load(j + q, br, bi);
+            source.load(j + 2 * q, cr, ci);
+            source.load(j + 3 * q, dr, di);
             fftButterfly4<FftV4, Inverse>(ar, ai, br, bi, cr, ci, dr, di);
             fftRotate(br, bi, fftLoad(w + 8), Inverse ? -fftLoad(w + 12) : fftLoad(w + 12));
             fftRotate(cr, ci, fftLoad(w), Inverse ? -fftLoad(w + 4) : fftLoad(w + 4));
@@ -401,6 +463,65 @@ FFT_INLINE void fftPass4(const double* sre, const double* sim, double* dre, doub
             fftStore(dim + j + 2 * q, ci);
             fftStore(dre + j + 3 * q, dr);
             fftStore(dim + j + 3 * q, di);
+        }
+    }
+}
+
+// One radix-8 decimation-in-frequency pass over blocks of span 8q (q a
+// multiple of 4): three radix-2 stages in one read and write of the data,
+// with 7 rotations per 8 points instead of the 9 of one and a half radix-4
+// passes. Output p holds frequency rev3(p) of the eight, as the radix-2
+// stages would leave it.
+template <bool Inverse, typename Source>
+FFT_INLINE void fftPass8(const Source& source, double* dre, double* dim, uint32_t n, uint32_t q, const double* tw)
+{
+    constexpr double kH = 0.70710678118654752440;
+    const FftV4 h = fftSplat(kH);
+    const uint32_t span = 8 * q;
+    for (uint32_t start = 0; start < n; start += span) {
+        const double* w = tw;
+        for (uint32_t j = start; j < start + q; j += 4, w += 56) {
+            FftV4 r[8], i[8];
+            // First stage (span 8): sums to 0 ... 3, differences times W8^p
+            // to 4 ... 7; unrolled, so that the eight values stay in
+            // registers.
+#pragma GCC unroll 8
+            for (uint32_t p = 0; p < 4; ++p) {
+                FftV4 ar, ai, br, bi;
+                source.load(j + p * q, ar, ai);
+                source.load(j + (p + 4) * q, br, bi);
+                r[p] = ar + br;
+                i[p] = ai + bi;
+                r[p + 4] = ar - br;
+                i[p + 4] = ai - bi;
+            }
+            {
+                // W8^1 = (1 - i)h forward, (1 + i)h inverse.
+                const FftV4 a = r[5], b = i[5];
+                r[5] = Inverse ? (a - b) * h : (a + b) * h;
+                i[5] = Inverse ? (a + b) * h : (b - a) * h;
+                // W8^2 = -i forward, +i inverse.
+                const FftV4 c = r[6];
+                r[6] = Inverse ? -i[6] : i[6];
+                i[6] = Inverse ? c : -c;
+                // W8^3 = (-1 - i)h forward, (-1 + i)h inverse.
+                const FftV4 d = r[7], e = i[7];
+                r[7] = Inverse ? -(d + e) * h : (e - d) * h;
+                i[7] = Inverse ? (d - e) * h : -(d + e) * h;
+            }
+            fftButterfly4<FftV4, Inverse>(r[0], i[0], r[1], i[1], r[2], i[2], r[3], i[3]);
+            fftButterfly4<FftV4, Inverse>(r[4], i[4], r[5], i[5], r[6], i[6], r[7], i[7]);
+            fftStore(dre + j, r[0]);
+            fftStore(dim + j, i[0]);
+            // Unrolled, so that the eight values stay in registers.
+#pragma GCC unroll 8
+            for (uint32_t p = 1; p < 8; ++p) {
+                const FftV4 c = fftLoad(w + 8 * (p - 1));
+                const FftV4 sn = Inverse ? -fftLoad(w + 8 * (p - 1) + 4) : fftLoad(w + 8 * (p - 1) + 4);
+                fftRotate(r[p], i[p], c, sn);
+                fftStore(dre + j + p * q, r[p]);
+                fftStore(dim + j + p * q, i[p]);
+            }
         }
     }
 }
@@ -484,109 +605,156 @@ FFT_INLINE void fftLast8Reordered(const double* sre, const double* sim, double* 
 constexpr uint32_t kFftLevel1Block = 1024;
 constexpr uint32_t kFftLevel2Block = 16384;
 
-// The radix-4 passes from the input into the work storage, then the last
-// pass from there into the output in natural order.
-template <bool Inverse>
-FFT_INLINE void fftReordered(const double* inRe, const double* inIm, double* outRe, double* outIm, double* workRe,
-                             double* workIm, uint32_t stageCount, const uint32_t* reversed)
-{
-    const uint32_t n = uint32_t(1) << stageCount;
-    const FftPackedTwiddles& table = fftPackedTwiddles();
-    const double* sre = inRe;
-    const double* sim = inIm;
-    const uint32_t last = (stageCount & 1u) ? 3 : 2;
-    for (uint32_t s = stageCount; s > last; s -= 2) {
-        fftPass4<Inverse>(sre, sim, workRe, workIm, n, uint32_t(1) << (s - 2),
-                          table.packed + FftPackedTwiddles::offset(s));
-        sre = workRe;
-        sim = workIm;
+// The passes before the last one, from the longest span down. Radix-8
+// passes only take spans of up to 2^10 points: above that their eight
+// streams of each half, a power of two apart, share the first-level cache's
+// sets. Below it, as many of them as leave an even number of stages, then
+// radix-4 passes.
+struct FftPass {
+    uint32_t stages;  // span 2^stages
+    uint32_t radixBits;
+};
+
+struct FftPlan {
+    FftPass passes[FFTCalculator::MaxCoreStages / 2];
+    uint32_t count = 0;
+    uint32_t last = 2;
+
+    explicit FftPlan(uint32_t stageCount)
+    {
+        last = (stageCount & 1u) ? 3 : 2;
+        const uint32_t small = (stageCount & 1u) ? FftPackedTwiddles::MaxStages8 - 1 : FftPackedTwiddles::MaxStages8;
+        uint32_t s = stageCount;
+        for (; s > small; s -= 2)
+            passes[count++] = {s, 2};
+        uint32_t eights = ((s - last) / 3) & ~1u;
+        for (; eights > 0; --eights, s -= 3)
+            passes[count++] = {s, 3};
+        for (; s > last; s -= 2)
+            passes[count++] = {s, 2};
     }
+};
+
+template <bool Inverse, typename Source>
+FFT_INLINE void fftRunPass(const FftPass& pass, const Source& source, double* dre, double* dim, uint32_t n,
+                           const FftPackedTwiddles& table)
+{
+    if (pass.radixBits == 3)
+        fftPass8<Inverse>(source, dre, dim, n, uint32_t(1) << (pass.stages - 3),
+                          table.packed8 + FftPackedTwiddles::offset8(pass.stages));
+    else
+        fftPass4<Inverse>(source, dre, dim, n, uint32_t(1) << (pass.stages - 2),
+                          table.packed + FftPackedTwiddles::offset(pass.stages));
+}
+
+template <bool Inverse>
+FFT_INLINE void fftLastReordered(const double* workRe, const double* workIm, double* outRe, double* outIm, uint32_t n,
+                                 uint32_t last, const uint32_t* reversed)
+{
     if (last == 3)
         fftLast8Reordered<Inverse>(workRe, workIm, outRe, outIm, n, reversed);
     else
         fftLast4Reordered<Inverse>(workRe, workIm, outRe, outIm, n, reversed);
 }
 
-// The same for lengths above kFftLevel1Block, pass by pass on cache blocks.
-template <bool Inverse>
-FFT_INLINE void fftBlockedReordered(const double* inRe, const double* inIm, double* outRe, double* outIm,
-                                    double* workRe, double* workIm, uint32_t stageCount, const uint32_t* reversed)
+// The passes from the input into the work storage, then the last pass from
+// there into the output in natural order. Every plan from 16 points on has
+// a pass before the last one, so the input is read once, by the first.
+template <bool Inverse, typename Source>
+FFT_INLINE void fftReordered(const Source& in, double* outRe, double* outIm, double* workRe, double* workIm,
+                             uint32_t stageCount, const uint32_t* reversed)
 {
     const uint32_t n = uint32_t(1) << stageCount;
     const FftPackedTwiddles& table = fftPackedTwiddles();
-    const uint32_t last = (stageCount & 1u) ? 3 : 2;
-    // Each pass reads from the input the first time a block is touched and
-    // from the work storage after that.
+    const FftPlan plan(stageCount);
+    const FftSplitSource work{workRe, workIm};
+    fftRunPass<Inverse>(plan.passes[0], in, workRe, workIm, n, table);
+    for (uint32_t p = 1; p < plan.count; ++p)
+        fftRunPass<Inverse>(plan.passes[p], work, workRe, workIm, n, table);
+    fftLastReordered<Inverse>(workRe, workIm, outRe, outIm, n, plan.last, reversed);
+}
+
+// A pass over one block, from the input if no pass has touched it yet.
+template <bool Inverse, typename Source>
+FFT_INLINE void fftRunBlockPass(const FftPass& pass, const Source& in, bool& fromInput, double* workRe, double* workIm,
+                                uint32_t offset, uint32_t length, const FftPackedTwiddles& table)
+{
+    if (fromInput)
+        fftRunPass<Inverse>(pass, in.at(offset), workRe + offset, workIm + offset, length, table);
+    else
+        fftRunPass<Inverse>(pass, FftSplitSource{workRe + offset, workIm + offset}, workRe + offset, workIm + offset,
+                            length, table);
+    fromInput = false;
+}
+
+// The same for lengths above kFftLevel1Block, pass by pass on cache blocks.
+template <bool Inverse, typename Source>
+FFT_INLINE void fftBlockedReordered(const Source& in, double* outRe, double* outIm, double* workRe, double* workIm,
+                                    uint32_t stageCount, const uint32_t* reversed)
+{
+    const uint32_t n = uint32_t(1) << stageCount;
+    const FftPackedTwiddles& table = fftPackedTwiddles();
+    const FftPlan plan(stageCount);
     bool fromInput = true;
-    uint32_t s = stageCount;
-    for (; s > last && (uint32_t(1) << s) > kFftLevel2Block; s -= 2) {
-        fftPass4<Inverse>(fromInput ? inRe : workRe, fromInput ? inIm : workIm, workRe, workIm, n,
-                          uint32_t(1) << (s - 2), table.packed + FftPackedTwiddles::offset(s));
-        fromInput = false;
-    }
-    const uint32_t outer = uint32_t(1) << s;
-    for (uint32_t o2 = 0; s > last && o2 < n; o2 += outer) {
-        bool blockFromInput = fromInput;
-        uint32_t t = s;
-        for (; t > last && (uint32_t(1) << t) > kFftLevel1Block; t -= 2) {
-            fftPass4<Inverse>((blockFromInput ? inRe : workRe) + o2, (blockFromInput ? inIm : workIm) + o2, workRe + o2,
-                              workIm + o2, outer, uint32_t(1) << (t - 2), table.packed + FftPackedTwiddles::offset(t));
-            blockFromInput = false;
-        }
-        const uint32_t inner = uint32_t(1) << t;
-        for (uint32_t o1 = o2; t > last && o1 < o2 + outer; o1 += inner) {
-            bool innerFromInput = blockFromInput;
-            for (uint32_t u = t; u > last; u -= 2) {
-                fftPass4<Inverse>((innerFromInput ? inRe : workRe) + o1, (innerFromInput ? inIm : workIm) + o1,
-                                  workRe + o1, workIm + o1, inner, uint32_t(1) << (u - 2),
-                                  table.packed + FftPackedTwiddles::offset(u));
-                innerFromInput = false;
+    uint32_t p = 0;
+    for (; p < plan.count && (uint32_t(1) << plan.passes[p].stages) > kFftLevel2Block; ++p)
+        fftRunBlockPass<Inverse>(plan.passes[p], in, fromInput, workRe, workIm, 0, n, table);
+    if (p < plan.count) {
+        const uint32_t outer = std::min(n, kFftLevel2Block);
+        uint32_t mid = p;
+        while (mid < plan.count && (uint32_t(1) << plan.passes[mid].stages) > kFftLevel1Block)
+            ++mid;
+        for (uint32_t o2 = 0; o2 < n; o2 += outer) {
+            bool blockFromInput = fromInput;
+            for (uint32_t t = p; t < mid; ++t)
+                fftRunBlockPass<Inverse>(plan.passes[t], in, blockFromInput, workRe, workIm, o2, outer, table);
+            if (mid == plan.count)
+                continue;
+            const uint32_t inner = std::min(outer, kFftLevel1Block);
+            for (uint32_t o1 = o2; o1 < o2 + outer; o1 += inner) {
+                bool innerFromInput = blockFromInput;
+                for (uint32_t u = mid; u < plan.count; ++u)
+                    fftRunBlockPass<Inverse>(plan.passes[u], in, innerFromInput, workRe, workIm, o1, inner, table);
             }
         }
     }
-    if (last == 3)
-        fftLast8Reordered<Inverse>(workRe, workIm, outRe, outIm, n, reversed);
-    else
-        fftLast4Reordered<Inverse>(workRe, workIm, outRe, outIm, n, reversed);
+    fftLastReordered<Inverse>(workRe, workIm, outRe, outIm, n, plan.last, reversed);
 }
 
 FFT_CLONES void fftForwardReordered(const double* inRe, const double* inIm, double* outRe, double* outIm,
                                     double* workRe, double* workIm, uint32_t stageCount, const uint32_t* reversed)
 {
-    fftReordered<false>(inRe, inIm, outRe, outIm, workRe, workIm, stageCount, reversed);
+    fftReordered<false>(FftSplitSource{inRe, inIm}, outRe, outIm, workRe, workIm, stageCount, reversed);
 }
 
 FFT_CLONES void fftInverseReordered(const double* inRe, const double* inIm, double* outRe, double* outIm,
                                     double* workRe, double* workIm, uint32_t stageCount, const uint32_t* reversed)
 {
-    fftReordered<true>(inRe, inIm, outRe, outIm, workRe, workIm, stageCount, reversed);
+    fftReordered<true>(FftSplitSource{inRe, inIm}, outRe, outIm, workRe, workIm, stageCount, reversed);
 }
 
 FFT_CLONES void fftForwardBlocked(const double* inRe, const double* inIm, double* outRe, double* outIm, double* workRe,
                                   double* workIm, uint32_t stageCount, const uint32_t* reversed)
 {
-    fftBlockedReordered<false>(inRe, inIm, outRe, outIm, workRe, workIm, stageCount, reversed);
+    fftBlockedReordered<false>(FftSplitSource{inRe, inIm}, outRe, outIm, workRe, workIm, stageCount, reversed);
 }
 
 FFT_CLONES void fftInverseBlocked(const double* inRe, const double* inIm, double* outRe, double* outIm, double* workRe,
                                   double* workIm, uint32_t stageCount, const uint32_t* reversed)
 {
-    fftBlockedReordered<true>(inRe, inIm, outRe, outIm, workRe, workIm, stageCount, reversed);
+    fftBlockedReordered<true>(FftSplitSource{inRe, inIm}, outRe, outIm, workRe, workIm, stageCount, reversed);
 }
 
-// Even samples to re, odd ones to im, for pairs pairs.
-FFT_CLONES void fftDeinterleave(const double* samples, double* re, double* im, uint32_t pairs)
+// The forward transform of count real samples taken in pairs as points
+// (zeros from count on), 2^stageCount points.
+FFT_CLONES void fftPairsForward(const double* samples, uint32_t count, double* outRe, double* outIm, double* workRe,
+                                double* workIm, uint32_t stageCount, const uint32_t* reversed)
 {
-    uint32_t k = 0;
-    for (; k + 4 <= pairs; k += 4) {
-        const FftV4 a = fftLoad(samples + 2 * k), b = fftLoad(samples + 2 * k + 4);
-        fftStore(re + k, __builtin_shufflevector(a, b, 0, 2, 4, 6));
-        fftStore(im + k, __builtin_shufflevector(a, b, 1, 3, 5, 7));
-    }
-    for (; k < pairs; ++k) {
-        re[k] = samples[2 * k];
-        im[k] = samples[2 * k + 1];
-    }
+    const FftPairSource in{samples, count};
+    if ((uint32_t(1) << stageCount) > kFftLevel1Block)
+        fftBlockedReordered<false>(in, outRe, outIm, workRe, workIm, stageCount, reversed);
+    else
+        fftReordered<false>(in, outRe, outIm, workRe, workIm, stageCount, reversed);
 }
 
 // From the half-length transform Z of z[k] = x[2k] + i x[2k+1] to bins
@@ -836,27 +1004,13 @@ void FFTCalculator::realTransform(const double* samples, uint32_t count, double*
     FftScratch& scratch = fftScratch();
 #ifdef FFT_VECTOR_CORE
     if (stageCount >= FftPackedTwiddles::MinStages + 1) {
-        // Even samples as the real part, odd ones as the imaginary part.
+        // Even samples as the real part, odd ones as the imaginary part,
+        // read so by the first pass.
         const uint32_t half = n / 2;
-        if (scratch.inRe.size() < half) {
-            scratch.inRe.resize(half);
-            scratch.inIm.resize(half);
-        }
-        double* zr = scratch.inRe.data();
-        double* zi = scratch.inIm.data();
-        const uint32_t pairs = count / 2;
-        fftDeinterleave(samples, zr, zi, pairs);
-        uint32_t k = pairs;
-        if (count & 1u) {
-            zr[k] = samples[count - 1];
-            zi[k] = 0.0;
-            ++k;
-        }
-        for (; k < half; ++k) {
-            zr[k] = 0.0;
-            zi[k] = 0.0;
-        }
-        transform(zr, zi, outRe, outIm, stageCount - 1, false);
+        const uint32_t stages = stageCount - 1;
+        scratch.reserve(half);
+        const uint32_t* reversed = scratch.reversedSteps(stages, (stages & 1u) ? 3 : 2);
+        fftPairsForward(samples, count, outRe, outIm, scratch.workRe, scratch.workIm, stages, reversed);
         const FftPackedTwiddles& table = fftPackedTwiddles();
         const uint32_t offset = FftPackedTwiddles::realOffset(stageCount);
         fftRealPostPass(outRe, outIm, half, table.realCos + offset, table.realSin + offset);

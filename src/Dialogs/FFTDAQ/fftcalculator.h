@@ -58,7 +58,8 @@ public:
     static uint32_t reverseBits(uint32_t value, uint32_t bits);
     // The whole transform of 2^stageCount points into natural order, from
     // the input to the output (the same storage or apart); from 16 points
-    // on without a permutation pass of its own. Work storage is kept per
+    // on without a permutation pass of its own, in radix-8 and radix-4
+    // passes. Work storage is kept per
     // thread, so only a thread's first transform of a length allocates.
     static void transform(const double* inRe, const double* inIm, double* outRe, double* outIm, uint32_t stageCount,
                           bool inverse);

@@ -280,7 +280,7 @@ TEST(FFTCalculatorTest, LongTransformsMatchTheInPlaceCore)
 {
     std::mt19937 rng(11);
     std::uniform_real_distribution<double> dist(-1.0, 1.0);
-    for (uint32_t stages : {12u, 13u, 15u, 16u}) {
+    for (uint32_t stages : {12u, 13u, 14u, 15u, 16u}) {
         const uint32_t n = 1u << stages;
         std::vector<double> re(n), im(n);
         for (uint32_t i = 0; i < n; ++i) {
@@ -317,8 +317,10 @@ TEST(FFTCalculatorTest, RealTransformMatchesTheComplexOneWithAZeroImaginaryPart)
         uint32_t stages;
         uint32_t count;  // samples given; the rest pads with zeros
     };
-    const Row rows[] = {{0, 1},  {1, 2},  {3, 5},     {4, 16},    {5, 32},
-                        {5, 31}, {6, 33}, {10, 1000}, {11, 2048}, {16, 65536}};
+    // Padded lengths past 2048 samples too, whose first pass runs on cache
+    // blocks (the page's longest window among them) or on the whole array.
+    const Row rows[] = {{0, 1},     {1, 2},     {3, 5},     {4, 16},    {5, 32},    {5, 31},     {6, 33},
+                        {10, 1000}, {10, 1021}, {11, 2048}, {12, 2499}, {13, 8190}, {16, 40001}, {16, 65536}};
     for (const Row& r : rows) {
         const uint32_t n = 1u << r.stages;
         std::vector<double> samples(r.count);
