@@ -226,7 +226,11 @@ int32 Decode4ByteValue(const uint8* data, int32& position, int32 typeCode)
     if (!data) {
         return 0;
     }
-    const int32 value = DecodeGroup4(data + position, typeCode == 15 || typeCode == 16 || typeCode == 18);
+    const uint8* p = data + position;
+    int32 value = (int32(p[0] & 7) << 21) | (int32(p[1] & 0x7F) << 14) | (int32(p[2] & 0x7F) << 7) | int32(p[3] & 0x7F);
+    if ((p[0] & 0x08) && (typeCode == 15 || typeCode == 16 || typeCode == 18)) {
+        value -= 1 << 24;
+    }
     position += 4;
     return value;
 }

@@ -40,16 +40,6 @@ inline int32 Word32LE(const uint8* p)
 {
     return int32(uint32(p[0]) | (uint32(p[1]) << 8) | (uint32(p[2]) << 16) | (uint32(p[3]) << 24));
 }
-// The value of the group at p; signedGroup for the type codes whose bit 3
-// of the first byte is the sign (15, 16, 18).
-inline int32 DecodeGroup4(const uint8* p, bool signedGroup)
-{
-    int32 value = (int32(p[0] & 7) << 21) | (int32(p[1] & 0x7F) << 14) | (int32(p[2] & 0x7F) << 7) | int32(p[3] & 0x7F);
-    if (signedGroup && (p[0] & 0x08)) {
-        value -= 1 << 24;
-    }
-    return value;
-}
 // 18-bit value of a 3-byte group, lowest 6 bits first. +3.
 int32 Decode3ByteValue(const uint8* data, int32& position);
 // The low (high) bytes of fieldLength / 2 little-endian words, lowest
