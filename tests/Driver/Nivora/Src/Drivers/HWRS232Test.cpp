@@ -163,7 +163,8 @@ TEST_F(HWRS232Test, SensorsOnOneLineShareOneDriverAndOneReadThread)
     EXPECT_EQ(CountThreads("NVLRS232"), before + 1);
     EXPECT_EQ(s2->Command("ID?\r\n"), "ABC\r\n->");
     s2.reset();
-    EXPECT_EQ(CountThreads("NVLRS232"), before);
+    // A joined thread leaves the task list a moment after the join returns.
+    EXPECT_TRUE(WaitUntil([&] { return CountThreads("NVLRS232") == before; })) << CountThreads("NVLRS232");
     EXPECT_EQ(HWRS232::RS232DrvManager::Instance().DriverCount(), 0);
 }
 
