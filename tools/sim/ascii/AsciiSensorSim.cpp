@@ -298,6 +298,10 @@ void AsciiSensorSim::StreamLoop()
     auto pause = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
     // Kept across batches: its storage is reused.
     std::string bytes;
+    // Answers wait for the batch under way: a stream that fell behind (video
+    // lines of kilobytes) catches up in batches of about this size.
+    constexpr size_t kBatchBytes = 256 * 1024;
+    size_t frameBytes = 0;
     while (m_StreamRun.load()) {
         m_StreamPasses.fetch_add(1);
         double rate = 0.0;
@@ -331,6 +335,9 @@ void AsciiSensorSim::StreamLoop()
             pause(1);
             continue;
         }
+        if (frameBytes > 0) {
+            due = std::min<uint64_t>(due, std::max<size_t>(1, kBatchBytes / frameBytes));
+        }
         bytes.clear();
         {
             std::lock_guard<std::mutex> lock(m_Lock);
@@ -348,6 +355,7 @@ void AsciiSensorSim::StreamLoop()
             pause(2);
             continue;
         }
+        frameBytes = (bytes.size() + due - 1) / due;
         if (!InTune()) {
             // The driver's port is at another rate: nothing readable arrives.
             sent += due;

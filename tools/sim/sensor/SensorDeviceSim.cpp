@@ -138,7 +138,7 @@ bool SensorDeviceSim::Send(const std::string& bytes)
     }
     // Whole writes: an answer never lands inside other bytes.
     std::lock_guard<std::mutex> lock(m_WriteLock);
-    return m_Pty.WriteAll(bytes);
+    return m_Pty.WriteAll(bytes, 5000, &m_Running);
 }
 
 std::string SensorDeviceSim::Received() const
@@ -236,7 +236,7 @@ void SensorDeviceSim::RunPty()
         }
         for (const std::string& answer : Take(buf, size_t(n))) {
             std::lock_guard<std::mutex> lock(m_WriteLock);
-            m_Pty.WriteAll(answer);
+            m_Pty.WriteAll(answer, 5000, &m_Running);
             m_AnswersWritten.fetch_add(1);
         }
     }

@@ -73,15 +73,21 @@ void PtyPair::CloseSlave()
     }
 }
 
-bool PtyPair::WriteAll(const void* data, size_t count, int timeoutMs)
+bool PtyPair::WriteAll(const void* data, size_t count, int timeoutMs, const std::atomic<bool>* keepOn)
 {
     const char* p = static_cast<const char*>(data);
-    const int64_t deadline = timeoutMs < 0 ? -1 : NowMs() + timeoutMs;
+    int64_t deadline = timeoutMs < 0 ? -1 : NowMs() + timeoutMs;
     while (count > 0) {
+        if (keepOn && !keepOn->load()) {
+            return false;
+        }
         ssize_t n = write(m_Master, p, count);
         if (n > 0) {
             p += n;
             count -= size_t(n);
+            if (deadline >= 0) {
+                deadline = NowMs() + timeoutMs;
+            }
             continue;
         }
         if (n < 0 && errno == EINTR) {
@@ -90,13 +96,14 @@ bool PtyPair::WriteAll(const void* data, size_t count, int timeoutMs)
         if (n < 0 && errno != EAGAIN) {
             return false;
         }
-        int wait = 100;
+        // Short waits when a stop may come: it is seen within 20 ms.
+        int wait = keepOn ? 20 : 100;
         if (deadline >= 0) {
             int64_t left = deadline - NowMs();
             if (left <= 0) {
                 return false;
             }
-            wait = int(left < 100 ? left : 100);
+            wait = int(left < wait ? left : wait);
         }
         struct pollfd pfd = {m_Master, POLLOUT, 0};
         poll(&pfd, 1, wait);

@@ -29,12 +29,14 @@ public:
     int Slave() const { return m_Slave.load(); }
     const std::string& SlavePath() const { return m_SlavePath; }
 
-    // Writes everything, waiting while the pty is full; false on error or
-    // when timeoutMs (< 0: for ever) passes.
-    bool WriteAll(const void* data, size_t count, int timeoutMs = 5000);
-    bool WriteAll(const std::string& bytes, int timeoutMs = 5000)
+    // Writes everything, waiting while the pty is full; false on error, when
+    // the reader took nothing for timeoutMs (< 0: wait for ever) or when
+    // keepOn turns false. A slow reader is waited for: a large write is not
+    // cut inside a frame because it takes long as a whole.
+    bool WriteAll(const void* data, size_t count, int timeoutMs = 5000, const std::atomic<bool>* keepOn = nullptr);
+    bool WriteAll(const std::string& bytes, int timeoutMs = 5000, const std::atomic<bool>* keepOn = nullptr)
     {
-        return WriteAll(bytes.data(), bytes.size(), timeoutMs);
+        return WriteAll(bytes.data(), bytes.size(), timeoutMs, keepOn);
     }
     // Whatever arrives within timeoutMs (returns early once anything came).
     std::string ReadSome(int timeoutMs, size_t maxBytes = 65536);

@@ -26,6 +26,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
 
 namespace {
@@ -38,6 +39,14 @@ bool waitFor(const std::function<bool()>& condition)
         QTest::qWait(10);
     }
     return condition();
+}
+
+std::string commandsOf(const NivoraSim::AsciiSensorSim& device)
+{
+    std::string all;
+    for (const std::string& line : device.Commands())
+        all += line;
+    return all;
 }
 
 bool received(const NivoraSim::AsciiSensorSim& device, const std::string& line)
@@ -60,7 +69,10 @@ TEST(VideoDAQOverTheDriver, RegionsAndThresholdReachTheOtr3966)
     // The Abs video signal is among the RS-422 outputs.
     device.SetEntry("answer", "GETOUTINFO_RS422", "01PEAK01 01PEAK01AMOUNT 01SHUTTER TIMESTAMP 01ABS");
     device.SetEntry("answer", "OUT_RS422", "01PEAK01 01AMOUNT 01SHUTTER TIMESTAMP 01ABS");
-    device.SetEntry("video", "every", "1");
+    // About the 20 lines a second 921600 Bd carry at 2.5 kHz: a line with
+    // every frame would be 10 MB/s, which a loaded machine cannot read while
+    // the answers wait behind it.
+    device.SetEntry("video", "every", "125");
     ASSERT_TRUE(device.StartPty());
     auto* wrapper = NivoraQt::createSensorInstanceForType(55, 0);
     const QVariantMap parameters{{"IP_Interface", "RS232"},
@@ -70,6 +82,11 @@ TEST(VideoDAQOverTheDriver, RegionsAndThresholdReachTheOtr3966)
                                  // loaded machine may hold the simulator up.
                                  {"CP_BaseLevelTimeout", 3000.0}};
     QString text;
+    const auto began = std::chrono::steady_clock::now();
+    const auto msSince = [&began]() {
+        return std::to_string(
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - began).count());
+    };
     ASSERT_EQ(0, wrapper->openSensor(parameters, &text)) << text.toStdString();
     ManagedSensorInstance managed(NivoraQt::SensorInfo(parameters, 55), wrapper, 0);
     auto* stream = managed.getService<SignalOutputStream>();
@@ -81,10 +98,14 @@ TEST(VideoDAQOverTheDriver, RegionsAndThresholdReachTheOtr3966)
     {
         DialogVideoDisplayPlugin page(&managed, nullptr);
         ASSERT_NE(nullptr, page.roiControl());
+        const std::string opened = msSince();
         ASSERT_EQ(0, stream->startDAQ(1));
+        const std::string started = msSince();
         page.showPage();
         page.resume();
-        ASSERT_TRUE(waitFor([&]() { return page.currentChannelInfos().arrayChannelCount() >= 1; }));
+        ASSERT_TRUE(waitFor([&]() { return page.currentChannelInfos().arrayChannelCount() >= 1; }))
+            << "opened after " << opened << " ms, started after " << started << " ms; the sensor was sent:\n"
+            << commandsOf(device);
         // The sensor's ranges arrive with the reads of the resume.
         ASSERT_TRUE(waitFor([&]() { return page.storedRoiValues().value(0).size() == 2; }));
         EXPECT_EQ((QVector<QPair<int, int>>{{100, 1900}, {2000, 2040}}), page.storedRoiValues().at(0));
