@@ -6,6 +6,8 @@
 // best made with it, with the core's real transform beside it. Every size first checks that both sides agree within
 // 1e-9 relative on the same input; a disagreement fails the run.
 // Counters: transforms/s; the FFTW runs of the same size give the ratio.
+// BM_FFTVersusFFTW and BM_FFTRealVersusFFTW give the ratios themselves: each
+// side timed in turn in short slices, the ratio the median of the slices'.
 // BM_FFTCoreRadix2 keeps the earlier radix-2 core (one twiddle recurrence
 // per stage) for the before/after comparison in the same run.
 #include "Dialogs/FFTDAQ/fftcalculator.h"
@@ -14,9 +16,13 @@
 #include <fftw3.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <random>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -303,6 +309,236 @@ void BM_FFTWRealMeasure(benchmark::State& state)
     fftwReal(state, FFTW_MEASURE);
 }
 
+// Sides compared in turn: each runs its transform reps times, its input
+// loaded afresh every time as in the benchmarks above.
+using FftBenchSide = std::function<void(int reps)>;
+
+double fftBenchSliceMs(const FftBenchSide& side, int reps)
+{
+    const auto start = std::chrono::steady_clock::now();
+    side(reps);
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+double fftBenchMedian(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n == 0 ? 0.0 : n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// A speed goal is a figure, never a failure: the goal as a counter and
+// "meets_" + name as 1 or 0.
+void fftBenchFloor(benchmark::State& state, const std::string& name, double value, double floor)
+{
+    state.counters[name] = floor;
+    state.counters["meets_" + name] = value >= floor ? 1.0 : 0.0;
+}
+
+// Each peer's slice lasts about this long, ours does the same number of
+// transforms; a burst of load on the machine then falls on both sides of a
+// round instead of on one benchmark.
+constexpr int kFftBenchRounds = 31;
+constexpr double kFftBenchSliceMs = 2.0;
+
+// ours against each peer in rounds, the order turning each round; sets
+// "ours_us", "<name>_us" and "vs_<name>" (the median of the rounds' ratio
+// peer time / ours, above 1 when ours is faster) and returns the ratios.
+std::vector<double> fftBenchInTurn(benchmark::State& state, const FftBenchSide& ours,
+                                   const std::vector<std::pair<std::string, FftBenchSide>>& peers)
+{
+    // Warm caches and first-use work, then the reps that fill a slice.
+    ours(3);
+    double slowest = fftBenchSliceMs(ours, 3) / 3;
+    for (const auto& peer : peers) {
+        peer.second(3);
+        slowest = std::max(slowest, fftBenchSliceMs(peer.second, 3) / 3);
+    }
+    const int reps = std::max(2, int(std::ceil(kFftBenchSliceMs / slowest)));
+    std::vector<double> oursMs;
+    std::vector<std::vector<double>> peerMs(peers.size()), ratios(peers.size());
+    for (auto _ : state) {
+        for (int round = 0; round < kFftBenchRounds; ++round) {
+            const bool oursFirst = round % 2 == 0;
+            std::vector<double> slice(peers.size());
+            double mine = oursFirst ? fftBenchSliceMs(ours, reps) : 0.0;
+            for (size_t p = 0; p < peers.size(); ++p)
+                slice[p] = fftBenchSliceMs(peers[p].second, reps);
+            if (!oursFirst)
+                mine = fftBenchSliceMs(ours, reps);
+            oursMs.push_back(mine);
+            for (size_t p = 0; p < peers.size(); ++p) {
+                peerMs[p].push_back(slice[p]);
+                ratios[p].push_back(slice[p] / mine);
+            }
+        }
+        double total = 0;
+        for (double ms : oursMs)
+            total += ms;
+        state.SetIterationTime(total / 1000);
+    }
+    state.counters["ours_us"] = fftBenchMedian(oursMs) * 1000 / reps;
+    std::vector<double> result;
+    for (size_t p = 0; p < peers.size(); ++p) {
+        state.counters[peers[p].first + "_us"] = fftBenchMedian(peerMs[p]) * 1000 / reps;
+        result.push_back(fftBenchMedian(ratios[p]));
+        state.counters["vs_" + peers[p].first] = result.back();
+    }
+    return result;
+}
+
+// An FFTW plan with its arrays, freed with it.
+struct FftwPlanned {
+    fftw_plan plan = nullptr;
+    double* realIn = nullptr;
+    fftw_complex* in = nullptr;
+    fftw_complex* out = nullptr;
+
+    FftwPlanned() = default;
+    FftwPlanned(const FftwPlanned&) = delete;
+    FftwPlanned& operator=(const FftwPlanned&) = delete;
+    ~FftwPlanned()
+    {
+        if (plan)
+            fftw_destroy_plan(plan);
+        fftw_free(realIn);
+        fftw_free(in);
+        fftw_free(out);
+    }
+};
+
+std::unique_ptr<FftwPlanned> fftwComplexPlan(int n, unsigned planner)
+{
+    auto p = std::make_unique<FftwPlanned>();
+    p->in = fftw_alloc_complex(n);
+    p->out = fftw_alloc_complex(n);
+    p->plan = fftw_plan_dft_1d(n, p->in, p->out, FFTW_FORWARD, planner);
+    return p;
+}
+
+std::unique_ptr<FftwPlanned> fftwRealPlan(int n, unsigned planner)
+{
+    auto p = std::make_unique<FftwPlanned>();
+    p->realIn = fftw_alloc_real(n);
+    p->out = fftw_alloc_complex(n / 2 + 1);
+    p->plan = fftw_plan_dft_r2c_1d(n, p->realIn, p->out, planner);
+    return p;
+}
+
+// The core's complex transform beside FFTW's estimated and measured plans,
+// timed in turn on the same input after each side is checked against FFTW.
+void BM_FFTVersusFFTW(benchmark::State& state)
+{
+    const uint32_t n = uint32_t(state.range(0));
+    const uint32_t stages = fftBenchStages(n);
+    const FftBenchInput in = fftBenchInput(n);
+    const std::vector<fftw_complex> ref = fftwReference(in);
+    std::vector<double> re(n), im(n);
+    const FftBenchSide ours = [&](int reps) {
+        for (int r = 0; r < reps; ++r) {
+            FFTCalculator::transform(in.re.data(), in.im.data(), re.data(), im.data(), stages, false);
+            benchmark::DoNotOptimize(re.data());
+            benchmark::ClobberMemory();
+        }
+    };
+    ours(1);
+    if (!fftBenchAgrees(re, im, ref)) {
+        state.SkipWithError("result differs from FFTW");
+        return;
+    }
+    const std::unique_ptr<FftwPlanned> estimate = fftwComplexPlan(int(n), FFTW_ESTIMATE);
+    const std::unique_ptr<FftwPlanned> measure = fftwComplexPlan(int(n), FFTW_MEASURE);
+    const auto fftwSide = [&in, n](const FftwPlanned& planned) {
+        const FftwPlanned* p = &planned;
+        return [&in, n, p](int reps) {
+            for (int r = 0; r < reps; ++r) {
+                for (uint32_t i = 0; i < n; ++i) {
+                    p->in[i][0] = in.re[i];
+                    p->in[i][1] = in.im[i];
+                }
+                fftw_execute(p->plan);
+                benchmark::DoNotOptimize(p->out);
+                benchmark::ClobberMemory();
+            }
+        };
+    };
+    for (const FftwPlanned* p : {estimate.get(), measure.get()}) {
+        fftwSide (*p)(1);
+        std::vector<double> pr(n), pi(n);
+        for (uint32_t k = 0; k < n; ++k) {
+            pr[k] = p->out[k][0];
+            pi[k] = p->out[k][1];
+        }
+        if (!fftBenchAgrees(pr, pi, ref)) {
+            state.SkipWithError("FFTW's plans differ");
+            return;
+        }
+    }
+    const std::vector<double> ratios =
+        fftBenchInTurn(state, ours, {{"estimate", fftwSide(*estimate)}, {"measure", fftwSide(*measure)}});
+    if (ratios.size() == 2) {
+        fftBenchFloor(state, "floor_vs_estimate", ratios[0], 1.0);
+        fftBenchFloor(state, "floor_vs_measure", ratios[1], 1.0);
+    }
+}
+
+// The core's real transform beside FFTW's real-input plans, as above.
+void BM_FFTRealVersusFFTW(benchmark::State& state)
+{
+    const uint32_t n = uint32_t(state.range(0));
+    const uint32_t stages = fftBenchStages(n);
+    const FftBenchInput in = fftBenchInput(n);
+    FftBenchInput realOnly{in.re, std::vector<double>(n, 0.0)};
+    const std::vector<fftw_complex> full = fftwReference(realOnly);
+    std::vector<fftw_complex> half(n / 2 + 1);
+    std::copy_n(&full[0][0], 2 * half.size(), &half[0][0]);
+    std::vector<double> re(n / 2 + 1), im(n / 2 + 1);
+    const FftBenchSide ours = [&](int reps) {
+        for (int r = 0; r < reps; ++r) {
+            FFTCalculator::realTransform(in.re.data(), n, re.data(), im.data(), stages);
+            benchmark::DoNotOptimize(re.data());
+            benchmark::ClobberMemory();
+        }
+    };
+    ours(1);
+    if (!fftBenchAgrees(re, im, half)) {
+        state.SkipWithError("result differs from FFTW");
+        return;
+    }
+    const std::unique_ptr<FftwPlanned> estimate = fftwRealPlan(int(n), FFTW_ESTIMATE);
+    const std::unique_ptr<FftwPlanned> measure = fftwRealPlan(int(n), FFTW_MEASURE);
+    const auto fftwSide = [&in](const FftwPlanned& planned) {
+        const FftwPlanned* p = &planned;
+        return [&in, p](int reps) {
+            for (int r = 0; r < reps; ++r) {
+                std::copy(in.re.begin(), in.re.end(), p->realIn);
+                fftw_execute(p->plan);
+                benchmark::DoNotOptimize(p->out);
+                benchmark::ClobberMemory();
+            }
+        };
+    };
+    for (const FftwPlanned* p : {estimate.get(), measure.get()}) {
+        fftwSide (*p)(1);
+        std::vector<double> pr(n / 2 + 1), pi(n / 2 + 1);
+        for (uint32_t k = 0; k <= n / 2; ++k) {
+            pr[k] = p->out[k][0];
+            pi[k] = p->out[k][1];
+        }
+        if (!fftBenchAgrees(pr, pi, half)) {
+            state.SkipWithError("FFTW's real-input plans differ");
+            return;
+        }
+    }
+    const std::vector<double> ratios =
+        fftBenchInTurn(state, ours, {{"r2c_estimate", fftwSide(*estimate)}, {"r2c_measure", fftwSide(*measure)}});
+    // The spectrum page's window.
+    if (n == 2048 && ratios.size() == 2) {
+        fftBenchFloor(state, "floor_vs_r2c_estimate", ratios[0], 0.7);
+        fftBenchFloor(state, "floor_vs_r2c_measure", ratios[1], 0.7);
+    }
+}
+
 }  // namespace
 
 BENCHMARK(BM_FFTCalculator)->RangeMultiplier(2)->Range(512, 4096);
@@ -313,4 +549,7 @@ BENCHMARK(BM_FFTW)->RangeMultiplier(2)->Range(512, 65536);
 BENCHMARK(BM_FFTWReal)->RangeMultiplier(2)->Range(512, 65536);
 BENCHMARK(BM_FFTWMeasure)->RangeMultiplier(2)->Range(512, 65536);
 BENCHMARK(BM_FFTWRealMeasure)->RangeMultiplier(2)->Range(512, 65536);
+// One iteration of many rounds; the ratios are the figures.
+BENCHMARK(BM_FFTVersusFFTW)->RangeMultiplier(2)->Range(512, 65536)->Iterations(1)->UseManualTime();
+BENCHMARK(BM_FFTRealVersusFFTW)->RangeMultiplier(2)->Range(512, 65536)->Iterations(1)->UseManualTime();
 BENCHMARK_MAIN();
