@@ -16,8 +16,8 @@
 #include <fftw3.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <random>
@@ -313,11 +313,20 @@ void BM_FFTWRealMeasure(benchmark::State& state)
 // loaded afresh every time as in the benchmarks above.
 using FftBenchSide = std::function<void(int reps)>;
 
+// ms of the thread's own CPU time: time the thread spends descheduled, while
+// another process has its core, counts for neither side.
+double fftBenchThreadMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1000.0 + double(ts.tv_nsec) / 1e6;
+}
+
 double fftBenchSliceMs(const FftBenchSide& side, int reps)
 {
-    const auto start = std::chrono::steady_clock::now();
+    const double start = fftBenchThreadMs();
     side(reps);
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    return fftBenchThreadMs() - start;
 }
 
 double fftBenchMedian(std::vector<double> v)
