@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -814,6 +815,8 @@ struct FftScratch {
     // length: the radix-4 streams of both halves then fall into different
     // cache sets instead of one.
     static constexpr uint32_t kImaginaryShift = 72;
+    // Doubles per cache line: room to move the start onto one.
+    static constexpr uint32_t kLine = 8;
     std::vector<double> work, inRe, inIm;
     std::vector<uint32_t> reversed[FFTCalculator::MaxCoreStages + 1];
     double* workRe = nullptr;
@@ -821,10 +824,16 @@ struct FftScratch {
 
     void reserve(uint32_t n)
     {
-        if (work.size() < 2 * std::size_t(n) + kImaginaryShift)
-            work.resize(2 * std::size_t(n) + kImaginaryShift);
-        workRe = work.data();
-        workIm = work.data() + n + kImaginaryShift;
+        const std::size_t size = 2 * std::size_t(n) + kImaginaryShift + kLine;
+        if (work.size() < size)
+            work.resize(size);
+        // Both halves start on a cache line, wherever the allocator put the
+        // storage: no vector load or store of the passes then straddles two
+        // lines (malloc's 16-byte alignment costs 10 to 20 % otherwise).
+        const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(work.data());
+        const std::size_t skip = ((kLine * sizeof(double) - at % (kLine * sizeof(double))) / sizeof(double)) % kLine;
+        workRe = work.data() + skip;
+        workIm = workRe + n + kImaginaryShift;
     }
     // rev(m) over stageCount - lastBits bits for the last pass's steps.
     const uint32_t* reversedSteps(uint32_t stageCount, uint32_t lastBits)
