@@ -20,6 +20,7 @@
 #include <ctime>
 #include <functional>
 #include <memory>
+#include <new>
 #include <random>
 #include <string>
 #include <utility>
@@ -27,15 +28,35 @@
 
 namespace {
 
+// Storage on cache lines for the core's side, as fftw_malloc gives FFTW's:
+// without it the heap decides from run to run which vector loads straddle
+// two lines.
+template <typename T>
+struct FftBenchAllocator {
+    using value_type = T;
+    static constexpr std::align_val_t kAlignment{64};
+    FftBenchAllocator() = default;
+    template <typename U>
+    FftBenchAllocator(const FftBenchAllocator<U>&)
+    {
+    }
+    T* allocate(std::size_t count) { return static_cast<T*>(::operator new(count * sizeof(T), kAlignment)); }
+    void deallocate(T* p, std::size_t) { ::operator delete(p, kAlignment); }
+    bool operator==(const FftBenchAllocator&) const { return true; }
+    bool operator!=(const FftBenchAllocator&) const { return false; }
+};
+
+using FftBenchArray = std::vector<double, FftBenchAllocator<double>>;
+
 struct FftBenchInput {
-    std::vector<double> re, im;
+    FftBenchArray re, im;
 };
 
 FftBenchInput fftBenchInput(uint32_t n)
 {
     std::mt19937 rng(n);
     std::uniform_real_distribution<double> dist(-1.0, 1.0);
-    FftBenchInput in{std::vector<double>(n), std::vector<double>(n)};
+    FftBenchInput in{FftBenchArray(n), FftBenchArray(n)};
     for (uint32_t i = 0; i < n; ++i) {
         in.re[i] = dist(rng);
         in.im[i] = dist(rng);
@@ -66,7 +87,7 @@ std::vector<fftw_complex> fftwReference(const FftBenchInput& in)
     return dst;
 }
 
-bool fftBenchAgrees(const std::vector<double>& re, const std::vector<double>& im, const std::vector<fftw_complex>& ref)
+bool fftBenchAgrees(const FftBenchArray& re, const FftBenchArray& im, const std::vector<fftw_complex>& ref)
 {
     double peak = 0;
     for (const auto& c : ref)
@@ -136,7 +157,7 @@ void BM_FFTCoreRadix2(benchmark::State& state)
     const uint32_t n = uint32_t(state.range(0));
     const uint32_t stages = fftBenchStages(n);
     const FftBenchInput in = fftBenchInput(n);
-    std::vector<double> re = in.re, im = in.im;
+    FftBenchArray re = in.re, im = in.im;
     radix2Butterflies(re.data(), im.data(), stages);
     FFTCalculator::bitReverseInPlace(re.data(), im.data(), stages);
     if (!fftBenchAgrees(re, im, fftwReference(in))) {
@@ -164,7 +185,7 @@ void BM_FFTCalculator(benchmark::State& state)
         return;
     }
     const FftBenchInput in = fftBenchInput(n);
-    std::vector<double> re = in.re, im = in.im;
+    FftBenchArray re = in.re, im = in.im;
     if (!fft->calculate(re.data(), im.data(), count, false) || !fftBenchAgrees(re, im, fftwReference(in))) {
         state.SkipWithError("result differs from FFTW");
         return;
@@ -185,7 +206,7 @@ void BM_FFTCore(benchmark::State& state)
     const uint32_t n = uint32_t(state.range(0));
     const uint32_t stages = fftBenchStages(n);
     const FftBenchInput in = fftBenchInput(n);
-    std::vector<double> re(n), im(n);
+    FftBenchArray re(n), im(n);
     FFTCalculator::transform(in.re.data(), in.im.data(), re.data(), im.data(), stages, false);
     if (!fftBenchAgrees(re, im, fftwReference(in))) {
         state.SkipWithError("result differs from FFTW");
@@ -207,9 +228,9 @@ void BM_FFTCoreReal(benchmark::State& state)
     const uint32_t n = uint32_t(state.range(0));
     const uint32_t stages = fftBenchStages(n);
     const FftBenchInput in = fftBenchInput(n);
-    std::vector<double> re(n / 2 + 1), im(n / 2 + 1);
+    FftBenchArray re(n / 2 + 1), im(n / 2 + 1);
     FFTCalculator::realTransform(in.re.data(), n, re.data(), im.data(), stages);
-    FftBenchInput realOnly{in.re, std::vector<double>(n, 0.0)};
+    FftBenchInput realOnly{in.re, FftBenchArray(n, 0.0)};
     const std::vector<fftw_complex> full = fftwReference(realOnly);
     std::vector<fftw_complex> half(n / 2 + 1);
     std::copy_n(&full[0][0], 2 * half.size(), &half[0][0]);
@@ -273,9 +294,9 @@ void fftwReal(benchmark::State& state, unsigned planner)
     fftw_plan plan = fftw_plan_dft_r2c_1d(n, src, dst, planner);
     std::copy(in.re.begin(), in.re.end(), src);
     fftw_execute(plan);
-    FftBenchInput realOnly{in.re, std::vector<double>(size_t(n), 0.0)};
+    FftBenchInput realOnly{in.re, FftBenchArray(size_t(n), 0.0)};
     const std::vector<fftw_complex> full = fftwReference(realOnly);
-    std::vector<double> re(size_t(n / 2 + 1)), im(size_t(n / 2 + 1));
+    FftBenchArray re(size_t(n / 2 + 1)), im(size_t(n / 2 + 1));
     for (int k = 0; k <= n / 2; ++k) {
         re[size_t(k)] = dst[k][0];
         im[size_t(k)] = dst[k][1];
@@ -442,7 +463,7 @@ void BM_FFTVersusFFTW(benchmark::State& state)
     const uint32_t stages = fftBenchStages(n);
     const FftBenchInput in = fftBenchInput(n);
     const std::vector<fftw_complex> ref = fftwReference(in);
-    std::vector<double> re(n), im(n);
+    FftBenchArray re(n), im(n);
     const FftBenchSide ours = [&](int reps) {
         for (int r = 0; r < reps; ++r) {
             FFTCalculator::transform(in.re.data(), in.im.data(), re.data(), im.data(), stages, false);
@@ -473,7 +494,7 @@ void BM_FFTVersusFFTW(benchmark::State& state)
     };
     for (const FftwPlanned* p : {estimate.get(), measure.get()}) {
         fftwSide (*p)(1);
-        std::vector<double> pr(n), pi(n);
+        FftBenchArray pr(n), pi(n);
         for (uint32_t k = 0; k < n; ++k) {
             pr[k] = p->out[k][0];
             pi[k] = p->out[k][1];
@@ -497,11 +518,11 @@ void BM_FFTRealVersusFFTW(benchmark::State& state)
     const uint32_t n = uint32_t(state.range(0));
     const uint32_t stages = fftBenchStages(n);
     const FftBenchInput in = fftBenchInput(n);
-    FftBenchInput realOnly{in.re, std::vector<double>(n, 0.0)};
+    FftBenchInput realOnly{in.re, FftBenchArray(n, 0.0)};
     const std::vector<fftw_complex> full = fftwReference(realOnly);
     std::vector<fftw_complex> half(n / 2 + 1);
     std::copy_n(&full[0][0], 2 * half.size(), &half[0][0]);
-    std::vector<double> re(n / 2 + 1), im(n / 2 + 1);
+    FftBenchArray re(n / 2 + 1), im(n / 2 + 1);
     const FftBenchSide ours = [&](int reps) {
         for (int r = 0; r < reps; ++r) {
             FFTCalculator::realTransform(in.re.data(), n, re.data(), im.data(), stages);
@@ -529,7 +550,7 @@ void BM_FFTRealVersusFFTW(benchmark::State& state)
     };
     for (const FftwPlanned* p : {estimate.get(), measure.get()}) {
         fftwSide (*p)(1);
-        std::vector<double> pr(n / 2 + 1), pi(n / 2 + 1);
+        FftBenchArray pr(n / 2 + 1), pi(n / 2 + 1);
         for (uint32_t k = 0; k <= n / 2; ++k) {
             pr[k] = p->out[k][0];
             pi[k] = p->out[k][1];
