@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
+#include <cstdint>
 #include <memory>
 #include <random>
 #include <vector>
@@ -309,6 +311,53 @@ TEST(FFTCalculatorTest, LongTransformsMatchTheInPlaceCore)
     }
 }
 
+// The passes' storage is placed on cache lines; the caller's arrays may sit
+// anywhere, each on its own offset, and the bins stay bit for bit the same.
+TEST(FFTCalculatorTest, BinsDoNotDependOnWhereTheArraysStart)
+{
+    std::mt19937 rng(13);
+    std::uniform_real_distribution<double> dist(-1.0, 1.0);
+    // Offsets in doubles of input real, input imaginary, output real,
+    // output imaginary from a 64-byte boundary.
+    const uint32_t offsets[][4] = {{0, 0, 0, 0}, {1, 3, 5, 7}, {2, 2, 6, 1}, {7, 4, 0, 3}};
+    for (uint32_t stages : {4u, 10u, 11u, 12u, 16u}) {
+        const uint32_t n = 1u << stages;
+        std::vector<double> re(n), im(n);
+        for (uint32_t i = 0; i < n; ++i) {
+            re[i] = dist(rng);
+            im[i] = dist(rng);
+        }
+        std::vector<double> firstRe, firstIm, firstBinsRe, firstBinsIm;
+        for (const auto& o : offsets) {
+            // One block per array, a line of slack on each side.
+            std::vector<double> storage(4 * (n + 16) + 8);
+            double* base = storage.data() + (8 - reinterpret_cast<std::uintptr_t>(storage.data()) % 64 / 8) % 8;
+            double* inRe = base + 8 + o[0];
+            double* inIm = base + (n + 16) + 8 + o[1];
+            double* outRe = base + 2 * (n + 16) + 8 + o[2];
+            double* outIm = base + 3 * (n + 16) + 8 + o[3];
+            std::copy(re.begin(), re.end(), inRe);
+            std::copy(im.begin(), im.end(), inIm);
+            FFTCalculator::transform(inRe, inIm, outRe, outIm, stages, false);
+            std::vector<double> gotRe(outRe, outRe + n), gotIm(outIm, outIm + n);
+            // The real transform of the real half, bins 0 ... n/2.
+            FFTCalculator::realTransform(inRe, n, outRe, outIm, stages);
+            std::vector<double> binsRe(outRe, outRe + n / 2 + 1), binsIm(outIm, outIm + n / 2 + 1);
+            if (firstRe.empty()) {
+                firstRe = gotRe;
+                firstIm = gotIm;
+                firstBinsRe = binsRe;
+                firstBinsIm = binsIm;
+                continue;
+            }
+            EXPECT_EQ(gotRe, firstRe) << n << " offsets " << o[0] << o[1] << o[2] << o[3];
+            EXPECT_EQ(gotIm, firstIm) << n << " offsets " << o[0] << o[1] << o[2] << o[3];
+            EXPECT_EQ(binsRe, firstBinsRe) << n << " offsets " << o[0] << o[1] << o[2] << o[3];
+            EXPECT_EQ(binsIm, firstBinsIm) << n << " offsets " << o[0] << o[1] << o[2] << o[3];
+        }
+    }
+}
+
 TEST(FFTCalculatorTest, RealTransformMatchesTheComplexOneWithAZeroImaginaryPart)
 {
     std::mt19937 rng(11);
@@ -369,8 +418,9 @@ TEST(FFTCalculatorTest, CalculateRealGivesTheAmplitudesAndPhasesOfTheComplexPath
         for (uint32_t k = 0; k < binsA; ++k) {
             ASSERT_NEAR(a[k], b[k], 1e-9 * peak) << count << " bin " << k;
             // Phases only where the bin is well above rounding.
-            if (a[k] > 1e-6 * peak)
+            if (a[k] > 1e-6 * peak) {
                 ASSERT_NEAR(pa[k], pb[k], 1e-6) << count << " bin " << k;
+            }
         }
     }
     auto fresh = makeCalculator();
