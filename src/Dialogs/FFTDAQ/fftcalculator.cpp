@@ -438,33 +438,60 @@ struct FftPairSource {
     }
 };
 
+// The factors of one radix-4 step: W^1, W^2, W^3 as cosine and sine.
+struct FftFactors4 {
+    FftV4 c1, s1, c2, s2, c3, s3;
+};
+
+template <bool Inverse>
+FFT_INLINE FftFactors4 fftFactors4(const double* w)
+{
+    return {fftLoad(w),      Inverse ? -fftLoad(w + 4) : fftLoad(w + 4),
+            fftLoad(w + 8),  Inverse ? -fftLoad(w + 12) : fftLoad(w + 12),
+            fftLoad(w + 16), Inverse ? -fftLoad(w + 20) : fftLoad(w + 20)};
+}
+
+// Four offsets j ... j+3 of a radix-4 block whose quarter is q.
+template <bool Inverse, typename Source>
+FFT_INLINE void fftStep4(const Source& source, double* dre, double* dim, uint32_t j, uint32_t q, const FftFactors4& f)
+{
+    FftV4 ar, ai, br, bi, cr, ci, dr, di;
+    source.load(j, ar, ai);
+    source.load(j + q, br, bi);
+    source.load(j + 2 * q, cr, ci);
+    source.load(j + 3 * q, dr, di);
+    fftButterfly4<FftV4, Inverse>(ar, ai, br, bi, cr, ci, dr, di);
+    fftRotate(br, bi, f.c2, f.s2);
+    fftRotate(cr, ci, f.c1, f.s1);
+    fftRotate(dr, di, f.c3, f.s3);
+    fftStore(dre + j, ar);
+    fftStore(dim + j, ai);
+    fftStore(dre + j + q, br);
+    fftStore(dim + j + q, bi);
+    fftStore(dre + j + 2 * q, cr);
+    fftStore(dim + j + 2 * q, ci);
+    fftStore(dre + j + 3 * q, dr);
+    fftStore(dim + j + 3 * q, di);
+}
+
 // One radix-4 decimation-in-frequency pass over blocks of span 4q (q a
 // multiple of 4) from src to dst, which may be the same storage.
 template <bool Inverse, typename Source>
 FFT_INLINE void fftPass4(const Source& source, double* dre, double* dim, uint32_t n, uint32_t q, const double* tw)
 {
+    if (q == 4) {
+        // Span 16 (even stage counts from 1024 on): one step per block,
+        // every block with the same factors, kept in registers.
+        const FftFactors4 f = fftFactors4<Inverse>(tw);
+        for (uint32_t j = 0; j < n; j += 16)
+            fftStep4<Inverse>(source, dre, dim, j, 4, f);
+        return;
+    }
     const uint32_t span = 4 * q;
     for (uint32_t start = 0; start < n; start += span) {
         const double* w = tw;
-        for (uint32_t j = start; j < start + q; j += 4, w += 24) {
-            FftV4 ar, ai, br, bi, cr, ci, dr, di;
-            source.load(j, ar, ai);
-            source.load(j + q, br, bi);
-            source.load(j + 2 * q, cr, ci);
-            source.load(j + 3 * q, dr, di);
-            fftButterfly4<FftV4, Inverse>(ar, ai, br, bi, cr, ci, dr, di);
-            fftRotate(br, bi, fftLoad(w + 8), Inverse ? -fftLoad(w + 12) : fftLoad(w + 12));
-            fftRotate(cr, ci, fftLoad(w), Inverse ? -fftLoad(w + 4) : fftLoad(w + 4));
-            fftRotate(dr, di, fftLoad(w + 16), Inverse ? -fftLoad(w + 20) : fftLoad(w + 20));
-            fftStore(dre + j, ar);
-            fftStore(dim + j, ai);
-            fftStore(dre + j + q, br);
-            fftStore(dim + j + q, bi);
-            fftStore(dre + j + 2 * q, cr);
-            fftStore(dim + j + 2 * q, ci);
-            fftStore(dre + j + 3 * q, dr);
-            fftStore(dim + j + 3 * q, di);
-        }
+        for (uint32_t j = start; j < start + q; j += 4, w += 24)
+            fftStep4<Inverse>(source, dre, dim, j, q, fftFactors4<Inverse>(w));
     }
 }
 
