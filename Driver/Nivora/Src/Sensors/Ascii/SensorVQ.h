@@ -242,8 +242,9 @@ public:
     bool ProcessReadDataToRingBuffer(const void* data, int32 length, HWInterface* source, double receiveTime) override;
     // Header length; dataLen: payload (> 0), 0 (wait) or minus the bytes to drop.
     virtual int32 InterpretHeader(const uint8* data, int32& dataLen, int32& videoLen, bool& outputChanged);
-    // Bytes of data consumed; out: the ring-buffer frames (FF FF FF FF + values).
-    virtual int32 PrepareDataForRingBufferEth(XJBinaryBuffer& out, const uint8* data, int32 len);
+    // Bytes of data consumed; their ring-buffer frames (FF FF FF FF +
+    // values) are appended to out, which keeps what it held before.
+    virtual int32 PrepareDataForRingBufferEth(std::vector<uint8>& out, const uint8* data, int32 len);
     // The model compares the header's output words with its selection
     // (reader thread, under the data lock); true when it changed.
     virtual bool CheckDataOutputChanged(const uint8* header, bool& skipData, bool& fifoOverflow);

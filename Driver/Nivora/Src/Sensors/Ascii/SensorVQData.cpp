@@ -194,14 +194,10 @@ bool SensorVQ::ProcessReadDataToRingBuffer(const void* data, int32 length, HWInt
             const int32 rest = len - video;
             int32 consumed = 0;
             if (rest > 0) {
-                record.Empty();
-                consumed = PrepareDataForRingBufferEth(record, buf + h + video, rest);
-                if (record.GetLength() > 0) {
-                    const uint8* frames = reinterpret_cast<const uint8*>(record.c_str());
-                    m_EthFrames.insert(m_EthFrames.end(), frames, frames + record.GetLength());
-                    if (!gather || m_TimestampHelper.m_TransferDataTS.load() == 0.0) {
-                        flushFrames();
-                    }
+                const size_t before = m_EthFrames.size();
+                consumed = PrepareDataForRingBufferEth(m_EthFrames, buf + h + video, rest);
+                if (m_EthFrames.size() > before && (!gather || m_TimestampHelper.m_TransferDataTS.load() == 0.0)) {
+                    flushFrames();
                 }
             }
             const int32 removed = h + video + consumed;
@@ -423,14 +419,17 @@ int32 SensorVQ::InterpretHeader(const uint8* data, int32& dataLen, int32& videoL
     return header.Length();
 }
 
-int32 SensorVQ::PrepareDataForRingBufferEth(XJBinaryBuffer& out, const uint8* data, int32 len)
+int32 SensorVQ::PrepareDataForRingBufferEth(std::vector<uint8>& out, const uint8* data, int32 len)
 {
     static const char* const kLocation = "SensorVQ::PrepareDataForRingBufferEth";
     const int32 b = BytesPerFrameFromSensor();
     const int32 n = b > 0 ? len / b : 0;
     if (b == 0 || n == 0 || SensorType() == 52) {
-        out.Assign(reinterpret_cast<const char*>(data), data ? len : 0);
-        return data ? len : 0;
+        if (!data || len <= 0) {
+            return data ? len : 0;
+        }
+        out.insert(out.end(), data, data + len);
+        return len;
     }
     const int32 vals = ValsPerFrameFromSensor();
     if (!data || vals == 0 || b % 4 != 0 || b + 4 != BytesPerFrameInRingBuffer() || len % b != 0) {
@@ -438,13 +437,15 @@ int32 SensorVQ::PrepareDataForRingBufferEth(XJBinaryBuffer& out, const uint8* da
                          "Leave, dataBuf= %lpPtr, ValsPerFrameFromSensor()= %d, bytesPerFrameFromSensor= %d, "
                          "BytesPerFrameInRingBuffer()= %d, dataLen= %d, returned 0",
                          static_cast<const void*>(data), int(vals), int(b), int(BytesPerFrameInRingBuffer()), int(len));
-        out.Empty();
         return 0;
     }
-    char* dest = out.GetBufferSetLength(n * (b + 4));
+    const size_t at = out.size();
+    out.resize(at + size_t(n) * size_t(b + 4));
+    uint8* dest = out.data() + at;
+    static const uint8 kMark[4] = {0xFF, 0xFF, 0xFF, 0xFF};
     for (int32 i = 0; i < n; ++i) {
-        std::memset(dest, 0xFF, 4);
-        std::memcpy(dest + 4, data + i * b, size_t(b));
+        std::memcpy(dest, kMark, 4);
+        std::memcpy(dest + 4, data + size_t(i) * size_t(b), size_t(b));
         dest += b + 4;
     }
     return n * b;
