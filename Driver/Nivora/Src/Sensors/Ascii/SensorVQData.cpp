@@ -419,7 +419,7 @@ int32 SensorVQ::InterpretHeader(const uint8* data, int32& dataLen, int32& videoL
     return header.Length();
 }
 
-int32 SensorVQ::PrepareDataForRingBufferEth(std::vector<uint8>& out, const uint8* data, int32 len)
+int32 SensorVQ::PrepareDataForRingBufferEth(RingFrameBatch& out, const uint8* data, int32 len)
 {
     static const char* const kLocation = "SensorVQ::PrepareDataForRingBufferEth";
     const int32 b = BytesPerFrameFromSensor();

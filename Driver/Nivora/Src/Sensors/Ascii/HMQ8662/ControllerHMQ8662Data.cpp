@@ -126,7 +126,7 @@ int32 ControllerHMQ8662::InterpretHeader(const uint8* data, int32& dataLen, int3
     return HMQ8662Frames::kHeaderBytes;
 }
 
-int32 ControllerHMQ8662::PrepareDataForRingBufferEth(std::vector<uint8>& out, const uint8* data, int32 len)
+int32 ControllerHMQ8662::PrepareDataForRingBufferEth(RingFrameBatch& out, const uint8* data, int32 len)
 {
     const int32 b = BytesPerFrameFromSensor();
     if (!data || ValsPerFrameFromSensor() <= 0 || b <= 0 || b % 4 != 0 || len % b != 0) {

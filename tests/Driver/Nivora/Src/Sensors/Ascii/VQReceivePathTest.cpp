@@ -138,7 +138,7 @@ TEST(VQReceivePath, EthernetFramesForTheRingBuffer)
     for (int i = 0; i < 6; ++i) {
         payload += std::string(reinterpret_cast<const char*>(&i), 4);
     }
-    std::vector<uint8> out;
+    RingFrameBatch out;
     EXPECT_EQ(s.PrepareDataForRingBufferEth(out, reinterpret_cast<const uint8*>(payload.data()), 24), 24);
     ASSERT_EQ(out.size(), 32u);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(out.data()), 4), std::string(4, '\xFF'));
