@@ -243,6 +243,9 @@ public:
     bool ProcessReadDataToRingBuffer(const void* data, int32 length, HWInterface* source, double receiveTime) override;
     // Header length; dataLen: payload (> 0), 0 (wait) or minus the bytes to drop.
     virtual int32 InterpretHeader(const uint8* data, int32& dataLen, int32& videoLen, bool& outputChanged);
+    // Ethernet output: the bytes the packet whose start m_DataBuf holds
+    // still lacks; 0 when its header does not tell (reader thread).
+    int32 HeldPacketMissingBytes();
     // Bytes of data consumed; their ring-buffer frames (FF FF FF FF +
     // values) are appended to out, which keeps what it held before.
     virtual int32 PrepareDataForRingBufferEth(RingFrameBatch& out, const uint8* data, int32 len);

@@ -13,6 +13,7 @@
 #include "Src/Sensors/Ascii/VQDataPackets.h"
 #include "Src/Sensors/Ascii/VariableFormatDecoder.h"
 
+#include <climits>
 #include <cstring>
 
 namespace {
@@ -118,11 +119,10 @@ bool SensorVQ::ProcessReadDataToRingBuffer(const void* data, int32 length, HWInt
         m_DataBuf.Delete(0, m_DataBufHead);
         m_DataBufHead = 0;
     }
+    // Bytes of the block handed to the passes below so far.
+    int32 taken = length;
     if (m_SensorOpen.load()) {
-        LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, kVqdLocation,
-                         "Add dataBuf (dataLen= %d) to m_DataBuf (GetLength()= %d)", int(length),
-                         int(m_DataBuf.GetLength()));
-        m_DataBuf.Append(reinterpret_cast<const char*>(bytes), length);
+        taken = 0;
     } else {
         LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, kVqdLocation, "Discard dataBuf (dataLen= %d) because !IsOpen()",
                          int(length));
@@ -145,144 +145,202 @@ bool SensorVQ::ProcessReadDataToRingBuffer(const void* data, int32 length, HWInt
             m_EthFrames.clear();
         }
     };
-    while (m_DataBufHead < m_DataBuf.GetLength()) {
-        const uint8* buf = reinterpret_cast<const uint8*>(m_DataBuf.c_str()) + m_DataBufHead;
-        const int32 avail = m_DataBuf.GetLength() - m_DataBufHead;
-        const int32 output = m_DataOutInterface.load();
-
-        if (output == 2) {
-            int32 len = avail;
-            int32 video = 0;
-            bool outputChanged = false;
-            const int32 h = InterpretHeader(buf, len, video, outputChanged);
-            if (interfaceChanged || outputChanged) {
-                flushFrames();
-            }
-            if (interfaceChanged) {
-                OutputChanged(outputChanged ? "DataOutInterface and OutputData has changed"
-                                            : "DataOutInterface has changed");
-                interfaceChanged = false;
-            } else if (outputChanged) {
-                OutputChanged("OutputData has changed");
-            }
-            if (len < 0) {
-                const int32 drop = -len < avail ? -len : avail;
+    // Ethernet packets are split where the block holds them; m_DataBuf only
+    // keeps the start of a packet the block cut off, and gets from the next
+    // block no more than what completes it. Other outputs split m_DataBuf.
+    bool stop = false;
+    bool stalled = false;
+    while (!stop) {
+        const bool held = m_DataBufHead < m_DataBuf.GetLength();
+        const bool direct = !held && taken < length && m_DataOutInterface.load() == 2;
+        if (!direct) {
+            if (taken < length) {
+                const int32 missing = stalled ? 0 : HeldPacketMissingBytes();
+                const int32 add = missing > 0 && missing < length - taken ? missing : length - taken;
                 LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, kVqdLocation,
-                                 "Remove first (unprocessed) %d bytes from m_DataBuf", int(drop));
-                m_DataBufHead += drop;
-                result = false;
-                continue;
-            }
-            if (len < 1 && h < 1) {
+                                 "Add dataBuf (dataLen= %d) to m_DataBuf (GetLength()= %d)", int(add),
+                                 int(m_DataBuf.GetLength()));
+                m_DataBuf.Append(reinterpret_cast<const char*>(bytes + taken), add);
+                taken += add;
+            } else if (!held) {
                 break;
             }
-            if (h + len > avail) {
-                // The header check hands back only complete packets.
-                break;
-            }
-            if (video > len) {
-                video = len;
-            }
-            if (video >= 1) {
-                flushFrames();
-                BuildVideoRecord(record, buf + h, video, receiveTime);
-                if (!pass(record.c_str(), record.GetLength(), "Eth video packet",
-                          "ProcessReadDataToRingBuffer (Eth video packet, len= %d) failed, discard data!")) {
-                    result = false;
-                }
-            }
-            const int32 rest = len - video;
-            int32 consumed = 0;
-            if (rest > 0) {
-                const size_t before = m_EthFrames.size();
-                consumed = PrepareDataForRingBufferEth(m_EthFrames, buf + h + video, rest);
-                if (m_EthFrames.size() > before && (!gather || m_TimestampHelper.m_TransferDataTS.load() == 0.0)) {
+        } else if (m_DataBuf.GetLength() > 0) {
+            m_DataBuf.Delete(0, m_DataBuf.GetLength());
+            m_DataBufHead = 0;
+        }
+        const uint8* const view = direct ? bytes + taken : reinterpret_cast<const uint8*>(m_DataBuf.c_str());
+        const int32 viewLength = direct ? length - taken : m_DataBuf.GetLength();
+        int32 blockHead = 0;
+        int32& head = direct ? blockHead : m_DataBufHead;
+        const int32 from = head;
+        if (direct) {
+            taken = length;
+        }
+        while (head < viewLength) {
+            const uint8* buf = view + head;
+            const int32 avail = viewLength - head;
+            const int32 output = m_DataOutInterface.load();
+
+            if (output == 2) {
+                int32 len = avail;
+                int32 video = 0;
+                bool outputChanged = false;
+                const int32 h = InterpretHeader(buf, len, video, outputChanged);
+                if (interfaceChanged || outputChanged) {
                     flushFrames();
                 }
-            }
-            const int32 removed = h + video + consumed;
-            LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, kVqdLocation,
-                             "Remove first (already processed) %d bytes from m_DataBuf (GetLength()= %d)", int(removed),
-                             int(avail));
-            m_DataBufHead += removed > 0 ? removed : avail;
-            continue;
-        }
-
-        flushFrames();
-        if (!VqdIsSerialOutput(output)) {
-            // No splitting rule for this output (none, HTTP, analog, not yet
-            // known): the bytes cannot be frames of a known layout.
-            LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_WARNING, kVqdLocation,
-                             "Discard %d bytes, no data format for m_DataOutInterface= %d", int(avail), int(output));
-            m_DataBufHead += avail;
-            break;
-        }
-
-        int32 a = 0;
-        int32 video = 0;
-        if (m_VariableDecoder) {
-            a = CountLeadingTextBytes(buf, avail, !m_BootloaderActive.load());
-            if (a >= 1) {
-                m_VariableDecoder->Resync();
-            } else {
-                bool overflow = false;
-                a = m_VariableDecoder->SplitPacket(buf, avail, video, overflow);
-                if (overflow) {
-                    LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_WARNING, kVqdLocation,
-                                     "Controller/sensor UART overflow. At least one frame is lost.");
-                    m_SensorErrorMsgAsync.SetError(ERR_WARNING, kVqdLocation,
-                                                   "Controller/sensor UART overflow. At least one frame is lost.");
+                if (interfaceChanged) {
+                    OutputChanged(outputChanged ? "DataOutInterface and OutputData has changed"
+                                                : "DataOutInterface has changed");
+                    interfaceChanged = false;
+                } else if (outputChanged) {
+                    OutputChanged("OutputData has changed");
                 }
-            }
-            if (a > 0 && !pass(buf, a, "RS422/USB (variable data format) data packet",
-                               "ProcessReadDataToRingBuffer (RS422/USB data packet, len= %d) failed, discard data!")) {
-                result = false;
-            }
-            if (video > 0) {
-                if (video == VideoSignalBytesPerFrame() && VideoSignalsSupported()) {
-                    DecodeVariableVideoBlock(record, buf + a, video, receiveTime);
-                    LogSensorData(SENSORLOG_MIDDLE, kVqdLocation, "RS422/USB (variable data format) video packet",
-                                  video, buf + a);
-                    if (!pass(record.c_str(), record.GetLength(),
-                              "RS422/USB (variable data format) full or partial video packet",
-                              "ProcessReadDataToRingBuffer (RS422/USB video packet, len= %d) failed, discard "
-                              "data!")) {
+                if (len < 0) {
+                    const int32 drop = -len < avail ? -len : avail;
+                    LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, kVqdLocation,
+                                     "Remove first (unprocessed) %d bytes from m_DataBuf", int(drop));
+                    head += drop;
+                    result = false;
+                    continue;
+                }
+                if (len < 1 && h < 1) {
+                    break;
+                }
+                if (h + len > avail) {
+                    // The header check hands back only complete packets.
+                    break;
+                }
+                if (video > len) {
+                    video = len;
+                }
+                if (video >= 1) {
+                    flushFrames();
+                    BuildVideoRecord(record, buf + h, video, receiveTime);
+                    if (!pass(record.c_str(), record.GetLength(), "Eth video packet",
+                              "ProcessReadDataToRingBuffer (Eth video packet, len= %d) failed, discard data!")) {
                         result = false;
                     }
+                }
+                const int32 rest = len - video;
+                int32 consumed = 0;
+                if (rest > 0) {
+                    const size_t before = m_EthFrames.size();
+                    consumed = PrepareDataForRingBufferEth(m_EthFrames, buf + h + video, rest);
+                    if (m_EthFrames.size() > before && (!gather || m_TimestampHelper.m_TransferDataTS.load() == 0.0)) {
+                        flushFrames();
+                    }
+                }
+                const int32 removed = h + video + consumed;
+                LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, kVqdLocation,
+                                 "Remove first (already processed) %d bytes from m_DataBuf (GetLength()= %d)",
+                                 int(removed), int(avail));
+                head += removed > 0 ? removed : avail;
+                continue;
+            }
+
+            flushFrames();
+            if (!VqdIsSerialOutput(output)) {
+                // No splitting rule for this output (none, HTTP, analog, not yet
+                // known): the bytes cannot be frames of a known layout.
+                LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_WARNING, kVqdLocation,
+                                 "Discard %d bytes, no data format for m_DataOutInterface= %d",
+                                 int(avail + length - taken), int(output));
+                head += avail;
+                taken = length;
+                stop = true;
+                break;
+            }
+
+            int32 a = 0;
+            int32 video = 0;
+            if (m_VariableDecoder) {
+                a = CountLeadingTextBytes(buf, avail, !m_BootloaderActive.load());
+                if (a >= 1) {
+                    m_VariableDecoder->Resync();
                 } else {
-                    // A block of another length than the signals announce
-                    // cannot be decoded: dropped, not mixed into the frames.
-                    LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_WARNING, kVqdLocation,
-                                     "Discard video block of %d bytes (expected %d)", int(video),
-                                     int(VideoSignalBytesPerFrame()));
+                    bool overflow = false;
+                    a = m_VariableDecoder->SplitPacket(buf, avail, video, overflow);
+                    if (overflow) {
+                        LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_WARNING, kVqdLocation,
+                                         "Controller/sensor UART overflow. At least one frame is lost.");
+                        m_SensorErrorMsgAsync.SetError(ERR_WARNING, kVqdLocation,
+                                                       "Controller/sensor UART overflow. At least one frame is lost.");
+                    }
+                }
+                if (a > 0 &&
+                    !pass(buf, a, "RS422/USB (variable data format) data packet",
+                          "ProcessReadDataToRingBuffer (RS422/USB data packet, len= %d) failed, discard data!")) {
                     result = false;
                 }
-                a += video;
-            }
-        } else {
-            int32 o = 0;
-            int32 t = 0;
-            a = FindSerialVideoPacket(buf, avail, o, video, t);
-            if (a >= 1 && !pass(buf, a, "RS422/USB (3 byte format) data packet",
-                                "ProcessReadDataToRingBuffer (RS422/USB data packet, len= %d) failed, discard data!")) {
-                result = false;
-            }
-            if (video > 0) {
-                BuildVideoRecord(record, buf + a + o, video, receiveTime);
-                if (!pass(record.c_str(), record.GetLength(), "RS422/USB video packet",
-                          "ProcessReadDataToRingBuffer (RS422/USB video packet, len= %d) failed, discard data!")) {
+                if (video > 0) {
+                    if (video == VideoSignalBytesPerFrame() && VideoSignalsSupported()) {
+                        DecodeVariableVideoBlock(record, buf + a, video, receiveTime);
+                        LogSensorData(SENSORLOG_MIDDLE, kVqdLocation, "RS422/USB (variable data format) video packet",
+                                      video, buf + a);
+                        if (!pass(record.c_str(), record.GetLength(),
+                                  "RS422/USB (variable data format) full or partial video packet",
+                                  "ProcessReadDataToRingBuffer (RS422/USB video packet, len= %d) failed, discard "
+                                  "data!")) {
+                            result = false;
+                        }
+                    } else {
+                        // A block of another length than the signals announce
+                        // cannot be decoded: dropped, not mixed into the frames.
+                        LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_WARNING, kVqdLocation,
+                                         "Discard video block of %d bytes (expected %d)", int(video),
+                                         int(VideoSignalBytesPerFrame()));
+                        result = false;
+                    }
+                    a += video;
+                }
+            } else {
+                int32 o = 0;
+                int32 t = 0;
+                a = FindSerialVideoPacket(buf, avail, o, video, t);
+                if (a >= 1 &&
+                    !pass(buf, a, "RS422/USB (3 byte format) data packet",
+                          "ProcessReadDataToRingBuffer (RS422/USB data packet, len= %d) failed, discard data!")) {
                     result = false;
                 }
-                a += o + video + t;
+                if (video > 0) {
+                    BuildVideoRecord(record, buf + a + o, video, receiveTime);
+                    if (!pass(record.c_str(), record.GetLength(), "RS422/USB video packet",
+                              "ProcessReadDataToRingBuffer (RS422/USB video packet, len= %d) failed, discard data!")) {
+                        result = false;
+                    }
+                    a += o + video + t;
+                }
+            }
+            LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, kVqdLocation,
+                             "Remove first %d (already processed) bytes from m_DataBuf (GetLength()= %d)", int(a),
+                             int(avail));
+            head += a;
+            if (a == 0 && video == 0) {
+                m_InVideoFrame.store(true);
+                stop = true;
+                break;
             }
         }
-        LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, kVqdLocation,
-                         "Remove first %d (already processed) bytes from m_DataBuf (GetLength()= %d)", int(a),
-                         int(avail));
-        m_DataBufHead += a;
-        if (a == 0 && video == 0) {
-            m_InVideoFrame.store(true);
+        if (direct) {
+            if (head < viewLength) {
+                LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, kVqdLocation,
+                                 "Add dataBuf (dataLen= %d) to m_DataBuf (GetLength()= %d)", int(viewLength - head),
+                                 int(m_DataBuf.GetLength()));
+                m_DataBuf.Append(reinterpret_cast<const char*>(view + head), viewLength - head);
+            }
             break;
+        }
+        if (taken >= length && head < viewLength) {
+            break;
+        }
+        // A pass that completed nothing of what it was given gets the whole
+        // rest of the block next time.
+        stalled = head == from;
+        if (stop && taken < length) {
+            stop = false;
+            stalled = true;
         }
     }
     flushFrames();
@@ -293,6 +351,26 @@ bool SensorVQ::ProcessReadDataToRingBuffer(const void* data, int32 length, HWInt
     }
     LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, kVqdLocation, "Leave, return %s", result ? "true" : "false");
     return result;
+}
+
+int32 SensorVQ::HeldPacketMissingBytes()
+{
+    const int32 held = m_DataBuf.GetLength() - m_DataBufHead;
+    if (held <= 0 || m_DataOutInterface.load() != 2) {
+        return 0;
+    }
+    const uint8* data = reinterpret_cast<const uint8*>(m_DataBuf.c_str()) + m_DataBufHead;
+    const int32 kind = EthernetHeaderKind();
+    const int32 headerLength = DataHeader::HeaderLength(kind);
+    if (held < headerLength) {
+        return headerLength - held;
+    }
+    if (!DataHeader::HasMagic(data, held, kind)) {
+        return 0;
+    }
+    const DataHeader header(data, held, kind);
+    const uint64 whole = uint64(headerLength) + header.PayloadLength();
+    return whole > uint64(held) && whole - uint64(held) < uint64(INT32_MAX) ? int32(whole - uint64(held)) : 0;
 }
 
 int32 SensorVQ::InterpretHeader(const uint8* data, int32& dataLen, int32& videoLen, bool& outputChanged)
