@@ -602,9 +602,12 @@ bool SensorVQ::CheckFrameStart(const uint8* data, int32 count, int32& position)
         return FrameDecoders::FindFrameStart3Byte(data, count, position, SensorType(), ValsPerFrameInRingBuffer());
     }
     if (output == 2) {
+        // The conversion asks once a frame, and the mark is nearly always
+        // right there: one word compare.
         for (; data && position + 4 <= count; ++position) {
-            if (data[position] == 0xFF && data[position + 1] == 0xFF && data[position + 2] == 0xFF &&
-                data[position + 3] == 0xFF) {
+            uint32 word;
+            std::memcpy(&word, data + position, 4);
+            if (word == 0xFFFFFFFFu) {
                 return true;
             }
         }
