@@ -9,7 +9,8 @@
 // out every value raw and scaled. The counter value of frame n is n modulo
 // 2^18, so both sides see a lost frame; the driver must also report no
 // loss (-26). Counters: frames/s of both and their ratio,
-// frames lost, the driver's CPU time per million values, and whether it
+// frames lost, the driver's CPU time per million values (all of it, its
+// reader thread's and the converting caller's), and whether it
 // kept 350 000 frames/s (five times the controller's 70 kHz) or the plain
 // drain's pace when the sender holds that below. The run fails on a lost
 // frame and on a frame that is not 39 values long. The simulator's packets are built before
@@ -28,6 +29,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <dirent.h>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -159,6 +162,38 @@ StreamResult QnvDrainPlain(ForkedSim& sim, std::string& error)
     return result;
 }
 
+// Run time (ms) of this process's threads named name, from the scheduler's
+// account of each thread: the driver's reader thread has no handle here.
+double QnvThreadsCpuMs(const char* name)
+{
+    double ms = 0.0;
+    DIR* dir = opendir("/proc/self/task");
+    if (!dir) {
+        return 0.0;
+    }
+    while (const dirent* e = readdir(dir)) {
+        if (e->d_name[0] == '.') {
+            continue;
+        }
+        const std::string task = std::string("/proc/self/task/") + e->d_name;
+        std::string comm;
+        std::getline(std::ifstream(task + "/comm"), comm);
+        unsigned long long ns = 0;
+        if (comm == name && (std::ifstream(task + "/schedstat") >> ns)) {
+            ms += double(ns) / 1e6;
+        }
+    }
+    closedir(dir);
+    return ms;
+}
+
+// Where the driver's CPU went in its last run.
+struct QnvCpuSplit {
+    double readerMs = 0.0;
+    double callerMs = 0.0;
+};
+QnvCpuSplit g_QnvSplit;
+
 StreamResult QnvDrainDriver(ForkedSim& sim, std::string& error)
 {
     // 128 MB hold about 860 000 frames of 156 bytes.
@@ -168,9 +203,13 @@ StreamResult QnvDrainDriver(ForkedSim& sim, std::string& error)
     }
     StreamResult result;
     if (BenchStream::HasValuesPerFrame(h, kQnvValues, error)) {
+        const double reader0 = QnvThreadsCpuMs("XJSockThread");
+        const double caller0 = BenchMeasure::CpuMs(CLOCK_THREAD_CPUTIME_ID);
         result = BenchStream::TransferFrames(
             h, kQnvValues, 2048, kQnvFrames, true, kQnvCounter, error, [&sim] { sim.Go(); },
             [](const int32_t* frame) { return uint32_t(frame[kQnvCounterAt]); });
+        g_QnvSplit.callerMs = BenchMeasure::CpuMs(CLOCK_THREAD_CPUTIME_ID) - caller0;
+        g_QnvSplit.readerMs = QnvThreadsCpuMs("XJSockThread") - reader0;
     }
     BenchStream::CloseInstance(h);
     return result;
@@ -185,13 +224,17 @@ void BM_QNV8954AllOutputs(benchmark::State& state)
             return;
         }
         const double values = double(driver.frames) * kQnvValues;
-        const double cpuPerMillion = values > 0.0 ? driver.cpuMs * 1e6 / values : 0.0;
+        const double perMillion = values > 0.0 ? 1e6 / values : 0.0;
+        const double cpuPerMillion = driver.cpuMs * perMillion;
         state.counters["driver_cpu_ms_per_million_values"] = cpuPerMillion;
+        state.counters["reader_cpu_ms_per_million_values"] = g_QnvSplit.readerMs * perMillion;
+        state.counters["caller_cpu_ms_per_million_values"] = g_QnvSplit.callerMs * perMillion;
         std::fprintf(stderr,
-                     "driver %.0f frames/s (%llu frames, %.1f ms CPU per million values), plain recv %.0f frames/s "
-                     "(%llu)\n",
+                     "driver %.0f frames/s (%llu frames, %.1f ms CPU per million values: reader %.1f, caller %.1f), "
+                     "plain recv %.0f frames/s (%llu)\n",
                      driver.framesPerSecond, static_cast<unsigned long long>(driver.frames), cpuPerMillion,
-                     plain.framesPerSecond, static_cast<unsigned long long>(plain.frames));
+                     g_QnvSplit.readerMs * perMillion, g_QnvSplit.callerMs * perMillion, plain.framesPerSecond,
+                     static_cast<unsigned long long>(plain.frames));
         if (BenchMeasure::FailOnLoss(state, driver.Lost(kQnvFrames), "frames")) {
             return;
         }
