@@ -29,8 +29,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <dirent.h>
-#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -162,37 +160,9 @@ StreamResult QnvDrainPlain(ForkedSim& sim, std::string& error)
     return result;
 }
 
-// Run time (ms) of this process's threads named name, from the scheduler's
-// account of each thread: the driver's reader thread has no handle here.
-double QnvThreadsCpuMs(const char* name)
-{
-    double ms = 0.0;
-    DIR* dir = opendir("/proc/self/task");
-    if (!dir) {
-        return 0.0;
-    }
-    while (const dirent* e = readdir(dir)) {
-        if (e->d_name[0] == '.') {
-            continue;
-        }
-        const std::string task = std::string("/proc/self/task/") + e->d_name;
-        std::string comm;
-        std::getline(std::ifstream(task + "/comm"), comm);
-        unsigned long long ns = 0;
-        if (comm == name && (std::ifstream(task + "/schedstat") >> ns)) {
-            ms += double(ns) / 1e6;
-        }
-    }
-    closedir(dir);
-    return ms;
-}
-
-// Where the driver's CPU went in its last run.
-struct QnvCpuSplit {
-    double readerMs = 0.0;
-    double callerMs = 0.0;
-};
-QnvCpuSplit g_QnvSplit;
+// The caller's CPU in the driver's last run: the conversion. The rest of
+// the process's is the driver's reader thread.
+double g_QnvCallerMs = 0.0;
 
 StreamResult QnvDrainDriver(ForkedSim& sim, std::string& error)
 {
@@ -203,13 +173,11 @@ StreamResult QnvDrainDriver(ForkedSim& sim, std::string& error)
     }
     StreamResult result;
     if (BenchStream::HasValuesPerFrame(h, kQnvValues, error)) {
-        const double reader0 = QnvThreadsCpuMs("XJSockThread");
         const double caller0 = BenchMeasure::CpuMs(CLOCK_THREAD_CPUTIME_ID);
         result = BenchStream::TransferFrames(
             h, kQnvValues, 2048, kQnvFrames, true, kQnvCounter, error, [&sim] { sim.Go(); },
             [](const int32_t* frame) { return uint32_t(frame[kQnvCounterAt]); });
-        g_QnvSplit.callerMs = BenchMeasure::CpuMs(CLOCK_THREAD_CPUTIME_ID) - caller0;
-        g_QnvSplit.readerMs = QnvThreadsCpuMs("XJSockThread") - reader0;
+        g_QnvCallerMs = BenchMeasure::CpuMs(CLOCK_THREAD_CPUTIME_ID) - caller0;
     }
     BenchStream::CloseInstance(h);
     return result;
@@ -226,14 +194,15 @@ void BM_QNV8954AllOutputs(benchmark::State& state)
         const double values = double(driver.frames) * kQnvValues;
         const double perMillion = values > 0.0 ? 1e6 / values : 0.0;
         const double cpuPerMillion = driver.cpuMs * perMillion;
+        const double readerMs = std::max(driver.cpuMs - g_QnvCallerMs, 0.0);
         state.counters["driver_cpu_ms_per_million_values"] = cpuPerMillion;
-        state.counters["reader_cpu_ms_per_million_values"] = g_QnvSplit.readerMs * perMillion;
-        state.counters["caller_cpu_ms_per_million_values"] = g_QnvSplit.callerMs * perMillion;
+        state.counters["reader_cpu_ms_per_million_values"] = readerMs * perMillion;
+        state.counters["caller_cpu_ms_per_million_values"] = g_QnvCallerMs * perMillion;
         std::fprintf(stderr,
                      "driver %.0f frames/s (%llu frames, %.1f ms CPU per million values: reader %.1f, caller %.1f), "
                      "plain recv %.0f frames/s (%llu)\n",
                      driver.framesPerSecond, static_cast<unsigned long long>(driver.frames), cpuPerMillion,
-                     g_QnvSplit.readerMs * perMillion, g_QnvSplit.callerMs * perMillion, plain.framesPerSecond,
+                     readerMs * perMillion, g_QnvCallerMs * perMillion, plain.framesPerSecond,
                      static_cast<unsigned long long>(plain.frames));
         if (BenchMeasure::FailOnLoss(state, driver.Lost(kQnvFrames), "frames")) {
             return;
