@@ -6,6 +6,7 @@
 
 #include "Src/Core/SensorApplyParams.h"
 #include "Src/Core/ZKSensor.h"
+#include "Src/Sensors/Ascii/VQDataPackets.h"
 
 class ProxyServer;
 class VariableFormatDecoder;
@@ -242,8 +243,12 @@ public:
     bool ProcessReadDataToRingBuffer(const void* data, int32 length, HWInterface* source, double receiveTime) override;
     // Header length; dataLen: payload (> 0), 0 (wait) or minus the bytes to drop.
     virtual int32 InterpretHeader(const uint8* data, int32& dataLen, int32& videoLen, bool& outputChanged);
-    // Bytes of data consumed; out: the ring-buffer frames (FF FF FF FF + values).
-    virtual int32 PrepareDataForRingBufferEth(XJBinaryBuffer& out, const uint8* data, int32 len);
+    // Ethernet output: the bytes the packet whose start m_DataBuf holds
+    // still lacks; 0 when its header does not tell (reader thread).
+    int32 HeldPacketMissingBytes();
+    // Bytes of data consumed; their ring-buffer frames (FF FF FF FF +
+    // values) are appended to out, which keeps what it held before.
+    virtual int32 PrepareDataForRingBufferEth(RingFrameBatch& out, const uint8* data, int32 len);
     // The model compares the header's output words with its selection
     // (reader thread, under the data lock); true when it changed.
     virtual bool CheckDataOutputChanged(const uint8* header, bool& skipData, bool& fifoOverflow);
@@ -364,7 +369,7 @@ public:
     XJBinaryBuffer m_DataBuf;
     // The frames of the Ethernet data packets of one received block, handed
     // to the ring at once (reader thread).
-    std::vector<uint8> m_EthFrames;
+    RingFrameBatch m_EthFrames;
     std::atomic<int32> m_ResamplingCount{0};
     int32 m_NumHWDev = 1;
     // Text of SA_Softwareversion (caller's thread, under the data lock).

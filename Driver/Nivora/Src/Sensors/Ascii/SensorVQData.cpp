@@ -13,6 +13,7 @@
 #include "Src/Sensors/Ascii/VQDataPackets.h"
 #include "Src/Sensors/Ascii/VariableFormatDecoder.h"
 
+#include <climits>
 #include <cstring>
 
 namespace {
@@ -118,11 +119,10 @@ bool SensorVQ::ProcessReadDataToRingBuffer(const void* data, int32 length, HWInt
         m_DataBuf.Delete(0, m_DataBufHead);
         m_DataBufHead = 0;
     }
+    // Bytes of the block handed to the passes below so far.
+    int32 taken = length;
     if (m_SensorOpen.load()) {
-        LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, kVqdLocation,
-                         "Add dataBuf (dataLen= %d) to m_DataBuf (GetLength()= %d)", int(length),
-                         int(m_DataBuf.GetLength()));
-        m_DataBuf.Append(reinterpret_cast<const char*>(bytes), length);
+        taken = 0;
     } else {
         LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, kVqdLocation, "Discard dataBuf (dataLen= %d) because !IsOpen()",
                          int(length));
@@ -145,148 +145,202 @@ bool SensorVQ::ProcessReadDataToRingBuffer(const void* data, int32 length, HWInt
             m_EthFrames.clear();
         }
     };
-    while (m_DataBufHead < m_DataBuf.GetLength()) {
-        const uint8* buf = reinterpret_cast<const uint8*>(m_DataBuf.c_str()) + m_DataBufHead;
-        const int32 avail = m_DataBuf.GetLength() - m_DataBufHead;
-        const int32 output = m_DataOutInterface.load();
-
-        if (output == 2) {
-            int32 len = avail;
-            int32 video = 0;
-            bool outputChanged = false;
-            const int32 h = InterpretHeader(buf, len, video, outputChanged);
-            if (interfaceChanged || outputChanged) {
-                flushFrames();
-            }
-            if (interfaceChanged) {
-                OutputChanged(outputChanged ? "DataOutInterface and OutputData has changed"
-                                            : "DataOutInterface has changed");
-                interfaceChanged = false;
-            } else if (outputChanged) {
-                OutputChanged("OutputData has changed");
-            }
-            if (len < 0) {
-                const int32 drop = -len < avail ? -len : avail;
+    // Ethernet packets are split where the block holds them; m_DataBuf only
+    // keeps the start of a packet the block cut off, and gets from the next
+    // block no more than what completes it. Other outputs split m_DataBuf.
+    bool stop = false;
+    bool stalled = false;
+    while (!stop) {
+        const bool held = m_DataBufHead < m_DataBuf.GetLength();
+        const bool direct = !held && taken < length && m_DataOutInterface.load() == 2;
+        if (!direct) {
+            if (taken < length) {
+                const int32 missing = stalled ? 0 : HeldPacketMissingBytes();
+                const int32 add = missing > 0 && missing < length - taken ? missing : length - taken;
                 LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, kVqdLocation,
-                                 "Remove first (unprocessed) %d bytes from m_DataBuf", int(drop));
-                m_DataBufHead += drop;
-                result = false;
-                continue;
-            }
-            if (len < 1 && h < 1) {
+                                 "Add dataBuf (dataLen= %d) to m_DataBuf (GetLength()= %d)", int(add),
+                                 int(m_DataBuf.GetLength()));
+                m_DataBuf.Append(reinterpret_cast<const char*>(bytes + taken), add);
+                taken += add;
+            } else if (!held) {
                 break;
             }
-            if (h + len > avail) {
-                // The header check hands back only complete packets.
-                break;
-            }
-            if (video > len) {
-                video = len;
-            }
-            if (video >= 1) {
-                flushFrames();
-                BuildVideoRecord(record, buf + h, video, receiveTime);
-                if (!pass(record.c_str(), record.GetLength(), "Eth video packet",
-                          "ProcessReadDataToRingBuffer (Eth video packet, len= %d) failed, discard data!")) {
-                    result = false;
+        } else if (m_DataBuf.GetLength() > 0) {
+            m_DataBuf.Delete(0, m_DataBuf.GetLength());
+            m_DataBufHead = 0;
+        }
+        const uint8* const view = direct ? bytes + taken : reinterpret_cast<const uint8*>(m_DataBuf.c_str());
+        const int32 viewLength = direct ? length - taken : m_DataBuf.GetLength();
+        int32 blockHead = 0;
+        int32& head = direct ? blockHead : m_DataBufHead;
+        const int32 from = head;
+        if (direct) {
+            taken = length;
+        }
+        while (head < viewLength) {
+            const uint8* buf = view + head;
+            const int32 avail = viewLength - head;
+            const int32 output = m_DataOutInterface.load();
+
+            if (output == 2) {
+                int32 len = avail;
+                int32 video = 0;
+                bool outputChanged = false;
+                const int32 h = InterpretHeader(buf, len, video, outputChanged);
+                if (interfaceChanged || outputChanged) {
+                    flushFrames();
                 }
-            }
-            const int32 rest = len - video;
-            int32 consumed = 0;
-            if (rest > 0) {
-                record.Empty();
-                consumed = PrepareDataForRingBufferEth(record, buf + h + video, rest);
-                if (record.GetLength() > 0) {
-                    const uint8* frames = reinterpret_cast<const uint8*>(record.c_str());
-                    m_EthFrames.insert(m_EthFrames.end(), frames, frames + record.GetLength());
-                    if (!gather || m_TimestampHelper.m_TransferDataTS.load() == 0.0) {
+                if (interfaceChanged) {
+                    OutputChanged(outputChanged ? "DataOutInterface and OutputData has changed"
+                                                : "DataOutInterface has changed");
+                    interfaceChanged = false;
+                } else if (outputChanged) {
+                    OutputChanged("OutputData has changed");
+                }
+                if (len < 0) {
+                    const int32 drop = -len < avail ? -len : avail;
+                    LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, kVqdLocation,
+                                     "Remove first (unprocessed) %d bytes from m_DataBuf", int(drop));
+                    head += drop;
+                    result = false;
+                    continue;
+                }
+                if (len < 1 && h < 1) {
+                    break;
+                }
+                if (h + len > avail) {
+                    // The header check hands back only complete packets.
+                    break;
+                }
+                if (video > len) {
+                    video = len;
+                }
+                if (video >= 1) {
+                    flushFrames();
+                    BuildVideoRecord(record, buf + h, video, receiveTime);
+                    if (!pass(record.c_str(), record.GetLength(), "Eth video packet",
+                              "ProcessReadDataToRingBuffer (Eth video packet, len= %d) failed, discard data!")) {
+                        result = false;
+                    }
+                }
+                const int32 rest = len - video;
+                int32 consumed = 0;
+                if (rest > 0) {
+                    const size_t before = m_EthFrames.size();
+                    consumed = PrepareDataForRingBufferEth(m_EthFrames, buf + h + video, rest);
+                    if (m_EthFrames.size() > before && (!gather || m_TimestampHelper.m_TransferDataTS.load() == 0.0)) {
                         flushFrames();
                     }
                 }
+                const int32 removed = h + video + consumed;
+                LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, kVqdLocation,
+                                 "Remove first (already processed) %d bytes from m_DataBuf (GetLength()= %d)",
+                                 int(removed), int(avail));
+                head += removed > 0 ? removed : avail;
+                continue;
             }
-            const int32 removed = h + video + consumed;
-            LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, kVqdLocation,
-                             "Remove first (already processed) %d bytes from m_DataBuf (GetLength()= %d)", int(removed),
-                             int(avail));
-            m_DataBufHead += removed > 0 ? removed : avail;
-            continue;
-        }
 
-        flushFrames();
-        if (!VqdIsSerialOutput(output)) {
-            // No splitting rule for this output (none, HTTP, analog, not yet
-            // known): the bytes cannot be frames of a known layout.
-            LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_WARNING, kVqdLocation,
-                             "Discard %d bytes, no data format for m_DataOutInterface= %d", int(avail), int(output));
-            m_DataBufHead += avail;
-            break;
-        }
+            flushFrames();
+            if (!VqdIsSerialOutput(output)) {
+                // No splitting rule for this output (none, HTTP, analog, not yet
+                // known): the bytes cannot be frames of a known layout.
+                LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_WARNING, kVqdLocation,
+                                 "Discard %d bytes, no data format for m_DataOutInterface= %d",
+                                 int(avail + length - taken), int(output));
+                head += avail;
+                taken = length;
+                stop = true;
+                break;
+            }
 
-        int32 a = 0;
-        int32 video = 0;
-        if (m_VariableDecoder) {
-            a = CountLeadingTextBytes(buf, avail, !m_BootloaderActive.load());
-            if (a >= 1) {
-                m_VariableDecoder->Resync();
-            } else {
-                bool overflow = false;
-                a = m_VariableDecoder->SplitPacket(buf, avail, video, overflow);
-                if (overflow) {
-                    LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_WARNING, kVqdLocation,
-                                     "Controller/sensor UART overflow. At least one frame is lost.");
-                    m_SensorErrorMsgAsync.SetError(ERR_WARNING, kVqdLocation,
-                                                   "Controller/sensor UART overflow. At least one frame is lost.");
+            int32 a = 0;
+            int32 video = 0;
+            if (m_VariableDecoder) {
+                a = CountLeadingTextBytes(buf, avail, !m_BootloaderActive.load());
+                if (a >= 1) {
+                    m_VariableDecoder->Resync();
+                } else {
+                    bool overflow = false;
+                    a = m_VariableDecoder->SplitPacket(buf, avail, video, overflow);
+                    if (overflow) {
+                        LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_WARNING, kVqdLocation,
+                                         "Controller/sensor UART overflow. At least one frame is lost.");
+                        m_SensorErrorMsgAsync.SetError(ERR_WARNING, kVqdLocation,
+                                                       "Controller/sensor UART overflow. At least one frame is lost.");
+                    }
                 }
-            }
-            if (a > 0 && !pass(buf, a, "RS422/USB (variable data format) data packet",
-                               "ProcessReadDataToRingBuffer (RS422/USB data packet, len= %d) failed, discard data!")) {
-                result = false;
-            }
-            if (video > 0) {
-                if (video == VideoSignalBytesPerFrame() && VideoSignalsSupported()) {
-                    DecodeVariableVideoBlock(record, buf + a, video, receiveTime);
-                    LogSensorData(SENSORLOG_MIDDLE, kVqdLocation, "RS422/USB (variable data format) video packet",
-                                  video, buf + a);
-                    if (!pass(record.c_str(), record.GetLength(),
-                              "RS422/USB (variable data format) full or partial video packet",
-                              "ProcessReadDataToRingBuffer (RS422/USB video packet, len= %d) failed, discard "
-                              "data!")) {
+                if (a > 0 &&
+                    !pass(buf, a, "RS422/USB (variable data format) data packet",
+                          "ProcessReadDataToRingBuffer (RS422/USB data packet, len= %d) failed, discard data!")) {
+                    result = false;
+                }
+                if (video > 0) {
+                    if (video == VideoSignalBytesPerFrame() && VideoSignalsSupported()) {
+                        DecodeVariableVideoBlock(record, buf + a, video, receiveTime);
+                        LogSensorData(SENSORLOG_MIDDLE, kVqdLocation, "RS422/USB (variable data format) video packet",
+                                      video, buf + a);
+                        if (!pass(record.c_str(), record.GetLength(),
+                                  "RS422/USB (variable data format) full or partial video packet",
+                                  "ProcessReadDataToRingBuffer (RS422/USB video packet, len= %d) failed, discard "
+                                  "data!")) {
+                            result = false;
+                        }
+                    } else {
+                        // A block of another length than the signals announce
+                        // cannot be decoded: dropped, not mixed into the frames.
+                        LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_WARNING, kVqdLocation,
+                                         "Discard video block of %d bytes (expected %d)", int(video),
+                                         int(VideoSignalBytesPerFrame()));
                         result = false;
                     }
-                } else {
-                    // A block of another length than the signals announce
-                    // cannot be decoded: dropped, not mixed into the frames.
-                    LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_WARNING, kVqdLocation,
-                                     "Discard video block of %d bytes (expected %d)", int(video),
-                                     int(VideoSignalBytesPerFrame()));
+                    a += video;
+                }
+            } else {
+                int32 o = 0;
+                int32 t = 0;
+                a = FindSerialVideoPacket(buf, avail, o, video, t);
+                if (a >= 1 &&
+                    !pass(buf, a, "RS422/USB (3 byte format) data packet",
+                          "ProcessReadDataToRingBuffer (RS422/USB data packet, len= %d) failed, discard data!")) {
                     result = false;
                 }
-                a += video;
-            }
-        } else {
-            int32 o = 0;
-            int32 t = 0;
-            a = FindSerialVideoPacket(buf, avail, o, video, t);
-            if (a >= 1 && !pass(buf, a, "RS422/USB (3 byte format) data packet",
-                                "ProcessReadDataToRingBuffer (RS422/USB data packet, len= %d) failed, discard data!")) {
-                result = false;
-            }
-            if (video > 0) {
-                BuildVideoRecord(record, buf + a + o, video, receiveTime);
-                if (!pass(record.c_str(), record.GetLength(), "RS422/USB video packet",
-                          "ProcessReadDataToRingBuffer (RS422/USB video packet, len= %d) failed, discard data!")) {
-                    result = false;
+                if (video > 0) {
+                    BuildVideoRecord(record, buf + a + o, video, receiveTime);
+                    if (!pass(record.c_str(), record.GetLength(), "RS422/USB video packet",
+                              "ProcessReadDataToRingBuffer (RS422/USB video packet, len= %d) failed, discard data!")) {
+                        result = false;
+                    }
+                    a += o + video + t;
                 }
-                a += o + video + t;
+            }
+            LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, kVqdLocation,
+                             "Remove first %d (already processed) bytes from m_DataBuf (GetLength()= %d)", int(a),
+                             int(avail));
+            head += a;
+            if (a == 0 && video == 0) {
+                m_InVideoFrame.store(true);
+                stop = true;
+                break;
             }
         }
-        LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, kVqdLocation,
-                         "Remove first %d (already processed) bytes from m_DataBuf (GetLength()= %d)", int(a),
-                         int(avail));
-        m_DataBufHead += a;
-        if (a == 0 && video == 0) {
-            m_InVideoFrame.store(true);
+        if (direct) {
+            if (head < viewLength) {
+                LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, kVqdLocation,
+                                 "Add dataBuf (dataLen= %d) to m_DataBuf (GetLength()= %d)", int(viewLength - head),
+                                 int(m_DataBuf.GetLength()));
+                m_DataBuf.Append(reinterpret_cast<const char*>(view + head), viewLength - head);
+            }
             break;
+        }
+        if (taken >= length && head < viewLength) {
+            break;
+        }
+        // A pass that completed nothing of what it was given gets the whole
+        // rest of the block next time.
+        stalled = head == from;
+        if (stop && taken < length) {
+            stop = false;
+            stalled = true;
         }
     }
     flushFrames();
@@ -297,6 +351,26 @@ bool SensorVQ::ProcessReadDataToRingBuffer(const void* data, int32 length, HWInt
     }
     LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, kVqdLocation, "Leave, return %s", result ? "true" : "false");
     return result;
+}
+
+int32 SensorVQ::HeldPacketMissingBytes()
+{
+    const int32 held = m_DataBuf.GetLength() - m_DataBufHead;
+    if (held <= 0 || m_DataOutInterface.load() != 2) {
+        return 0;
+    }
+    const uint8* data = reinterpret_cast<const uint8*>(m_DataBuf.c_str()) + m_DataBufHead;
+    const int32 kind = EthernetHeaderKind();
+    const int32 headerLength = DataHeader::HeaderLength(kind);
+    if (held < headerLength) {
+        return headerLength - held;
+    }
+    if (!DataHeader::HasMagic(data, held, kind)) {
+        return 0;
+    }
+    const DataHeader header(data, held, kind);
+    const uint64 whole = uint64(headerLength) + header.PayloadLength();
+    return whole > uint64(held) && whole - uint64(held) < uint64(INT32_MAX) ? int32(whole - uint64(held)) : 0;
 }
 
 int32 SensorVQ::InterpretHeader(const uint8* data, int32& dataLen, int32& videoLen, bool& outputChanged)
@@ -423,14 +497,17 @@ int32 SensorVQ::InterpretHeader(const uint8* data, int32& dataLen, int32& videoL
     return header.Length();
 }
 
-int32 SensorVQ::PrepareDataForRingBufferEth(XJBinaryBuffer& out, const uint8* data, int32 len)
+int32 SensorVQ::PrepareDataForRingBufferEth(RingFrameBatch& out, const uint8* data, int32 len)
 {
     static const char* const kLocation = "SensorVQ::PrepareDataForRingBufferEth";
     const int32 b = BytesPerFrameFromSensor();
     const int32 n = b > 0 ? len / b : 0;
     if (b == 0 || n == 0 || SensorType() == 52) {
-        out.Assign(reinterpret_cast<const char*>(data), data ? len : 0);
-        return data ? len : 0;
+        if (!data || len <= 0) {
+            return data ? len : 0;
+        }
+        out.insert(out.end(), data, data + len);
+        return len;
     }
     const int32 vals = ValsPerFrameFromSensor();
     if (!data || vals == 0 || b % 4 != 0 || b + 4 != BytesPerFrameInRingBuffer() || len % b != 0) {
@@ -438,13 +515,15 @@ int32 SensorVQ::PrepareDataForRingBufferEth(XJBinaryBuffer& out, const uint8* da
                          "Leave, dataBuf= %lpPtr, ValsPerFrameFromSensor()= %d, bytesPerFrameFromSensor= %d, "
                          "BytesPerFrameInRingBuffer()= %d, dataLen= %d, returned 0",
                          static_cast<const void*>(data), int(vals), int(b), int(BytesPerFrameInRingBuffer()), int(len));
-        out.Empty();
         return 0;
     }
-    char* dest = out.GetBufferSetLength(n * (b + 4));
+    const size_t at = out.size();
+    out.resize(at + size_t(n) * size_t(b + 4));
+    uint8* dest = out.data() + at;
+    static const uint8 kMark[4] = {0xFF, 0xFF, 0xFF, 0xFF};
     for (int32 i = 0; i < n; ++i) {
-        std::memset(dest, 0xFF, 4);
-        std::memcpy(dest + 4, data + i * b, size_t(b));
+        std::memcpy(dest, kMark, 4);
+        std::memcpy(dest + 4, data + size_t(i) * size_t(b), size_t(b));
         dest += b + 4;
     }
     return n * b;
@@ -523,9 +602,12 @@ bool SensorVQ::CheckFrameStart(const uint8* data, int32 count, int32& position)
         return FrameDecoders::FindFrameStart3Byte(data, count, position, SensorType(), ValsPerFrameInRingBuffer());
     }
     if (output == 2) {
+        // The conversion asks once a frame, and the mark is nearly always
+        // right there: one word compare.
         for (; data && position + 4 <= count; ++position) {
-            if (data[position] == 0xFF && data[position + 1] == 0xFF && data[position + 2] == 0xFF &&
-                data[position + 3] == 0xFF) {
+            uint32 word;
+            std::memcpy(&word, data + position, 4);
+            if (word == 0xFFFFFFFFu) {
                 return true;
             }
         }

@@ -9,7 +9,41 @@
 
 #include "Platform/XJTypes.h"
 
+#include <memory>
+#include <new>
+#include <utility>
+#include <vector>
+
 class XJBinaryBuffer;
+
+// An allocator whose resize leaves new elements uninitialised: a buffer
+// that is written over right after growing need not be zeroed first.
+template <class T>
+struct UninitialisedAllocator : std::allocator<T> {
+    template <class U>
+    struct rebind {
+        using other = UninitialisedAllocator<U>;
+    };
+    UninitialisedAllocator() = default;
+    template <class U>
+    UninitialisedAllocator(const UninitialisedAllocator<U>&) noexcept
+    {
+    }
+    template <class U>
+    void construct(U* p) noexcept
+    {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <class U, class... Args>
+    void construct(U* p, Args&&... args)
+    {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
+
+// The ring-buffer frames of the packets of one received block, handed to
+// the ring in one write.
+using RingFrameBatch = std::vector<uint8, UninitialisedAllocator<uint8>>;
 
 // The frame bytes in front of a serial video packet (FF FF 00 FF FF 00 00 00,
 // uint32 length n <= 65536, n bytes, FE FE 00 00), or len when none starts;

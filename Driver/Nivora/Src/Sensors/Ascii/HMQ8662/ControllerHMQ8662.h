@@ -46,7 +46,7 @@ public:
     // Data path.
     bool ProcessReadDataToRingBuffer(const void* data, int32 length, HWInterface* source, double receiveTime) override;
     int32 InterpretHeader(const uint8* data, int32& dataLen, int32& videoLen, bool& outputChanged) override;
-    int32 PrepareDataForRingBufferEth(XJBinaryBuffer& out, const uint8* data, int32 len) override;
+    int32 PrepareDataForRingBufferEth(RingFrameBatch& out, const uint8* data, int32 len) override;
     void CalcTransmittedData() override;
     int32 BytesPerFrameFromSensor() override;
     int32 BytesPerFrameInRingBuffer() override;

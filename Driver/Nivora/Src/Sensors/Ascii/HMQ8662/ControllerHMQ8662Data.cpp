@@ -126,7 +126,7 @@ int32 ControllerHMQ8662::InterpretHeader(const uint8* data, int32& dataLen, int3
     return HMQ8662Frames::kHeaderBytes;
 }
 
-int32 ControllerHMQ8662::PrepareDataForRingBufferEth(XJBinaryBuffer& out, const uint8* data, int32 len)
+int32 ControllerHMQ8662::PrepareDataForRingBufferEth(RingFrameBatch& out, const uint8* data, int32 len)
 {
     const int32 b = BytesPerFrameFromSensor();
     if (!data || ValsPerFrameFromSensor() <= 0 || b <= 0 || b % 4 != 0 || len % b != 0) {
@@ -135,9 +135,10 @@ int32 ControllerHMQ8662::PrepareDataForRingBufferEth(XJBinaryBuffer& out, const 
     const int32 n = len / b;
     const uint32 flags = m_Output.load();
     const int32 ringFrame = BytesPerFrameInRingBuffer();
-    // One buffer per packet, written in place.
-    char* dst = out.GetBufferSetLength(n * ringFrame);
-    HMQ8662Frames::ConvertFrames(data, n, b, flags, reinterpret_cast<uint32*>(dst));
+    // Written in place behind what the batch holds.
+    const size_t at = out.size();
+    out.resize(at + size_t(n) * size_t(ringFrame));
+    HMQ8662Frames::ConvertFrames(data, n, b, flags, reinterpret_cast<uint32*>(out.data() + at));
     return n * b;
 }
 

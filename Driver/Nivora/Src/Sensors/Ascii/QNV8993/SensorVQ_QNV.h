@@ -158,6 +158,22 @@ public:
     // The model's limits (none: the base rules only).
     const VqqModelLimits* m_ModelLimits = nullptr;
 
+private:
+    // The last packet header whose check changed and logged nothing, with
+    // the selection it found: the next packet of a stream has the same
+    // header, and a check then only repeats itself (reader thread).
+    struct QuietHeader {
+        bool valid = false;
+        uint8 kind = 0;
+        uint32 flags[2] = {0, 0};
+        uint32 word1 = 0;
+        uint32 word2 = 0;
+        int32 mode = 0;
+        int32 peaks = 0;
+    };
+    bool IsQuietHeader(uint8 kind, uint32 flags1, uint32 flags2) const;
+    QuietHeader m_QuietHeader;
+
 protected:
     // The model's limits of the trigger time difference and the measuring
     // rate (raw ranges of the value descriptions).

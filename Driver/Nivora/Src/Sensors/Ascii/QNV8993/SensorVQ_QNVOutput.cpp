@@ -617,9 +617,12 @@ bool SensorVQ_QNV::CheckDataOutputChanged(const uint8* header, bool& skipData, b
     if (!header) {
         return false;
     }
-    XJAutoLock lock(DataLock());
     const bool video = header[1] == 'D';
     const uint32 hFlags[3] = {0, DataHeader::ReadU32(header + 12), DataHeader::ReadU32(header + 16)};
+    if (IsQuietHeader(header[1], hFlags[1], hFlags[2])) {
+        return false;
+    }
+    XJAutoLock lock(DataLock());
     uint32 w1 = m_Output.m_Word1.load();
     uint32 w2 = m_Output.m_Word2.load();
     bool changed = false;
@@ -694,12 +697,33 @@ bool SensorVQ_QNV::CheckDataOutputChanged(const uint8* header, bool& skipData, b
                 LogSensorMessage(SENSORLOG_LOW, XJLOG_TRACE, kLocation, "Change m_NumberOfPeaks from %d to %d",
                                  int(peaks), int(p));
                 m_NumberOfPeaks.store(p);
+                m_QuietHeader.valid = false;
                 return true;
             }
             break;
         }
     }
+    m_QuietHeader.valid = !changed && (video || !(hFlags[1] & 0x7Du));
+    if (m_QuietHeader.valid) {
+        m_QuietHeader.kind = header[1];
+        m_QuietHeader.flags[0] = hFlags[1];
+        m_QuietHeader.flags[1] = hFlags[2];
+        m_QuietHeader.word1 = w1;
+        m_QuietHeader.word2 = w2;
+        m_QuietHeader.mode = mode;
+        m_QuietHeader.peaks = peaks;
+    }
     return changed;
+}
+
+bool SensorVQ_QNV::IsQuietHeader(uint8 kind, uint32 flags1, uint32 flags2) const
+{
+    // The selection is compared as it is now: a command that changed it
+    // since makes the check run again.
+    const QuietHeader& q = m_QuietHeader;
+    return q.valid && q.kind == kind && q.flags[0] == flags1 && q.flags[1] == flags2 &&
+           q.word1 == m_Output.m_Word1.load() && q.word2 == m_Output.m_Word2.load() && q.mode == m_MeasureMode.load() &&
+           q.peaks == m_NumberOfPeaks.load();
 }
 
 void SensorVQ_QNV::ClearOutputInfo()

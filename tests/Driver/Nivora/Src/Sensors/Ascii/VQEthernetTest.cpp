@@ -7,6 +7,7 @@
 #include "Support/LogCapture.h"
 #include "Support/TestWait.h"
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 #include <vector>
@@ -88,6 +89,58 @@ TEST_F(VQEthernet, PacketsReachTheRingBufferAsFrames)
     ASSERT_EQ(raw.size(), 30u);
     EXPECT_EQ(raw.front(), 1000);
     EXPECT_EQ(raw.back(), 1029);
+}
+
+// Packets are split where the received block holds them; only a packet the
+// block cuts off waits for the next one. Wherever the cuts fall, every frame
+// arrives once and in order, and the counters show no gap.
+TEST_F(VQEthernet, PacketsCutAnywhereArriveWhole)
+{
+    ASSERT_EQ(Open(), ERR_NOERROR) << Error();
+    WaitDataPeer();
+    ASSERT_TRUE(m_Sim.SendData(NivoraSim::EthernetPacket(2, 100, VqeValues(2, 3, 0), 3)));
+    int32 values = 0;
+    ASSERT_EQ(WaitValues(6, values), ERR_NOERROR) << Error();
+    Transfer(6);
+
+    // Packets of 1 to 5 frames; the header is 28 bytes, a frame 12.
+    uint32 counter = 102;
+    int32 first = 0;
+    auto stream = [&](std::vector<int32>& expected) {
+        std::string bytes;
+        for (int frames = 1; frames <= 5; ++frames) {
+            const std::vector<int32_t> v = VqeValues(frames, 3, first);
+            bytes += NivoraSim::EthernetPacket(2, counter, v, 3);
+            expected.insert(expected.end(), v.begin(), v.end());
+            counter += uint32(frames);
+            first += frames * 3;
+        }
+        return bytes;
+    };
+    struct Cuts {
+        const char* name;
+        std::vector<size_t> pieces;  // repeated until the stream ends
+    };
+    const Cuts cuts[] = {
+        {"one block", {1u << 20}},          {"byte by byte", {1}},
+        {"inside the header", {5, 23, 30}}, {"header apart from its frames", {28, 12, 28, 24}},
+        {"a packet and a bit", {41, 7}},    {"odd pieces", {13}},
+    };
+    for (const Cuts& c : cuts) {
+        SCOPED_TRACE(c.name);
+        std::vector<int32> expected;
+        const std::string bytes = stream(expected);
+        size_t at = 0;
+        for (size_t k = 0; at < bytes.size(); ++k) {
+            const size_t n = std::min(c.pieces[k % c.pieces.size()], bytes.size() - at);
+            ASSERT_TRUE(m_Sensor->ProcessReadDataToRingBuffer(bytes.data() + at, int32(n), m_Sensor->DataHWDev(),
+                                                              1000.0 + double(k)));
+            at += n;
+        }
+        ASSERT_EQ(m_Sensor->DataAvail(values), ERR_NOERROR) << Error();
+        ASSERT_EQ(values, int32(expected.size()));
+        EXPECT_EQ(Transfer(values), expected);
+    }
 }
 
 TEST_F(VQEthernet, CounterGapIsReportedAsLostFrames)

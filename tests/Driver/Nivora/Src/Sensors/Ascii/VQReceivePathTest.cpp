@@ -138,19 +138,25 @@ TEST(VQReceivePath, EthernetFramesForTheRingBuffer)
     for (int i = 0; i < 6; ++i) {
         payload += std::string(reinterpret_cast<const char*>(&i), 4);
     }
-    XJBinaryBuffer out;
+    RingFrameBatch out;
     EXPECT_EQ(s.PrepareDataForRingBufferEth(out, reinterpret_cast<const uint8*>(payload.data()), 24), 24);
-    ASSERT_EQ(out.GetLength(), 32);
-    EXPECT_EQ(std::string(out.c_str(), 4), std::string(4, '\xFF'));
+    ASSERT_EQ(out.size(), 32u);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(out.data()), 4), std::string(4, '\xFF'));
     int32 pos = 0;
     double companion = 0.0;
-    EXPECT_TRUE(s.CheckFrameStart(reinterpret_cast<const uint8*>(out.c_str()), out.GetLength(), pos));
+    EXPECT_TRUE(s.CheckFrameStart(out.data(), int32(out.size()), pos));
     pos = 4;
-    EXPECT_EQ(s.ExtractRawValue(reinterpret_cast<const uint8*>(out.c_str()), pos, 0, companion), 0);
-    EXPECT_EQ(s.ExtractRawValue(reinterpret_cast<const uint8*>(out.c_str()), pos, 1, companion), 1);
-    // 25 bytes of 12-byte frames cannot be converted: nothing written.
+    EXPECT_EQ(s.ExtractRawValue(out.data(), pos, 0, companion), 0);
+    EXPECT_EQ(s.ExtractRawValue(out.data(), pos, 1, companion), 1);
+    // 25 bytes of 12-byte frames cannot be converted: nothing appended.
     EXPECT_EQ(s.PrepareDataForRingBufferEth(out, reinterpret_cast<const uint8*>(payload.data()), 25), 0);
-    EXPECT_EQ(out.GetLength(), 0);
+    EXPECT_EQ(out.size(), 32u);
+    // The next packet's frames follow the first's in the same batch.
+    EXPECT_EQ(s.PrepareDataForRingBufferEth(out, reinterpret_cast<const uint8*>(payload.data()) + 12, 12), 12);
+    ASSERT_EQ(out.size(), 48u);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(out.data()) + 32, 4), std::string(4, '\xFF'));
+    pos = 36;
+    EXPECT_EQ(s.ExtractRawValue(out.data(), pos, 0, companion), 3);
 }
 
 TEST(VQReceivePath, RatesAndScaling)

@@ -9,7 +9,8 @@
 // out every value raw and scaled. The counter value of frame n is n modulo
 // 2^18, so both sides see a lost frame; the driver must also report no
 // loss (-26). Counters: frames/s of both and their ratio,
-// frames lost, the driver's CPU time per million values, and whether it
+// frames lost, the driver's CPU time per million values (all of it, its
+// reader thread's and the converting caller's), and whether it
 // kept 350 000 frames/s (five times the controller's 70 kHz) or the plain
 // drain's pace when the sender holds that below. The run fails on a lost
 // frame and on a frame that is not 39 values long. The simulator's packets are built before
@@ -159,6 +160,10 @@ StreamResult QnvDrainPlain(ForkedSim& sim, std::string& error)
     return result;
 }
 
+// The caller's CPU in the driver's last run: the conversion. The rest of
+// the process's is the driver's reader thread.
+double g_QnvCallerMs = 0.0;
+
 StreamResult QnvDrainDriver(ForkedSim& sim, std::string& error)
 {
     // 128 MB hold about 860 000 frames of 156 bytes.
@@ -168,9 +173,11 @@ StreamResult QnvDrainDriver(ForkedSim& sim, std::string& error)
     }
     StreamResult result;
     if (BenchStream::HasValuesPerFrame(h, kQnvValues, error)) {
+        const double caller0 = BenchMeasure::CpuMs(CLOCK_THREAD_CPUTIME_ID);
         result = BenchStream::TransferFrames(
             h, kQnvValues, 2048, kQnvFrames, true, kQnvCounter, error, [&sim] { sim.Go(); },
             [](const int32_t* frame) { return uint32_t(frame[kQnvCounterAt]); });
+        g_QnvCallerMs = BenchMeasure::CpuMs(CLOCK_THREAD_CPUTIME_ID) - caller0;
     }
     BenchStream::CloseInstance(h);
     return result;
@@ -185,13 +192,18 @@ void BM_QNV8954AllOutputs(benchmark::State& state)
             return;
         }
         const double values = double(driver.frames) * kQnvValues;
-        const double cpuPerMillion = values > 0.0 ? driver.cpuMs * 1e6 / values : 0.0;
+        const double perMillion = values > 0.0 ? 1e6 / values : 0.0;
+        const double cpuPerMillion = driver.cpuMs * perMillion;
+        const double readerMs = std::max(driver.cpuMs - g_QnvCallerMs, 0.0);
         state.counters["driver_cpu_ms_per_million_values"] = cpuPerMillion;
+        state.counters["reader_cpu_ms_per_million_values"] = readerMs * perMillion;
+        state.counters["caller_cpu_ms_per_million_values"] = g_QnvCallerMs * perMillion;
         std::fprintf(stderr,
-                     "driver %.0f frames/s (%llu frames, %.1f ms CPU per million values), plain recv %.0f frames/s "
-                     "(%llu)\n",
+                     "driver %.0f frames/s (%llu frames, %.1f ms CPU per million values: reader %.1f, caller %.1f), "
+                     "plain recv %.0f frames/s (%llu)\n",
                      driver.framesPerSecond, static_cast<unsigned long long>(driver.frames), cpuPerMillion,
-                     plain.framesPerSecond, static_cast<unsigned long long>(plain.frames));
+                     readerMs * perMillion, g_QnvCallerMs * perMillion, plain.framesPerSecond,
+                     static_cast<unsigned long long>(plain.frames));
         if (BenchMeasure::FailOnLoss(state, driver.Lost(kQnvFrames), "frames")) {
             return;
         }

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -216,6 +217,64 @@ TEST_F(VQ_QNVOutput, HeaderFlagsCorrectTheSelection)
     EXPECT_TRUE(m_Sensor->CheckDataOutputChanged(header, skip, overflow));
     EXPECT_EQ(m_Sensor->m_Output.m_Word2.load() & Q::kVideoBits, Q::oVideoRaw | (Q::oVideoRaw << 1));
     EXPECT_EQ(m_Sensor->m_MeasureMode.load(), -1);
+}
+
+// A stream repeats one header: a check that changed nothing is not run
+// again for it, unless the selection moved behind it or it has to warn.
+TEST_F(VQ_QNVOutput, RepeatedHeaderChecksAgainWhenTheSelectionMoved)
+{
+    Use(44, 2);
+    m_Sensor->m_Output.m_Word1.store(kDist(1) | kDist(2));
+    m_Sensor->m_MeasureMode.store(-1);
+    uint8 header[28] = {'S', 'A', 'E', 'M'};
+    const uint32 h1 = (1u << 19) | (1u << 20);
+    for (int i = 0; i < 4; ++i) {
+        header[12 + i] = uint8(h1 >> (8 * i));
+    }
+    bool skip = true;
+    bool overflow = true;
+    EXPECT_FALSE(m_Sensor->CheckDataOutputChanged(header, skip, overflow));
+    EXPECT_FALSE(m_Sensor->CheckDataOutputChanged(header, skip, overflow));
+    EXPECT_FALSE(skip);
+    EXPECT_FALSE(overflow);
+
+    struct Move {
+        const char* name;
+        std::function<void(SensorVQ_QNV&)> apply;
+        const char* logged;
+    };
+    const Move moves[] = {
+        {"word 1 by a command", [](SensorVQ_QNV& s) { s.m_Output.m_Word1.store(kDist(1)); },
+         "Change m_Output.oDistance2 from 0 to 1"},
+        {"word 2 by a command", [](SensorVQ_QNV& s) { s.m_Output.m_Word2.store(Q::oStatMin); },
+         "Change m_Output.oStatMin from 1 to 0"},
+        {"distance mode", [](SensorVQ_QNV& s) { s.m_MeasureMode.store(0); },
+         "Change m_MeasureMode from MEASURE_DISTANCE (0) to MEASURE_UNKNOWN (-1)"},
+    };
+    for (const Move& m : moves) {
+        SCOPED_TRACE(m.name);
+        m.apply(*m_Sensor);
+        EXPECT_TRUE(m_Sensor->CheckDataOutputChanged(header, skip, overflow));
+        EXPECT_TRUE(m_Capture.Contains(m.logged));
+        EXPECT_EQ(m_Sensor->m_Output.m_Word1.load(), kDist(1) | kDist(2));
+        EXPECT_EQ(m_Sensor->m_Output.m_Word2.load(), 0u);
+        EXPECT_EQ(m_Sensor->m_MeasureMode.load(), -1);
+        EXPECT_FALSE(m_Sensor->CheckDataOutputChanged(header, skip, overflow));
+    }
+
+    // Another header on the same selection is checked.
+    header[16] = 1;
+    EXPECT_TRUE(m_Sensor->CheckDataOutputChanged(header, skip, overflow));
+    header[16] = 0;
+    EXPECT_TRUE(m_Sensor->CheckDataOutputChanged(header, skip, overflow));
+
+    // Video bits outside a video packet are reported on every packet.
+    header[12] = 0x05;
+    const std::string warning = "hFlags1 are not 0 for PacketType!=Video: 1572869";
+    const int before = m_Capture.Count(warning);
+    EXPECT_FALSE(m_Sensor->CheckDataOutputChanged(header, skip, overflow));
+    EXPECT_FALSE(m_Sensor->CheckDataOutputChanged(header, skip, overflow));
+    EXPECT_EQ(m_Capture.Count(warning), before + 2);
 }
 
 TEST_F(VQ_QNVOutput, AllParametersFollowTheDataOutput)
