@@ -381,6 +381,14 @@ public:
     // See the lock order above.
     std::mutex m_StreamLock;
 
+    // The E5h of a streamed telegram as a command for the interface.
+    static void StreamAcknowledgeCommand(ParamExchange& params);
+    // m_StreamLock held: the E5h written straight to the serial driver, as
+    // the interface's own send would write it; false (nothing written) where
+    // that send does more: a packet delay, a log that takes its lines, a
+    // closed port, no serial driver.
+    bool SendStreamAcknowledgeDirect(HWInterface& cmd);
+
 protected:
     // The first steps of finding a bus sensor: FDL_Status at the address in
     // use (the station that answers names its own, which is kept), then
@@ -443,6 +451,12 @@ private:
     void AcknowledgeStreamLocked();
     // m_StreamLock held: one E5h to the sensor.
     void SendStreamAcknowledgeLocked(HWInterface& cmd);
+    // A failed E5h: the interface's error goes with the next data call.
+    void StreamAcknowledgeFailed(HWInterface& cmd);
+    // Under m_StreamLock: the next whole telegram of the stream out of the
+    // command ring into m_TakenTelegram, its request into m_TakenRequest;
+    // false when none is whole yet.
+    bool TakeStreamTelegramBytes(double& timestamp);
     // The function block from the store, else read (null with the error set).
     FunctionBlock* FunctionBlockOf(ParamExchange& params, double* specialTimeout);
     ElecLiveBlock* ElecLiveBlockOf(ParamExchange& params, double* specialTimeout);
@@ -454,6 +468,11 @@ private:
 
     // Frames of one measure block (caller's thread only).
     std::vector<uint8> m_FrameBuffer;
+    // The telegram taken last and the request it answers (caller's thread
+    // only): checked outside m_StreamLock, which the read thread's
+    // acknowledgement waits for.
+    std::vector<uint8> m_TakenTelegram;
+    std::vector<uint8> m_TakenRequest;
 
     // How each frame value is decoded and scaled, made from the value
     // configuration and the sensor blocks before every data transfer, so that

@@ -3,13 +3,18 @@
 // sending with and without acknowledgement.
 #include "ZKbusTestSupport.h"
 
+#include "Src/Interfaces/HWInterface.h"
 #include "Src/Sensors/Bus/Blocks/ValueConfBlock.h"
+#include "Src/Sensors/Bus/ZKbusTelegrams.h"
 #include "Support/TestWait.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstring>
+#include <iterator>
+#include <mutex>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -206,6 +211,91 @@ TEST_F(BusMeasuring, OneAcknowledgementPerChunkAndTelegram)
     Transfer(raw, scaled);
     EXPECT_EQ(20u, raw.size()) << "both telegrams, two frames of five values each";
 }
+
+// The E5h of a streamed telegram goes straight to the serial driver unless
+// the interface's own send would do more than write it (log it, pause behind
+// it); either way the same byte, once, reaches the sensor.
+struct AckCase {
+    const char* name;
+    bool logged;
+    int32 packetDelay;
+    bool straight;
+};
+
+void PrintTo(const AckCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class BusAcknowledging : public BusMeasuring, public ::testing::WithParamInterface<AckCase> {};
+
+TEST_P(BusAcknowledging, TheSameByteReachesTheSensorEitherWay)
+{
+    const AckCase& c = GetParam();
+    ParamExchange command;
+    ZKbus::StreamAcknowledgeCommand(command);
+    XJBinaryBuffer sent;
+    ErrorMsg missing;
+    ASSERT_TRUE(command.ExtractParameter("SP_CmdStr", sent, missing, true));
+    const std::vector<uint8> viaCommand(sent.c_str(), sent.c_str() + sent.GetLength());
+    const std::vector<uint8> straight(std::begin(Telegram::StreamAck), std::end(Telegram::StreamAck));
+    EXPECT_EQ("E5", HexOf(straight));
+    EXPECT_EQ(HexOf(straight), HexOf(viaCommand));
+
+    LogCapture* logs = c.logged ? &CaptureLogs() : nullptr;
+    Start(MeasuringSensor());
+    ASSERT_EQ(0, Open(true)) << ErrorText(*m_Sensor);
+    HWInterface* cmd = m_Sensor->CmdHWDev();
+    ASSERT_NE(cmd, nullptr);
+    if (c.packetDelay > 0) {
+        ParamExchange delay;
+        delay.SetParameter("IP_PacketDelay", c.packetDelay, true);
+        ASSERT_EQ(0, cmd->ApplyHWParams(delay));
+    }
+    {
+        std::lock_guard<std::mutex> lock(m_Sensor->m_StreamLock);
+        ZKbus::BuildDataExchRequest(m_Sensor->m_Continuous.referenceRequest, 126, 1);
+        m_Sensor->m_Continuous.pendingBytes = 0;
+    }
+    m_Sensor->m_Continuous.acknowledge.store(true);
+    m_Sensor->m_Continuous.state.store(ZKbus::ContinuousRunning);
+    m_Sim.ClearRequests();
+    const int logged = logs ? logs->Count("SP_CmdStr") : 0;
+
+    {
+        std::lock_guard<std::mutex> lock(m_Sensor->m_StreamLock);
+        EXPECT_EQ(c.straight, m_Sensor->SendStreamAcknowledgeDirect(*cmd));
+    }
+    // A whole telegram arriving takes the way the sensor chooses.
+    const img::Bytes data = m_Sim.MeasureBlock(0);
+    img::Bytes telegram{0x68, uint8(data.size() + 3), uint8(data.size() + 3), 0x68, 0x01, 0x7E, 0x08};
+    telegram.insert(telegram.end(), data.begin(), data.end());
+    uint8 sum = 0;
+    for (size_t i = 4; i < telegram.size(); ++i) {
+        sum = uint8(sum + telegram[i]);
+    }
+    telegram.push_back(sum);
+    telegram.push_back(0x16);
+    ErrorMsg none;
+    m_Sensor->DataReceived(telegram.data(), telegram.size(), 0.0, none);
+
+    const uint64_t expected = c.straight ? 2u : 1u;
+    EXPECT_TRUE(WaitUntil([&] { return m_Sim.AcknowledgementsReceived() == expected; }))
+        << m_Sim.AcknowledgementsReceived();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(expected, m_Sim.AcknowledgementsReceived());
+    EXPECT_TRUE(m_Sim.Requests().empty()) << "nothing but E5h on the line";
+    EXPECT_TRUE(m_Sensor->m_SensorErrorMsgAsync.GetText().IsEmpty()) << Str(m_Sensor->m_SensorErrorMsgAsync.GetText());
+    if (logs) {
+        // The interface's send logs the byte as before.
+        EXPECT_EQ(logged + 1, logs->Count("SP_CmdStr")) << logs->Text();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, BusAcknowledging,
+                         ::testing::Values(AckCase{"straight", false, 0, true}, AckCase{"logged", true, 0, false},
+                                           AckCase{"delayed", false, 1, false}),
+                         [](const ::testing::TestParamInfo<AckCase>& info) { return std::string(info.param.name); });
 
 // The simulator streams measure blocks once continuous sending is enabled;
 // counters run without a gap however telegrams and noise come.
