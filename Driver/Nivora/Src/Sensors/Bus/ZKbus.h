@@ -15,7 +15,8 @@
 // atomic or guarded by m_StreamLock.
 //
 // Lock order: the command interface's command-channel lock, the exchange
-// lock, m_StreamLock, then the ring buffer's own locks.
+// lock, m_StreamLock, m_StreamAckLock (held over an E5h write), then the ring
+// buffer's own locks.
 #pragma once
 
 #include "Src/Core/ZKSensor.h"
@@ -380,10 +381,11 @@ public:
 
     // See the lock order above.
     std::mutex m_StreamLock;
+    std::mutex m_StreamAckLock;
 
     // The E5h of a streamed telegram as a command for the interface.
     static void StreamAcknowledgeCommand(ParamExchange& params);
-    // m_StreamLock held: the E5h written straight to the serial driver, as
+    // m_StreamAckLock held: the E5h written straight to the serial driver, as
     // the interface's own send would write it; false (nothing written) where
     // that send does more: a packet delay, a log that takes its lines, a
     // closed port, no serial driver.
@@ -449,8 +451,14 @@ private:
     // m_StreamLock held: acknowledges the first whole telegram behind the
     // acknowledged ones, at most one per call.
     void AcknowledgeStreamLocked();
+    // m_StreamLock held: the interface to send an E5h to when a whole
+    // telegram behind the acknowledged ones waits (counted acknowledged
+    // now), else null.
+    HWInterface* DueStreamAcknowledgementLocked();
     // m_StreamLock held: one E5h to the sensor.
     void SendStreamAcknowledgeLocked(HWInterface& cmd);
+    // m_StreamAckLock held: one E5h to the sensor.
+    void SendStreamAcknowledge(HWInterface& cmd);
     // A failed E5h: the interface's error goes with the next data call.
     void StreamAcknowledgeFailed(HWInterface& cmd);
     // Under m_StreamLock: the next whole telegram of the stream out of the

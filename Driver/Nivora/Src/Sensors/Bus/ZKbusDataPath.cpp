@@ -357,21 +357,36 @@ void ZKbus::DataReceived(const void* data, size_t length, double receiveTime, Er
     if (!data || length == 0 || !m_Continuous.acknowledge.load() || m_Continuous.state.load() != ContinuousRunning) {
         return;
     }
-    std::lock_guard<std::mutex> lock(m_StreamLock);
-    AcknowledgeStreamLocked();
+    std::unique_lock<std::mutex> lock(m_StreamLock);
+    HWInterface* cmd = DueStreamAcknowledgementLocked();
+    if (!cmd) {
+        return;
+    }
+    // The write goes on without m_StreamLock, so that taking telegrams does
+    // not wait for it; a command waits for it under m_StreamAckLock.
+    std::lock_guard<std::mutex> writing(m_StreamAckLock);
+    lock.unlock();
+    SendStreamAcknowledge(*cmd);
 }
 
 void ZKbus::AcknowledgeStreamLocked()
 {
+    if (HWInterface* cmd = DueStreamAcknowledgementLocked()) {
+        SendStreamAcknowledgeLocked(*cmd);
+    }
+}
+
+HWInterface* ZKbus::DueStreamAcknowledgementLocked()
+{
     HWInterface* cmd = CmdHWDev();
     // A command that began meanwhile ended the stream on this side.
     if (!cmd || m_Continuous.state.load() != ContinuousRunning || m_Continuous.referenceRequest.empty()) {
-        return;
+        return nullptr;
     }
     XJRingBuffer& ring = cmd->m_RingBuffer;
     const int32 unread = ring.BufferFilled() - m_Continuous.pendingBytes;
     if (unread <= 0) {
-        return;
+        return nullptr;
     }
     const int32 window = std::min(unread, kZKbusStreamWindow);
     m_StreamScratch.resize(size_t(window));
@@ -380,11 +395,11 @@ void ZKbus::AcknowledgeStreamLocked()
     size_t skip = 0;
     size_t telegram = 0;
     if (!Telegram::FindStreamTelegram(m_StreamScratch.data(), size_t(copied), skip, telegram)) {
-        return;
+        return nullptr;
     }
     // Noise in front counts as acknowledged: the taking drops it.
     m_Continuous.pendingBytes += int32(skip + telegram);
-    SendStreamAcknowledgeLocked(*cmd);
+    return cmd;
 }
 
 void ZKbus::StreamAcknowledgeCommand(ParamExchange& params)
@@ -416,6 +431,12 @@ bool ZKbus::SendStreamAcknowledgeDirect(HWInterface& cmd)
 }
 
 void ZKbus::SendStreamAcknowledgeLocked(HWInterface& cmd)
+{
+    std::lock_guard<std::mutex> writing(m_StreamAckLock);
+    SendStreamAcknowledge(cmd);
+}
+
+void ZKbus::SendStreamAcknowledge(HWInterface& cmd)
 {
     if (SendStreamAcknowledgeDirect(cmd)) {
         return;

@@ -263,7 +263,7 @@ TEST_P(BusAcknowledging, TheSameByteReachesTheSensorEitherWay)
     const int logged = logs ? logs->Count("SP_CmdStr") : 0;
 
     {
-        std::lock_guard<std::mutex> lock(m_Sensor->m_StreamLock);
+        std::lock_guard<std::mutex> lock(m_Sensor->m_StreamAckLock);
         EXPECT_EQ(c.straight, m_Sensor->SendStreamAcknowledgeDirect(*cmd));
     }
     // A whole telegram arriving takes the way the sensor chooses.
