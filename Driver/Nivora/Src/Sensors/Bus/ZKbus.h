@@ -498,6 +498,7 @@ private:
     };
     struct ValueDecodeTable {
         const ValueConfBlock* config = nullptr;
+        size_t entryBytes = 0;
         int32 entries = 0;
         int32 inRing = 0;
         std::vector<ValueDecode> values;

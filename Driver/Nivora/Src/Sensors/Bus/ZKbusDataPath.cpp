@@ -119,10 +119,12 @@ void ZKbus::RebuildValueDecode()
     table.config = vc;
     table.values.clear();
     if (!vc) {
+        table.entryBytes = 0;
         table.entries = 0;
         table.inRing = 0;
         return;
     }
+    table.entryBytes = vc->EntryBytes();
     table.entries = vc->EntryCount();
     table.inRing = ValsPerFrameInRingBuffer();
     for (int32 i = 0; i < table.entries; ++i) {
@@ -167,7 +169,8 @@ void ZKbus::RebuildValueDecode()
 const ZKbus::ValueDecodeTable* ZKbus::CurrentDecode() const
 {
     const ValueConfBlock* vc = m_ValueConfBlock;
-    if (!vc || m_Decode.config != vc || m_Decode.entries != vc->EntryCount()) {
+    // Asked twice per value: the entry list's size tells a change as well.
+    if (!vc || m_Decode.config != vc || m_Decode.entryBytes != vc->EntryBytes()) {
         return nullptr;
     }
     return &m_Decode;
