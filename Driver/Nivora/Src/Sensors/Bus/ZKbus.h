@@ -19,6 +19,7 @@
 // buffer's own locks.
 #pragma once
 
+#include "Base/XJRingBuffer.h"
 #include "Src/Core/ZKSensor.h"
 #include "Src/Sensors/Bus/Blocks/Block.h"
 #include "Src/Sensors/Bus/ConfigParameter.h"
@@ -481,6 +482,7 @@ private:
     // acknowledgement waits for.
     std::vector<uint8> m_TakenTelegram;
     std::vector<uint8> m_TakenRequest;
+    XJReadTimestamps m_TakenMarks;
 
     // How each frame value is decoded and scaled, made from the value
     // configuration and the sensor blocks before every data transfer, so that

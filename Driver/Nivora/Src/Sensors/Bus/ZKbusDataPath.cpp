@@ -516,9 +516,9 @@ bool ZKbus::TakeStreamTelegramBytes(double& timestamp)
             }
             return false;
         }
-        XJReadTimestamps marks;
-        cmd->GetRingBufferTimestamps(marks, 0, 1);
-        timestamp = marks.Segments().empty() ? GetSystemTimeMs(true) : marks.Segments().front().GetTime();
+        cmd->GetRingBufferTimestamps(m_TakenMarks, 0, 1);
+        const std::vector<TimeMark>& marks = m_TakenMarks.Segments();
+        timestamp = marks.empty() ? GetSystemTimeMs(true) : marks.front().GetTime();
         m_TakenTelegram.resize(length);
         int32 read = 0;
         ring.Read(m_TakenTelegram.data(), int32(length), &read);
