@@ -284,7 +284,24 @@ void ZKbus::BuildRingBufferFrames(std::vector<uint8>& out, const uint8* values, 
         ZKbusPut32(dest, kZKbusFrameMarker);
         dest += 4;
         for (int32 i = 0; i < entries && i < ValueConfBlock::kMaxEntries; ++i) {
-            std::memcpy(dest, at[i], size_t(sizes[i]));
+            // Copies of a known size stay inline instead of a library call per value.
+            switch (sizes[i]) {
+            case 1:
+                *dest = *at[i];
+                break;
+            case 2:
+                std::memcpy(dest, at[i], 2);
+                break;
+            case 4:
+                std::memcpy(dest, at[i], 4);
+                break;
+            case 8:
+                std::memcpy(dest, at[i], 8);
+                break;
+            default:
+                std::memcpy(dest, at[i], size_t(sizes[i]));
+                break;
+            }
             at[i] += sizes[i];
             dest += sizes[i];
         }
