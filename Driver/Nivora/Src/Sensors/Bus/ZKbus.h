@@ -158,6 +158,10 @@ public:
     int32 MaxOutputIndex() override;
     int32 ValueOutputIndex(int32 valueIndex) override;
     double ScaleRawValue(int32 rawValue, int32 valueIndex, double companion) override;
+    // ScaleRawValue's arithmetic as a plan where the raw value alone carries
+    // it (not the 64-bit and floating-point formats, nor a value without its
+    // sensor block).
+    bool PlanValueScale(int32 valueIndex, ValueScalePlan& plan) override;
     bool CheckFrameStart(const uint8* data, int32 count, int32& position) override;
     int32 ExtractRawValue(const uint8* data, int32& position, int32 valueIndex, double& companion) override;
     int32 BytesPerFrameFromSensor() override;

@@ -764,6 +764,43 @@ int32 ZKbus::ValueOutputIndex(int32 valueIndex)
     return kCounterOutputIndex;
 }
 
+bool ZKbus::PlanValueScale(int32 valueIndex, ValueScalePlan& plan)
+{
+    using P = ValueScalePlan;
+    const ValueDecodeTable* table = CurrentDecode();
+    if (!table || !m_ValueConfBlock || valueIndex < 0 || valueIndex >= table->inRing) {
+        return false;
+    }
+    if (valueIndex >= table->entries) {
+        // State and counter: their companion is the raw value as unsigned.
+        plan = P::Scaled(1.0, 1.0).Unsigned();
+        return true;
+    }
+    const ValueDecode& d = table->values[size_t(valueIndex)];
+    switch (d.kind) {
+    case 0:
+        plan = P::Scaled(1.0, 1.0);
+        return true;
+    case 1:
+        plan = P::Scaled(d.factor, 1.0);
+        return true;
+    case 2:
+        // factor * (raw - min) / span + offset, in that order.
+        plan = P::Offset(d.factor, d.span, d.offset, 1.0);
+        plan.addBefore = true;
+        plan.before = -double(d.min);
+        return true;
+    case 3:
+        if (d.format == 4) {
+            plan = P::Scaled(1.0, 1.0).Unsigned();
+            return true;
+        }
+        return false;
+    default:
+        return false;
+    }
+}
+
 double ZKbus::ScaleRawValue(int32 rawValue, int32 valueIndex, double companion)
 {
     const ValueConfBlock* vc = m_ValueConfBlock;

@@ -164,6 +164,85 @@ TEST_F(BusMeasuring, ValuesDecodeByTheirTypeAndTheCounterIsOutput33)
     EXPECT_EQ(41.0, scaled[4]);
 }
 
+// Many frames at once are scaled by plan, one by one through ScaleRawValue:
+// both give the same bits for every value format, state and counter.
+TEST_F(BusMeasuring, PlannedScalingIsValueByValueScaling)
+{
+    Start(MeasuringSensor());
+    ASSERT_EQ(0, Open(true)) << ErrorText(*m_Sensor);
+    img::ValueConf vc;
+    vc.stateBytes = 2;
+    vc.counterType = 4;
+    vc.valuesPerArray = 6;
+    vc.entries = {
+        img::ValueEntry{0x20, 5, 1, 0, 0, 0},           // int32, the raw value
+        img::ValueEntry{0x20, 3, 1, 3, 0, 0},           // int16, fixed point 10^-3
+        img::ValueEntry{0x21, 2, 1, 0, 0, 1000},        // uint16 over the sensor's range
+        img::ValueEntry{0x21, 5, 1, 0, -70000, 90000},  // int32 over the sensor's range
+        img::ValueEntry{0x20, 4, 1, 0, 0, 0},           // uint32
+        img::ValueEntry{0x20, 8, 1, 0, 0, 0},           // float: by its companion
+        img::ValueEntry{0x20, 0, 1, 2, 0, 0},           // uint8, fixed point 10^-2
+    };
+    UseValueConf(vc);
+    const int32 frames = vc.valuesPerArray;
+    const int32 values = m_Sensor->ValsPerFrameInRingBuffer();
+    ASSERT_EQ(9, values);
+
+    // Value-major: each value's frames together, state and counter in front.
+    img::Bytes block{0xFE, 0xFF};
+    img::Put32(block, 0xFFFFFFF0u);
+    const int32 int32s[] = {0, -1, INT32_MIN, INT32_MAX, 123456789, -987654};
+    const uint16 words[] = {0, 1, 0x7FFF, 0x8000, 0xFFFF, 1234};
+    for (int32 v : int32s) {
+        img::Put32(block, uint32(v));
+    }
+    for (uint16 w : words) {
+        block.push_back(uint8(w));
+        block.push_back(uint8(w >> 8));
+    }
+    for (uint16 w : words) {
+        block.push_back(uint8(w));
+        block.push_back(uint8(w >> 8));
+    }
+    for (int32 v : int32s) {
+        img::Put32(block, uint32(v));
+    }
+    for (int32 v : int32s) {
+        img::Put32(block, uint32(v));
+    }
+    for (float f : {0.0f, -1.5f, 3.25f, 1e30f, -0.0f, 7.0f}) {
+        img::PutFloat(block, f);
+    }
+    for (uint8 b : {0, 1, 99, 128, 254, 255}) {
+        block.push_back(b);
+    }
+    ASSERT_EQ(0, m_Sensor->ProcessDataExchBlock(nullptr, block.data(), int32(block.size()), 0.0))
+        << ErrorText(*m_Sensor);
+    std::vector<uint8> frameBytes;
+    m_Sensor->BuildRingBufferFrames(frameBytes, block.data() + 6, frames, 0xFFFE, 0xFFFFFFF0u);
+
+    std::vector<int32> raw;
+    std::vector<double> scaled;
+    Transfer(raw, scaled);
+    ASSERT_EQ(size_t(frames * values), raw.size());
+    int32 position = 0;
+    for (int32 k = 0; k < frames; ++k) {
+        position += m_Sensor->FrameHeaderBytes();
+        for (int32 j = 0; j < values; ++j) {
+            double companion = 0.0;
+            const int32 r = m_Sensor->ExtractRawValue(frameBytes.data(), position, j, companion);
+            const double expected = m_Sensor->ScaleRawValue(r, j, companion);
+            const size_t at = size_t(k * values + j);
+            EXPECT_EQ(r, raw[at]) << "frame " << k << ", value " << j;
+            uint64 want = 0;
+            uint64 got = 0;
+            std::memcpy(&want, &expected, sizeof want);
+            std::memcpy(&got, &scaled[at], sizeof got);
+            EXPECT_EQ(want, got) << "frame " << k << ", value " << j << ": " << expected << " and " << scaled[at];
+        }
+    }
+}
+
 // The stream's first telegram acknowledged on the chunk that completes it;
 // two completed together: the second on the next chunk.
 TEST_F(BusMeasuring, OneAcknowledgementPerChunkAndTelegram)
