@@ -162,6 +162,9 @@ public:
     // it (not the 64-bit and floating-point formats, nor a value without its
     // sensor block).
     bool PlanValueScale(int32 valueIndex, ValueScalePlan& plan) override;
+    // While every value is an int32 or uint32 (the state and counter are
+    // 32 bits in a frame already).
+    bool FramesOfWords32() override;
     bool CheckFrameStart(const uint8* data, int32 count, int32& position) override;
     int32 ExtractRawValue(const uint8* data, int32& position, int32 valueIndex, double& companion) override;
     int32 BytesPerFrameFromSensor() override;

@@ -164,81 +164,89 @@ TEST_F(BusMeasuring, ValuesDecodeByTheirTypeAndTheCounterIsOutput33)
     EXPECT_EQ(41.0, scaled[4]);
 }
 
-// Many frames at once are scaled by plan, one by one through ScaleRawValue:
-// both give the same bits for every value format, state and counter.
-TEST_F(BusMeasuring, PlannedScalingIsValueByValueScaling)
+// A conversion of several frames scales by plan, of 32-bit values alone it
+// reads the frames as words; either gives the bits of reading and scaling
+// value by value, for every value kind, state and counter.
+TEST_F(BusMeasuring, PlannedAndWordConversionsAreValueByValue)
 {
     Start(MeasuringSensor());
     ASSERT_EQ(0, Open(true)) << ErrorText(*m_Sensor);
-    img::ValueConf vc;
-    vc.stateBytes = 2;
-    vc.counterType = 4;
-    vc.valuesPerArray = 6;
-    vc.entries = {
-        img::ValueEntry{0x20, 5, 1, 0, 0, 0},           // int32, the raw value
-        img::ValueEntry{0x20, 3, 1, 3, 0, 0},           // int16, fixed point 10^-3
-        img::ValueEntry{0x21, 2, 1, 0, 0, 1000},        // uint16 over the sensor's range
-        img::ValueEntry{0x21, 5, 1, 0, -70000, 90000},  // int32 over the sensor's range
-        img::ValueEntry{0x20, 4, 1, 0, 0, 0},           // uint32
-        img::ValueEntry{0x20, 8, 1, 0, 0, 0},           // float: by its companion
-        img::ValueEntry{0x20, 0, 1, 2, 0, 0},           // uint8, fixed point 10^-2
+    const img::ValueEntry int32Raw{0x20, 5, 1, 0, 0, 0};
+    const img::ValueEntry int32Fixed{0x20, 5, 1, 4, 0, 0};
+    const img::ValueEntry int32Ranged{0x21, 5, 1, 0, -70000, 90000};
+    const img::ValueEntry uint32Raw{0x20, 4, 1, 0, 0, 0};
+    const std::vector<img::ValueEntry> words{int32Raw, int32Fixed, int32Ranged, uint32Raw};
+    std::vector<img::ValueEntry> mixed = words;
+    mixed.push_back(img::ValueEntry{0x20, 3, 1, 3, 0, 0});     // int16, fixed point 10^-3
+    mixed.push_back(img::ValueEntry{0x21, 2, 1, 0, 0, 1000});  // uint16 over the sensor's range
+    mixed.push_back(img::ValueEntry{0x20, 8, 1, 0, 0, 0});     // float: by its companion
+    mixed.push_back(img::ValueEntry{0x20, 0, 1, 2, 0, 0});     // uint8, fixed point 10^-2
+    mixed.push_back(img::ValueEntry{0x20, 7, 1, 0, 0, 0});     // int64: by its companion
+    struct Case {
+        const char* name;
+        std::vector<img::ValueEntry> entries;
+        uint8 frames;
     };
-    UseValueConf(vc);
-    const int32 frames = vc.valuesPerArray;
-    const int32 values = m_Sensor->ValsPerFrameInRingBuffer();
-    ASSERT_EQ(9, values);
-
-    // Value-major: each value's frames together, state and counter in front.
-    img::Bytes block{0xFE, 0xFF};
-    img::Put32(block, 0xFFFFFFF0u);
-    const int32 int32s[] = {0, -1, INT32_MIN, INT32_MAX, 123456789, -987654};
-    const uint16 words[] = {0, 1, 0x7FFF, 0x8000, 0xFFFF, 1234};
-    for (int32 v : int32s) {
-        img::Put32(block, uint32(v));
-    }
-    for (uint16 w : words) {
-        block.push_back(uint8(w));
-        block.push_back(uint8(w >> 8));
-    }
-    for (uint16 w : words) {
-        block.push_back(uint8(w));
-        block.push_back(uint8(w >> 8));
-    }
-    for (int32 v : int32s) {
-        img::Put32(block, uint32(v));
-    }
-    for (int32 v : int32s) {
-        img::Put32(block, uint32(v));
-    }
-    for (float f : {0.0f, -1.5f, 3.25f, 1e30f, -0.0f, 7.0f}) {
-        img::PutFloat(block, f);
-    }
-    for (uint8 b : {0, 1, 99, 128, 254, 255}) {
-        block.push_back(b);
-    }
-    ASSERT_EQ(0, m_Sensor->ProcessDataExchBlock(nullptr, block.data(), int32(block.size()), 0.0))
-        << ErrorText(*m_Sensor);
-    std::vector<uint8> frameBytes;
-    m_Sensor->BuildRingBufferFrames(frameBytes, block.data() + 6, frames, 0xFFFE, 0xFFFFFFF0u);
-
-    std::vector<int32> raw;
-    std::vector<double> scaled;
-    Transfer(raw, scaled);
-    ASSERT_EQ(size_t(frames * values), raw.size());
-    int32 position = 0;
-    for (int32 k = 0; k < frames; ++k) {
-        position += m_Sensor->FrameHeaderBytes();
-        for (int32 j = 0; j < values; ++j) {
-            double companion = 0.0;
-            const int32 r = m_Sensor->ExtractRawValue(frameBytes.data(), position, j, companion);
-            const double expected = m_Sensor->ScaleRawValue(r, j, companion);
-            const size_t at = size_t(k * values + j);
-            EXPECT_EQ(r, raw[at]) << "frame " << k << ", value " << j;
-            uint64 want = 0;
-            uint64 got = 0;
-            std::memcpy(&want, &expected, sizeof want);
-            std::memcpy(&got, &scaled[at], sizeof got);
-            EXPECT_EQ(want, got) << "frame " << k << ", value " << j << ": " << expected << " and " << scaled[at];
+    const Case cases[] = {
+        {"words, planned", words, 6},
+        {"words, one frame a transfer", words, 1},
+        {"mixed, planned", mixed, 6},
+        {"mixed, one frame a transfer", mixed, 1},
+    };
+    const uint32 patterns[] = {0, 0xFFFFFFFFu, 0x80000000u, 0x7FFFFFFFu, 123456789u, 0xFFF0EDBAu};
+    const float floats[] = {0.0f, -1.5f, 3.25f, 1e30f, -0.0f, 7.0f};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        img::ValueConf vc;
+        vc.stateBytes = 2;
+        vc.counterType = 4;
+        vc.valuesPerArray = c.frames;
+        vc.entries = c.entries;
+        UseValueConf(vc);
+        const int32 values = m_Sensor->ValsPerFrameInRingBuffer();
+        for (int32 round = 0; round < 6 / c.frames; ++round) {
+            // Value-major: each value's frames together, state and counter in front.
+            img::Bytes block{0xFE, 0xFF};
+            img::Put32(block, 0xFFFFFFF0u + uint32(round));
+            for (const img::ValueEntry& e : c.entries) {
+                for (int32 k = 0; k < c.frames; ++k) {
+                    const int32 at = (round * c.frames + k) % 6;
+                    const int32 size = Block::MeasValueSize(e.format);
+                    if (e.format == 8) {
+                        img::PutFloat(block, floats[at]);
+                        continue;
+                    }
+                    for (int32 b = 0; b < size; ++b) {
+                        block.push_back(uint8((uint64(patterns[at]) * (b < 4 ? 1u : 0x9E3779B9u)) >> (8 * (b % 4))));
+                    }
+                }
+            }
+            ASSERT_EQ(0, m_Sensor->ProcessDataExchBlock(nullptr, block.data(), int32(block.size()), 0.0))
+                << ErrorText(*m_Sensor);
+            std::vector<uint8> frameBytes;
+            m_Sensor->BuildRingBufferFrames(frameBytes, block.data() + 6, c.frames, 0xFFFE,
+                                            0xFFFFFFF0u + uint32(round));
+            std::vector<int32> raw;
+            std::vector<double> scaled;
+            Transfer(raw, scaled);
+            ASSERT_EQ(size_t(c.frames * values), raw.size());
+            int32 position = 0;
+            for (int32 k = 0; k < c.frames; ++k) {
+                position += m_Sensor->FrameHeaderBytes();
+                for (int32 j = 0; j < values; ++j) {
+                    double companion = 0.0;
+                    const int32 r = m_Sensor->ExtractRawValue(frameBytes.data(), position, j, companion);
+                    const double expected = m_Sensor->ScaleRawValue(r, j, companion);
+                    const size_t at = size_t(k * values + j);
+                    EXPECT_EQ(r, raw[at]) << "frame " << k << ", value " << j;
+                    uint64 want = 0;
+                    uint64 got = 0;
+                    std::memcpy(&want, &expected, sizeof want);
+                    std::memcpy(&got, &scaled[at], sizeof got);
+                    EXPECT_EQ(want, got) << "frame " << k << ", value " << j << ": " << expected << " and "
+                                         << scaled[at];
+                }
+            }
         }
     }
 }
