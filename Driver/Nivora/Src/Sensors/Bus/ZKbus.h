@@ -15,9 +15,11 @@
 // atomic or guarded by m_StreamLock.
 //
 // Lock order: the command interface's command-channel lock, the exchange
-// lock, m_StreamLock, then the ring buffer's own locks.
+// lock, m_StreamLock, m_StreamAckLock (held over an E5h write), then the ring
+// buffer's own locks.
 #pragma once
 
+#include "Base/XJRingBuffer.h"
 #include "Src/Core/ZKSensor.h"
 #include "Src/Sensors/Bus/Blocks/Block.h"
 #include "Src/Sensors/Bus/ConfigParameter.h"
@@ -156,6 +158,13 @@ public:
     int32 MaxOutputIndex() override;
     int32 ValueOutputIndex(int32 valueIndex) override;
     double ScaleRawValue(int32 rawValue, int32 valueIndex, double companion) override;
+    // ScaleRawValue's arithmetic as a plan where the raw value alone carries
+    // it (not the 64-bit and floating-point formats, nor a value without its
+    // sensor block).
+    bool PlanValueScale(int32 valueIndex, ValueScalePlan& plan) override;
+    // While every value is an int32 or uint32 (the state and counter are
+    // 32 bits in a frame already).
+    bool FramesOfWords32() override;
     bool CheckFrameStart(const uint8* data, int32 count, int32& position) override;
     int32 ExtractRawValue(const uint8* data, int32& position, int32 valueIndex, double& companion) override;
     int32 BytesPerFrameFromSensor() override;
@@ -380,6 +389,15 @@ public:
 
     // See the lock order above.
     std::mutex m_StreamLock;
+    std::mutex m_StreamAckLock;
+
+    // The E5h of a streamed telegram as a command for the interface.
+    static void StreamAcknowledgeCommand(ParamExchange& params);
+    // m_StreamAckLock held: the E5h written straight to the serial driver, as
+    // the interface's own send would write it; false (nothing written) where
+    // that send does more: a packet delay, a log that takes its lines, a
+    // closed port, no serial driver.
+    bool SendStreamAcknowledgeDirect(HWInterface& cmd);
 
 protected:
     // The first steps of finding a bus sensor: FDL_Status at the address in
@@ -441,8 +459,20 @@ private:
     // m_StreamLock held: acknowledges the first whole telegram behind the
     // acknowledged ones, at most one per call.
     void AcknowledgeStreamLocked();
+    // m_StreamLock held: the interface to send an E5h to when a whole
+    // telegram behind the acknowledged ones waits (counted acknowledged
+    // now), else null.
+    HWInterface* DueStreamAcknowledgementLocked();
     // m_StreamLock held: one E5h to the sensor.
     void SendStreamAcknowledgeLocked(HWInterface& cmd);
+    // m_StreamAckLock held: one E5h to the sensor.
+    void SendStreamAcknowledge(HWInterface& cmd);
+    // A failed E5h: the interface's error goes with the next data call.
+    void StreamAcknowledgeFailed(HWInterface& cmd);
+    // Under m_StreamLock: the next whole telegram of the stream out of the
+    // command ring into m_TakenTelegram, its request into m_TakenRequest;
+    // false when none is whole yet.
+    bool TakeStreamTelegramBytes(double& timestamp);
     // The function block from the store, else read (null with the error set).
     FunctionBlock* FunctionBlockOf(ParamExchange& params, double* specialTimeout);
     ElecLiveBlock* ElecLiveBlockOf(ParamExchange& params, double* specialTimeout);
@@ -454,6 +484,12 @@ private:
 
     // Frames of one measure block (caller's thread only).
     std::vector<uint8> m_FrameBuffer;
+    // The telegram taken last and the request it answers (caller's thread
+    // only): checked outside m_StreamLock, which the read thread's
+    // acknowledgement waits for.
+    std::vector<uint8> m_TakenTelegram;
+    std::vector<uint8> m_TakenRequest;
+    XJReadTimestamps m_TakenMarks;
 
     // How each frame value is decoded and scaled, made from the value
     // configuration and the sensor blocks before every data transfer, so that
@@ -471,6 +507,7 @@ private:
     };
     struct ValueDecodeTable {
         const ValueConfBlock* config = nullptr;
+        size_t entryBytes = 0;
         int32 entries = 0;
         int32 inRing = 0;
         std::vector<ValueDecode> values;

@@ -6,7 +6,7 @@
 #include "Src/Sensors/Bus/ZKbus.h"
 
 #include "Base/XJExactTime.h"
-#include "Src/Interfaces/HWInterface.h"
+#include "Src/Interfaces/HWRS232.h"
 #include "Src/Sensors/Bus/Blocks/SensorBlock.h"
 #include "Src/Sensors/Bus/Blocks/ValueConfBlock.h"
 #include "Src/Sensors/Bus/ZKbusSteps.h"
@@ -119,10 +119,12 @@ void ZKbus::RebuildValueDecode()
     table.config = vc;
     table.values.clear();
     if (!vc) {
+        table.entryBytes = 0;
         table.entries = 0;
         table.inRing = 0;
         return;
     }
+    table.entryBytes = vc->EntryBytes();
     table.entries = vc->EntryCount();
     table.inRing = ValsPerFrameInRingBuffer();
     for (int32 i = 0; i < table.entries; ++i) {
@@ -167,7 +169,8 @@ void ZKbus::RebuildValueDecode()
 const ZKbus::ValueDecodeTable* ZKbus::CurrentDecode() const
 {
     const ValueConfBlock* vc = m_ValueConfBlock;
-    if (!vc || m_Decode.config != vc || m_Decode.entries != vc->EntryCount()) {
+    // Asked twice per value: the entry list's size tells a change as well.
+    if (!vc || m_Decode.config != vc || m_Decode.entryBytes != vc->EntryBytes()) {
         return nullptr;
     }
     return &m_Decode;
@@ -281,7 +284,24 @@ void ZKbus::BuildRingBufferFrames(std::vector<uint8>& out, const uint8* values, 
         ZKbusPut32(dest, kZKbusFrameMarker);
         dest += 4;
         for (int32 i = 0; i < entries && i < ValueConfBlock::kMaxEntries; ++i) {
-            std::memcpy(dest, at[i], size_t(sizes[i]));
+            // Copies of a known size stay inline instead of a library call per value.
+            switch (sizes[i]) {
+            case 1:
+                *dest = *at[i];
+                break;
+            case 2:
+                std::memcpy(dest, at[i], 2);
+                break;
+            case 4:
+                std::memcpy(dest, at[i], 4);
+                break;
+            case 8:
+                std::memcpy(dest, at[i], 8);
+                break;
+            default:
+                std::memcpy(dest, at[i], size_t(sizes[i]));
+                break;
+            }
             at[i] += sizes[i];
             dest += sizes[i];
         }
@@ -319,7 +339,7 @@ ERR_CODE ZKbus::ProcessDataExchBlock(ParamExchange* params, const uint8* block, 
                                          "Read_MeasBlock not supported if no valid ValueConfBlock is available");
     }
     std::vector<uint8> stateBytes;
-    const uint32 state = vc->ReadState(block, length, &stateBytes);
+    const uint32 state = vc->ReadState(block, length, params ? &stateBytes : nullptr);
     const uint32 counter = vc->ReadCounter(block, length, nullptr);
     const int32 frames = vc->FrameCount(block, length);
     const int32 header = vc->HeaderLength();
@@ -357,21 +377,36 @@ void ZKbus::DataReceived(const void* data, size_t length, double receiveTime, Er
     if (!data || length == 0 || !m_Continuous.acknowledge.load() || m_Continuous.state.load() != ContinuousRunning) {
         return;
     }
-    std::lock_guard<std::mutex> lock(m_StreamLock);
-    AcknowledgeStreamLocked();
+    std::unique_lock<std::mutex> lock(m_StreamLock);
+    HWInterface* cmd = DueStreamAcknowledgementLocked();
+    if (!cmd) {
+        return;
+    }
+    // The write goes on without m_StreamLock, so that taking telegrams does
+    // not wait for it; a command waits for it under m_StreamAckLock.
+    std::lock_guard<std::mutex> writing(m_StreamAckLock);
+    lock.unlock();
+    SendStreamAcknowledge(*cmd);
 }
 
 void ZKbus::AcknowledgeStreamLocked()
 {
+    if (HWInterface* cmd = DueStreamAcknowledgementLocked()) {
+        SendStreamAcknowledgeLocked(*cmd);
+    }
+}
+
+HWInterface* ZKbus::DueStreamAcknowledgementLocked()
+{
     HWInterface* cmd = CmdHWDev();
     // A command that began meanwhile ended the stream on this side.
     if (!cmd || m_Continuous.state.load() != ContinuousRunning || m_Continuous.referenceRequest.empty()) {
-        return;
+        return nullptr;
     }
     XJRingBuffer& ring = cmd->m_RingBuffer;
     const int32 unread = ring.BufferFilled() - m_Continuous.pendingBytes;
     if (unread <= 0) {
-        return;
+        return nullptr;
     }
     const int32 window = std::min(unread, kZKbusStreamWindow);
     m_StreamScratch.resize(size_t(window));
@@ -380,37 +415,97 @@ void ZKbus::AcknowledgeStreamLocked()
     size_t skip = 0;
     size_t telegram = 0;
     if (!Telegram::FindStreamTelegram(m_StreamScratch.data(), size_t(copied), skip, telegram)) {
-        return;
+        return nullptr;
     }
     // Noise in front counts as acknowledged: the taking drops it.
     m_Continuous.pendingBytes += int32(skip + telegram);
-    SendStreamAcknowledgeLocked(*cmd);
+    return cmd;
+}
+
+void ZKbus::StreamAcknowledgeCommand(ParamExchange& params)
+{
+    params.SetParameter(
+        "SP_CmdStr",
+        XJBinaryBuffer(reinterpret_cast<const char*>(Telegram::StreamAck), int(sizeof Telegram::StreamAck)), true);
+}
+
+bool ZKbus::SendStreamAcknowledgeDirect(HWInterface& cmd)
+{
+    // Once per telegram on the read thread, between the telegram's last byte
+    // and the sensor's next one: no command is built for it.
+    HWRS232* serial = dynamic_cast<HWRS232*>(&cmd);
+    RS232Drv* driver = serial ? serial->GetDriver() : nullptr;
+    if (!driver || !serial->IsOpen() || serial->GetPacketDelay() > 0 ||
+        serial->GetLogList().IsLogging(HWLOG_MIDDLE, 0)) {
+        return false;
+    }
+    if (!driver->WriteCmd(Telegram::StreamAck, int(sizeof Telegram::StreamAck), false)) {
+        // The error the interface's send gives a failed write.
+        cmd.m_HWErrorMsgMain.Move(driver->m_ErrorMsg);
+        if (!cmd.m_HWErrorMsgMain.HasError()) {
+            cmd.m_HWErrorMsgMain.SetError(ERR_SEND_CMD_TO_SENSOR, "HWRS232::SendCmdToSensor", "WriteCmd failed");
+        }
+        StreamAcknowledgeFailed(cmd);
+    }
+    return true;
 }
 
 void ZKbus::SendStreamAcknowledgeLocked(HWInterface& cmd)
 {
-    ParamExchange ack;
-    const char e5 = char(Telegram::SC);
-    ack.SetParameter("SP_CmdStr", XJBinaryBuffer(&e5, 1), true);
-    if (cmd.SendCmdToSensor(ack) != 0) {
-        ErrorMsg lost;
-        cmd.TakeHWError(lost);
-        m_SensorErrorMsgAsync.Move(lost);
+    std::lock_guard<std::mutex> writing(m_StreamAckLock);
+    SendStreamAcknowledge(cmd);
+}
+
+void ZKbus::SendStreamAcknowledge(HWInterface& cmd)
+{
+    if (SendStreamAcknowledgeDirect(cmd)) {
+        return;
     }
+    ParamExchange ack;
+    StreamAcknowledgeCommand(ack);
+    if (cmd.SendCmdToSensor(ack) != 0) {
+        StreamAcknowledgeFailed(cmd);
+    }
+}
+
+void ZKbus::StreamAcknowledgeFailed(HWInterface& cmd)
+{
+    ErrorMsg lost;
+    cmd.TakeHWError(lost);
+    m_SensorErrorMsgAsync.Move(lost);
 }
 
 int32 ZKbus::TakeStreamTelegram(std::vector<uint8>& block, double& timestamp)
 {
+    if (!TakeStreamTelegramBytes(timestamp)) {
+        return 0;
+    }
+    ErrorMsgNoError quiet;
+    Telegram::AnswerInfo info;
+    const std::vector<uint8>& telegram = m_TakenTelegram;
+    const std::vector<uint8>& request = m_TakenRequest;
+    const ERR_CODE checked =
+        Telegram::CheckDataExch(request.data(), request.size(), telegram.data(), telegram.size(), 0, quiet, info);
+    if (checked != 0 || info.functionCode != Telegram::FC_OK_Data) {
+        // A telegram that is no data answer (busy, another station) goes silently.
+        return 2;
+    }
+    block.assign(telegram.begin() + long(info.dataOffset), telegram.begin() + long(info.dataOffset + info.dataLength));
+    return 1;
+}
+
+bool ZKbus::TakeStreamTelegramBytes(double& timestamp)
+{
     std::lock_guard<std::mutex> lock(m_StreamLock);
     HWInterface* cmd = CmdHWDev();
     if (!cmd) {
-        return 0;
+        return false;
     }
     XJRingBuffer& ring = cmd->m_RingBuffer;
     for (;;) {
         const int32 filled = ring.BufferFilled();
         if (filled <= 0) {
-            return 0;
+            return false;
         }
         const int32 window = std::min(filled, kZKbusStreamWindow);
         m_StreamScratch.resize(size_t(window));
@@ -436,30 +531,20 @@ int32 ZKbus::TakeStreamTelegram(std::vector<uint8>& block, double& timestamp)
             if (skip > 0 && copied == window && window == kZKbusStreamWindow) {
                 continue;
             }
-            return 0;
+            return false;
         }
-        XJReadTimestamps marks;
-        cmd->GetRingBufferTimestamps(marks, 0, 1);
-        timestamp = marks.Segments().empty() ? GetSystemTimeMs(true) : marks.Segments().front().GetTime();
-        std::vector<uint8> telegram(length);
+        cmd->GetRingBufferTimestamps(m_TakenMarks, 0, 1);
+        const std::vector<TimeMark>& marks = m_TakenMarks.Segments();
+        timestamp = marks.empty() ? GetSystemTimeMs(true) : marks.front().GetTime();
+        m_TakenTelegram.resize(length);
         int32 read = 0;
-        ring.Read(telegram.data(), int32(length), &read);
+        ring.Read(m_TakenTelegram.data(), int32(length), &read);
         m_Continuous.pendingBytes = std::max(0, m_Continuous.pendingBytes - read);
         if (read < int32(length)) {
-            return 0;
+            return false;
         }
-        ErrorMsgNoError quiet;
-        Telegram::AnswerInfo info;
-        const std::vector<uint8>& request = m_Continuous.referenceRequest;
-        const ERR_CODE checked =
-            Telegram::CheckDataExch(request.data(), request.size(), telegram.data(), telegram.size(), 0, quiet, info);
-        if (checked != 0 || info.functionCode != Telegram::FC_OK_Data) {
-            // A telegram that is no data answer (busy, another station) goes silently.
-            return 2;
-        }
-        block.assign(telegram.begin() + long(info.dataOffset),
-                     telegram.begin() + long(info.dataOffset + info.dataLength));
-        return 1;
+        m_TakenRequest.assign(m_Continuous.referenceRequest.begin(), m_Continuous.referenceRequest.end());
+        return true;
     }
 }
 

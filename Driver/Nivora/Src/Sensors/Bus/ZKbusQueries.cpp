@@ -764,6 +764,59 @@ int32 ZKbus::ValueOutputIndex(int32 valueIndex)
     return kCounterOutputIndex;
 }
 
+bool ZKbus::FramesOfWords32()
+{
+    // Every value a 32-bit integer: ExtractRawValue reads each, state and
+    // counter as well, as its little-endian word.
+    const ValueDecodeTable* table = CurrentDecode();
+    if (!table || !m_ValueReadSupported || table->entries <= 0) {
+        return false;
+    }
+    for (const ValueDecode& d : table->values) {
+        if (d.format != 4 && d.format != 5) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool ZKbus::PlanValueScale(int32 valueIndex, ValueScalePlan& plan)
+{
+    using P = ValueScalePlan;
+    const ValueDecodeTable* table = CurrentDecode();
+    if (!table || !m_ValueConfBlock || valueIndex < 0 || valueIndex >= table->inRing) {
+        return false;
+    }
+    if (valueIndex >= table->entries) {
+        // State and counter: their companion is the raw value as unsigned.
+        plan = P::Scaled(1.0, 1.0).Unsigned();
+        return true;
+    }
+    const ValueDecode& d = table->values[size_t(valueIndex)];
+    switch (d.kind) {
+    case 0:
+        plan = P::Scaled(1.0, 1.0);
+        return true;
+    case 1:
+        plan = P::Scaled(d.factor, 1.0);
+        return true;
+    case 2:
+        // factor * (raw - min) / span + offset, in that order.
+        plan = P::Offset(d.factor, d.span, d.offset, 1.0);
+        plan.addBefore = true;
+        plan.before = -double(d.min);
+        return true;
+    case 3:
+        if (d.format == 4) {
+            plan = P::Scaled(1.0, 1.0).Unsigned();
+            return true;
+        }
+        return false;
+    default:
+        return false;
+    }
+}
+
 double ZKbus::ScaleRawValue(int32 rawValue, int32 valueIndex, double companion)
 {
     const ValueConfBlock* vc = m_ValueConfBlock;
@@ -774,8 +827,10 @@ double ZKbus::ScaleRawValue(int32 rawValue, int32 valueIndex, double companion)
         if (valueIndex >= table->inRing) {
             return 0.0;
         }
+        // State, counter and uint32 values: the unsigned raw value is their
+        // companion, so word frames (no companion) scale them alike.
         if (valueIndex >= table->entries) {
-            return companion;
+            return double(uint32(rawValue));
         }
         const ValueDecode& d = table->values[size_t(valueIndex)];
         switch (d.kind) {
@@ -784,7 +839,7 @@ double ZKbus::ScaleRawValue(int32 rawValue, int32 valueIndex, double companion)
         case 2:
             return d.factor * (double(rawValue) - double(d.min)) / d.span + d.offset;
         case 3:
-            return companion;
+            return d.format == 4 ? double(uint32(rawValue)) : companion;
         case 4:
             return 0.0;
         default:

@@ -166,6 +166,8 @@ ERR_CODE ZKbus::PrepareSending(ParamExchange& params, SCmd_t cmdIdx)
         }
         m_Continuous.referenceRequest.clear();
         m_Continuous.pendingBytes = 0;
+        // An E5h on its way goes out before the command's request.
+        std::lock_guard<std::mutex> written(m_StreamAckLock);
     }
     if (HWInterface* cmd = CmdHWDev()) {
         cmd->m_DeviceReadLock.Enter();

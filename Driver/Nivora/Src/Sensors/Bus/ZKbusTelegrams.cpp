@@ -3,6 +3,8 @@
 #include "Base/XJErrorCodes.h"
 #include "Base/XJString.h"
 
+#include <cstring>
+
 namespace Telegram {
 
 namespace {
@@ -282,11 +284,26 @@ ERR_CODE CheckExchange(const ExchangeForm& form, const uint8* sent, size_t sentL
 
 uint8 Fcs(const uint8* bytes, size_t count)
 {
-    uint8 sum = 0;
-    for (size_t i = 0; i < count; ++i) {
-        sum = uint8(sum + bytes[i]);
+    // Every streamed telegram is summed on the read thread before its E5h:
+    // eight bytes a step, in four 16-bit lanes (the sum's low byte is all
+    // that counts), emptied before a lane can overflow.
+    constexpr uint64 kLowBytes = 0x00FF00FF00FF00FFull;
+    constexpr size_t kStepsPerFlush = 64;
+    uint64 total = 0;
+    size_t i = 0;
+    while (count - i >= 8) {
+        uint64 lanes = 0;
+        for (size_t step = 0; step < kStepsPerFlush && count - i >= 8; ++step, i += 8) {
+            uint64 word = 0;
+            std::memcpy(&word, bytes + i, sizeof word);
+            lanes += (word & kLowBytes) + ((word >> 8) & kLowBytes);
+        }
+        total += (lanes & 0xFFFF) + ((lanes >> 16) & 0xFFFF) + ((lanes >> 32) & 0xFFFF) + (lanes >> 48);
     }
-    return sum;
+    for (; i < count; ++i) {
+        total += bytes[i];
+    }
+    return uint8(total);
 }
 
 namespace {

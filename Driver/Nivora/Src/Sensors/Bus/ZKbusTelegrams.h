@@ -23,6 +23,8 @@ constexpr uint8 SD2 = 0x68;
 constexpr uint8 SC = 0xE5;
 constexpr uint8 ED = 0x16;
 constexpr uint8 BroadcastAddress = 0x7F;
+// What a streamed telegram that asks for acknowledgement is answered with.
+inline constexpr uint8 StreamAck[] = {SC};
 
 // Request function codes.
 constexpr uint8 FC_Req_FdlStatus = 0x09;

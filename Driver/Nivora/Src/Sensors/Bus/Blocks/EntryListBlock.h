@@ -16,6 +16,8 @@ public:
     uint8 VarLength() const override { return uint8(m_Entries.size()); }
 
     int32 EntryCount() const { return int32(m_Entries.size() / m_EntryLength); }
+    // The bytes of the list: whether it changed, without a division.
+    size_t EntryBytes() const { return m_Entries.size(); }
     void SetEntries(const uint8* data, size_t count)
     {
         m_Entries.assign(data, data + (count / m_EntryLength) * m_EntryLength);

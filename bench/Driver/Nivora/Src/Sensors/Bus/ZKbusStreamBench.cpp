@@ -227,19 +227,26 @@ void BM_ZKbusStream(benchmark::State& state)
     const bool paced = state.range(0) != 0;
     const bool acknowledge = state.range(1) != 0;
     // About two seconds of a paced line (2.85 ms a telegram); unpaced runs
-    // alternate three times, and the best of each side counts, so that a
-    // busy machine disturbs the ratio less.
+    // alternate five times, each side first in turn, and the best of each
+    // side counts, so that a busy machine disturbs the ratio less.
     const uint64_t telegrams = paced ? 700 : 10000;
-    const int rounds = paced ? 1 : 3;
+    const int rounds = paced ? 1 : 5;
     for (auto _ : state) {
         StreamResult plain;
         StreamResult driver;
         std::vector<double> latencies;
         std::string error;
         for (int round = 0; round < rounds && error.empty(); ++round) {
-            const StreamResult p = DrainPlain(paced, acknowledge, telegrams);
             std::vector<double> l;
-            const StreamResult d = DrainDriver(paced, acknowledge, telegrams, l, error);
+            StreamResult p;
+            StreamResult d;
+            if (round % 2 == 0) {
+                p = DrainPlain(paced, acknowledge, telegrams);
+                d = DrainDriver(paced, acknowledge, telegrams, l, error);
+            } else {
+                d = DrainDriver(paced, acknowledge, telegrams, l, error);
+                p = DrainPlain(paced, acknowledge, telegrams);
+            }
             if (p.telegramsPerSecond > plain.telegramsPerSecond) {
                 plain = p;
             }

@@ -3,13 +3,18 @@
 // sending with and without acknowledgement.
 #include "ZKbusTestSupport.h"
 
+#include "Src/Interfaces/HWInterface.h"
 #include "Src/Sensors/Bus/Blocks/ValueConfBlock.h"
+#include "Src/Sensors/Bus/ZKbusTelegrams.h"
 #include "Support/TestWait.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstring>
+#include <iterator>
+#include <mutex>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -159,6 +164,93 @@ TEST_F(BusMeasuring, ValuesDecodeByTheirTypeAndTheCounterIsOutput33)
     EXPECT_EQ(41.0, scaled[4]);
 }
 
+// A conversion of several frames scales by plan, of 32-bit values alone it
+// reads the frames as words; either gives the bits of reading and scaling
+// value by value, for every value kind, state and counter.
+TEST_F(BusMeasuring, PlannedAndWordConversionsAreValueByValue)
+{
+    Start(MeasuringSensor());
+    ASSERT_EQ(0, Open(true)) << ErrorText(*m_Sensor);
+    const img::ValueEntry int32Raw{0x20, 5, 1, 0, 0, 0};
+    const img::ValueEntry int32Fixed{0x20, 5, 1, 4, 0, 0};
+    const img::ValueEntry int32Ranged{0x21, 5, 1, 0, -70000, 90000};
+    const img::ValueEntry uint32Raw{0x20, 4, 1, 0, 0, 0};
+    const std::vector<img::ValueEntry> words{int32Raw, int32Fixed, int32Ranged, uint32Raw};
+    std::vector<img::ValueEntry> mixed = words;
+    mixed.push_back(img::ValueEntry{0x20, 3, 1, 3, 0, 0});     // int16, fixed point 10^-3
+    mixed.push_back(img::ValueEntry{0x21, 2, 1, 0, 0, 1000});  // uint16 over the sensor's range
+    mixed.push_back(img::ValueEntry{0x20, 8, 1, 0, 0, 0});     // float: by its companion
+    mixed.push_back(img::ValueEntry{0x20, 0, 1, 2, 0, 0});     // uint8, fixed point 10^-2
+    mixed.push_back(img::ValueEntry{0x20, 7, 1, 0, 0, 0});     // int64: by its companion
+    struct Case {
+        const char* name;
+        std::vector<img::ValueEntry> entries;
+        uint8 frames;
+    };
+    const Case cases[] = {
+        {"words, planned", words, 6},
+        {"words, one frame a transfer", words, 1},
+        {"mixed, planned", mixed, 6},
+        {"mixed, one frame a transfer", mixed, 1},
+    };
+    const uint32 patterns[] = {0, 0xFFFFFFFFu, 0x80000000u, 0x7FFFFFFFu, 123456789u, 0xFFF0EDBAu};
+    const float floats[] = {0.0f, -1.5f, 3.25f, 1e30f, -0.0f, 7.0f};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        img::ValueConf vc;
+        vc.stateBytes = 2;
+        vc.counterType = 4;
+        vc.valuesPerArray = c.frames;
+        vc.entries = c.entries;
+        UseValueConf(vc);
+        const int32 values = m_Sensor->ValsPerFrameInRingBuffer();
+        for (int32 round = 0; round < 6 / c.frames; ++round) {
+            // Value-major: each value's frames together, state and counter in front.
+            img::Bytes block{0xFE, 0xFF};
+            img::Put32(block, 0xFFFFFFF0u + uint32(round));
+            for (const img::ValueEntry& e : c.entries) {
+                for (int32 k = 0; k < c.frames; ++k) {
+                    const int32 at = (round * c.frames + k) % 6;
+                    const int32 size = Block::MeasValueSize(e.format);
+                    if (e.format == 8) {
+                        img::PutFloat(block, floats[at]);
+                        continue;
+                    }
+                    for (int32 b = 0; b < size; ++b) {
+                        block.push_back(uint8((uint64(patterns[at]) * (b < 4 ? 1u : 0x9E3779B9u)) >> (8 * (b % 4))));
+                    }
+                }
+            }
+            ASSERT_EQ(0, m_Sensor->ProcessDataExchBlock(nullptr, block.data(), int32(block.size()), 0.0))
+                << ErrorText(*m_Sensor);
+            std::vector<uint8> frameBytes;
+            m_Sensor->BuildRingBufferFrames(frameBytes, block.data() + 6, c.frames, 0xFFFE,
+                                            0xFFFFFFF0u + uint32(round));
+            std::vector<int32> raw;
+            std::vector<double> scaled;
+            Transfer(raw, scaled);
+            ASSERT_EQ(size_t(c.frames * values), raw.size());
+            int32 position = 0;
+            for (int32 k = 0; k < c.frames; ++k) {
+                position += m_Sensor->FrameHeaderBytes();
+                for (int32 j = 0; j < values; ++j) {
+                    double companion = 0.0;
+                    const int32 r = m_Sensor->ExtractRawValue(frameBytes.data(), position, j, companion);
+                    const double expected = m_Sensor->ScaleRawValue(r, j, companion);
+                    const size_t at = size_t(k * values + j);
+                    EXPECT_EQ(r, raw[at]) << "frame " << k << ", value " << j;
+                    uint64 want = 0;
+                    uint64 got = 0;
+                    std::memcpy(&want, &expected, sizeof want);
+                    std::memcpy(&got, &scaled[at], sizeof got);
+                    EXPECT_EQ(want, got) << "frame " << k << ", value " << j << ": " << expected << " and "
+                                         << scaled[at];
+                }
+            }
+        }
+    }
+}
+
 // The stream's first telegram acknowledged on the chunk that completes it;
 // two completed together: the second on the next chunk.
 TEST_F(BusMeasuring, OneAcknowledgementPerChunkAndTelegram)
@@ -206,6 +298,91 @@ TEST_F(BusMeasuring, OneAcknowledgementPerChunkAndTelegram)
     Transfer(raw, scaled);
     EXPECT_EQ(20u, raw.size()) << "both telegrams, two frames of five values each";
 }
+
+// The E5h of a streamed telegram goes straight to the serial driver unless
+// the interface's own send would do more than write it (log it, pause behind
+// it); either way the same byte, once, reaches the sensor.
+struct AckCase {
+    const char* name;
+    bool logged;
+    int32 packetDelay;
+    bool straight;
+};
+
+void PrintTo(const AckCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class BusAcknowledging : public BusMeasuring, public ::testing::WithParamInterface<AckCase> {};
+
+TEST_P(BusAcknowledging, TheSameByteReachesTheSensorEitherWay)
+{
+    const AckCase& c = GetParam();
+    ParamExchange command;
+    ZKbus::StreamAcknowledgeCommand(command);
+    XJBinaryBuffer sent;
+    ErrorMsg missing;
+    ASSERT_TRUE(command.ExtractParameter("SP_CmdStr", sent, missing, true));
+    const std::vector<uint8> viaCommand(sent.c_str(), sent.c_str() + sent.GetLength());
+    const std::vector<uint8> straight(std::begin(Telegram::StreamAck), std::end(Telegram::StreamAck));
+    EXPECT_EQ("E5", HexOf(straight));
+    EXPECT_EQ(HexOf(straight), HexOf(viaCommand));
+
+    LogCapture* logs = c.logged ? &CaptureLogs() : nullptr;
+    Start(MeasuringSensor());
+    ASSERT_EQ(0, Open(true)) << ErrorText(*m_Sensor);
+    HWInterface* cmd = m_Sensor->CmdHWDev();
+    ASSERT_NE(cmd, nullptr);
+    if (c.packetDelay > 0) {
+        ParamExchange delay;
+        delay.SetParameter("IP_PacketDelay", c.packetDelay, true);
+        ASSERT_EQ(0, cmd->ApplyHWParams(delay));
+    }
+    {
+        std::lock_guard<std::mutex> lock(m_Sensor->m_StreamLock);
+        ZKbus::BuildDataExchRequest(m_Sensor->m_Continuous.referenceRequest, 126, 1);
+        m_Sensor->m_Continuous.pendingBytes = 0;
+    }
+    m_Sensor->m_Continuous.acknowledge.store(true);
+    m_Sensor->m_Continuous.state.store(ZKbus::ContinuousRunning);
+    m_Sim.ClearRequests();
+    const int logged = logs ? logs->Count("SP_CmdStr") : 0;
+
+    {
+        std::lock_guard<std::mutex> lock(m_Sensor->m_StreamAckLock);
+        EXPECT_EQ(c.straight, m_Sensor->SendStreamAcknowledgeDirect(*cmd));
+    }
+    // A whole telegram arriving takes the way the sensor chooses.
+    const img::Bytes data = m_Sim.MeasureBlock(0);
+    img::Bytes telegram{0x68, uint8(data.size() + 3), uint8(data.size() + 3), 0x68, 0x01, 0x7E, 0x08};
+    telegram.insert(telegram.end(), data.begin(), data.end());
+    uint8 sum = 0;
+    for (size_t i = 4; i < telegram.size(); ++i) {
+        sum = uint8(sum + telegram[i]);
+    }
+    telegram.push_back(sum);
+    telegram.push_back(0x16);
+    ErrorMsg none;
+    m_Sensor->DataReceived(telegram.data(), telegram.size(), 0.0, none);
+
+    const uint64_t expected = c.straight ? 2u : 1u;
+    EXPECT_TRUE(WaitUntil([&] { return m_Sim.AcknowledgementsReceived() == expected; }))
+        << m_Sim.AcknowledgementsReceived();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(expected, m_Sim.AcknowledgementsReceived());
+    EXPECT_TRUE(m_Sim.Requests().empty()) << "nothing but E5h on the line";
+    EXPECT_TRUE(m_Sensor->m_SensorErrorMsgAsync.GetText().IsEmpty()) << Str(m_Sensor->m_SensorErrorMsgAsync.GetText());
+    if (logs) {
+        // The interface's send logs the byte as before.
+        EXPECT_EQ(logged + 1, logs->Count("SP_CmdStr")) << logs->Text();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, BusAcknowledging,
+                         ::testing::Values(AckCase{"straight", false, 0, true}, AckCase{"logged", true, 0, false},
+                                           AckCase{"delayed", false, 1, false}),
+                         [](const ::testing::TestParamInfo<AckCase>& info) { return std::string(info.param.name); });
 
 // The simulator streams measure blocks once continuous sending is enabled;
 // counters run without a gap however telegrams and noise come.

@@ -64,6 +64,30 @@ Bytes ReadAnswer(uint8 function, uint8 block, uint8 index, size_t dataLength, in
     return Sd2(0x01, 0x7E, 0x08, rest);
 }
 
+// The checksum sums words at a time: every length around its steps, its
+// lane flush and its tail, at every start, against the byte-wise sum.
+TEST(ZKbusChecksum, IsTheByteSumAtEveryLengthAndStart)
+{
+    Bytes bytes(1100);
+    uint32 state = 12345;
+    for (uint8& b : bytes) {
+        state = state * 1103515245u + 12345u;
+        b = uint8(state >> 24);
+    }
+    // All 0xFF: the largest lane sums, where an overflow would show.
+    const Bytes full(1100, 0xFF);
+    const Bytes* const inputs[] = {&bytes, &full};
+    for (const Bytes* data : inputs) {
+        for (size_t start = 0; start < 8; ++start) {
+            for (size_t count : {size_t(0), size_t(1), size_t(7), size_t(8), size_t(9), size_t(233), size_t(511),
+                                 size_t(512), size_t(513), size_t(1024), size_t(1090)}) {
+                EXPECT_EQ(Sum(*data, start, count), Telegram::Fcs(data->data() + start, count))
+                    << "start " << start << ", " << count << " bytes";
+            }
+        }
+    }
+}
+
 TEST(ZKbusRequests, TelegramsAreTheFrameFormatOfEachService)
 {
     const Bytes three{0xAA, 0xBB, 0xCC};
