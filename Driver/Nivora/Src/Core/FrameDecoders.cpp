@@ -169,6 +169,18 @@ bool FindFrameStart3Byte(const uint8* data, int32 length, int32& position, int32
     }
 }
 
+int32 FramesAt3Byte(const uint8* data, int32 length, int32 position, int32 frameLength)
+{
+    if (!data || position < 0 || frameLength < 3) {
+        return 0;
+    }
+    int32 frames = 0;
+    for (int32 at = position; at <= length - frameLength && IsFirstValueGroup(data + at); at += frameLength) {
+        ++frames;
+    }
+    return frames;
+}
+
 bool FindFrameEndCR(const uint8* data, int32 length, int32& position, int32 frameLength)
 {
     if (!data || frameLength < 1) {
@@ -219,30 +231,6 @@ bool FindFrameStartWordSeqLow(const uint8* data, int32 length, int32& position, 
         }
     }
     return false;
-}
-
-int32 Decode4ByteValue(const uint8* data, int32& position, int32 typeCode)
-{
-    if (!data) {
-        return 0;
-    }
-    const uint8* p = data + position;
-    int32 value = (int32(p[0] & 7) << 21) | (int32(p[1] & 0x7F) << 14) | (int32(p[2] & 0x7F) << 7) | int32(p[3] & 0x7F);
-    if ((p[0] & 0x08) && (typeCode == 15 || typeCode == 16 || typeCode == 18)) {
-        value -= 1 << 24;
-    }
-    position += 4;
-    return value;
-}
-
-int32 Decode3ByteValue(const uint8* data, int32& position)
-{
-    if (!data) {
-        return 0;
-    }
-    const uint8* p = data + position;
-    position += 3;
-    return int32(p[0] & 0x3F) | (int32(p[1] & 0x3F) << 6) | (int32(p[2] & 0x3F) << 12);
 }
 
 namespace {

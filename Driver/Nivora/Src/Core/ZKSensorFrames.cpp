@@ -456,6 +456,8 @@ int32 ConvertFrames(ZKSensor& sensor, const uint8* data, int32 count, XJReadTime
     }
     const bool words = sensor.FramesOfWords32();
     const bool groups = !words && sensor.FramesOfGroups4();
+    const bool groups3 = !words && !groups && sensor.FramesOfGroups3();
+    const bool words16 = !words && !groups && !groups3 && sensor.FramesOfWords16BE();
     const int32 typeCode = groups ? sensor.SensorType() : 0;
     // Read through plain pointers: a thread_local is looked up on every use.
     const ValueScalePlan* const planOf = planned ? plans.data() : nullptr;
@@ -493,9 +495,25 @@ int32 ConvertFrames(ZKSensor& sensor, const uint8* data, int32 count, XJReadTime
     int32 i = 0;
     int32 k = 0;
     int32 skipped = 0;
+    // Frames known to begin where the one before ended: no search for them.
+    // A class that knows none stops being asked at the first frame found
+    // where it was looked for.
+    int32 knownFrames = 0;
+    int32 knownAt = 0;
+    bool askKnown = true;
     while (i < capacity) {
         const int32 expected = position;
-        const bool found = sensor.CheckFrameStart(data, count, position);
+        if (askKnown && (knownFrames <= 0 || position != knownAt)) {
+            knownFrames = sensor.FramesAt(data, count, position, bpf);
+        }
+        const bool known = askKnown && knownFrames > 0;
+        const bool found = known || sensor.CheckFrameStart(data, count, position);
+        if (known) {
+            --knownFrames;
+            knownAt = position + bpf;
+        } else if (found && position == expected && position <= count - bpf) {
+            askKnown = false;
+        }
         if (position > expected) {
             skipped += position - expected;
             sensor.LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_WARNING, kLocation, "Sync lost (%d to %d= %d bytes)",
@@ -546,6 +564,11 @@ int32 ConvertFrames(ZKSensor& sensor, const uint8* data, int32 count, XJReadTime
                 position += 4;
             } else if (groups) {
                 raw = FrameDecoders::Decode4ByteValue(data, position, typeCode);
+            } else if (groups3) {
+                raw = FrameDecoders::Decode3ByteValue(data, position);
+            } else if (words16) {
+                raw = int32(data[position]) * 256 + int32(data[position + 1]);
+                position += 2;
             } else {
                 raw = sensor.ExtractRawValue(data, position, j, companion);
             }

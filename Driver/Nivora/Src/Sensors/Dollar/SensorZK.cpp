@@ -333,6 +333,15 @@ bool SensorZK::ProcessReadDataToRingBuffer(const void* data, int32 length, HWInt
     int32 position = 0;
     int32 dropped = 0;
     while (size - position >= frameBytes) {
+        // Whole runs of frames that begin where the one before ended go in one piece.
+        const int32 run = FramesAt(m_FrameCarry.data(), size, position, frameBytes);
+        if (run > 0) {
+            m_FrameOut.insert(m_FrameOut.end(), m_FrameCarry.begin() + position,
+                              m_FrameCarry.begin() + position + run * frameBytes);
+            position += run * frameBytes;
+            m_FrameSynced = true;
+            continue;
+        }
         int32 at = position;
         const bool found = CheckFrameStart(m_FrameCarry.data(), size, at);
         at = std::max(position, std::min(at, size));

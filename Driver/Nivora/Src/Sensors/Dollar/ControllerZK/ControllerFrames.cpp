@@ -83,6 +83,27 @@ bool FindFrame(const uint8* data, int32 length, int32& position, int32 typeCode,
     }
 }
 
+int32 FramesAt(const uint8* data, int32 length, int32 position, int32 frameBytes, int32 typeCode, const int32* channels,
+               int32 count)
+{
+    int shift = 0;
+    uint8 mask = 0;
+    if (!data || !channels || count < 1 || position < 0 || frameBytes < kGroupBytes * count ||
+        !ChannelField(typeCode, shift, mask)) {
+        return 0;
+    }
+    int32 frames = 0;
+    for (int32 at = position; at <= length - frameBytes; at += frameBytes, ++frames) {
+        const uint8* frame = data + at;
+        for (int32 j = 0; j < count; ++j) {
+            if (!IsGroupOf(frame + kGroupBytes * j, shift, mask, channels[j])) {
+                return frames;
+            }
+        }
+    }
+    return frames;
+}
+
 int32 DecodeGroup(const uint8* data, int32& position, int32 typeCode)
 {
     return FrameDecoders::Decode4ByteValue(data, position, typeCode);
