@@ -37,6 +37,22 @@ public:
         }
         return FrameDecoders::FindFrameStart3Byte(data, count, position, SensorType(), ValsPerFrameInRingBuffer());
     }
+    // With m_KnownFrames the conversion is told which frames begin where
+    // they should (those the search finds right there) and decodes the
+    // groups itself.
+    int32 FramesAt(const uint8* data, int32 count, int32 position, int32 bytesPerFrame) override
+    {
+        int32 frames = 0;
+        for (int32 at = position; m_KnownFrames.load() && at <= count - bytesPerFrame; at += bytesPerFrame) {
+            int32 found = at;
+            if (!CheckFrameStart(data, count, found) || found != at) {
+                break;
+            }
+            ++frames;
+        }
+        return frames;
+    }
+    bool FramesOfGroups3() override { return m_KnownFrames.load(); }
     int32 ExtractRawValue(const uint8* data, int32& position, int32, double& companion) override
     {
         companion = 0.0;
@@ -81,6 +97,7 @@ public:
 
     std::atomic<int32> m_Vals;
     std::atomic<bool> m_NeverMoves{false};
+    std::atomic<bool> m_KnownFrames{false};
     bool m_OwnTimestamps = false;
     bool m_Descending = false;
     double m_LastValid = 0.0;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cfloat>
 #include <thread>
@@ -152,6 +153,71 @@ TEST(TransferTest, LostSynchronisation)
     EXPECT_EQ(2, read);
     EXPECT_EQ(30, raw[0]);
     EXPECT_EQ(0, path.sensor->m_FirstData.load());
+}
+
+TEST(TransferTest, FramesKnownToBeginInPlaceConvertAsSearchedOnes)
+{
+    // Damaged stretches among whole frames, transfers cut by their
+    // capacity in the middle of frames, error values and own time stamps:
+    // a sensor that tells which frames begin where they should hands out
+    // the same values, stamps, losses and warnings as one searched for each.
+    std::string stream = std::string(4, char(0xFF)) + Frames(6, 3, 0);
+    stream += Frames(1, 3, 50).substr(0, 5);  // a frame cut short
+    stream += Frames(9, 3, 60);
+    stream += std::string(2, char(0x41));
+    stream += Frame({DataTestSensor::kErrorRaw, 7, DataTestSensor::kErrorRaw});
+    stream += Frames(12, 3, 200);
+    stream += Frame({1, 2}).substr(0, 6) + Frames(8, 3, 400);
+    for (bool ownStamps : {false, true}) {
+        struct Run {
+            std::vector<int32> raw;
+            std::vector<double> scaled;
+            std::vector<ERR_CODE> codes;
+            std::string log;
+        };
+        Run runs[2];
+        for (int known = 0; known < 2; ++known) {
+            DataPath path(3);
+            path.sensor->m_KnownFrames.store(known == 1);
+            path.sensor->m_OwnTimestamps = ownStamps;
+            path.Continuous(1000.0);
+            ASSERT_EQ(0, EnableTransferStamps(*path.sensor, ownStamps ? 2 : 3));
+            LogCapture log(path.sensor->GetSensorLogs());
+            Run& run = runs[known];
+            // Blocks of 37 bytes, so that they end inside frames.
+            for (size_t at = 0, block = 0; at < stream.size(); at += 37, ++block) {
+                ASSERT_TRUE(path.Inject(stream.substr(at, 37), 1.7e12 + double(block)));
+                for (int32 capacity : {7, 25}) {
+                    std::vector<int32> raw(size_t(capacity), -1);
+                    std::vector<double> scaled(size_t(capacity), -1.0);
+                    int32 read = 0;
+                    double first = 0.0;
+                    run.codes.push_back(path.sensor->TransferData(raw.data(), scaled.data(), capacity, &read, &first));
+                    run.raw.insert(run.raw.end(), raw.begin(), raw.begin() + read);
+                    run.scaled.insert(run.scaled.end(), scaled.begin(), scaled.begin() + read);
+                    run.scaled.push_back(first);
+                }
+            }
+            // The synchronisation messages, behind the log's time and thread.
+            const std::string text = log.Text();
+            for (size_t at = 0; at < text.size();) {
+                const size_t end = std::min(text.find('\n', at), text.size());
+                const std::string line = text.substr(at, end - at);
+                const size_t message = line.find(", ZKSensor::");
+                if (message != std::string::npos && line.find("ync") != std::string::npos) {
+                    run.log += line.substr(message) + "\n";
+                }
+                at = end + 1;
+            }
+        }
+        SCOPED_TRACE(ownStamps ? "own time stamps" : "constant rate");
+        EXPECT_GT(runs[0].raw.size(), size_t(100));
+        EXPECT_EQ(runs[1].raw, runs[0].raw);
+        EXPECT_EQ(runs[1].scaled, runs[0].scaled);
+        EXPECT_EQ(runs[1].codes, runs[0].codes);
+        EXPECT_EQ(runs[1].log, runs[0].log);
+        EXPECT_NE(runs[0].log.find("from ConvertData"), std::string::npos) << runs[0].log;
+    }
 }
 
 TEST(TransferTest, FrameSearchThatNeverMovesEnds)
