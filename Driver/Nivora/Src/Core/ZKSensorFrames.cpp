@@ -404,6 +404,40 @@ private:
 };
 #endif
 
+// Whole frames known to begin in place, one behind the other from data on,
+// each value decoded by decode and scaled as the value loop of
+// ConvertFrames does, without its search and bookkeeping per frame.
+template <class Decode>
+void ConvertKnownFrames(ZKSensor& sensor, const uint8* data, int32 frames, int32 bpf, int32 header, int32 vpf,
+                        int32 valueBytes, const ValueScalePlan* planOf, int32* rawValues, double* scaledValues, int32 i,
+                        Decode decode)
+{
+    for (int32 f = 0; f < frames; ++f) {
+        const uint8* value = data + f * bpf + header;
+        for (int32 j = 0; j < vpf; ++j, ++i, value += valueBytes) {
+            const int32 raw = decode(value);
+            if (rawValues) {
+                rawValues[i] = raw;
+            }
+            if (!scaledValues) {
+                continue;
+            }
+            const ValueScalePlan* plan = planOf ? planOf + j : nullptr;
+            if (plan && plan->kind != ValueScalePlan::Call && plan->IsValid(raw)) {
+                const double scaled = plan->Apply(raw);
+                scaledValues[i] = scaled;
+                if (plan->last) {
+                    *plan->last = scaled;
+                }
+            } else if (plan && plan->kind != ValueScalePlan::Call && plan->invalidFixed) {
+                scaledValues[i] = plan->invalidValue;
+            } else {
+                scaledValues[i] = sensor.ScaleRawValue(raw, j, 0.0);
+            }
+        }
+    }
+}
+
 // The conversion of ConvertData on a given clock (null: no time stamps).
 int32 ConvertFrames(ZKSensor& sensor, const uint8* data, int32 count, XJReadTimestamps& stamps, int32* rawValues,
                     double* scaledValues, int32 capacity, int32* written, TimestampFrameClock* clock)
@@ -462,6 +496,15 @@ int32 ConvertFrames(ZKSensor& sensor, const uint8* data, int32 count, XJReadTime
     // Read through plain pointers: a thread_local is looked up on every use.
     const ValueScalePlan* const planOf = planned ? plans.data() : nullptr;
     const char* const keepOf = selected ? keep.data() : nullptr;
+    // Frames the conversion decodes itself, every value handed out and no
+    // time stamp behind them, go a known run at a time (bytes a value; 0: not).
+    int32 bulkBytes = 0;
+    if (!keepOf && !withTimestamp && vpf > 0) {
+        bulkBytes = groups3 ? 3 : words16 ? 2 : (words || groups) ? 4 : 0;
+        if (header + vpf * bulkBytes + trailer != bpf) {
+            bulkBytes = 0;
+        }
+    }
 
 #if defined(__SSE2__)
     // Word frames whose every value is planned and handed out go frame by
@@ -476,6 +519,10 @@ int32 ConvertFrames(ZKSensor& sensor, const uint8* data, int32 count, XJReadTime
         wordScales.Plan(planOf, vpf);
     }
     WordFrameScales* const scalesOf = wholeFrames ? &wordScales : nullptr;
+    if (scalesOf) {
+        // Two values at a time beat one.
+        bulkBytes = 0;
+    }
     // Value groups are decoded into words first, so both take the frame
     // loop; whole groups of four words, the ones past the frame zero.
     thread_local std::vector<int32> groupWords;
@@ -513,6 +560,39 @@ int32 ConvertFrames(ZKSensor& sensor, const uint8* data, int32 count, XJReadTime
             knownAt = position + bpf;
         } else if (found && position == expected && position <= count - bpf) {
             askKnown = false;
+        }
+        // The whole frames of a known run that fit go in one loop.
+        const int32 bulk = known && bulkBytes > 0 ? std::min(knownFrames + 1, (capacity - i) / vpf) : 0;
+        if (bulk > 0) {
+            const uint8* const frames = data + position;
+            if (groups3) {
+                ConvertKnownFrames(sensor, frames, bulk, bpf, header, vpf, 3, planOf, rawValues, scaledValues, i,
+                                   [](const uint8* p) {
+                                       int32 at = 0;
+                                       return FrameDecoders::Decode3ByteValue(p, at);
+                                   });
+            } else if (words16) {
+                ConvertKnownFrames(sensor, frames, bulk, bpf, header, vpf, 2, planOf, rawValues, scaledValues, i,
+                                   [](const uint8* p) { return int32(p[0]) * 256 + int32(p[1]); });
+            } else if (groups) {
+                ConvertKnownFrames(sensor, frames, bulk, bpf, header, vpf, 4, planOf, rawValues, scaledValues, i,
+                                   [typeCode](const uint8* p) {
+                                       int32 at = 0;
+                                       return FrameDecoders::Decode4ByteValue(p, at, typeCode);
+                                   });
+            } else {
+                ConvertKnownFrames(sensor, frames, bulk, bpf, header, vpf, 4, planOf, rawValues, scaledValues, i,
+                                   [](const uint8* p) { return FrameDecoders::Word32LE(p); });
+            }
+            i += bulk * vpf;
+            k += bulk;
+            position += bulk * bpf;
+            knownFrames -= bulk - 1;
+            knownAt = position;
+            if (position > count - bpf) {
+                break;
+            }
+            continue;
         }
         if (position > expected) {
             skipped += position - expected;

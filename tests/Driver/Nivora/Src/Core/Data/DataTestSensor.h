@@ -6,6 +6,7 @@
 #pragma once
 
 #include "Src/Core/FrameDecoders.h"
+#include "Src/Core/ValueScalePlan.h"
 #include "Src/Core/ZKSensor.h"
 #include "Src/Interfaces/HWInterface.h"
 #include "Support/FakeHWInterface.h"
@@ -53,6 +54,16 @@ public:
         return frames;
     }
     bool FramesOfGroups3() override { return m_KnownFrames.load(); }
+    // With m_Planned valid values scale through a plan, as ScaleRawValue does.
+    bool PlanValueScale(int32, ValueScalePlan& plan) override
+    {
+        if (!m_Planned || m_Descending) {
+            return false;
+        }
+        plan = ValueScalePlan::Scaled(1.0, 2.0).ValidIn(INT32_MIN, kErrorRaw - 1);
+        plan.last = &m_LastValid;
+        return true;
+    }
     int32 ExtractRawValue(const uint8* data, int32& position, int32, double& companion) override
     {
         companion = 0.0;
@@ -98,6 +109,7 @@ public:
     std::atomic<int32> m_Vals;
     std::atomic<bool> m_NeverMoves{false};
     std::atomic<bool> m_KnownFrames{false};
+    bool m_Planned = false;
     bool m_OwnTimestamps = false;
     bool m_Descending = false;
     double m_LastValid = 0.0;

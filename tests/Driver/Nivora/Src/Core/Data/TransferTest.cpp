@@ -168,7 +168,16 @@ TEST(TransferTest, FramesKnownToBeginInPlaceConvertAsSearchedOnes)
     stream += Frame({DataTestSensor::kErrorRaw, 7, DataTestSensor::kErrorRaw});
     stream += Frames(12, 3, 200);
     stream += Frame({1, 2}).substr(0, 6) + Frames(8, 3, 400);
-    for (bool ownStamps : {false, true}) {
+    stream += Frames(30, 3, 600) + std::string(1, char(0x80)) + Frames(20, 3, 900);
+    struct Case {
+        const char* name;
+        // Time stamps: 0 none, 3 at a constant rate, 2 the sensor's own.
+        int32 stamps;
+        bool planned;
+    };
+    const Case cases[] = {
+        {"no stamps", 0, false}, {"no stamps, planned", 0, true}, {"constant rate", 3, true}, {"own stamps", 2, false}};
+    for (const Case& c : cases) {
         struct Run {
             std::vector<int32> raw;
             std::vector<double> scaled;
@@ -179,15 +188,18 @@ TEST(TransferTest, FramesKnownToBeginInPlaceConvertAsSearchedOnes)
         for (int known = 0; known < 2; ++known) {
             DataPath path(3);
             path.sensor->m_KnownFrames.store(known == 1);
-            path.sensor->m_OwnTimestamps = ownStamps;
+            path.sensor->m_OwnTimestamps = c.stamps == 2;
+            path.sensor->m_Planned = c.planned;
             path.Continuous(1000.0);
-            ASSERT_EQ(0, EnableTransferStamps(*path.sensor, ownStamps ? 2 : 3));
+            if (c.stamps != 0) {
+                ASSERT_EQ(0, EnableTransferStamps(*path.sensor, c.stamps));
+            }
             LogCapture log(path.sensor->GetSensorLogs());
             Run& run = runs[known];
-            // Blocks of 37 bytes, so that they end inside frames.
-            for (size_t at = 0, block = 0; at < stream.size(); at += 37, ++block) {
-                ASSERT_TRUE(path.Inject(stream.substr(at, 37), 1.7e12 + double(block)));
-                for (int32 capacity : {7, 25}) {
+            // Blocks of 97 bytes, so that they end inside frames.
+            for (size_t at = 0, block = 0; at < stream.size(); at += 97, ++block) {
+                ASSERT_TRUE(path.Inject(stream.substr(at, 97), 1.7e12 + double(block)));
+                for (int32 capacity : {7, 25, 100}) {
                     std::vector<int32> raw(size_t(capacity), -1);
                     std::vector<double> scaled(size_t(capacity), -1.0);
                     int32 read = 0;
@@ -210,7 +222,7 @@ TEST(TransferTest, FramesKnownToBeginInPlaceConvertAsSearchedOnes)
                 at = end + 1;
             }
         }
-        SCOPED_TRACE(ownStamps ? "own time stamps" : "constant rate");
+        SCOPED_TRACE(c.name);
         EXPECT_GT(runs[0].raw.size(), size_t(100));
         EXPECT_EQ(runs[1].raw, runs[0].raw);
         EXPECT_EQ(runs[1].scaled, runs[0].scaled);
