@@ -438,6 +438,34 @@ void ConvertKnownFrames(ZKSensor& sensor, const uint8* data, int32 frames, int32
     }
 }
 
+#if defined(__SSE2__)
+// The values of a frame's vpf 4-byte groups, as Decode4ByteValue gives
+// them, four at a time where four lie in the frame.
+void DecodeGroups4(const uint8* frame, int32 vpf, int32 typeCode, int32* out)
+{
+    const bool signedGroups = typeCode == 15 || typeCode == 16 || typeCode == 18;
+    const __m128i low7 = _mm_set1_epi32(0x7F);
+    const __m128i low3 = _mm_set1_epi32(7);
+    const __m128i signBit = _mm_set1_epi32(8);
+    // A negative value is its 24 bits less 2^24: the same 24 bits, the top byte set.
+    const __m128i top = _mm_set1_epi32(signedGroups ? int32(0xFF000000u) : 0);
+    int32 g = 0;
+    for (; g + 4 <= vpf; g += 4) {
+        const __m128i u = _mm_loadu_si128(reinterpret_cast<const __m128i*>(frame + g * 4));
+        __m128i v = _mm_slli_epi32(_mm_and_si128(u, low3), 21);
+        v = _mm_or_si128(v, _mm_slli_epi32(_mm_and_si128(_mm_srli_epi32(u, 8), low7), 14));
+        v = _mm_or_si128(v, _mm_slli_epi32(_mm_and_si128(_mm_srli_epi32(u, 16), low7), 7));
+        v = _mm_or_si128(v, _mm_and_si128(_mm_srli_epi32(u, 24), low7));
+        const __m128i negative = _mm_cmpeq_epi32(_mm_and_si128(u, signBit), signBit);
+        v = _mm_or_si128(v, _mm_and_si128(negative, top));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + g), v);
+    }
+    for (int32 at = g * 4; g < vpf; ++g) {
+        out[g] = FrameDecoders::Decode4ByteValue(frame, at, typeCode);
+    }
+}
+#endif
+
 // The conversion of ConvertData on a given clock (null: no time stamps).
 int32 ConvertFrames(ZKSensor& sensor, const uint8* data, int32 count, XJReadTimestamps& stamps, int32* rawValues,
                     double* scaledValues, int32 capacity, int32* written, TimestampFrameClock* clock)
@@ -618,9 +646,7 @@ int32 ConvertFrames(ZKSensor& sensor, const uint8* data, int32 count, XJReadTime
             const uint8* frame = data + position;
             int32 available = count - position;
             if (groupWordsOf) {
-                for (int32 g = 0, at = 0; g < vpf; ++g) {
-                    groupWordsOf[g] = FrameDecoders::Decode4ByteValue(frame, at, typeCode);
-                }
+                DecodeGroups4(frame, vpf, typeCode, groupWordsOf);
                 frame = reinterpret_cast<const uint8*>(groupWordsOf);
                 available = groupWordBytes;
             }
