@@ -412,7 +412,55 @@ void ConvertKnownFrames(ZKSensor& sensor, const uint8* data, int32 frames, int32
                         int32 valueBytes, const ValueScalePlan* planOf, int32* rawValues, double* scaledValues, int32 i,
                         Decode decode)
 {
-    for (int32 f = 0; f < frames; ++f) {
+    int32 f = 0;
+#if defined(__SSE2__)
+    // One value a frame on a linear plan: two frames at a time, both valid,
+    // through the steps of ValueScalePlan::Apply in its order.
+    if (vpf == 1 && scaledValues && planOf && planOf->kind == ValueScalePlan::Linear) {
+        const ValueScalePlan plan = *planOf;
+        const __m128d before = _mm_set1_pd(plan.before);
+        const __m128d mul = _mm_set1_pd(plan.mul);
+        const __m128d div = _mm_set1_pd(plan.div);
+        const __m128d after = _mm_set1_pd(plan.after);
+        const __m128d factor = _mm_set1_pd(plan.factor);
+        auto toDouble = [&plan](int32 raw) {
+            const uint32 bits = uint32(raw) & plan.mask;
+            return plan.unsignedRaw ? double(bits) : double(int32(bits));
+        };
+        for (; f + 2 <= frames; f += 2, i += 2) {
+            const int32 raw0 = decode(data + f * bpf + header);
+            const int32 raw1 = decode(data + (f + 1) * bpf + header);
+            if (!plan.IsValid(raw0) || !plan.IsValid(raw1)) {
+                break;
+            }
+            if (rawValues) {
+                rawValues[i] = raw0;
+                rawValues[i + 1] = raw1;
+            }
+            __m128d y = _mm_set_pd(toDouble(raw1), toDouble(raw0));
+            if (plan.addBefore) {
+                y = _mm_add_pd(y, before);
+            }
+            if (plan.mul != 1.0) {
+                y = _mm_mul_pd(y, mul);
+            }
+            if (plan.div != 1.0) {
+                y = _mm_div_pd(y, div);
+            }
+            if (plan.addAfter) {
+                y = _mm_add_pd(y, after);
+            }
+            if (plan.factor != 1.0) {
+                y = _mm_mul_pd(y, factor);
+            }
+            _mm_storeu_pd(scaledValues + i, y);
+            if (plan.last) {
+                _mm_storeh_pd(plan.last, y);
+            }
+        }
+    }
+#endif
+    for (; f < frames; ++f) {
         const uint8* value = data + f * bpf + header;
         for (int32 j = 0; j < vpf; ++j, ++i, value += valueBytes) {
             const int32 raw = decode(value);

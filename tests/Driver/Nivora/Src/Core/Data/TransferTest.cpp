@@ -161,23 +161,33 @@ TEST(TransferTest, FramesKnownToBeginInPlaceConvertAsSearchedOnes)
     // capacity in the middle of frames, error values and own time stamps:
     // a sensor that tells which frames begin where they should hands out
     // the same values, stamps, losses and warnings as one searched for each.
-    std::string stream = std::string(4, char(0xFF)) + Frames(6, 3, 0);
-    stream += Frames(1, 3, 50).substr(0, 5);  // a frame cut short
-    stream += Frames(9, 3, 60);
-    stream += std::string(2, char(0x41));
-    stream += Frame({DataTestSensor::kErrorRaw, 7, DataTestSensor::kErrorRaw});
-    stream += Frames(12, 3, 200);
-    stream += Frame({1, 2}).substr(0, 6) + Frames(8, 3, 400);
-    stream += Frames(30, 3, 600) + std::string(1, char(0x80)) + Frames(20, 3, 900);
+    auto streamOf = [](int32 vals) {
+        std::string stream = std::string(4, char(0xFF)) + Frames(6, vals, 0);
+        stream += Frames(1, vals, 50).substr(0, 2);  // a frame cut short
+        stream += Frames(9, vals, 60);
+        stream += std::string(2, char(0x41));
+        stream += Frame(std::vector<int32>(size_t(vals), DataTestSensor::kErrorRaw));
+        stream += Frames(12, vals, 200);
+        stream += Frames(1, vals, 300).substr(0, 1) + Frames(8, vals, 400);
+        // Error values between valid ones, alone and in pairs.
+        for (int32 v : {5, DataTestSensor::kErrorRaw, 6, 7, DataTestSensor::kErrorRaw, DataTestSensor::kErrorRaw, 8}) {
+            stream += Frame(std::vector<int32>(size_t(vals), v));
+        }
+        stream += Frames(30, vals, 600) + std::string(1, char(0x80)) + Frames(20, vals, 900);
+        return stream;
+    };
     struct Case {
         const char* name;
         // Time stamps: 0 none, 3 at a constant rate, 2 the sensor's own.
         int32 stamps;
         bool planned;
+        int32 vals;
     };
-    const Case cases[] = {
-        {"no stamps", 0, false}, {"no stamps, planned", 0, true}, {"constant rate", 3, true}, {"own stamps", 2, false}};
+    const Case cases[] = {{"no stamps", 0, false, 3},        {"no stamps, planned", 0, true, 3},
+                          {"constant rate", 3, true, 3},     {"own stamps", 2, false, 3},
+                          {"one value a frame", 0, true, 1}, {"one value a frame, stamps", 3, true, 1}};
     for (const Case& c : cases) {
+        const std::string stream = streamOf(c.vals);
         struct Run {
             std::vector<int32> raw;
             std::vector<double> scaled;
@@ -186,7 +196,7 @@ TEST(TransferTest, FramesKnownToBeginInPlaceConvertAsSearchedOnes)
         };
         Run runs[2];
         for (int known = 0; known < 2; ++known) {
-            DataPath path(3);
+            DataPath path(c.vals);
             path.sensor->m_KnownFrames.store(known == 1);
             path.sensor->m_OwnTimestamps = c.stamps == 2;
             path.sensor->m_Planned = c.planned;
@@ -223,7 +233,7 @@ TEST(TransferTest, FramesKnownToBeginInPlaceConvertAsSearchedOnes)
             }
         }
         SCOPED_TRACE(c.name);
-        EXPECT_GT(runs[0].raw.size(), size_t(100));
+        EXPECT_GT(runs[0].raw.size(), size_t(80));
         EXPECT_EQ(runs[1].raw, runs[0].raw);
         EXPECT_EQ(runs[1].scaled, runs[0].scaled);
         EXPECT_EQ(runs[1].codes, runs[0].codes);
