@@ -512,6 +512,23 @@ void DecodeGroups4(const uint8* frame, int32 vpf, int32 typeCode, int32* out)
         out[g] = FrameDecoders::Decode4ByteValue(frame, at, typeCode);
     }
 }
+
+// The values of a frame's vpf 16-bit words, most significant byte first,
+// eight at a time where eight lie in the frame.
+void DecodeWords16BE(const uint8* frame, int32 vpf, int32* out)
+{
+    const __m128i zero = _mm_setzero_si128();
+    int32 g = 0;
+    for (; g + 8 <= vpf; g += 8) {
+        const __m128i u = _mm_loadu_si128(reinterpret_cast<const __m128i*>(frame + g * 2));
+        const __m128i w = _mm_or_si128(_mm_slli_epi16(u, 8), _mm_srli_epi16(u, 8));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + g), _mm_unpacklo_epi16(w, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + g + 4), _mm_unpackhi_epi16(w, zero));
+    }
+    for (; g < vpf; ++g) {
+        out[g] = int32(frame[g * 2]) * 256 + int32(frame[g * 2 + 1]);
+    }
+}
 #endif
 
 // The conversion of ConvertData on a given clock (null: no time stamps).
@@ -586,8 +603,8 @@ int32 ConvertFrames(ZKSensor& sensor, const uint8* data, int32 count, XJReadTime
     // Word frames whose every value is planned and handed out go frame by
     // frame, two values at a time (the words read in host order).
     thread_local WordFrameScales wordScales;
-    bool wholeFrames = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ && (words || groups) && planOf && !ownTimestamps &&
-                       vpf > 0 && vpf <= WordFrameScales::kMaxValues;
+    bool wholeFrames = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ && (words || groups || words16) && planOf &&
+                       !ownTimestamps && vpf > 0 && vpf <= WordFrameScales::kMaxValues;
     for (int32 j = 0; wholeFrames && j < vpf; ++j) {
         wholeFrames = planOf[j].kind != ValueScalePlan::Call && !(keepOf && !keepOf[j]);
     }
@@ -599,13 +616,15 @@ int32 ConvertFrames(ZKSensor& sensor, const uint8* data, int32 count, XJReadTime
         // Two values at a time beat one.
         bulkBytes = 0;
     }
-    // Value groups are decoded into words first, so both take the frame
-    // loop; whole groups of four words, the ones past the frame zero.
+    // Value groups and 16-bit words are decoded into words first, so all
+    // take the frame loop; whole groups of four words, the ones past the
+    // frame zero.
     thread_local std::vector<int32> groupWords;
-    if (wholeFrames && groups) {
+    if (wholeFrames && (groups || words16)) {
         groupWords.assign((size_t(vpf) + 3) / 4 * 4, 0);
     }
-    int32* const groupWordsOf = wholeFrames && groups ? groupWords.data() : nullptr;
+    int32* const groupWordsOf = wholeFrames && (groups || words16) ? groupWords.data() : nullptr;
+    const int32 wordBytes = words16 ? 2 : 4;
     const int32 groupWordBytes = int32(groupWords.size() * 4);
     // After a frame with a value for ScaleRawValue the next ones go value
     // by value, the frame loop being tried again every kRetryAfter frames:
@@ -694,14 +713,18 @@ int32 ConvertFrames(ZKSensor& sensor, const uint8* data, int32 count, XJReadTime
             const uint8* frame = data + position;
             int32 available = count - position;
             if (groupWordsOf) {
-                DecodeGroups4(frame, vpf, typeCode, groupWordsOf);
+                if (words16) {
+                    DecodeWords16BE(frame, vpf, groupWordsOf);
+                } else {
+                    DecodeGroups4(frame, vpf, typeCode, groupWordsOf);
+                }
                 frame = reinterpret_cast<const uint8*>(groupWordsOf);
                 available = groupWordBytes;
             }
             if (scalesOf->Convert(sensor, frame, available, rawValues ? rawValues + i : nullptr, scaledValues + i)) {
                 valueByValueFor = kRetryAfter - 1;
             }
-            position += vpf * 4;
+            position += vpf * wordBytes;
             i += vpf;
             j = vpf;
         } else if (valueByValue) {
