@@ -61,12 +61,13 @@ TEST(ControllerFrames, WholeFramesAreFoundOnlyWhenEveryGroupNamesItsChannel)
 
 TEST(ControllerFrames, FramesKnownAtTheirStartAreThoseTheSearchFinds)
 {
-    // TEJ9748 frames of channel indexes 1 and 4, and RVM0126 (type 18) ones of 0, 2 and 3.
+    // TEJ9748 frames of channel indexes 1 and 4, and of six up to the last
+    // index 15; RVM0126 (type 18) ones of 0, 2 and 3, and of five.
     struct Case {
         int32 type;
         std::vector<int32> channels;
     };
-    const Case cases[] = {{17, {1, 4}}, {18, {0, 2, 3}}};
+    const Case cases[] = {{17, {1, 4}}, {17, {0, 3, 5, 7, 9, 15}}, {18, {0, 2, 3}}, {18, {0, 1, 2, 3, 7}}};
     for (const Case& c : cases) {
         const int32 count = int32(c.channels.size());
         std::vector<uint8> stream;
@@ -87,10 +88,15 @@ TEST(ControllerFrames, FramesKnownAtTheirStartAreThoseTheSearchFinds)
                 return ControllerFrames::FramesAt(data, length, position, 4 * count, c.type, channels, count);
             });
     }
-    // A type code without value groups knows no frames.
+    // A type code without value groups knows no frames, nor does a channel
+    // its field cannot hold.
     const int32 one[] = {0};
     const std::vector<uint8> group = Bytes({0x80, 0x00, 0x00, 0x00});
     EXPECT_EQ(0, ControllerFrames::FramesAt(group.data(), 4, 0, 4, 99, one, 1));
+    EXPECT_EQ(1, ControllerFrames::FramesAt(group.data(), 4, 0, 4, 18, one, 1));
+    const int32 beyond[] = {8, 8, 8, 8};
+    const std::vector<uint8> four = Bytes({0x80, 0, 0, 0, 0x80, 0, 0, 0, 0x80, 0, 0, 0, 0x80, 0, 0, 0});
+    EXPECT_EQ(0, ControllerFrames::FramesAt(four.data(), 16, 0, 16, 18, beyond, 4));
 }
 
 TEST(ControllerFrames, GroupsDecodeAndEncodeByTypeCode)
