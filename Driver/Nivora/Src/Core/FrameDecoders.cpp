@@ -2,6 +2,9 @@
 
 #include <climits>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace FrameDecoders {
 
@@ -175,7 +178,29 @@ int32 FramesAt3Byte(const uint8* data, int32 length, int32 position, int32 frame
         return 0;
     }
     int32 frames = 0;
-    for (int32 at = position; at <= length - frameLength && IsFirstValueGroup(data + at); at += frameLength) {
+    int32 at = position;
+#if defined(__SSE2__)
+    // Frames of one value: sixteen groups of markers 00, 01, 10 in three loads.
+    if (frameLength == 3) {
+        const __m128i top = _mm_set1_epi8(char(0xC0));
+        const __m128i marks0 = _mm_setr_epi8(0, 0x40, char(0x80), 0, 0x40, char(0x80), 0, 0x40, char(0x80), 0, 0x40,
+                                             char(0x80), 0, 0x40, char(0x80), 0);
+        const __m128i marks1 = _mm_setr_epi8(0x40, char(0x80), 0, 0x40, char(0x80), 0, 0x40, char(0x80), 0, 0x40,
+                                             char(0x80), 0, 0x40, char(0x80), 0, 0x40);
+        const __m128i marks2 = _mm_setr_epi8(char(0x80), 0, 0x40, char(0x80), 0, 0x40, char(0x80), 0, 0x40, char(0x80),
+                                             0, 0x40, char(0x80), 0, 0x40, char(0x80));
+        for (; at <= length - 48; at += 48, frames += 16) {
+            const __m128i* p = reinterpret_cast<const __m128i*>(data + at);
+            const __m128i m0 = _mm_cmpeq_epi8(_mm_and_si128(_mm_loadu_si128(p), top), marks0);
+            const __m128i m1 = _mm_cmpeq_epi8(_mm_and_si128(_mm_loadu_si128(p + 1), top), marks1);
+            const __m128i m2 = _mm_cmpeq_epi8(_mm_and_si128(_mm_loadu_si128(p + 2), top), marks2);
+            if (_mm_movemask_epi8(_mm_and_si128(_mm_and_si128(m0, m1), m2)) != 0xFFFF) {
+                break;
+            }
+        }
+    }
+#endif
+    for (; at <= length - frameLength && IsFirstValueGroup(data + at); at += frameLength) {
         ++frames;
     }
     return frames;

@@ -325,11 +325,12 @@ TEST(FrameDecodersTest, CarriageReturnAndWordSequenceSearch)
 
 TEST(FrameDecodersTest, ThreeByteFramesKnownAtTheirStartAreThoseTheSearchFinds)
 {
-    // One value a frame, as the KH1466 sends, and three a frame, where only
-    // the first group is looked at; junk and groups of the wrong kind between.
+    // One value a frame, as the KH1466 sends (more than sixteen, which are
+    // looked at together), and three a frame, where only the first group is
+    // looked at; junk and groups of the wrong kind between.
     for (int32 vals : {1, 3}) {
         Bytes stream;
-        for (int32 f = 0; f < 5; ++f) {
+        for (int32 f = 0; f < (vals == 1 ? 37 : 5); ++f) {
             const Bytes frame = Frame3Byte({f * 100 + 1, 2, 3});
             stream.insert(stream.end(), frame.begin(), frame.begin() + 3 * vals);
         }
