@@ -2,6 +2,9 @@
 
 #include <climits>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace FrameDecoders {
 
@@ -169,6 +172,40 @@ bool FindFrameStart3Byte(const uint8* data, int32 length, int32& position, int32
     }
 }
 
+int32 FramesAt3Byte(const uint8* data, int32 length, int32 position, int32 frameLength)
+{
+    if (!data || position < 0 || frameLength < 3) {
+        return 0;
+    }
+    int32 frames = 0;
+    int32 at = position;
+#if defined(__SSE2__)
+    // Frames of one value: sixteen groups of markers 00, 01, 10 in three loads.
+    if (frameLength == 3) {
+        const __m128i top = _mm_set1_epi8(char(0xC0));
+        const __m128i marks0 = _mm_setr_epi8(0, 0x40, char(0x80), 0, 0x40, char(0x80), 0, 0x40, char(0x80), 0, 0x40,
+                                             char(0x80), 0, 0x40, char(0x80), 0);
+        const __m128i marks1 = _mm_setr_epi8(0x40, char(0x80), 0, 0x40, char(0x80), 0, 0x40, char(0x80), 0, 0x40,
+                                             char(0x80), 0, 0x40, char(0x80), 0, 0x40);
+        const __m128i marks2 = _mm_setr_epi8(char(0x80), 0, 0x40, char(0x80), 0, 0x40, char(0x80), 0, 0x40, char(0x80),
+                                             0, 0x40, char(0x80), 0, 0x40, char(0x80));
+        for (; at <= length - 48; at += 48, frames += 16) {
+            const __m128i* p = reinterpret_cast<const __m128i*>(data + at);
+            const __m128i m0 = _mm_cmpeq_epi8(_mm_and_si128(_mm_loadu_si128(p), top), marks0);
+            const __m128i m1 = _mm_cmpeq_epi8(_mm_and_si128(_mm_loadu_si128(p + 1), top), marks1);
+            const __m128i m2 = _mm_cmpeq_epi8(_mm_and_si128(_mm_loadu_si128(p + 2), top), marks2);
+            if (_mm_movemask_epi8(_mm_and_si128(_mm_and_si128(m0, m1), m2)) != 0xFFFF) {
+                break;
+            }
+        }
+    }
+#endif
+    for (; at <= length - frameLength && IsFirstValueGroup(data + at); at += frameLength) {
+        ++frames;
+    }
+    return frames;
+}
+
 bool FindFrameEndCR(const uint8* data, int32 length, int32& position, int32 frameLength)
 {
     if (!data || frameLength < 1) {
@@ -219,30 +256,6 @@ bool FindFrameStartWordSeqLow(const uint8* data, int32 length, int32& position, 
         }
     }
     return false;
-}
-
-int32 Decode4ByteValue(const uint8* data, int32& position, int32 typeCode)
-{
-    if (!data) {
-        return 0;
-    }
-    const uint8* p = data + position;
-    int32 value = (int32(p[0] & 7) << 21) | (int32(p[1] & 0x7F) << 14) | (int32(p[2] & 0x7F) << 7) | int32(p[3] & 0x7F);
-    if ((p[0] & 0x08) && (typeCode == 15 || typeCode == 16 || typeCode == 18)) {
-        value -= 1 << 24;
-    }
-    position += 4;
-    return value;
-}
-
-int32 Decode3ByteValue(const uint8* data, int32& position)
-{
-    if (!data) {
-        return 0;
-    }
-    const uint8* p = data + position;
-    position += 3;
-    return int32(p[0] & 0x3F) | (int32(p[1] & 0x3F) << 6) | (int32(p[2] & 0x3F) << 12);
 }
 
 namespace {

@@ -24,6 +24,11 @@ bool FindFrameStart4ByteChannel(const uint8* data, int32 length, int32& position
 // position at the candidate when the bytes end inside it.
 bool FindFrameStart3Byte(const uint8* data, int32 length, int32& position, int32 typeCode, int32 valuesPerFrame);
 
+// How many frames of frameLength, one behind the other from position on,
+// begin with a first-value group (FindFrameStart3Byte of one value finds
+// each right there).
+int32 FramesAt3Byte(const uint8* data, int32 length, int32 position, int32 frameLength);
+
 // A text frame of frameLength bytes whose last byte is a carriage return.
 bool FindFrameEndCR(const uint8* data, int32 length, int32& position, int32 frameLength);
 
@@ -33,15 +38,36 @@ bool FindFrameStartWordSeqHigh(const uint8* data, int32 length, int32& position,
 bool FindFrameStartWordSeqLow(const uint8* data, int32 length, int32& position, int32 frameLength);
 
 // 24-bit value of a 4-byte channel group; signed (bit 3 of byte 0) for
-// type codes 15, 16 and 18. +4.
-int32 Decode4ByteValue(const uint8* data, int32& position, int32 typeCode);
+// type codes 15, 16 and 18. +4. Inline, as the ones below: called once
+// per value of every frame.
+inline int32 Decode4ByteValue(const uint8* data, int32& position, int32 typeCode)
+{
+    if (!data) {
+        return 0;
+    }
+    const uint8* p = data + position;
+    int32 value = (int32(p[0] & 7) << 21) | (int32(p[1] & 0x7F) << 14) | (int32(p[2] & 0x7F) << 7) | int32(p[3] & 0x7F);
+    if ((p[0] & 0x08) && (typeCode == 15 || typeCode == 16 || typeCode == 18)) {
+        value -= 1 << 24;
+    }
+    position += 4;
+    return value;
+}
 // The little-endian 32-bit word at p.
 inline int32 Word32LE(const uint8* p)
 {
     return int32(uint32(p[0]) | (uint32(p[1]) << 8) | (uint32(p[2]) << 16) | (uint32(p[3]) << 24));
 }
 // 18-bit value of a 3-byte group, lowest 6 bits first. +3.
-int32 Decode3ByteValue(const uint8* data, int32& position);
+inline int32 Decode3ByteValue(const uint8* data, int32& position)
+{
+    if (!data) {
+        return 0;
+    }
+    const uint8* p = data + position;
+    position += 3;
+    return int32(p[0] & 0x3F) | (int32(p[1] & 0x3F) << 6) | (int32(p[2] & 0x3F) << 12);
+}
 // The low (high) bytes of fieldLength / 2 little-endian words, lowest
 // first, in 32 bits. + fieldLength.
 int32 AssembleLowBytes(const uint8* data, int32& position, int32 fieldLength);

@@ -542,6 +542,21 @@ bool ZKSensor::FramesOfGroups4()
     return false;
 }
 
+bool ZKSensor::FramesOfGroups3()
+{
+    return false;
+}
+
+bool ZKSensor::FramesOfWords16BE()
+{
+    return false;
+}
+
+int32 ZKSensor::FramesAt(const uint8*, int32, int32, int32)
+{
+    return 0;
+}
+
 bool ZKSensor::CheckFrameStart(const uint8*, int32, int32&)
 {
     return false;

@@ -278,6 +278,14 @@ public:
     // The same for a dollar controller's 4-byte value groups
     // (FrameDecoders::Decode4ByteValue for the sensor's type code).
     virtual bool FramesOfGroups4();
+    // The same for 3-byte value groups (FrameDecoders::Decode3ByteValue)
+    // and for 16-bit words, most significant byte first.
+    virtual bool FramesOfGroups3();
+    virtual bool FramesOfWords16BE();
+    // How many frames of bytesPerFrame, one behind the other from position
+    // on, CheckFrameStart would find right where they begin (it is then not
+    // asked for them); 0 leaves every frame to CheckFrameStart.
+    virtual int32 FramesAt(const uint8* data, int32 count, int32 position, int32 bytesPerFrame);
     // Moves position to the next frame start (true) or as far as a start
     // could be ruled out (false).
     virtual bool CheckFrameStart(const uint8* data, int32 count, int32& position);

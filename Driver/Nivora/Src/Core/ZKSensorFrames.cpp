@@ -404,6 +404,133 @@ private:
 };
 #endif
 
+// Whole frames known to begin in place, one behind the other from data on,
+// each value decoded by decode and scaled as the value loop of
+// ConvertFrames does, without its search and bookkeeping per frame.
+template <class Decode>
+void ConvertKnownFrames(ZKSensor& sensor, const uint8* data, int32 frames, int32 bpf, int32 header, int32 vpf,
+                        int32 valueBytes, const ValueScalePlan* planOf, int32* rawValues, double* scaledValues, int32 i,
+                        Decode decode)
+{
+    int32 f = 0;
+#if defined(__SSE2__)
+    // One value a frame on a linear plan: two frames at a time, both valid,
+    // through the steps of ValueScalePlan::Apply in its order.
+    if (vpf == 1 && scaledValues && planOf && planOf->kind == ValueScalePlan::Linear) {
+        const ValueScalePlan plan = *planOf;
+        const __m128d before = _mm_set1_pd(plan.before);
+        const __m128d mul = _mm_set1_pd(plan.mul);
+        const __m128d div = _mm_set1_pd(plan.div);
+        const __m128d after = _mm_set1_pd(plan.after);
+        const __m128d factor = _mm_set1_pd(plan.factor);
+        auto toDouble = [&plan](int32 raw) {
+            const uint32 bits = uint32(raw) & plan.mask;
+            return plan.unsignedRaw ? double(bits) : double(int32(bits));
+        };
+        for (; f + 2 <= frames; f += 2, i += 2) {
+            const int32 raw0 = decode(data + f * bpf + header);
+            const int32 raw1 = decode(data + (f + 1) * bpf + header);
+            if (!plan.IsValid(raw0) || !plan.IsValid(raw1)) {
+                break;
+            }
+            if (rawValues) {
+                rawValues[i] = raw0;
+                rawValues[i + 1] = raw1;
+            }
+            __m128d y = _mm_set_pd(toDouble(raw1), toDouble(raw0));
+            if (plan.addBefore) {
+                y = _mm_add_pd(y, before);
+            }
+            if (plan.mul != 1.0) {
+                y = _mm_mul_pd(y, mul);
+            }
+            if (plan.div != 1.0) {
+                y = _mm_div_pd(y, div);
+            }
+            if (plan.addAfter) {
+                y = _mm_add_pd(y, after);
+            }
+            if (plan.factor != 1.0) {
+                y = _mm_mul_pd(y, factor);
+            }
+            _mm_storeu_pd(scaledValues + i, y);
+            if (plan.last) {
+                _mm_storeh_pd(plan.last, y);
+            }
+        }
+    }
+#endif
+    for (; f < frames; ++f) {
+        const uint8* value = data + f * bpf + header;
+        for (int32 j = 0; j < vpf; ++j, ++i, value += valueBytes) {
+            const int32 raw = decode(value);
+            if (rawValues) {
+                rawValues[i] = raw;
+            }
+            if (!scaledValues) {
+                continue;
+            }
+            const ValueScalePlan* plan = planOf ? planOf + j : nullptr;
+            if (plan && plan->kind != ValueScalePlan::Call && plan->IsValid(raw)) {
+                const double scaled = plan->Apply(raw);
+                scaledValues[i] = scaled;
+                if (plan->last) {
+                    *plan->last = scaled;
+                }
+            } else if (plan && plan->kind != ValueScalePlan::Call && plan->invalidFixed) {
+                scaledValues[i] = plan->invalidValue;
+            } else {
+                scaledValues[i] = sensor.ScaleRawValue(raw, j, 0.0);
+            }
+        }
+    }
+}
+
+#if defined(__SSE2__)
+// The values of a frame's vpf 4-byte groups, as Decode4ByteValue gives
+// them, four at a time where four lie in the frame.
+void DecodeGroups4(const uint8* frame, int32 vpf, int32 typeCode, int32* out)
+{
+    const bool signedGroups = typeCode == 15 || typeCode == 16 || typeCode == 18;
+    const __m128i low7 = _mm_set1_epi32(0x7F);
+    const __m128i low3 = _mm_set1_epi32(7);
+    const __m128i signBit = _mm_set1_epi32(8);
+    // A negative value is its 24 bits less 2^24: the same 24 bits, the top byte set.
+    const __m128i top = _mm_set1_epi32(signedGroups ? int32(0xFF000000u) : 0);
+    int32 g = 0;
+    for (; g + 4 <= vpf; g += 4) {
+        const __m128i u = _mm_loadu_si128(reinterpret_cast<const __m128i*>(frame + g * 4));
+        __m128i v = _mm_slli_epi32(_mm_and_si128(u, low3), 21);
+        v = _mm_or_si128(v, _mm_slli_epi32(_mm_and_si128(_mm_srli_epi32(u, 8), low7), 14));
+        v = _mm_or_si128(v, _mm_slli_epi32(_mm_and_si128(_mm_srli_epi32(u, 16), low7), 7));
+        v = _mm_or_si128(v, _mm_and_si128(_mm_srli_epi32(u, 24), low7));
+        const __m128i negative = _mm_cmpeq_epi32(_mm_and_si128(u, signBit), signBit);
+        v = _mm_or_si128(v, _mm_and_si128(negative, top));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + g), v);
+    }
+    for (int32 at = g * 4; g < vpf; ++g) {
+        out[g] = FrameDecoders::Decode4ByteValue(frame, at, typeCode);
+    }
+}
+
+// The values of a frame's vpf 16-bit words, most significant byte first,
+// eight at a time where eight lie in the frame.
+void DecodeWords16BE(const uint8* frame, int32 vpf, int32* out)
+{
+    const __m128i zero = _mm_setzero_si128();
+    int32 g = 0;
+    for (; g + 8 <= vpf; g += 8) {
+        const __m128i u = _mm_loadu_si128(reinterpret_cast<const __m128i*>(frame + g * 2));
+        const __m128i w = _mm_or_si128(_mm_slli_epi16(u, 8), _mm_srli_epi16(u, 8));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + g), _mm_unpacklo_epi16(w, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + g + 4), _mm_unpackhi_epi16(w, zero));
+    }
+    for (; g < vpf; ++g) {
+        out[g] = int32(frame[g * 2]) * 256 + int32(frame[g * 2 + 1]);
+    }
+}
+#endif
+
 // The conversion of ConvertData on a given clock (null: no time stamps).
 int32 ConvertFrames(ZKSensor& sensor, const uint8* data, int32 count, XJReadTimestamps& stamps, int32* rawValues,
                     double* scaledValues, int32 capacity, int32* written, TimestampFrameClock* clock)
@@ -456,17 +583,28 @@ int32 ConvertFrames(ZKSensor& sensor, const uint8* data, int32 count, XJReadTime
     }
     const bool words = sensor.FramesOfWords32();
     const bool groups = !words && sensor.FramesOfGroups4();
+    const bool groups3 = !words && !groups && sensor.FramesOfGroups3();
+    const bool words16 = !words && !groups && !groups3 && sensor.FramesOfWords16BE();
     const int32 typeCode = groups ? sensor.SensorType() : 0;
     // Read through plain pointers: a thread_local is looked up on every use.
     const ValueScalePlan* const planOf = planned ? plans.data() : nullptr;
     const char* const keepOf = selected ? keep.data() : nullptr;
+    // Frames the conversion decodes itself, every value handed out and no
+    // time stamp behind them, go a known run at a time (bytes a value; 0: not).
+    int32 bulkBytes = 0;
+    if (!keepOf && !withTimestamp && vpf > 0) {
+        bulkBytes = groups3 ? 3 : words16 ? 2 : (words || groups) ? 4 : 0;
+        if (header + vpf * bulkBytes + trailer != bpf) {
+            bulkBytes = 0;
+        }
+    }
 
 #if defined(__SSE2__)
     // Word frames whose every value is planned and handed out go frame by
     // frame, two values at a time (the words read in host order).
     thread_local WordFrameScales wordScales;
-    bool wholeFrames = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ && (words || groups) && planOf && !ownTimestamps &&
-                       vpf > 0 && vpf <= WordFrameScales::kMaxValues;
+    bool wholeFrames = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ && (words || groups || words16) && planOf &&
+                       !ownTimestamps && vpf > 0 && vpf <= WordFrameScales::kMaxValues;
     for (int32 j = 0; wholeFrames && j < vpf; ++j) {
         wholeFrames = planOf[j].kind != ValueScalePlan::Call && !(keepOf && !keepOf[j]);
     }
@@ -474,13 +612,19 @@ int32 ConvertFrames(ZKSensor& sensor, const uint8* data, int32 count, XJReadTime
         wordScales.Plan(planOf, vpf);
     }
     WordFrameScales* const scalesOf = wholeFrames ? &wordScales : nullptr;
-    // Value groups are decoded into words first, so both take the frame
-    // loop; whole groups of four words, the ones past the frame zero.
+    if (scalesOf) {
+        // Two values at a time beat one.
+        bulkBytes = 0;
+    }
+    // Value groups and 16-bit words are decoded into words first, so all
+    // take the frame loop; whole groups of four words, the ones past the
+    // frame zero.
     thread_local std::vector<int32> groupWords;
-    if (wholeFrames && groups) {
+    if (wholeFrames && (groups || words16)) {
         groupWords.assign((size_t(vpf) + 3) / 4 * 4, 0);
     }
-    int32* const groupWordsOf = wholeFrames && groups ? groupWords.data() : nullptr;
+    int32* const groupWordsOf = wholeFrames && (groups || words16) ? groupWords.data() : nullptr;
+    const int32 wordBytes = words16 ? 2 : 4;
     const int32 groupWordBytes = int32(groupWords.size() * 4);
     // After a frame with a value for ScaleRawValue the next ones go value
     // by value, the frame loop being tried again every kRetryAfter frames:
@@ -493,9 +637,58 @@ int32 ConvertFrames(ZKSensor& sensor, const uint8* data, int32 count, XJReadTime
     int32 i = 0;
     int32 k = 0;
     int32 skipped = 0;
+    // Frames known to begin where the one before ended: no search for them.
+    // A class that knows none stops being asked at the first frame found
+    // where it was looked for.
+    int32 knownFrames = 0;
+    int32 knownAt = 0;
+    bool askKnown = true;
     while (i < capacity) {
         const int32 expected = position;
-        const bool found = sensor.CheckFrameStart(data, count, position);
+        if (askKnown && (knownFrames <= 0 || position != knownAt)) {
+            knownFrames = sensor.FramesAt(data, count, position, bpf);
+        }
+        const bool known = askKnown && knownFrames > 0;
+        const bool found = known || sensor.CheckFrameStart(data, count, position);
+        if (known) {
+            --knownFrames;
+            knownAt = position + bpf;
+        } else if (found && position == expected && position <= count - bpf) {
+            askKnown = false;
+        }
+        // The whole frames of a known run that fit go in one loop.
+        const int32 bulk = known && bulkBytes > 0 ? std::min(knownFrames + 1, (capacity - i) / vpf) : 0;
+        if (bulk > 0) {
+            const uint8* const frames = data + position;
+            if (groups3) {
+                ConvertKnownFrames(sensor, frames, bulk, bpf, header, vpf, 3, planOf, rawValues, scaledValues, i,
+                                   [](const uint8* p) {
+                                       int32 at = 0;
+                                       return FrameDecoders::Decode3ByteValue(p, at);
+                                   });
+            } else if (words16) {
+                ConvertKnownFrames(sensor, frames, bulk, bpf, header, vpf, 2, planOf, rawValues, scaledValues, i,
+                                   [](const uint8* p) { return int32(p[0]) * 256 + int32(p[1]); });
+            } else if (groups) {
+                ConvertKnownFrames(sensor, frames, bulk, bpf, header, vpf, 4, planOf, rawValues, scaledValues, i,
+                                   [typeCode](const uint8* p) {
+                                       int32 at = 0;
+                                       return FrameDecoders::Decode4ByteValue(p, at, typeCode);
+                                   });
+            } else {
+                ConvertKnownFrames(sensor, frames, bulk, bpf, header, vpf, 4, planOf, rawValues, scaledValues, i,
+                                   [](const uint8* p) { return FrameDecoders::Word32LE(p); });
+            }
+            i += bulk * vpf;
+            k += bulk;
+            position += bulk * bpf;
+            knownFrames -= bulk - 1;
+            knownAt = position;
+            if (position > count - bpf) {
+                break;
+            }
+            continue;
+        }
         if (position > expected) {
             skipped += position - expected;
             sensor.LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_WARNING, kLocation, "Sync lost (%d to %d= %d bytes)",
@@ -520,8 +713,10 @@ int32 ConvertFrames(ZKSensor& sensor, const uint8* data, int32 count, XJReadTime
             const uint8* frame = data + position;
             int32 available = count - position;
             if (groupWordsOf) {
-                for (int32 g = 0, at = 0; g < vpf; ++g) {
-                    groupWordsOf[g] = FrameDecoders::Decode4ByteValue(frame, at, typeCode);
+                if (words16) {
+                    DecodeWords16BE(frame, vpf, groupWordsOf);
+                } else {
+                    DecodeGroups4(frame, vpf, typeCode, groupWordsOf);
                 }
                 frame = reinterpret_cast<const uint8*>(groupWordsOf);
                 available = groupWordBytes;
@@ -529,7 +724,7 @@ int32 ConvertFrames(ZKSensor& sensor, const uint8* data, int32 count, XJReadTime
             if (scalesOf->Convert(sensor, frame, available, rawValues ? rawValues + i : nullptr, scaledValues + i)) {
                 valueByValueFor = kRetryAfter - 1;
             }
-            position += vpf * 4;
+            position += vpf * wordBytes;
             i += vpf;
             j = vpf;
         } else if (valueByValue) {
@@ -546,6 +741,11 @@ int32 ConvertFrames(ZKSensor& sensor, const uint8* data, int32 count, XJReadTime
                 position += 4;
             } else if (groups) {
                 raw = FrameDecoders::Decode4ByteValue(data, position, typeCode);
+            } else if (groups3) {
+                raw = FrameDecoders::Decode3ByteValue(data, position);
+            } else if (words16) {
+                raw = int32(data[position]) * 256 + int32(data[position + 1]);
+                position += 2;
             } else {
                 raw = sensor.ExtractRawValue(data, position, j, companion);
             }

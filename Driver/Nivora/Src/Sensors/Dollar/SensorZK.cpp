@@ -327,12 +327,31 @@ bool SensorZK::ProcessReadDataToRingBuffer(const void* data, int32 length, HWInt
         return ZKSensor::ProcessReadDataToRingBuffer(data, length, source, receiveTime);
     }
     const uint8* bytes = static_cast<const uint8*>(data);
+    if (m_FrameCarry.empty()) {
+        // Frames known in place up to the last whole one go on as they
+        // came; what follows them waits for the next bytes, as below.
+        const int32 run = FramesAt(bytes, length, 0, frameBytes);
+        if (run > 0 && length - run * frameBytes < frameBytes) {
+            m_FrameCarry.assign(bytes + run * frameBytes, bytes + length);
+            m_FrameSynced = true;
+            return ZKSensor::ProcessReadDataToRingBuffer(bytes, run * frameBytes, source, receiveTime);
+        }
+    }
     m_FrameCarry.insert(m_FrameCarry.end(), bytes, bytes + length);
     const int32 size = int32(m_FrameCarry.size());
     m_FrameOut.clear();
     int32 position = 0;
     int32 dropped = 0;
     while (size - position >= frameBytes) {
+        // Whole runs of frames that begin where the one before ended go in one piece.
+        const int32 run = FramesAt(m_FrameCarry.data(), size, position, frameBytes);
+        if (run > 0) {
+            m_FrameOut.insert(m_FrameOut.end(), m_FrameCarry.begin() + position,
+                              m_FrameCarry.begin() + position + run * frameBytes);
+            position += run * frameBytes;
+            m_FrameSynced = true;
+            continue;
+        }
         int32 at = position;
         const bool found = CheckFrameStart(m_FrameCarry.data(), size, at);
         at = std::max(position, std::min(at, size));

@@ -5,6 +5,9 @@
 
 #include <cmath>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace ControllerFrames {
 
@@ -81,6 +84,60 @@ bool FindFrame(const uint8* data, int32 length, int32& position, int32 typeCode,
         }
         ++position;
     }
+}
+
+int32 FramesAt(const uint8* data, int32 length, int32 position, int32 frameBytes, int32 typeCode, const int32* channels,
+               int32 count)
+{
+    int shift = 0;
+    uint8 mask = 0;
+    if (!data || !channels || count < 1 || position < 0 || frameBytes < kGroupBytes * count ||
+        !ChannelField(typeCode, shift, mask)) {
+        return 0;
+    }
+    int32 frames = 0;
+#if defined(__SSE2__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    // Four groups at a time: bit 7 of byte 0 alone set and the channel
+    // field equal, as one masked comparison of each 32-bit group.
+    if (count <= kMaxChannels) {
+        alignas(16) uint32 expected[kMaxChannels + 3] = {};
+        alignas(16) uint32 checked[kMaxChannels + 3] = {};
+        for (int32 j = 0; j < count; ++j) {
+            if (channels[j] < 0 || channels[j] > mask) {
+                return 0;  // no group names it
+            }
+            expected[j] = 0x80u | (uint32(channels[j]) << shift);
+            checked[j] = 0x80808080u | (uint32(mask) << shift);
+        }
+        const int32 whole = count / 4 * 4;
+        for (int32 at = position; at <= length - frameBytes; at += frameBytes, ++frames) {
+            const uint8* frame = data + at;
+            for (int32 j = 0; j < whole; j += 4) {
+                const __m128i u = _mm_loadu_si128(reinterpret_cast<const __m128i*>(frame + kGroupBytes * j));
+                const __m128i want = _mm_load_si128(reinterpret_cast<const __m128i*>(expected + j));
+                const __m128i bits = _mm_and_si128(u, _mm_load_si128(reinterpret_cast<const __m128i*>(checked + j)));
+                if (_mm_movemask_epi8(_mm_cmpeq_epi32(bits, want)) != 0xFFFF) {
+                    return frames;
+                }
+            }
+            for (int32 j = whole; j < count; ++j) {
+                if (!IsGroupOf(frame + kGroupBytes * j, shift, mask, channels[j])) {
+                    return frames;
+                }
+            }
+        }
+        return frames;
+    }
+#endif
+    for (int32 at = position; at <= length - frameBytes; at += frameBytes, ++frames) {
+        const uint8* frame = data + at;
+        for (int32 j = 0; j < count; ++j) {
+            if (!IsGroupOf(frame + kGroupBytes * j, shift, mask, channels[j])) {
+                return frames;
+            }
+        }
+    }
+    return frames;
 }
 
 int32 DecodeGroup(const uint8* data, int32& position, int32 typeCode)

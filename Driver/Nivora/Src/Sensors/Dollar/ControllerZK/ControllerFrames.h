@@ -29,6 +29,10 @@ bool IsValueGroup(const uint8* group, int32 typeCode, int32 channel);
 // wholly in the bytes; position then stands at the first candidate that
 // could still begin one (or three bytes before the end).
 bool FindFrame(const uint8* data, int32 length, int32& position, int32 typeCode, const int32* channels, int32 count);
+// How many frames of frameBytes, one behind the other from position on,
+// FindFrame finds right where they begin (count groups each).
+int32 FramesAt(const uint8* data, int32 length, int32 position, int32 frameBytes, int32 typeCode, const int32* channels,
+               int32 count);
 
 // The value of the group at position (signed for 15, 16, 18); +4.
 int32 DecodeGroup(const uint8* data, int32& position, int32 typeCode);

@@ -191,6 +191,15 @@ bool ControllerZK::CheckFrameStart(const uint8* data, int32 count, int32& positi
     return ControllerFrames::FindFrame(data, count, position, SensorType(), m_SelectedData, m_TransmittedDataCnt);
 }
 
+int32 ControllerZK::FramesAt(const uint8* data, int32 count, int32 position, int32 bytesPerFrame)
+{
+    if (!IsDirectModel()) {
+        return SensorZK::FramesAt(data, count, position, bytesPerFrame);
+    }
+    return ControllerFrames::FramesAt(data, count, position, bytesPerFrame, SensorType(), m_SelectedData,
+                                      m_TransmittedDataCnt);
+}
+
 int32 ControllerZK::ExtractRawValue(const uint8* data, int32& position, int32 valueIndex, double& companion)
 {
     if (!IsDirectModel()) {

@@ -65,6 +65,7 @@ public:
     // The direct models' frames: groups, read as ExtractRawValue does.
     bool FramesOfGroups4() override { return IsDirectModel(); }
     bool CheckFrameStart(const uint8* data, int32 count, int32& position) override;
+    int32 FramesAt(const uint8* data, int32 count, int32 position, int32 bytesPerFrame) override;
     int32 ExtractRawValue(const uint8* data, int32& position, int32 valueIndex, double& companion) override;
     int32 ValsPerFrameFromSensor() override;
     XJStringA DataConvHint() override;

@@ -46,6 +46,7 @@ public:
     bool PlanValueScale(int32, ValueScalePlan&) override { return false; }
     bool FramesOfGroups4() override { return false; }
     bool CheckFrameStart(const uint8* data, int32 count, int32& position) override;
+    int32 FramesAt(const uint8*, int32, int32, int32) override { return 0; }
     int32 ExtractRawValue(const uint8* data, int32& position, int32 valueIndex, double& companion) override;
     int32 BytesPerFrameInRingBuffer() override;
     int32 ValsPerFrameInRingBuffer() override;

@@ -314,6 +314,11 @@ bool SensorKH1466::CheckFrameStart(const uint8* data, int32 count, int32& positi
     return FrameDecoders::FindFrameStart3Byte(data, count, position, 28, 1);
 }
 
+int32 SensorKH1466::FramesAt(const uint8* data, int32 count, int32 position, int32 bytesPerFrame)
+{
+    return FrameDecoders::FramesAt3Byte(data, count, position, bytesPerFrame);
+}
+
 int32 SensorKH1466::ExtractRawValue(const uint8* data, int32& position, int32, double& companion)
 {
     companion = 0.0;

@@ -233,6 +233,21 @@ bool FindBinaryFrameStart(const uint8* data, int32 length, int32& position)
     return false;
 }
 
+int32 BinaryFramesAt(const uint8* data, int32 length, int32 position, int32 frameBytes)
+{
+    if (!data || position < 0 || frameBytes < 3) {
+        return 0;
+    }
+    int32 frames = 0;
+    for (int32 at = position; at <= length - frameBytes; at += frameBytes) {
+        if (data[at] != 0xFF || data[at + 1] != 0xFF || data[at + 2] == 0xFF) {
+            break;
+        }
+        ++frames;
+    }
+    return frames;
+}
+
 bool FindAsciiFrameStart(const uint8* data, int32 length, int32 frameBytes, int32& position, bool& binaryStart)
 {
     binaryStart = false;

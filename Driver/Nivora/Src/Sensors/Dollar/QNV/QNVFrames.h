@@ -72,6 +72,9 @@ int32 SelectorOfLink(int32 remoteInterfaceType);
 
 // Binary frames: FF FF, then 16-bit words, most significant byte first.
 bool FindBinaryFrameStart(const uint8* data, int32 length, int32& position);
+// How many frames of frameBytes, one behind the other from position on,
+// FindBinaryFrameStart finds right where they begin.
+int32 BinaryFramesAt(const uint8* data, int32 length, int32 position, int32 frameBytes);
 // Text frames of frameBytes: true at a frame that ends in CR LF (or LF CR),
 // or at binary start bytes (binaryStart set).
 bool FindAsciiFrameStart(const uint8* data, int32 length, int32 frameBytes, int32& position, bool& binaryStart);

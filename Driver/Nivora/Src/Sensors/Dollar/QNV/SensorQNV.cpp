@@ -783,6 +783,12 @@ bool SensorQNV::CheckFrameStart(const uint8* data, int32 count, int32& position)
     return found;
 }
 
+int32 SensorQNV::FramesAt(const uint8* data, int32 count, int32 position, int32 bytesPerFrame)
+{
+    // A text frame's start is found at its end: the search decides.
+    return m_Ascii.load() ? 0 : QNVFrames::BinaryFramesAt(data, count, position, bytesPerFrame);
+}
+
 int32 SensorQNV::ExtractRawValue(const uint8* data, int32& position, int32, double&)
 {
     if (m_Ascii.load()) {

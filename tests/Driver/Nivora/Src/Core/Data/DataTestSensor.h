@@ -6,6 +6,7 @@
 #pragma once
 
 #include "Src/Core/FrameDecoders.h"
+#include "Src/Core/ValueScalePlan.h"
 #include "Src/Core/ZKSensor.h"
 #include "Src/Interfaces/HWInterface.h"
 #include "Support/FakeHWInterface.h"
@@ -36,6 +37,32 @@ public:
             return false;
         }
         return FrameDecoders::FindFrameStart3Byte(data, count, position, SensorType(), ValsPerFrameInRingBuffer());
+    }
+    // With m_KnownFrames the conversion is told which frames begin where
+    // they should (those the search finds right there) and decodes the
+    // groups itself.
+    int32 FramesAt(const uint8* data, int32 count, int32 position, int32 bytesPerFrame) override
+    {
+        int32 frames = 0;
+        for (int32 at = position; m_KnownFrames.load() && at <= count - bytesPerFrame; at += bytesPerFrame) {
+            int32 found = at;
+            if (!CheckFrameStart(data, count, found) || found != at) {
+                break;
+            }
+            ++frames;
+        }
+        return frames;
+    }
+    bool FramesOfGroups3() override { return m_KnownFrames.load(); }
+    // With m_Planned valid values scale through a plan, as ScaleRawValue does.
+    bool PlanValueScale(int32, ValueScalePlan& plan) override
+    {
+        if (!m_Planned || m_Descending) {
+            return false;
+        }
+        plan = ValueScalePlan::Scaled(1.0, 2.0).ValidIn(INT32_MIN, kErrorRaw - 1);
+        plan.last = &m_LastValid;
+        return true;
     }
     int32 ExtractRawValue(const uint8* data, int32& position, int32, double& companion) override
     {
@@ -81,6 +108,8 @@ public:
 
     std::atomic<int32> m_Vals;
     std::atomic<bool> m_NeverMoves{false};
+    std::atomic<bool> m_KnownFrames{false};
+    bool m_Planned = false;
     bool m_OwnTimestamps = false;
     bool m_Descending = false;
     double m_LastValid = 0.0;

@@ -1,5 +1,7 @@
 #include "Src/Core/FrameDecoders.h"
 
+#include "Support/KnownFramesCheck.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -319,4 +321,28 @@ TEST(FrameDecodersTest, CarriageReturnAndWordSequenceSearch)
     pos = 0;
     EXPECT_FALSE(FindFrameStartWordSeqLow(lowOff.data(), int32(lowOff.size()), pos, 8));
     EXPECT_EQ(16, pos);
+}
+
+TEST(FrameDecodersTest, ThreeByteFramesKnownAtTheirStartAreThoseTheSearchFinds)
+{
+    // One value a frame, as the KH1466 sends (more than sixteen, which are
+    // looked at together), and three a frame, where only the first group is
+    // looked at; junk and groups of the wrong kind between.
+    for (int32 vals : {1, 3}) {
+        Bytes stream;
+        for (int32 f = 0; f < (vals == 1 ? 37 : 5); ++f) {
+            const Bytes frame = Frame3Byte({f * 100 + 1, 2, 3});
+            stream.insert(stream.end(), frame.begin(), frame.begin() + 3 * vals);
+        }
+        const int32 frameBytes = 3 * vals;
+        KnownFramesCheck::ExpectAgreesOnDamage(
+            stream, frameBytes, {0x00, 0x40, 0x80, 0xC0, 0xFF},
+            [](const uint8* data, int32 length, int32& position) {
+                return FindFrameStart3Byte(data, length, position, 28, 1);
+            },
+            [frameBytes](const uint8* data, int32 length, int32 position) {
+                return FramesAt3Byte(data, length, position, frameBytes);
+            });
+    }
+    EXPECT_EQ(0, FramesAt3Byte(nullptr, 9, 0, 3));
 }

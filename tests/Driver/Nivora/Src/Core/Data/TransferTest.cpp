@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cfloat>
 #include <thread>
@@ -152,6 +153,93 @@ TEST(TransferTest, LostSynchronisation)
     EXPECT_EQ(2, read);
     EXPECT_EQ(30, raw[0]);
     EXPECT_EQ(0, path.sensor->m_FirstData.load());
+}
+
+TEST(TransferTest, FramesKnownToBeginInPlaceConvertAsSearchedOnes)
+{
+    // Damaged stretches among whole frames, transfers cut by their
+    // capacity in the middle of frames, error values and own time stamps:
+    // a sensor that tells which frames begin where they should hands out
+    // the same values, stamps, losses and warnings as one searched for each.
+    auto streamOf = [](int32 vals) {
+        std::string stream = std::string(4, char(0xFF)) + Frames(6, vals, 0);
+        stream += Frames(1, vals, 50).substr(0, 2);  // a frame cut short
+        stream += Frames(9, vals, 60);
+        stream += std::string(2, char(0x41));
+        stream += Frame(std::vector<int32>(size_t(vals), DataTestSensor::kErrorRaw));
+        stream += Frames(12, vals, 200);
+        stream += Frames(1, vals, 300).substr(0, 1) + Frames(8, vals, 400);
+        // Error values between valid ones, alone and in pairs.
+        for (int32 v : {5, DataTestSensor::kErrorRaw, 6, 7, DataTestSensor::kErrorRaw, DataTestSensor::kErrorRaw, 8}) {
+            stream += Frame(std::vector<int32>(size_t(vals), v));
+        }
+        stream += Frames(30, vals, 600) + std::string(1, char(0x80)) + Frames(20, vals, 900);
+        return stream;
+    };
+    struct Case {
+        const char* name;
+        // Time stamps: 0 none, 3 at a constant rate, 2 the sensor's own.
+        int32 stamps;
+        bool planned;
+        int32 vals;
+    };
+    const Case cases[] = {{"no stamps", 0, false, 3},        {"no stamps, planned", 0, true, 3},
+                          {"constant rate", 3, true, 3},     {"own stamps", 2, false, 3},
+                          {"one value a frame", 0, true, 1}, {"one value a frame, stamps", 3, true, 1}};
+    for (const Case& c : cases) {
+        const std::string stream = streamOf(c.vals);
+        struct Run {
+            std::vector<int32> raw;
+            std::vector<double> scaled;
+            std::vector<ERR_CODE> codes;
+            std::string log;
+        };
+        Run runs[2];
+        for (int known = 0; known < 2; ++known) {
+            DataPath path(c.vals);
+            path.sensor->m_KnownFrames.store(known == 1);
+            path.sensor->m_OwnTimestamps = c.stamps == 2;
+            path.sensor->m_Planned = c.planned;
+            path.Continuous(1000.0);
+            if (c.stamps != 0) {
+                ASSERT_EQ(0, EnableTransferStamps(*path.sensor, c.stamps));
+            }
+            LogCapture log(path.sensor->GetSensorLogs());
+            Run& run = runs[known];
+            // Blocks of 97 bytes, so that they end inside frames.
+            for (size_t at = 0, block = 0; at < stream.size(); at += 97, ++block) {
+                ASSERT_TRUE(path.Inject(stream.substr(at, 97), 1.7e12 + double(block)));
+                for (int32 capacity : {7, 25, 100}) {
+                    std::vector<int32> raw(size_t(capacity), -1);
+                    std::vector<double> scaled(size_t(capacity), -1.0);
+                    int32 read = 0;
+                    double first = 0.0;
+                    run.codes.push_back(path.sensor->TransferData(raw.data(), scaled.data(), capacity, &read, &first));
+                    run.raw.insert(run.raw.end(), raw.begin(), raw.begin() + read);
+                    run.scaled.insert(run.scaled.end(), scaled.begin(), scaled.begin() + read);
+                    run.scaled.push_back(first);
+                }
+            }
+            // The synchronisation messages, behind the log's time and thread.
+            const std::string text = log.Text();
+            for (size_t at = 0; at < text.size();) {
+                const size_t end = std::min(text.find('\n', at), text.size());
+                const std::string line = text.substr(at, end - at);
+                const size_t message = line.find(", ZKSensor::");
+                if (message != std::string::npos && line.find("ync") != std::string::npos) {
+                    run.log += line.substr(message) + "\n";
+                }
+                at = end + 1;
+            }
+        }
+        SCOPED_TRACE(c.name);
+        EXPECT_GT(runs[0].raw.size(), size_t(80));
+        EXPECT_EQ(runs[1].raw, runs[0].raw);
+        EXPECT_EQ(runs[1].scaled, runs[0].scaled);
+        EXPECT_EQ(runs[1].codes, runs[0].codes);
+        EXPECT_EQ(runs[1].log, runs[0].log);
+        EXPECT_NE(runs[0].log.find("from ConvertData"), std::string::npos) << runs[0].log;
+    }
 }
 
 TEST(TransferTest, FrameSearchThatNeverMovesEnds)

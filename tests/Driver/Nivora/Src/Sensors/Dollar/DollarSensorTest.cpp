@@ -2,11 +2,13 @@
 // through a test-only class for type code 15 (the real controllers bring
 // their own status answers).
 #include "AsciiSensorSim.h"
+#include "Support/FakeHWInterface.h"
 #include "Support/LogCapture.h"
 #include "Support/SimOpen.h"
 
 #include "Src/Core/SensorCommandLog.h"
 #include "Src/Core/SensorTypeTable.h"
+#include "Src/Sensors/Dollar/ControllerZK/SensorKH1466.h"
 #include "Src/Sensors/Dollar/DollarFrames.h"
 #include "Src/Sensors/Dollar/SensorZK.h"
 
@@ -14,6 +16,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -45,6 +48,69 @@ public:
     }
     ERR_CODE InterpretGetStatus(const char*, int32, ParamExchange&) override { return VerifyNoSensorError(); }
 };
+
+// The KH1466 reader keeps whole frames only: whatever the pieces the
+// bytes come in, the ring gets the whole frames in order and the damaged
+// ones are told as dropped. One value a frame: 3-byte groups 00, 01, 10.
+std::string KH1466Frame(int32 v)
+{
+    return {char(v & 0x3F), char(0x40 | ((v >> 6) & 0x3F)), char(0x80 | ((v >> 12) & 0x3F))};
+}
+
+TEST(DollarReader, WholeFramesReachTheRingWhateverThePieces)
+{
+    std::string whole;
+    for (int32 v = 0; v < 40; ++v) {
+        whole += KH1466Frame(v * 997);
+    }
+    // Damage: a frame's first two bytes lost, then two stray bytes, later one more.
+    std::string damaged = whole.substr(0, 30) + whole.substr(32, 1) + std::string(2, char(0xC1)) + whole.substr(33);
+    damaged.insert(90, 1, char(0x05));
+    std::string expected = whole.substr(0, 30) + whole.substr(33);
+    struct Case {
+        const char* name;
+        const std::string* bytes;
+        const std::string* ring;
+    };
+    const Case cases[] = {{"whole frames", &whole, &whole}, {"damaged frames", &damaged, &expected}};
+    for (const Case& c : cases) {
+        // Two pieces cut at every offset, and pieces of 1, 2, 5 and 64 bytes.
+        std::vector<std::vector<size_t>> cuts;
+        for (size_t cut = 0; cut <= c.bytes->size(); ++cut) {
+            cuts.push_back({cut});
+        }
+        for (size_t step : {1, 2, 5, 64}) {
+            std::vector<size_t> every;
+            for (size_t at = step; at < c.bytes->size(); at += step) {
+                every.push_back(at);
+            }
+            cuts.push_back(every);
+        }
+        for (const std::vector<size_t>& at : cuts) {
+            XJLogFileList logs;
+            SensorKH1466 sensor(logs);
+            FakeHWInterface* dev = new FakeHWInterface(&sensor, sensor.GetSensorLogs());
+            ParamExchange params;
+            params.SetParameter("IP_RingBufferSize", int32_t(4096), true);
+            dev->InitBuffer(params);
+            dev->OpenInterface(params);
+            sensor.m_hwIf[0].store(dev);
+            LogCapture log(sensor.GetSensorLogs());
+            size_t from = 0;
+            for (size_t cut : at) {
+                dev->Inject(c.bytes->substr(from, cut - from), 1.0);
+                from = cut;
+            }
+            dev->Inject(c.bytes->substr(from), 1.0);
+            std::string ring(size_t(dev->m_RingBuffer.BufferFilled()), '\0');
+            int32 copied = 0;
+            dev->m_RingBuffer.Peek(reinterpret_cast<uint8*>(&ring[0]), 0, int32(ring.size()), &copied);
+            ASSERT_EQ(ring, *c.ring) << c.name << ", first cut at " << at[0] << " of " << at.size();
+            EXPECT_EQ(log.Contains("damaged frames dropped"), c.ring != c.bytes)
+                << c.name << ", first cut at " << at[0];
+        }
+    }
+}
 
 std::string S(const XJStringA& t)
 {

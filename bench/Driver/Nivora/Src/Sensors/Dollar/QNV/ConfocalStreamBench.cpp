@@ -31,7 +31,7 @@ using NivoraSim::AsciiSensorSim;
 
 constexpr int32_t kQNV8916 = 7;
 constexpr int kValues = 8;
-constexpr uint64_t kFrames = 600000;
+constexpr uint64_t kFrames = 1800000;
 
 bool StartSim(AsciiSensorSim& sim)
 {

@@ -3,6 +3,8 @@
 // signed hexadecimal numbers, register bit patterns and coefficients.
 #include "Src/Sensors/Dollar/ControllerZK/ControllerFrames.h"
 
+#include "Support/KnownFramesCheck.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -55,6 +57,46 @@ TEST(ControllerFrames, WholeFramesAreFoundOnlyWhenEveryGroupNamesItsChannel)
     int32 position = 0;
     EXPECT_TRUE(ControllerFrames::FindFrame(signedGroup.data(), 4, position, 18, first, 1));
     EXPECT_FALSE(ControllerFrames::IsValueGroup(signedGroup.data(), 18, 1));
+}
+
+TEST(ControllerFrames, FramesKnownAtTheirStartAreThoseTheSearchFinds)
+{
+    // TEJ9748 frames of channel indexes 1 and 4, and of six up to the last
+    // index 15; RVM0126 (type 18) ones of 0, 2 and 3, and of five.
+    struct Case {
+        int32 type;
+        std::vector<int32> channels;
+    };
+    const Case cases[] = {{17, {1, 4}}, {17, {0, 3, 5, 7, 9, 15}}, {18, {0, 2, 3}}, {18, {0, 1, 2, 3, 7}}};
+    for (const Case& c : cases) {
+        const int32 count = int32(c.channels.size());
+        std::vector<uint8> stream;
+        for (int32 f = 0; f < 4; ++f) {
+            for (int32 j = 0; j < count; ++j) {
+                uint8 group[4];
+                ControllerFrames::EncodeGroup(group, c.type, c.channels[size_t(j)], f * 1000 + j);
+                stream.insert(stream.end(), group, group + 4);
+            }
+        }
+        const int32* channels = c.channels.data();
+        KnownFramesCheck::ExpectAgreesOnDamage(
+            stream, 4 * count, {0x00, 0x80, 0x90, 0xA0, 0xFF},
+            [&](const uint8* data, int32 length, int32& position) {
+                return ControllerFrames::FindFrame(data, length, position, c.type, channels, count);
+            },
+            [&](const uint8* data, int32 length, int32 position) {
+                return ControllerFrames::FramesAt(data, length, position, 4 * count, c.type, channels, count);
+            });
+    }
+    // A type code without value groups knows no frames, nor does a channel
+    // its field cannot hold.
+    const int32 one[] = {0};
+    const std::vector<uint8> group = Bytes({0x80, 0x00, 0x00, 0x00});
+    EXPECT_EQ(0, ControllerFrames::FramesAt(group.data(), 4, 0, 4, 99, one, 1));
+    EXPECT_EQ(1, ControllerFrames::FramesAt(group.data(), 4, 0, 4, 18, one, 1));
+    const int32 beyond[] = {8, 8, 8, 8};
+    const std::vector<uint8> four = Bytes({0x80, 0, 0, 0, 0x80, 0, 0, 0, 0x80, 0, 0, 0, 0x80, 0, 0, 0});
+    EXPECT_EQ(0, ControllerFrames::FramesAt(four.data(), 16, 0, 16, 18, beyond, 4));
 }
 
 TEST(ControllerFrames, GroupsDecodeAndEncodeByTypeCode)

@@ -57,18 +57,18 @@ TEST(ControllerScalePlan, PlanMatchesScalingEachValueBitForBit)
 // Eight channels of the table, the frame's groups in reverse channel order;
 // with allPlanned the channel without a span takes another's settings, so
 // that every value of a frame is planned.
-void SetUpChannels(ControllerZK& c, bool allPlanned)
+void SetUpChannels(ControllerZK& c, bool allPlanned, int32 count = 8)
 {
-    for (int32 i = 0; i < 8; ++i) {
+    for (int32 i = 0; i < count; ++i) {
         const Channel& from = kChannels[allPlanned && i == 4 ? 2 : i];
         ControllerChannel& ch = c.m_Channels[i];
         ch.m_Range = from.range;
         ch.m_Offset = from.offset;
         ch.m_RawRangeMin = from.rawMin;
         ch.m_RawRangeMax = from.rawMax;
-        c.m_SelectedData[i] = 7 - i;
+        c.m_SelectedData[i] = count - 1 - i;
     }
-    c.m_TransmittedDataCnt = 8;
+    c.m_TransmittedDataCnt = count;
 }
 
 TEST(ControllerScalePlan, GroupFramesConvertedInBulkMatchEachValue)
@@ -81,25 +81,30 @@ TEST(ControllerScalePlan, GroupFramesConvertedInBulkMatchEachValue)
         ControllerZK* single;
         bool signedGroups;
         bool allPlanned;
-    } const cases[] = {{&tej, &tejSingle, false, false},
-                       {&rvm, &rvmSingle, true, false},
-                       {&tej, &tejSingle, false, true},
-                       {&rvm, &rvmSingle, true, true}};
+        // Channels a frame: 7 and 3 leave groups behind the last four whole
+        // (the RVM0126 plans its four channels only).
+        int32 channels;
+    } const cases[] = {{&tej, &tejSingle, false, false, 8}, {&rvm, &rvmSingle, true, false, 8},
+                       {&tej, &tejSingle, false, true, 8},  {&rvm, &rvmSingle, true, true, 8},
+                       {&tej, &tejSingle, false, true, 7},  {&rvm, &rvmSingle, true, true, 4},
+                       {&rvm, &rvmSingle, true, true, 3}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.bulk->SensorType());
         SCOPED_TRACE(c.allPlanned ? "every value planned" : "one value scaled on its own");
-        SetUpChannels(*c.bulk, c.allPlanned);
-        SetUpChannels(*c.single, c.allPlanned);
-        ASSERT_EQ(c.bulk->BytesPerFrameInRingBuffer(), 32);
+        SCOPED_TRACE(c.channels);
+        SetUpChannels(*c.bulk, c.allPlanned, c.channels);
+        SetUpChannels(*c.single, c.allPlanned, c.channels);
+        const size_t n = size_t(c.channels);
+        ASSERT_EQ(c.bulk->BytesPerFrameInRingBuffer(), int32(4 * n));
         std::mt19937 rng(uint32(c.bulk->SensorType()));
-        std::vector<int32> values(8 * 2000);
+        std::vector<int32> values(n * 2000);
         std::vector<uint8> bytes(values.size() * 4 + BulkScalingCheck::kPadding, 0);
         for (size_t i = 0; i < values.size(); ++i) {
             const int32 v = int32(rng() % 16777216u);
             values[i] = c.signedGroups && (rng() & 1) ? v - 16777216 : v;
-            ControllerFrames::EncodeGroup(bytes.data() + 4 * i, c.bulk->SensorType(), 7 - int32(i % 8), values[i]);
+            ControllerFrames::EncodeGroup(bytes.data() + 4 * i, c.bulk->SensorType(), int32(n - 1 - i % n), values[i]);
         }
-        BulkScalingCheck::ExpectSameAsEachValue(*c.bulk, *c.single, bytes, values, 8);
+        BulkScalingCheck::ExpectSameAsEachValue(*c.bulk, *c.single, bytes, values, c.channels);
     }
 }
 

@@ -3,6 +3,7 @@
 #include "Src/Sensors/Dollar/QNV/QNVFrames.h"
 
 #include "Base/XJErrorCodes.h"
+#include "Support/KnownFramesCheck.h"
 
 #include <gtest/gtest.h>
 
@@ -157,6 +158,17 @@ TEST(QNVFrames, FramesAndValues)
     position = 0;
     ASSERT_TRUE(FindAsciiFrameStart(shifted, 5, 3, position, binaryStart));
     EXPECT_TRUE(binaryStart);
+}
+
+TEST(QNVFrames, BinaryFramesKnownAtTheirStartAreThoseTheSearchFinds)
+{
+    // FF FF and three words, some of whose bytes are FF themselves.
+    const std::vector<uint8> stream = {0xFF, 0xFF, 0x00, 0x01, 0xFF, 0x02, 0x7F, 0xFF, 0xFF, 0xFF, 0x12,
+                                       0xFF, 0x00, 0x00, 0xFF, 0xFF, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06};
+    KnownFramesCheck::ExpectAgreesOnDamage(
+        stream, 8, {0x00, 0xFE, 0xFF},
+        [](const uint8* data, int32 length, int32& position) { return FindBinaryFrameStart(data, length, position); },
+        [](const uint8* data, int32 length, int32 position) { return BinaryFramesAt(data, length, position, 8); });
 }
 
 TEST(QNVFrames, Scaling)

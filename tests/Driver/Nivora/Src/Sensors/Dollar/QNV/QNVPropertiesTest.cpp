@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -96,6 +97,49 @@ TEST(QNVProperties, TransferPlansMatchEachValuesScaling)
                 sensor->m_MeasureMode = mode;
                 sensor->m_Range = range;
                 EXPECT_EQ(BulkScalingCheck::ExpectPlansMatchScaling(*sensor, n, raws), n);
+            }
+        }
+    }
+}
+
+TEST(QNVProperties, BinaryFramesConvertedInBulkMatchEachValue)
+{
+    // Eight values a frame take eight words at a time, five only the words
+    // one by one; every scaling mode and range, edge and random values.
+    XJLogFileList logs;
+    for (int32 vpf : {8, 5}) {
+        for (int32 mode : {0, 1, 2}) {
+            for (double range : {0.0, 10.0}) {
+                SCOPED_TRACE(::testing::Message() << vpf << " values, mode " << mode << ", range " << range);
+                SensorQNV8916 bulk(logs), single(logs);
+                for (SensorQNV* s : {static_cast<SensorQNV*>(&bulk), static_cast<SensorQNV*>(&single)}) {
+                    s->m_ValsPerFrame = vpf;
+                    for (int32 p = 0; p < vpf; ++p) {
+                        s->m_OutputIndex[p] = uint8((p * 3) % 8);
+                    }
+                    s->m_RefractIndex = 1.4823;
+                    s->m_MeasureMode = mode;
+                    s->m_Range = range;
+                }
+                ASSERT_TRUE(bulk.FramesOfWords16BE());
+                std::mt19937 rng(uint32(vpf * 10 + mode));
+                const int32 edges[] = {0, 1, 0x7FFF, 0x8000, 0xFEFF, 0xFFFF};
+                std::vector<int32> values(size_t(vpf) * 600);
+                std::vector<uint8> bytes;
+                for (size_t i = 0; i < values.size(); ++i) {
+                    int32 v = i % 2 == 0 ? edges[(i / 2) % 6] : int32(rng() % 0x10000u);
+                    if (i % size_t(vpf) == 0) {
+                        // A frame's first byte behind FF FF is never FF.
+                        bytes.push_back(0xFF);
+                        bytes.push_back(0xFF);
+                        v = std::min(v, 0xFEFF);
+                    }
+                    values[i] = v;
+                    bytes.push_back(uint8(v >> 8));
+                    bytes.push_back(uint8(v));
+                }
+                bytes.insert(bytes.end(), BulkScalingCheck::kPadding, 0);
+                BulkScalingCheck::ExpectSameAsEachValue(bulk, single, bytes, values, vpf);
             }
         }
     }
