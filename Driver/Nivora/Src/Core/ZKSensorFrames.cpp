@@ -404,6 +404,25 @@ private:
 };
 #endif
 
+// One value through its plan; values the plan leaves to the sensor (and
+// frames without plans) take ScaleRawValue.
+inline double ScaleByPlan(ZKSensor& sensor, const ValueScalePlan* plan, int32 raw, int32 j, double companion)
+{
+    if (plan && plan->kind != ValueScalePlan::Call) {
+        if (plan->IsValid(raw)) {
+            const double scaled = plan->Apply(raw);
+            if (plan->last) {
+                *plan->last = scaled;
+            }
+            return scaled;
+        }
+        if (plan->invalidFixed) {
+            return plan->invalidValue;
+        }
+    }
+    return sensor.ScaleRawValue(raw, j, companion);
+}
+
 // Whole frames known to begin in place, one behind the other from data on,
 // each value decoded by decode and scaled as the value loop of
 // ConvertFrames does, without its search and bookkeeping per frame.
@@ -470,18 +489,7 @@ void ConvertKnownFrames(ZKSensor& sensor, const uint8* data, int32 frames, int32
             if (!scaledValues) {
                 continue;
             }
-            const ValueScalePlan* plan = planOf ? planOf + j : nullptr;
-            if (plan && plan->kind != ValueScalePlan::Call && plan->IsValid(raw)) {
-                const double scaled = plan->Apply(raw);
-                scaledValues[i] = scaled;
-                if (plan->last) {
-                    *plan->last = scaled;
-                }
-            } else if (plan && plan->kind != ValueScalePlan::Call && plan->invalidFixed) {
-                scaledValues[i] = plan->invalidValue;
-            } else {
-                scaledValues[i] = sensor.ScaleRawValue(raw, j, 0.0);
-            }
+            scaledValues[i] = ScaleByPlan(sensor, planOf ? planOf + j : nullptr, raw, j, 0.0);
         }
     }
 }
@@ -759,18 +767,7 @@ int32 ConvertFrames(ZKSensor& sensor, const uint8* data, int32 count, XJReadTime
                 rawValues[i] = raw;
             }
             if (scaledValues) {
-                const ValueScalePlan* plan = planOf ? planOf + j : nullptr;
-                if (plan && plan->kind != ValueScalePlan::Call && plan->IsValid(raw)) {
-                    const double scaled = plan->Apply(raw);
-                    scaledValues[i] = scaled;
-                    if (plan->last) {
-                        *plan->last = scaled;
-                    }
-                } else if (plan && plan->kind != ValueScalePlan::Call && plan->invalidFixed) {
-                    scaledValues[i] = plan->invalidValue;
-                } else {
-                    scaledValues[i] = sensor.ScaleRawValue(raw, j, companion);
-                }
+                scaledValues[i] = ScaleByPlan(sensor, planOf ? planOf + j : nullptr, raw, j, companion);
             }
             ++i;
         }
