@@ -58,6 +58,11 @@ inline int32 Word32LE(const uint8* p)
 {
     return int32(uint32(p[0]) | (uint32(p[1]) << 8) | (uint32(p[2]) << 16) | (uint32(p[3]) << 24));
 }
+// The big-endian 16-bit word at p.
+inline int32 Word16BE(const uint8* p)
+{
+    return int32(p[0]) * 256 + int32(p[1]);
+}
 // 18-bit value of a 3-byte group, lowest 6 bits first. +3.
 inline int32 Decode3ByteValue(const uint8* data, int32& position)
 {

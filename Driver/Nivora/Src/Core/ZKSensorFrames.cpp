@@ -534,7 +534,7 @@ void DecodeWords16BE(const uint8* frame, int32 vpf, int32* out)
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + g + 4), _mm_unpackhi_epi16(w, zero));
     }
     for (; g < vpf; ++g) {
-        out[g] = int32(frame[g * 2]) * 256 + int32(frame[g * 2 + 1]);
+        out[g] = FrameDecoders::Word16BE(frame + g * 2);
     }
 }
 #endif
@@ -676,7 +676,7 @@ int32 ConvertFrames(ZKSensor& sensor, const uint8* data, int32 count, XJReadTime
                                    });
             } else if (words16) {
                 ConvertKnownFrames(sensor, frames, bulk, bpf, header, vpf, 2, planOf, rawValues, scaledValues, i,
-                                   [](const uint8* p) { return int32(p[0]) * 256 + int32(p[1]); });
+                                   [](const uint8* p) { return FrameDecoders::Word16BE(p); });
             } else if (groups) {
                 ConvertKnownFrames(sensor, frames, bulk, bpf, header, vpf, 4, planOf, rawValues, scaledValues, i,
                                    [typeCode](const uint8* p) {
@@ -752,7 +752,7 @@ int32 ConvertFrames(ZKSensor& sensor, const uint8* data, int32 count, XJReadTime
             } else if (groups3) {
                 raw = FrameDecoders::Decode3ByteValue(data, position);
             } else if (words16) {
-                raw = int32(data[position]) * 256 + int32(data[position + 1]);
+                raw = FrameDecoders::Word16BE(data + position);
                 position += 2;
             } else {
                 raw = sensor.ExtractRawValue(data, position, j, companion);

@@ -12,6 +12,7 @@
 #include "Base/XJErrorCodes.h"
 #include "Base/XJString.h"
 #include "Platform/XJTypes.h"
+#include "Src/Core/FrameDecoders.h"
 #include "Src/Core/ValueScalePlan.h"
 
 // ~(wrapping sum of count 32-bit words, least significant byte first); -1
@@ -84,7 +85,7 @@ inline int32 ReadWord(const uint8* data, int32& position)
     if (!data) {
         return 0;
     }
-    const int32 v = int32(data[position]) * 256 + int32(data[position + 1]);
+    const int32 v = FrameDecoders::Word16BE(data + position);
     position += 2;
     return v;
 }
