@@ -297,20 +297,37 @@ int HWRS232::ClearBuffers(bool clearHWDevice, bool clearTimestamp)
     return HWInterface::ClearBuffers(clearHWDevice, clearTimestamp);
 }
 
-int HWRS232::SendCmdToSensor(ParamExchange& params)
+bool HWRS232::BeginSending()
 {
     static const char* const kLocation = "HWRS232::SendCmdToSensor";
     LogHW(HWLOG_MIDDLE, XJLOG_TRACE, kLocation, "Enter, this= %lpPtr", this);
     if (!IsOpen()) {
         m_HWErrorMsgMain.SetError(ERR_NOT_OPEN, kLocation, "");
+        return false;
+    }
+    return true;
+}
+
+int HWRS232::SendCmdToSensor(ParamExchange& params)
+{
+    if (!BeginSending()) {
         return VerifyNoHWError();
     }
     XJBinaryBuffer command;
     bool hide = false;
     CHECK_HARDWARE_ERROR(params.ExtractParameter("SP_CmdStr", command, m_HWErrorMsgMain, true);
                          hide = params.ExtractParameterBool("CP_HideAtLogging", false, m_HWErrorMsgMain));
-    const uint8* bytes = reinterpret_cast<const uint8*>(command.c_str());
-    const int total = command.GetLength();
+    return WriteCommandBytes(reinterpret_cast<const uint8*>(command.c_str()), command.GetLength(), hide);
+}
+
+int HWRS232::SendBytesToSensor(const uint8* bytes, int count, bool hide)
+{
+    return BeginSending() ? WriteCommandBytes(bytes, count, hide) : VerifyNoHWError();
+}
+
+int HWRS232::WriteCommandBytes(const uint8* bytes, int total, bool hide)
+{
+    static const char* const kLocation = "HWRS232::SendCmdToSensor";
     if (!hide) {
         LogHWData(HWLOG_MIDDLE, XJLOG_DATA, kLocation, "SP_CmdStr <h>", total, bytes);
     }

@@ -36,6 +36,9 @@ public:
     int ApplyHWParams(ParamExchange& params) override;
     int Close() override;
     int SendCmdToSensor(ParamExchange& params) override;
+    // Bytes SendCmdToSensor would take as SP_CmdStr, sent as it sends them:
+    // for a caller that has them at hand and builds no parameters.
+    int SendBytesToSensor(const uint8* bytes, int count, bool hide);
     void AnswerReceived() override;
     int GetBaudrate() const override;
     int GetBitsPerCharacter() const override;
@@ -46,6 +49,10 @@ public:
 private:
     // The current event character as text ("" for none).
     XJStringA CurrentEventChar() const;
+    // The send's first log line; false (the error set) on a closed port.
+    bool BeginSending();
+    // The open port's writes of a command, in packets, with their logs.
+    int WriteCommandBytes(const uint8* bytes, int count, bool hide);
     void ReleaseCommandLocks();
 
     // Set by the open once the driver has this interface as a user, so its

@@ -393,10 +393,8 @@ public:
 
     // The E5h of a streamed telegram as a command for the interface.
     static void StreamAcknowledgeCommand(ParamExchange& params);
-    // m_StreamAckLock held: the E5h written straight to the serial driver, as
-    // the interface's own send would write it; false (nothing written) where
-    // that send does more: a packet delay, a log that takes its lines, a
-    // closed port, no serial driver.
+    // m_StreamAckLock held: the E5h handed to a serial interface as its bytes;
+    // false (nothing sent) for another interface.
     bool SendStreamAcknowledgeDirect(HWInterface& cmd);
 
 protected:

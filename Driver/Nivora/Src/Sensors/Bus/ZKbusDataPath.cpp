@@ -434,17 +434,10 @@ bool ZKbus::SendStreamAcknowledgeDirect(HWInterface& cmd)
     // Once per telegram on the read thread, between the telegram's last byte
     // and the sensor's next one: no command is built for it.
     HWRS232* serial = dynamic_cast<HWRS232*>(&cmd);
-    RS232Drv* driver = serial ? serial->GetDriver() : nullptr;
-    if (!driver || !serial->IsOpen() || serial->GetPacketDelay() > 0 ||
-        serial->GetLogList().IsLogging(HWLOG_MIDDLE, 0)) {
+    if (!serial) {
         return false;
     }
-    if (!driver->WriteCmd(Telegram::StreamAck, int(sizeof Telegram::StreamAck), false)) {
-        // The error the interface's send gives a failed write.
-        cmd.m_HWErrorMsgMain.Move(driver->m_ErrorMsg);
-        if (!cmd.m_HWErrorMsgMain.HasError()) {
-            cmd.m_HWErrorMsgMain.SetError(ERR_SEND_CMD_TO_SENSOR, "HWRS232::SendCmdToSensor", "WriteCmd failed");
-        }
+    if (serial->SendBytesToSensor(Telegram::StreamAck, int(sizeof Telegram::StreamAck), false) != 0) {
         StreamAcknowledgeFailed(cmd);
     }
     return true;

@@ -299,14 +299,13 @@ TEST_F(BusMeasuring, OneAcknowledgementPerChunkAndTelegram)
     EXPECT_EQ(20u, raw.size()) << "both telegrams, two frames of five values each";
 }
 
-// The E5h of a streamed telegram goes straight to the serial driver unless
-// the interface's own send would do more than write it (log it, pause behind
-// it); either way the same byte, once, reaches the sensor.
+// The E5h of a streamed telegram goes to the serial interface as its byte,
+// without a command built for it, through the interface's own send (which
+// logs it and pauses behind it); the same byte, once, reaches the sensor.
 struct AckCase {
     const char* name;
     bool logged;
     int32 packetDelay;
-    bool straight;
 };
 
 void PrintTo(const AckCase& c, std::ostream* out)
@@ -351,7 +350,7 @@ TEST_P(BusAcknowledging, TheSameByteReachesTheSensorEitherWay)
 
     {
         std::lock_guard<std::mutex> lock(m_Sensor->m_StreamAckLock);
-        EXPECT_EQ(c.straight, m_Sensor->SendStreamAcknowledgeDirect(*cmd));
+        EXPECT_TRUE(m_Sensor->SendStreamAcknowledgeDirect(*cmd));
     }
     // A whole telegram arriving takes the way the sensor chooses.
     const img::Bytes data = m_Sim.MeasureBlock(0);
@@ -366,7 +365,7 @@ TEST_P(BusAcknowledging, TheSameByteReachesTheSensorEitherWay)
     ErrorMsg none;
     m_Sensor->DataReceived(telegram.data(), telegram.size(), 0.0, none);
 
-    const uint64_t expected = c.straight ? 2u : 1u;
+    const uint64_t expected = 2u;
     EXPECT_TRUE(WaitUntil([&] { return m_Sim.AcknowledgementsReceived() == expected; }))
         << m_Sim.AcknowledgementsReceived();
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -374,14 +373,14 @@ TEST_P(BusAcknowledging, TheSameByteReachesTheSensorEitherWay)
     EXPECT_TRUE(m_Sim.Requests().empty()) << "nothing but E5h on the line";
     EXPECT_TRUE(m_Sensor->m_SensorErrorMsgAsync.GetText().IsEmpty()) << Str(m_Sensor->m_SensorErrorMsgAsync.GetText());
     if (logs) {
-        // The interface's send logs the byte as before.
-        EXPECT_EQ(logged + 1, logs->Count("SP_CmdStr")) << logs->Text();
+        // The interface's send logs the byte as before, both times.
+        EXPECT_EQ(logged + 2, logs->Count("SP_CmdStr")) << logs->Text();
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, BusAcknowledging,
-                         ::testing::Values(AckCase{"straight", false, 0, true}, AckCase{"logged", true, 0, false},
-                                           AckCase{"delayed", false, 1, false}),
+                         ::testing::Values(AckCase{"straight", false, 0}, AckCase{"logged", true, 0},
+                                           AckCase{"delayed", false, 1}),
                          [](const ::testing::TestParamInfo<AckCase>& info) { return std::string(info.param.name); });
 
 // The simulator streams measure blocks once continuous sending is enabled;
