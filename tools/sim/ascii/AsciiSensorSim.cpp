@@ -242,6 +242,16 @@ void AsciiSensorSim::SelectNetworkOutput()
     m_Script.entries["answer"][key] = value;
 }
 
+void AsciiSensorSim::RunByHand()
+{
+    SetStreaming(true);
+    std::lock_guard<std::mutex> lock(m_Lock);
+    const std::string* handRate = m_Script.Find("video", "handrate");
+    if (handRate && !m_Script.Has("video", "every")) {
+        m_Script.entries["video"]["persecond"] = *handRate;
+    }
+}
+
 void AsciiSensorSim::Stop()
 {
     m_StreamRun.store(false);
@@ -341,6 +351,7 @@ void AsciiSensorSim::StreamLoop()
         bytes.clear();
         {
             std::lock_guard<std::mutex> lock(m_Lock);
+            m_Script.streamRate = rate;
             m_Script.epoch = paced && m_HasEpoch.load();
             if (m_Script.epoch) {
                 m_Script.epochOriginUs = std::chrono::duration<double, std::micro>(origin - m_Epoch).count();

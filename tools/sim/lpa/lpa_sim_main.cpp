@@ -1,5 +1,6 @@
 // nivora-lpa-sim [-a address] [-p port] [-n netns] [-l] [-r rate] state-file
-// Serves the state file's resources until stdin closes; with -l every
+// Serves the state file's resources until SIGTERM or SIGINT (it needs no
+// terminal, so it runs in the background as well); with -l every
 // request line is printed as it comes. The file's samples go to every open
 // WebSocket, over and over, rate times a second (default 10; 0: never), each
 // round with time stamps that follow the last, so that a driver connected by
@@ -8,13 +9,24 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <iostream>
 #include <string>
 #include <thread>
 #include <unistd.h>
+
+namespace {
+
+volatile std::sig_atomic_t g_Stop = 0;
+
+void OnSignal(int)
+{
+    g_Stop = 1;
+}
+
+}  // namespace
 
 int main(int argc, char** argv)
 {
@@ -60,19 +72,16 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "%s\n", sim.StartError().c_str());
         return 1;
     }
+    std::signal(SIGINT, OnSignal);
+    std::signal(SIGTERM, OnSignal);
     std::fprintf(stderr, "LPA simulator on %s:%d\n", address.c_str(), port);
-    std::thread input([] {
-        std::string line;
-        while (std::getline(std::cin, line)) {
-        }
-    });
     size_t shown = 0;
     rate = std::max(0, std::min(rate, 1000));
     const auto period = std::chrono::microseconds(rate > 0 ? 1000000 / rate : 100000);
     auto nextLog = std::chrono::steady_clock::now();
     const long long stampStep = sim.SamplePeriod();
     long long shift = 0;
-    while (true) {
+    while (!g_Stop) {
         if (rate > 0) {
             sim.PushSamples(shift);
             shift += stampStep;
@@ -89,11 +98,7 @@ int main(int argc, char** argv)
                 std::fflush(stdout);
             }
         }
-        if (std::cin.eof()) {
-            break;
-        }
     }
-    input.join();
     sim.Stop();
     return 0;
 }
