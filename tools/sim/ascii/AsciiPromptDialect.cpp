@@ -120,8 +120,7 @@ public:
     {
         return directive == "print" || directive == "prompt2" || directive == "stream" || directive == "value" ||
                directive == "http" || directive == "video" || directive == "pause" || directive == "setwords" ||
-               directive == "rows" || directive == "join" ||
-               m_BootLoader.KnowsDirective(directive);
+               directive == "rows" || directive == "join" || m_BootLoader.KnowsDirective(directive);
     }
     bool Answer(AsciiScript& script, const std::string& line, std::string& answer) override;
     double StreamRate(const AsciiScript& script) const override;
@@ -579,7 +578,9 @@ bool PromptDialect::AnswerRows(AsciiScript& script, const std::string& keyword, 
     const std::vector<std::string> words = PromptWords(parameters);
     const std::string row = words.empty() ? std::string("ALL") : Upper(words[0]);
     const bool all = row == "ALL";
-    auto line = [&](const Row& r) { return "\r\n" + keyword + " " + r.name + (r.values.empty() ? "" : " ") + r.values; };
+    auto line = [&](const Row& r) {
+        return "\r\n" + keyword + " " + r.name + (r.values.empty() ? "" : " ") + r.values;
+    };
     bool found = all;
     if (valueWords > 0 && int(words.size()) >= 1 + valueWords) {
         std::string values;

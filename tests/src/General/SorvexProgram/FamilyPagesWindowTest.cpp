@@ -6,6 +6,7 @@
 #include "General/QtSorvex/QtSorvex.h"
 
 #include "AsciiSensorSim.h"
+#include "LPASensorSim.h"
 
 #include "Dialogs/BKT5/DialogBKT5.h"
 #include "Dialogs/ColorDisplay/DialogColorDisplayPlugin.h"
@@ -34,6 +35,11 @@
 #include <vector>
 
 namespace {
+
+// Deadlines that hold on a loaded two-core machine: a connection at 9600 baud
+// takes seconds there already.
+constexpr int kConnectMs = 90000;
+constexpr int kDeadlineMs = 60000;
 
 // The window with settings of its own; connects and disconnects as a user does.
 class FamilyWindow {
@@ -70,11 +76,11 @@ public:
                 page = find<Page>();
                 return page != nullptr && m_window->activeInstance() != nullptr;
             },
-            40000);
+            kConnectMs);
         if (page) {
             const int index = int(m_window->pages().indexOf(page));
             m_window->onCurrentTabChanged(index);
-            if (!waitProcessingEvents([&]() { return m_window->currentPageIndex() == index; }))
+            if (!waitProcessingEvents([&]() { return m_window->currentPageIndex() == index; }, kDeadlineMs))
                 return nullptr;
         }
         return page;
@@ -96,7 +102,7 @@ public:
         m_window->onCurrentTabChanged(0);
         emit SignalManager::instance()->requestSensorDisconnect(QStringLiteral("disconnect"));
         return waitProcessingEvents(
-            [&]() { return m_window->activeInstance() == nullptr && m_window->pages().size() == 1; }, 20000);
+            [&]() { return m_window->activeInstance() == nullptr && m_window->pages().size() == 1; }, kDeadlineMs);
     }
     NivoraQt::SensorInstance* sensor() const
     {
@@ -153,14 +159,15 @@ TEST(FamilyPagesWindow, ABktGainEditedOnThePageStaysAcrossAReconnect)
     ASSERT_NE(nullptr, page) << f.pageClasses().join(", ").toStdString();
     Ui_DialogBKT5* ui = page->form();
     QComboBox* channel = ui->channelManagement_GroupCombo->comboBox();
-    ASSERT_TRUE(waitProcessingEvents([&]() { return channel->count() == 7; })) << channel->count();
+    ASSERT_TRUE(waitProcessingEvents([&]() { return channel->count() == 7; }, kDeadlineMs)) << channel->count();
     channel->setCurrentIndex(2);
     EXPECT_EQ(3, ui->gainLevel_Combo->currentIndex()) << "the simulator's gain of channel 3";
     EXPECT_EQ(6, ui->integrationTime_Combo->currentIndex()) << "an index of the list, not a time";
 
     size_t mark = sim.Commands().size();
     ui->gainLevel_Combo->setCurrentIndex(5);
-    ASSERT_TRUE(waitProcessingEvents([&]() { return received(sim, mark, "GAIN CH03 5\r\n"); })) << linesSince(sim, mark);
+    ASSERT_TRUE(waitProcessingEvents([&]() { return received(sim, mark, "GAIN CH03 5\r\n"); }, kDeadlineMs))
+        << linesSince(sim, mark);
     mark = sim.Commands().size();
     page->onPollTimer();
     page->onPollTimer();
@@ -174,7 +181,7 @@ TEST(FamilyPagesWindow, ABktGainEditedOnThePageStaysAcrossAReconnect)
     ASSERT_NE(nullptr, page) << f.pageClasses().join(", ").toStdString();
     ui = page->form();
     channel = ui->channelManagement_GroupCombo->comboBox();
-    ASSERT_TRUE(waitProcessingEvents([&]() { return channel->count() == 7; }));
+    ASSERT_TRUE(waitProcessingEvents([&]() { return channel->count() == 7; }, kDeadlineMs));
     channel->setCurrentIndex(2);
     EXPECT_EQ(5, ui->gainLevel_Combo->currentIndex()) << "read back after the new connection";
     channel->setCurrentIndex(1);
@@ -203,7 +210,7 @@ TEST(FamilyPagesWindow, APrk8836OutputLevelSetOnThePageStaysAcrossAReconnect)
     auto* page = f.connect<DialogPRK8836_PRK1266>(serialLine("PRK8836", sim, 115200));
     ASSERT_NE(nullptr, page) << f.pageClasses().join(", ").toStdString();
     Ui_DialogPRK8836_PRK1266* ui = page->form();
-    ASSERT_TRUE(waitProcessingEvents([&]() { return ui->digOutLevel_Switch1_Combo->currentIndex() == 1; }))
+    ASSERT_TRUE(waitProcessingEvents([&]() { return ui->digOutLevel_Switch1_Combo->currentIndex() == 1; }, kDeadlineMs))
         << "PNP, as the listing says: " << ui->digOutLevel_Switch1_Combo->currentText().toStdString();
     EXPECT_DOUBLE_EQ(12.5, ui->digOutLimitMin_Switch2_Spin->value());
     EXPECT_DOUBLE_EQ(750.0, ui->digOutLimitMax_Switch2_Spin->value());
@@ -211,7 +218,7 @@ TEST(FamilyPagesWindow, APrk8836OutputLevelSetOnThePageStaysAcrossAReconnect)
 
     const size_t mark = sim.Commands().size();
     ui->digOutLevel_Switch1_Combo->setCurrentIndex(0);
-    ASSERT_TRUE(waitProcessingEvents([&]() { return received(sim, mark, "ERRORLEVELOUT1 NPN\r\n"); }))
+    ASSERT_TRUE(waitProcessingEvents([&]() { return received(sim, mark, "ERRORLEVELOUT1 NPN\r\n"); }, kDeadlineMs))
         << linesSince(sim, mark);
     EXPECT_EQ("NPN", sim.Body("ERRORLEVELOUT1"));
     std::string outputs;
@@ -222,7 +229,7 @@ TEST(FamilyPagesWindow, APrk8836OutputLevelSetOnThePageStaysAcrossAReconnect)
     page = f.connect<DialogPRK8836_PRK1266>(serialLine("PRK8836", sim, 115200));
     ASSERT_NE(nullptr, page) << f.pageClasses().join(", ").toStdString();
     ui = page->form();
-    EXPECT_TRUE(waitProcessingEvents([&]() { return ui->digOutLevel_Switch1_Combo->currentIndex() == 0; }))
+    EXPECT_TRUE(waitProcessingEvents([&]() { return ui->digOutLevel_Switch1_Combo->currentIndex() == 0; }, kDeadlineMs))
         << ui->digOutLevel_Switch1_Combo->currentText().toStdString();
     EXPECT_EQ(1, ui->digOutLevel_Switch2_Combo->currentIndex()) << "output 2 stays PNP";
 }
@@ -239,13 +246,14 @@ TEST(FamilyPagesWindow, APrk442xAverageSetOnThePageStaysAcrossAReconnect)
     auto* page = f.connect<DialogPRK442x>(serialLine("PRK442", sim, 9600));
     ASSERT_NE(nullptr, page) << f.pageClasses().join(", ").toStdString();
     Ui_DialogPRK442x* ui = page->form();
-    ASSERT_TRUE(waitProcessingEvents([&]() { return received(sim, 0, "PA"); })) << linesSince(sim, 0);
+    ASSERT_TRUE(waitProcessingEvents([&]() { return received(sim, 0, "PA"); }, kDeadlineMs)) << linesSince(sim, 0);
     EXPECT_EQ(1, ui->floatingAverageBox->value());
 
     const size_t mark = sim.Commands().size();
     ui->floatingAverageBox->setValue(7);
     emit ui->floatingAverageBox->editingFinished();
-    ASSERT_TRUE(waitProcessingEvents([&]() { return received(sim, mark, "SA7") || received(sim, mark, "SA 7"); }))
+    ASSERT_TRUE(
+        waitProcessingEvents([&]() { return received(sim, mark, "SA7") || received(sim, mark, "SA 7"); }, kDeadlineMs))
         << linesSince(sim, mark);
     EXPECT_EQ("7", sim.Body("SA"));
 
@@ -253,7 +261,7 @@ TEST(FamilyPagesWindow, APrk442xAverageSetOnThePageStaysAcrossAReconnect)
     page = f.connect<DialogPRK442x>(serialLine("PRK442", sim, 9600));
     ASSERT_NE(nullptr, page) << f.pageClasses().join(", ").toStdString();
     ui = page->form();
-    EXPECT_TRUE(waitProcessingEvents([&]() { return ui->floatingAverageBox->value() == 7; }))
+    EXPECT_TRUE(waitProcessingEvents([&]() { return ui->floatingAverageBox->value() == 7; }, kDeadlineMs))
         << ui->floatingAverageBox->value();
 }
 
@@ -269,13 +277,14 @@ TEST(FamilyPagesWindow, APrk4454AverageSetOnThePageStaysAcrossAReconnect)
     ASSERT_NE(nullptr, page) << f.pageClasses().join(", ").toStdString();
     QSpinBox* average = page->widgets().floatingAverageBox;
     ASSERT_NE(nullptr, average);
-    ASSERT_TRUE(waitProcessingEvents([&]() { return received(sim, 0, "PA"); })) << linesSince(sim, 0);
+    ASSERT_TRUE(waitProcessingEvents([&]() { return received(sim, 0, "PA"); }, kDeadlineMs)) << linesSince(sim, 0);
     EXPECT_EQ(1, average->value());
 
     const size_t mark = sim.Commands().size();
     average->setValue(9);
     emit average->editingFinished();
-    ASSERT_TRUE(waitProcessingEvents([&]() { return received(sim, mark, "SA9") || received(sim, mark, "SA 9"); }))
+    ASSERT_TRUE(
+        waitProcessingEvents([&]() { return received(sim, mark, "SA9") || received(sim, mark, "SA 9"); }, kDeadlineMs))
         << linesSince(sim, mark);
     EXPECT_EQ("9", sim.Body("SA"));
 
@@ -283,5 +292,67 @@ TEST(FamilyPagesWindow, APrk4454AverageSetOnThePageStaysAcrossAReconnect)
     page = f.connect<DialogPRK445x7x>(serialLine("PRK4454", sim, 115200));
     ASSERT_NE(nullptr, page) << f.pageClasses().join(", ").toStdString();
     average = page->widgets().floatingAverageBox;
-    EXPECT_TRUE(waitProcessingEvents([&]() { return average->value() == 9; })) << average->value();
+    EXPECT_TRUE(waitProcessingEvents([&]() { return average->value() == 9; }, kDeadlineMs)) << average->value();
+}
+
+// The colour page of an EZH5666: the wheel takes light source and observer
+// of the sensor's first colour table entry; a table taught anew (the
+// simulator's table changed between the connections) is what the page of
+// the next connection shows.
+TEST(FamilyPagesWindow, TheEzh5666ColourPageReadsTheSensorsTableAtEachConnection)
+{
+    NivoraSim::AsciiSensorSim sim;
+    std::string error;
+    ASSERT_TRUE(sim.LoadModel("EZH5666", &error)) << error;
+    ASSERT_TRUE(sim.StartPty());
+    FamilyWindow f;
+    auto* page = f.connect<DialogColorDisplayPlugin>(serialLine("EZH5666", sim, 115200));
+    ASSERT_NE(nullptr, page) << f.pageClasses().join(", ").toStdString();
+    EXPECT_TRUE(
+        waitProcessingEvents([&]() { return page->wheelLightSource() == XJQtColorWidgetBase::D50; }, kDeadlineMs))
+        << page->wheelLightSource();
+    EXPECT_EQ(XJQtColorWidgetBase::TwoDegrees, page->wheelObserver());
+    EXPECT_TRUE(received(sim, 0, "COLORTABLE")) << linesSince(sim, 0);
+
+    ASSERT_TRUE(f.disconnect());
+    std::string table = sim.Body("COLORTABLE");
+    const size_t first = table.find("| 2 deg    | D50   |");
+    ASSERT_NE(std::string::npos, first) << table;
+    table.replace(first, 20, "| 10 deg   | D65   |");
+    sim.SetEntry("answer", "COLORTABLE", table);
+    page = f.connect<DialogColorDisplayPlugin>(serialLine("EZH5666", sim, 115200));
+    ASSERT_NE(nullptr, page) << f.pageClasses().join(", ").toStdString();
+    EXPECT_TRUE(
+        waitProcessingEvents([&]() { return page->wheelLightSource() == XJQtColorWidgetBase::D65; }, kDeadlineMs))
+        << page->wheelLightSource();
+    EXPECT_EQ(XJQtColorWidgetBase::TenDegrees, page->wheelObserver());
+}
+
+// The colour page of an LPA on its serial line: the colour space the
+// sensor reports, also after the sensor was switched to another one.
+TEST(FamilyPagesWindow, TheLpaColourPageFollowsTheSensorsColourSpace)
+{
+    NivoraSim::LPASensorSim sim;
+    std::string error;
+    ASSERT_TRUE(sim.LoadStateFile(NIVORA_LPA_SIM_MODELS "/lpa866.txt", error)) << error;
+    ASSERT_TRUE(sim.StartSerial());
+    const QString line = QStringLiteral("LPA866,RS232,%1,19200").arg(QString::fromStdString(sim.SerialPath()));
+    FamilyWindow f;
+    auto* page = f.connect<DialogColorDisplayPlugin>(line);
+    ASSERT_NE(nullptr, page) << f.pageClasses().join(", ").toStdString();
+    EXPECT_TRUE(waitProcessingEvents([&]() { return page->colorSpace() == XJQtColorWidgetBase::LAB; }, kDeadlineMs))
+        << page->colorSpace();
+    EXPECT_NE(std::string::npos, sim.SerialReceived().find("sensor colorspace show")) << sim.SerialReceived();
+
+    ASSERT_TRUE(f.disconnect());
+    sim.SetSerialAnswer("sensor colorspace show",
+                        "{\"name\":\"CIE L*u*v*\",\"space_id\":\"Luv\",\"axes\":[{\"label\":\"L*\",\"minimum\":0,"
+                        "\"maximum\":100},{\"label\":\"u*\",\"minimum\":-200,\"maximum\":200},{\"label\":\"v*\","
+                        "\"minimum\":-200,\"maximum\":200}]}");
+    sim.ClearSerialReceived();
+    page = f.connect<DialogColorDisplayPlugin>(line);
+    ASSERT_NE(nullptr, page) << f.pageClasses().join(", ").toStdString();
+    EXPECT_TRUE(waitProcessingEvents([&]() { return page->colorSpace() == XJQtColorWidgetBase::Luv; }, kDeadlineMs))
+        << page->colorSpace();
+    sim.StopSerial();
 }
