@@ -90,7 +90,7 @@ TEST(PromptDialect, RowsAndJoinsAnswerTheStateTheCommandsSet)
         {"GAIN\r\n", "GAIN\r\nGAIN CH01 3\r\nGAIN CH02 3\r\n->"},
         {"GAIN CH09 3\r\n", "GAIN E102 Wrong parameter\r\n->"},
         {"GAIN CH09\r\n", "GAIN E102 Wrong parameter\r\n->"},
-        {"STATUS CH02 MEASURE\r\n", "STATUS E102 Wrong parameter\r\n->"},
+        {"STATUS CH02 MEASURE\r\n", "STATUS\r\nSTATUS CH02 AUTOGAIN\r\n->"},
         {"STATUS CH02\r\n", "STATUS\r\nSTATUS CH02 AUTOGAIN\r\n->"},
         {"GETOUTINFO_RS422\r\n", "GETOUTINFO_RS422 DIST1 TIMESTAMP TEMPERATURE\r\n->"},
         {"OUTADD_RS422 NONE\r\n", "OUTADD_RS422\r\n->"},
