@@ -22,6 +22,7 @@
 #include "Lumbrin/xjqtgroupboxcombo.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QDoubleSpinBox>
 #include <QSettings>
 #include <QSpinBox>
@@ -145,7 +146,7 @@ std::string linesSince(const NivoraSim::AsciiSensorSim& sim, size_t mark)
 
 }  // namespace
 
-// Channel 3's gain, edited on the BKT page, is kept by the controller: the
+// Channel 2's gain, edited on the BKT page, is kept by the controller: the
 // next poll and the next connection show it, and the wizard's white
 // correction factors read back as written.
 TEST(FamilyPagesWindow, ABktGainEditedOnThePageStaysAcrossAReconnect)
@@ -160,18 +161,20 @@ TEST(FamilyPagesWindow, ABktGainEditedOnThePageStaysAcrossAReconnect)
     Ui_DialogBKT5* ui = page->form();
     QComboBox* channel = ui->channelManagement_GroupCombo->comboBox();
     ASSERT_TRUE(waitProcessingEvents([&]() { return channel->count() == 7; }, kDeadlineMs)) << channel->count();
-    channel->setCurrentIndex(2);
-    EXPECT_EQ(3, ui->gainLevel_Combo->currentIndex()) << "the simulator's gain of channel 3";
-    EXPECT_EQ(6, ui->integrationTime_Combo->currentIndex()) << "an index of the list, not a time";
+    // Channel 2 measures (channel 3 is in autogain, its controls disabled).
+    channel->setCurrentIndex(1);
+    ASSERT_TRUE(ui->gainLevel_Combo->isEnabled());
+    EXPECT_EQ(2, ui->gainLevel_Combo->currentIndex()) << "the simulator's gain of channel 2";
+    EXPECT_EQ(5, ui->integrationTime_Combo->currentIndex()) << "an index of the list, not a time";
 
     size_t mark = sim.Commands().size();
     ui->gainLevel_Combo->setCurrentIndex(5);
-    ASSERT_TRUE(waitProcessingEvents([&]() { return received(sim, mark, "GAIN CH03 5\r\n"); }, kDeadlineMs))
+    ASSERT_TRUE(waitProcessingEvents([&]() { return received(sim, mark, "GAIN CH02 5\r\n"); }, kDeadlineMs))
         << linesSince(sim, mark);
     mark = sim.Commands().size();
     page->onPollTimer();
     page->onPollTimer();
-    EXPECT_TRUE(received(sim, mark, "GAIN CH03\r\n")) << linesSince(sim, mark);
+    EXPECT_TRUE(received(sim, mark, "GAIN CH02\r\n")) << linesSince(sim, mark);
     EXPECT_EQ(5, ui->gainLevel_Combo->currentIndex()) << "the poll reads the new gain";
     // As the wizard's third step writes them.
     EXPECT_EQ(0, BKTHelper::setWhiteCorrFactor(f.sensor(), 1.25, 1.25, 1.25, 2));
@@ -182,10 +185,13 @@ TEST(FamilyPagesWindow, ABktGainEditedOnThePageStaysAcrossAReconnect)
     ui = page->form();
     channel = ui->channelManagement_GroupCombo->comboBox();
     ASSERT_TRUE(waitProcessingEvents([&]() { return channel->count() == 7; }, kDeadlineMs));
-    channel->setCurrentIndex(2);
-    EXPECT_EQ(5, ui->gainLevel_Combo->currentIndex()) << "read back after the new connection";
     channel->setCurrentIndex(1);
-    EXPECT_EQ(2, ui->gainLevel_Combo->currentIndex()) << "the other channels keep theirs";
+    EXPECT_EQ(5, ui->gainLevel_Combo->currentIndex()) << "read back after the new connection";
+    channel->setCurrentIndex(2);
+    EXPECT_EQ(3, ui->gainLevel_Combo->currentIndex()) << "the other channels keep theirs";
+    channel->setCurrentIndex(1);
+    QDir().mkpath(QStringLiteral(SORVEX_ARTIFACT_DIR));
+    page->grab().save(QStringLiteral(SORVEX_ARTIFACT_DIR "/bkt-settings-after-reconnect.png"));
 
     BKTMeasureParameters read;
     read.channelCount = 7;
