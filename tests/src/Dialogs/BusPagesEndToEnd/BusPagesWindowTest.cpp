@@ -15,6 +15,7 @@
 #include "Dialogs/KH168x/ui_DialogKH168x.h"
 #include "Dialogs/OAL3368/DialogOAL3368.h"
 #include "Dialogs/OAL3564/DialogOAL3564.h"
+#include "Dialogs/ZKBus/dialoginfozkbus.h"
 #include "General/SignalManager.h"
 #include "General/SorvexPluginWidget.h"
 #include "Support/ProgramTestSupport.h"
@@ -27,8 +28,11 @@
 #include <QComboBox>
 #include <QCommandLinkButton>
 #include <QDoubleSpinBox>
+#include <QKeyEvent>
 #include <QLocale>
+#include <QPushButton>
 #include <QSettings>
+#include <QTableWidget>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -49,6 +53,37 @@ float floatAt(const std::vector<uint8_t>& block, size_t offset)
     if (block.size() >= offset + sizeof value)
         std::memcpy(&value, block.data() + offset, sizeof value);
     return value;
+}
+
+// The expert mode's keys, held and let go where a page's field has them.
+void holdExpertKeys(QtSorvex& window)
+{
+    window.installEventFilters();
+    const QList<int> keys{Qt::Key_Control, Qt::Key_Shift, Qt::Key_F12};
+    for (QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+        for (int key : keys) {
+            QKeyEvent event(type, key, Qt::NoModifier);
+            QApplication::sendEvent(window.unitSelector(), &event);
+        }
+    }
+}
+
+// The row of the bus table whose ID column holds id.
+int rowOf(QTableWidget* table, const QString& id)
+{
+    for (int row = 0; row < table->rowCount(); ++row) {
+        const QTableWidgetItem* item = table->item(row, DialogInfoZkBus::ColumnId);
+        if (item && item->text() == id)
+            return row;
+    }
+    return -1;
+}
+
+QString cellOf(QTableWidget* table, const QString& id, int column)
+{
+    const int row = rowOf(table, id);
+    const QTableWidgetItem* item = row >= 0 ? table->item(row, column) : nullptr;
+    return item ? item->text() : QString();
 }
 
 // One page: its map, how it shows that its values are read, the edit, what
@@ -165,13 +200,23 @@ protected:
         QLocale::setDefault(m_locale);
     }
     // As /SENSOR=<model>,RS232,<port>,115200 does, with room in the answer
-    // time-outs for a loaded machine; then the page's tab is shown.
-    SorvexPluginWidget* connectAndShow(const Sim& sim, const BusPage& bus)
+    // time-outs for a loaded machine.
+    void connectTo(const Sim& sim, const char* model)
     {
         window->connectFromCommandLine(
-            {QStringLiteral("/opt/Sorvex/Sorvex"), QStringLiteral("/Nivora=") + QString::fromLatin1(bus.model),
+            {QStringLiteral("/opt/Sorvex/Sorvex"), QStringLiteral("/Nivora=") + QString::fromLatin1(model),
              QStringLiteral("IP_Interface=RS232"), QStringLiteral("IP_Port=") + QString::fromStdString(sim.PortPath()),
              QStringLiteral("IP_Baudrate=115200"), QStringLiteral("CP_BaseLevelTimeout=3000.0")});
+    }
+    // Connected, with the page's tab shown.
+    SorvexPluginWidget* connectAndShow(const Sim& sim, const BusPage& bus)
+    {
+        connectTo(sim, bus.model);
+        return showPage(bus);
+    }
+    // Finds the page among the window's, shows its tab and waits for its values.
+    SorvexPluginWidget* showPage(const BusPage& bus)
+    {
         SorvexPluginWidget* page = nullptr;
         int index = -1;
         waitProcessingEvents(
@@ -230,6 +275,59 @@ TEST_P(BusPageThroughTheWindow, AnEditReachesTheSensorAndReadsBackAfterANewConne
     page = connectAndShow(sim, bus);
     ASSERT_NE(nullptr, page) << "pages: " << pageClasses().join(", ").toStdString();
     EXPECT_TRUE(bus.showsEdit(page)) << "read back from the sensor";
+    emit SignalManager::instance()->requestSensorDisconnect(QStringLiteral("disconnect"));
+    waitProcessingEvents([&]() { return window->activeInstance() == nullptr; }, 30000);
+    sim.Kill();
+}
+
+// The expert mode's bus table of the standard map: a value sent from a
+// row's new-value cell lands in the parameter block and is the row's
+// current value again after a new connect.
+TEST_F(BusPageThroughTheWindow, TheExpertBusTableSendsAValueThatReadsBackAfterANewConnect)
+{
+    Sim sim;
+    std::string error;
+    ASSERT_TRUE(sim.LoadFile(std::string(NIVORA_ZKBUS_SENSOR_MAPS) + "/standard.txt", &error)) << error;
+    ASSERT_TRUE(sim.Start());
+    const BusPage table{"standard",
+                        "ZK-BUS",
+                        isA<DialogInfoZkBus>(),
+                        [](SorvexPluginWidget* p) { return as<DialogInfoZkBus>(p)->isReady(); },
+                        nullptr,
+                        nullptr,
+                        nullptr};
+    const auto open = [&]() -> QTableWidget* {
+        connectTo(sim, table.model);
+        if (!waitProcessingEvents([&]() { return window->activeInstance() && window->pages().size() > 1; }, 60000))
+            return nullptr;
+        holdExpertKeys(*window);
+        SorvexPluginWidget* page = showPage(table);
+        QTableWidget* rows = page ? as<DialogInfoZkBus>(page)->form()->table : nullptr;
+        return rows && waitProcessingEvents([&]() { return rowOf(rows, QStringLiteral("1")) >= 0; }, 30000) ? rows
+                                                                                                            : nullptr;
+    };
+
+    QTableWidget* rows = open();
+    ASSERT_NE(nullptr, rows) << "pages: " << pageClasses().join(", ").toStdString();
+    EXPECT_EQ(QStringLiteral("100"), cellOf(rows, QStringLiteral("1"), DialogInfoZkBus::ColumnCurrent));
+    const int gain = rowOf(rows, QStringLiteral("1"));
+    rows->item(gain, DialogInfoZkBus::ColumnNew)->setText(QStringLiteral("250"));
+    auto* send = qobject_cast<QPushButton*>(rows->cellWidget(gain, DialogInfoZkBus::ColumnSend));
+    ASSERT_NE(nullptr, send);
+    send->click();
+    // Gain, a uint16 behind the parameter block's fixed part.
+    EXPECT_TRUE(waitProcessingEvents(
+        [&]() {
+            const std::vector<uint8_t> block = sim.Block(0xC8, 1);
+            return block.size() > 5 && block[4] == 250 && block[5] == 0;
+        },
+        30000));
+
+    emit SignalManager::instance()->requestSensorDisconnect(QStringLiteral("disconnect"));
+    ASSERT_TRUE(waitProcessingEvents([&]() { return window->activeInstance() == nullptr; }, 30000));
+    rows = open();
+    ASSERT_NE(nullptr, rows) << "pages: " << pageClasses().join(", ").toStdString();
+    EXPECT_EQ(QStringLiteral("250"), cellOf(rows, QStringLiteral("1"), DialogInfoZkBus::ColumnCurrent));
     emit SignalManager::instance()->requestSensorDisconnect(QStringLiteral("disconnect"));
     waitProcessingEvents([&]() { return window->activeInstance() == nullptr; }, 30000);
     sim.Kill();
