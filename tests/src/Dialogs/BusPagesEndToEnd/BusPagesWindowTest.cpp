@@ -8,6 +8,7 @@
 #include "ZKbusSensorSim.h"
 
 #include "Dialogs/BIJ/DialogBIJ.h"
+#include "Dialogs/DAQ/daqplugin.h"
 #include "Dialogs/EVT3561/DialogEVT3561.h"
 #include "Dialogs/GJP5xxx/InduSetupDialog.h"
 #include "Dialogs/GJP5xxx/InduSetupDialogForm.h"
@@ -18,6 +19,7 @@
 #include "Dialogs/ZKBus/dialoginfozkbus.h"
 #include "General/SignalManager.h"
 #include "General/SorvexPluginWidget.h"
+#include "General/TextConversion.h"
 #include "Support/ProgramTestSupport.h"
 #include "ui_DialogBIJ.h"
 #include "ui_DialogEVT3561.h"
@@ -275,6 +277,36 @@ TEST_P(BusPageThroughTheWindow, AnEditReachesTheSensorAndReadsBackAfterANewConne
     page = connectAndShow(sim, bus);
     ASSERT_NE(nullptr, page) << "pages: " << pageClasses().join(", ").toStdString();
     EXPECT_TRUE(bus.showsEdit(page)) << "read back from the sensor";
+    emit SignalManager::instance()->requestSensorDisconnect(QStringLiteral("disconnect"));
+    waitProcessingEvents([&]() { return window->activeInstance() == nullptr; }, 30000);
+    sim.Kill();
+}
+
+// The README's line of the standard map: the plotted values keep to the
+// wall clock. Answered as fast as the line takes them, the sensor's time
+// ran about 19 times the clock, and values were stamped minutes ahead.
+TEST_F(BusPageThroughTheWindow, TheStandardMapsValuesKeepToTheWallClock)
+{
+    Sim sim;
+    std::string error;
+    ASSERT_TRUE(sim.LoadFile(std::string(NIVORA_ZKBUS_SENSOR_MAPS) + "/standard.txt", &error)) << error;
+    ASSERT_TRUE(sim.Start());
+    window->connectFromCommandLine({QStringLiteral("/opt/Sorvex/Sorvex"),
+                                    QStringLiteral("/SENSOR=ZK-BUS,RS232,") + QString::fromStdString(sim.PortPath())});
+    const auto buffer = [&]() -> const XJDataBuffer* {
+        DaqPlugin* page = window->measurementPage();
+        return page ? page->dataBuffer() : nullptr;
+    };
+    ASSERT_TRUE(waitProcessingEvents([&]() { return buffer() && buffer()->sampleCount() > 0; }, 60000));
+    const double firstSeen = currentTimeMilliSec();
+    const double first = buffer()->firstTimestamp();
+    // Three seconds of the clock.
+    waitProcessingEvents([&]() { return currentTimeMilliSec() - firstSeen >= 3000.0; }, 10000);
+    const double now = currentTimeMilliSec();
+    const double last = buffer()->lastTimestamp();
+    EXPECT_LE(last, now + 500.0) << "no value is stamped ahead of the clock";
+    EXPECT_LE(last - first, now - first + 500.0) << "the sensor's time runs no faster than the clock";
+    EXPECT_GE(last - first, 1000.0) << "values kept coming";
     emit SignalManager::instance()->requestSensorDisconnect(QStringLiteral("disconnect"));
     waitProcessingEvents([&]() { return window->activeInstance() == nullptr; }, 30000);
     sim.Kill();
