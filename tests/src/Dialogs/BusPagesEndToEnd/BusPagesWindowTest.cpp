@@ -42,6 +42,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -100,6 +101,11 @@ struct BusPage {
     std::function<bool(const Sim&)> written;
     std::function<bool(SorvexPluginWidget*)> showsEdit;
 };
+
+void PrintTo(const BusPage& page, std::ostream* out)
+{
+    *out << page.map;
+}
 
 template <typename Page>
 Page* as(SorvexPluginWidget* page)
@@ -201,6 +207,16 @@ protected:
         QSettings().clear();
         QLocale::setDefault(m_locale);
     }
+    // The simulated sensor of the map on a new pseudo-terminal.
+    static ::testing::AssertionResult start(Sim& sim, const char* map)
+    {
+        std::string error;
+        if (!sim.LoadFile(std::string(NIVORA_ZKBUS_SENSOR_MAPS) + "/" + map + ".txt", &error))
+            return ::testing::AssertionFailure() << map << ": " << error;
+        if (!sim.Start())
+            return ::testing::AssertionFailure() << "no pseudo-terminal";
+        return ::testing::AssertionSuccess();
+    }
     // As /SENSOR=<model>,RS232,<port>,115200 does, with room in the answer
     // time-outs for a loaded machine.
     void connectTo(const Sim& sim, const char* model)
@@ -258,9 +274,7 @@ TEST_P(BusPageThroughTheWindow, AnEditReachesTheSensorAndReadsBackAfterANewConne
 {
     const BusPage& bus = GetParam();
     Sim sim;
-    std::string error;
-    ASSERT_TRUE(sim.LoadFile(std::string(NIVORA_ZKBUS_SENSOR_MAPS) + "/" + bus.map + ".txt", &error)) << error;
-    ASSERT_TRUE(sim.Start());
+    ASSERT_TRUE(start(sim, bus.map));
 
     SorvexPluginWidget* page = connectAndShow(sim, bus);
     ASSERT_NE(nullptr, page) << "pages: " << pageClasses().join(", ").toStdString();
@@ -288,9 +302,7 @@ TEST_P(BusPageThroughTheWindow, AnEditReachesTheSensorAndReadsBackAfterANewConne
 TEST_F(BusPageThroughTheWindow, TheStandardMapsValuesKeepToTheWallClock)
 {
     Sim sim;
-    std::string error;
-    ASSERT_TRUE(sim.LoadFile(std::string(NIVORA_ZKBUS_SENSOR_MAPS) + "/standard.txt", &error)) << error;
-    ASSERT_TRUE(sim.Start());
+    ASSERT_TRUE(start(sim, "standard"));
     window->connectFromCommandLine({QStringLiteral("/opt/Sorvex/Sorvex"),
                                     QStringLiteral("/SENSOR=ZK-BUS,RS232,") + QString::fromStdString(sim.PortPath())});
     const auto buffer = [&]() -> const XJDataBuffer* {
@@ -318,9 +330,7 @@ TEST_F(BusPageThroughTheWindow, TheStandardMapsValuesKeepToTheWallClock)
 TEST_F(BusPageThroughTheWindow, TheExpertBusTableSendsAValueThatReadsBackAfterANewConnect)
 {
     Sim sim;
-    std::string error;
-    ASSERT_TRUE(sim.LoadFile(std::string(NIVORA_ZKBUS_SENSOR_MAPS) + "/standard.txt", &error)) << error;
-    ASSERT_TRUE(sim.Start());
+    ASSERT_TRUE(start(sim, "standard"));
     const BusPage table{"standard",
                         "ZK-BUS",
                         isA<DialogInfoZkBus>(),
