@@ -57,7 +57,9 @@ std::vector<ReadmeRow> readmeRows()
         QString arguments = code.match(cells.at(2)).captured(1).trimmed();
         arguments.remove(QRegularExpression(QStringLiteral("^\\./run\\.sh\\s+")));
         // The model after "--model", else the name of the map or state file.
-        const QStringList words = simulator.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        QStringList words = simulator.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        if (words.value(words.size() - 1) == QLatin1String("&"))
+            words.removeLast();
         const int modelAt = words.indexOf(QStringLiteral("--model"));
         const QString model =
             modelAt >= 0 && modelAt + 1 < words.size()
