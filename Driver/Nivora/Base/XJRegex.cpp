@@ -96,6 +96,76 @@ const rc::syntax_option_type kSteppingMode = rc::syntax_option_type{};
 
 struct StackOverflowRisk {};
 
+// Whether the decimal number at p (digits up to end) exceeds int; p moves
+// past it. The engine adds such digits up in a long without a check, so a
+// count of 19 or more digits would overflow inside it.
+bool SkipNumberTooLarge(const char*& p, const char* end)
+{
+    long long value = 0;
+    for (; p < end && *p >= '0' && *p <= '9'; ++p) {
+        if (value <= 0x7FFFFFFF)
+            value = value * 10 + (*p - '0');
+    }
+    return value > 0x7FFFFFFF;
+}
+
+// The error code for a back-reference or repetition count beyond int in
+// pattern, or XJRegexError_None. Bracket expressions are skipped, their
+// digits and braces being literal.
+int OversizedCount(const char* p, const char* end, rc::syntax_option_type syntax)
+{
+    const bool ecma = (syntax & rc::ECMAScript) != rc::syntax_option_type{};
+    const bool basic = (syntax & (rc::basic | rc::grep)) != rc::syntax_option_type{};
+    while (p < end) {
+        const char c = *p++;
+        if (c == '[') {
+            if (p < end && *p == '^')
+                ++p;
+            if (!ecma && p < end && *p == ']')
+                ++p;
+            while (p < end && *p != ']') {
+                if (ecma && *p == '\\') {
+                    p += 2;
+                } else if (*p == '[' && p + 1 < end && (p[1] == ':' || p[1] == '.' || p[1] == '=')) {
+                    const char kind = p[1];
+                    p += 2;
+                    while (p + 1 < end && !(p[0] == kind && p[1] == ']'))
+                        ++p;
+                    p += 2;
+                } else {
+                    ++p;
+                }
+            }
+            ++p;
+            continue;
+        }
+        bool brace = false;
+        if (c == '\\') {
+            if (p >= end)
+                break;
+            if (ecma && *p >= '1' && *p <= '9') {
+                if (SkipNumberTooLarge(p, end))
+                    return XJRegexError_Backref;
+                continue;
+            }
+            brace = basic && *p == '{';
+            ++p;
+        } else {
+            brace = !basic && c == '{';
+        }
+        if (brace) {
+            if (SkipNumberTooLarge(p, end))
+                return XJRegexError_BadBrace;
+            if (p < end && *p == ',') {
+                ++p;
+                if (SkipNumberTooLarge(p, end))
+                    return XJRegexError_BadBrace;
+            }
+        }
+    }
+    return XJRegexError_None;
+}
+
 // Runs f (which may throw) when its recursion is bounded.
 template <class F>
 void RunEngine(bool backtracking, size_t textLength, F& f)
@@ -199,6 +269,11 @@ bool XJRegex::SetExpression(const XJStringA& pattern, int syntaxFlags)
 {
     try {
         const rc::syntax_option_type syntax = ToSyntax(syntaxFlags);
+        const int oversized = OversizedCount(pattern.c_str(), pattern.c_str() + pattern.GetLength(), syntax);
+        if (oversized != XJRegexError_None) {
+            m_Impl->lastError = oversized;
+            return false;
+        }
         std::unique_ptr<std::regex> re;
         bool backtracking = false;
         try {
