@@ -150,8 +150,10 @@ TEST(XJRegex, InvalidPatternKeepsTheOldExpression)
 
 // The engine adds the digits of a back-reference or a repetition count up
 // without a check: a count beyond int is refused before it sees it, and the
-// same digits where they are literal still compile.
-TEST(XJRegex, CountsBeyondIntAreRefused)
+// same digits where they are literal still compile. Repetitions that need
+// more states than the engine allows are refused at once, not after the
+// engine has built that many.
+TEST(XJRegex, OversizedCountsAreRefused)
 {
     const struct {
         const char* pattern;
@@ -170,6 +172,12 @@ TEST(XJRegex, CountsBeyondIntAreRefused)
         {"\\{9999999999999999999", XJRegex_ECMAScript, XJRegexError_None},
         {"a{99999999999999999999}", XJRegex_Basic, XJRegexError_None},
         {"\\(a\\)\\19999999999999999999", XJRegex_Basic, XJRegexError_None},
+        {"a{384950351}", XJRegex_ECMAScript, XJRegexError_Space},
+        {"(a{1000}){1000}", XJRegex_ECMAScript, XJRegexError_Space},
+        {"x(ab|c{2}){3,40000}y", XJRegex_ECMAScript, XJRegexError_Space},
+        {"\\(a\\{1000\\}\\)\\{1000\\}", XJRegex_Basic, XJRegexError_Space},
+        {"(a{100}){100}", XJRegex_ECMAScript, XJRegexError_None},
+        {"[a{1000}]{1000}", XJRegex_ECMAScript, XJRegexError_None},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.pattern);
