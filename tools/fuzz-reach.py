@@ -85,10 +85,20 @@ def main():
                         if covered:
                             by_harness.setdefault(key, set()).add(harness)
                         break
+    def reason_of(name):
+        if name in reasons:
+            return reasons[name]
+        for key, reason in reasons.items():
+            if key.endswith("*") and name.startswith(key[:-1]):
+                return reason.split(":", 1)[-1].strip()
+        return None
+
     total_ok = True
     for group, _ in GROUPS:
         names = sorted(n for (g, n) in seen if g == group)
-        listed = [n for n, r in reasons.items() if r.startswith(group + ":") and (group, n) not in seen]
+        listed = [
+            n for n, r in reasons.items() if r.startswith(group + ":") and not n.endswith("*") and (group, n) not in seen
+        ]
         reached = [n for n in names if seen[(group, n)]]
         count = len(names) + len(listed)
         share = 100.0 * len(reached) / count if count else 0.0
@@ -97,9 +107,10 @@ def main():
             total_ok = False
         for n in names:
             if not seen[(group, n)]:
-                print("    unreached %s%s" % (n, ("  -- " + reasons[n]) if n in reasons else ""))
+                reason = reason_of(n)
+                print("    unreached %s%s" % (n, ("  -- " + reason) if reason else ""))
         for n in sorted(listed):
-            print("    unreached %s  -- %s" % (n, reasons[n]))
+            print("    unreached %s  -- %s" % (n, reasons[n].split(":", 1)[-1].strip()))
     return 0 if total_ok else 1
 
 

@@ -86,6 +86,7 @@ Opened& Open(size_t index)
     if (!o.sim->LoadModel(kModels[index].name)) {
         return o;
     }
+    o.sim->SetNetworkLink();
     o.sim->SelectNetworkOutput();
     o.logs.AddLogFile(fuzzsupport::LogSink());
     ZKSensor* sensor = ZKSensor::CreateSensor(kModels[index].type, &o.logs);
