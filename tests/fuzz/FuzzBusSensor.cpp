@@ -10,7 +10,7 @@
 //     2 answer length                  answer cut to length bytes
 //     3 answer position value          answer byte xor value, checksum mended
 //     4 n bytes[n]                     bytes received on the line (a stream)
-//     5 answer                         that answer left out
+//     5 answer                         that answer left out (the first such record)
 // Answers are counted from 0 in the order the sensor sends its requests.
 #include "Core/ZKSensor.h"
 #include "FuzzLogSink.h"
@@ -163,6 +163,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         blocks[{b.index, b.page}] = b.bytes;
     }
     Plan plan;
+    int leftOut = 0;
     size_t at = 2;
     auto byte = [&](uint8_t missing = 0) { return at < size ? data[at++] : missing; };
     while (at < size) {
@@ -178,6 +179,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             }
         } else if (kind <= 3 || kind == 5) {
             const size_t answer = byte();
+            // One answer left out costs the sensor's answer time (some
+            // 400 ms); more would only make the input slow.
+            if (kind == 5 && leftOut++ > 0) {
+                continue;
+            }
             AnswerChange change{kind, kind == 5 ? 0 : size_t(byte()), kind == 1 || kind == 3 ? byte() : uint8_t(0)};
             plan.answers[answer].push_back(change);
         } else if (kind == 4) {
@@ -204,9 +210,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         p.SetParameter("IP_Port", XJStringA("fake"), true);
         p.SetParameter("IP_AutomaticMode", int32_t(1), true);
         p.SetParameter("CP_BaseLevelTimeout", 0.0, true);
-        for (const char* step : {"CP_InitAtOpenTimeout", "CP_InitAfterOpenTimeout", "CP_AutomaticSetupTimeout"}) {
-            p.SetParameter(step, 0.0, true);
-        }
         if (sensor->Open(p) == 0) {
             ParamExchange command{XJStringA(kCommands[data[1] % (sizeof kCommands / sizeof kCommands[0])])};
             command.SetParameter("CP_SensorAnswerTimeout", 0.0, true);
