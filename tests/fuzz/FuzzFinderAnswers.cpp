@@ -5,6 +5,7 @@
 // through the checks the loop makes before keeping a device (similar
 // sensor, duplicates, XPort merge), twice so that the second is a duplicate.
 #include "Core/ZKSensor.h"
+#include "Finder/DiscoveryFrames.h"
 #include "Finder/UDPSensorBrowser.h"
 #include "FuzzLogSink.h"
 
@@ -70,7 +71,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             accepted = browser.ProcessProfinetAnswer(result, packet.data(), length);
             break;
         case 5:
-            browser.CheckEncapsulationHeader(packet.data(), length, uint16(data[1]));
+            // As the EtherNet/IP handler calls it: on a whole header at least.
+            if (length >= Discovery::kEncapsulationHeaderSize) {
+                browser.CheckEncapsulationHeader(packet.data(), length, uint16(data[1]));
+            }
             break;
         default:
             browser.CheckGVCPHeader(packet.data(), length, 0, 3, uint16(length > 8 ? length - 8 : 0));
