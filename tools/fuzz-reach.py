@@ -87,9 +87,11 @@ def main():
                         break
     def reason_of(name):
         if name in reasons:
-            return reasons[name]
+            return reasons[name].split(":", 1)[-1].strip()
         for key, reason in reasons.items():
-            if key.endswith("*") and name.startswith(key[:-1]):
+            if (key.endswith("*") and name.startswith(key[:-1])) or (
+                key.startswith("~") and re.search(key[1:], name)
+            ):
                 return reason.split(":", 1)[-1].strip()
         return None
 
@@ -97,12 +99,18 @@ def main():
     for group, _ in GROUPS:
         names = sorted(n for (g, n) in seen if g == group)
         listed = [
-            n for n, r in reasons.items() if r.startswith(group + ":") and not n.endswith("*") and (group, n) not in seen
+            n
+            for n, r in reasons.items()
+            if r.startswith(group + ":") and not n.endswith("*") and not n.startswith("~") and (group, n) not in seen
         ]
         reached = [n for n in names if seen[(group, n)]]
         count = len(names) + len(listed)
         share = 100.0 * len(reached) / count if count else 0.0
-        print("%-18s %4d of %4d reached (%5.1f %%)" % (group, len(reached), count, share))
+        explained = sum(1 for n in names if not seen[(group, n)] and reason_of(n)) + len(listed)
+        print(
+            "%-18s %4d of %4d reached (%5.1f %%), %d unreached with a reason"
+            % (group, len(reached), count, share, explained)
+        )
         if share < 90.0:
             total_ok = False
         for n in names:
