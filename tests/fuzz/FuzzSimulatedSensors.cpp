@@ -9,7 +9,8 @@
 //   the rest: bytes on the data connection (packet headers, output
 //   descriptions, frames; the command line where there is no data
 //   connection), taken by TransferData; with byte 1 bit 6 they are the
-//   answer to the command named up to their first LF instead.
+//   answer to the command named up to their first LF instead (nothing
+//   after it: the model's own answer).
 #include "AsciiSensorSim.h"
 #include "Core/ZKSensor.h"
 #include "FuzzLogSink.h"
@@ -165,8 +166,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (lf != std::string::npos) {
             ParamExchange command{XJStringA(rest.substr(0, lf).c_str())};
             command.SetParameter("CP_SensorAnswerTimeout", 0.0, true);
+            // Nothing after the LF: the device answers as its script says.
             g_Answer = rest.substr(lf + 1);
-            g_AnswerPending = true;
+            g_AnswerPending = !g_Answer.empty();
             sensor.SensorCommand(command);
             g_AnswerPending = false;
         }
