@@ -188,6 +188,15 @@ bool AsciiSensorSim::StartPty()
     return started;
 }
 
+void AsciiSensorSim::SetNetworkLink()
+{
+    m_Network.store(true);
+    std::lock_guard<std::mutex> lock(m_Lock);
+    if (m_Dialect) {
+        m_Dialect->SetLink(true);
+    }
+}
+
 bool AsciiSensorSim::StartTcp(uint16_t port)
 {
     StopStream();

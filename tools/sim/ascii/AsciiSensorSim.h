@@ -278,6 +278,9 @@ public:
 
     bool StartPty();
     bool StartTcp(uint16_t port = 0);
+    // Answers and stream bytes as over TCP without starting a link, for
+    // AnswerLine and StreamBytes in the caller's process.
+    void SetNetworkLink();
     void Stop();
     const std::string& PortPath() const { return m_Device.PortPath(); }
     uint16_t TcpPort() const { return m_Device.TcpPort(); }

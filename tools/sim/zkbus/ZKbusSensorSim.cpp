@@ -1073,9 +1073,22 @@ void ZKbusSensorSim::StreamDue()
     }
 }
 
+std::vector<uint8_t> ZKbusSensorSim::Exchange(const std::vector<uint8_t>& request)
+{
+    std::vector<uint8_t> answer;
+    m_Captured = &answer;
+    HandleInput(request);
+    m_Captured = nullptr;
+    return answer;
+}
+
 void ZKbusSensorSim::Send(std::vector<uint8_t> telegram)
 {
     if (telegram.empty()) {
+        return;
+    }
+    if (m_Captured) {
+        m_Captured->insert(m_Captured->end(), telegram.begin(), telegram.end());
         return;
     }
     // On another rate the driver sees nothing useful.

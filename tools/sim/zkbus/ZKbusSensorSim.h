@@ -199,6 +199,11 @@ public:
     // 0x80 of the map, else one built from the active value configuration.
     std::vector<uint8_t> MeasureBlock(uint64_t blockNumber) const;
 
+    // Without a line (not started): the telegrams the sensor answers the
+    // request bytes with, at once and unpaced; for fuzzing the driver's
+    // readers in one process.
+    std::vector<uint8_t> Exchange(const std::vector<uint8_t>& request);
+
 private:
     struct Rounded {
         int offset;
@@ -271,6 +276,8 @@ private:
     uint32_t m_State = 0;
     uint8_t m_StreamMaster = 1;
     bool m_AwaitingAck = false;
+    // Where Send puts the telegrams during Exchange.
+    std::vector<uint8_t>* m_Captured = nullptr;
     uint64_t m_BlocksMade = 0;
     double m_NextStreamMs = 0.0;
     uint64_t m_StreamLimit = 0;
