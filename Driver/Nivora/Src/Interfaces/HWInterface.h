@@ -150,6 +150,10 @@ public:
 
     // Called by a subclass when the other side closed its connection.
     void InterfaceClosed();
+    // The owner's verdict on such a close: the link is gone for good. Every
+    // wait for its bytes, running or later, ends at once as a time-out.
+    void EndWaitsForLostLink();
+    bool IsLinkLost() const { return m_LinkLost.load(); }
 
     // The abort of the search that probes through this interface (null:
     // none). While it is set every wait for the device ends at once as a
@@ -190,6 +194,7 @@ protected:
     std::atomic<bool> m_ThreadActive{false};
     std::atomic<bool> m_ReportLineErrors{true};
     std::atomic<XJEvent*> m_AbortEvent{nullptr};
+    std::atomic<bool> m_LinkLost{false};
     XJThread m_ReadThread;
     XJLogFileList* m_HWLogs;
     HWSensorHooks* m_Owner;
