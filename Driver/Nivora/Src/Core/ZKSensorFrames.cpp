@@ -928,9 +928,11 @@ ERR_CODE ZKSensor::TransferData(int32* rawValues, double* scaledValues, int32 ca
     XJReadTimestamps stamps;
     int32 bytes = 0;
     uint32 resets = 0;
+    // In the reader's order: the data lock, under which the frame layout
+    // changes and is described, before the ring buffer's read lock, so
+    // that the frames are counted and read with one length.
+    dev->m_BufferWriteLock.Enter();
     ring.Lock(XJRingBuffer::kLockRead);
-    // The frame layout is read under the lock a reader changes it under,
-    // so that the frames are counted and read with one length.
     const int32 vpf = ValsPerFrameForTransferData();
     const int32 maxFrames = vpf > 0 ? std::max(capacity, 0) / vpf : 0;
     const int32 bpf = BytesPerFrameInRingBuffer();
@@ -965,6 +967,7 @@ ERR_CODE ZKSensor::TransferData(int32* rawValues, double* scaledValues, int32 ca
         bytes = got;
     }
     ring.Unlock(XJRingBuffer::kLockRead);
+    dev->m_BufferWriteLock.Leave();
 
     int32 written = 0;
     if (bytes > 0) {
@@ -1018,6 +1021,8 @@ ERR_CODE ZKSensor::Poll(int32* rawValues, double* scaledValues, int32 wanted)
     dev->ReadFromHW(false);
 
     XJRingBuffer& ring = dev->m_RingBuffer;
+    // The reader's order, as in TransferData.
+    dev->m_BufferWriteLock.Enter();
     ring.Lock(XJRingBuffer::kLockRead);
     int32 frames = 0;
     int32 startOffset = 0;
@@ -1027,6 +1032,7 @@ ERR_CODE ZKSensor::Poll(int32* rawValues, double* scaledValues, int32 wanted)
     }
     if (framesWanted < 0 || frames < framesWanted) {
         ring.Unlock(XJRingBuffer::kLockRead);
+        dev->m_BufferWriteLock.Leave();
         if (m_LostConnectionText.load()) {
             return ConnectionLostError();
         }
@@ -1053,6 +1059,7 @@ ERR_CODE ZKSensor::Poll(int32* rawValues, double* scaledValues, int32 wanted)
     int32 copied = 0;
     ring.Peek(m_TransferBuffer.data(), offset, len, &copied);
     ring.Unlock(XJRingBuffer::kLockRead);
+    dev->m_BufferWriteLock.Leave();
 
     // The conversion works on a copy of the time-stamp state that is then
     // dropped: polling does not move the time base of the transfers.

@@ -6,9 +6,12 @@
 // Received bytes enter m_RingBuffer only through the owner's
 // ProcessReadDataToRingBuffer, under m_BufferWriteLock.
 //
-// Lock order: m_DeviceReadLock, then m_BufferWriteLock, then the ring
-// buffer's write lock and then its read lock. m_ErrorLock is the owner lock
-// of both error holders and is held only briefly.
+// Lock order, for the reader and for every caller alike: m_DeviceReadLock,
+// then m_BufferWriteLock, then the ring buffer's write lock and then its
+// read lock. A caller that needs the data lock while it counts or reads
+// frames (the frame layout changes under it) takes it before the read
+// lock, never inside. m_ErrorLock is the owner lock of both error holders
+// and is held only briefly.
 #pragma once
 
 #include "Base/ErrorMsg.h"
