@@ -19,6 +19,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -26,9 +27,11 @@
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QMimeData>
+#include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTimer>
@@ -466,25 +469,33 @@ TEST(MainWindowQuestions, QuitWithTheVideoModeOn)
     EXPECT_FALSE(window.isVisible());
 }
 
-// Closes the help box when it shows and keeps its text.
+// Closes the help box when it shows and keeps its text, and where it lay
+// on the screen with its button.
 class HelpBoxCloser : public QObject {
 public:
     HelpBoxCloser()
     {
         connect(&m_timer, &QTimer::timeout, this, [this]() {
             for (QWidget* w : QApplication::topLevelWidgets()) {
-                auto* box = qobject_cast<QMessageBox*>(w);
-                if (box && box->isVisible()) {
-                    text = box->text();
-                    title = box->windowTitle();
-                    box->accept();
-                }
+                auto* box = qobject_cast<QDialog*>(w);
+                if (!box || !box->isVisible() || box->objectName() != QLatin1String("commandLineHelp"))
+                    continue;
+                const QLabel* label = box->findChild<QLabel*>();
+                const QPushButton* ok = box->findChild<QPushButton*>();
+                text = label ? label->text() : QString();
+                title = box->windowTitle();
+                frame = box->geometry();
+                if (ok && ok->isVisible())
+                    button = QRect(ok->mapToGlobal(QPoint(0, 0)), ok->size());
+                box->accept();
             }
         });
         m_timer.start(20);
     }
     QString text;
     QString title;
+    QRect frame;
+    QRect button;
 
 private:
     QTimer m_timer;
@@ -509,6 +520,11 @@ TEST(ProgramCommandLine, HelpBoxThenTheStart)
         HelpBoxCloser closer;
         processCommandLine(QStringList{"/opt/Sorvex/Sorvex"} + row.arguments, window);
         EXPECT_EQ(closer.title, QStringLiteral("Command line help")) << row.name;
+        // The 59 lines scroll in a box that fits the screen, with its button.
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        EXPECT_TRUE(screen.contains(closer.frame)) << row.name;
+        EXPECT_TRUE(closer.frame.contains(closer.button)) << row.name;
+        EXPECT_FALSE(closer.button.isEmpty()) << row.name;
         EXPECT_EQ(closer.text.count(QStringLiteral("\r\n")), row.lines) << row.name;
         EXPECT_TRUE(closer.text.endsWith(QStringLiteral("\r\n"))) << row.name;
         // Nothing after the help switch is looked at.
