@@ -197,6 +197,9 @@ TEST_P(LostConnectionWindow, TheLossShowsAtOnceAndTheSensorConnectsAgain)
     emit SignalManager::instance()->requestSensorDisconnect(QStringLiteral("disconnect"));
     ASSERT_TRUE(waitFor([&]() { return window->activeInstance() == nullptr && window->pages().size() == 1; }));
     EXPECT_FALSE(status->toolStatus().testFlag(StatusBar::ToolStatusConnectionLost));
+    // The loss went with its connection: its lasting message too.
+    EXPECT_FALSE(status->statusText().startsWith(QStringLiteral("Connection lost")))
+        << status->statusText().toStdString();
     EXPECT_TRUE(shownOverlayTexts(*window).isEmpty());
 
     // The sensor back (here: a new one where it was) plots again.
