@@ -7,6 +7,7 @@
 
 #include "General/QtSorvex/ProgramStart.h"
 
+#include "DAQ/sensordaqhandler.h"
 #include "Dialogs/DAQ/daqplugin.h"
 #include "General/CLogMessageDisplay.h"
 #include "General/OverlayKombi.h"
@@ -467,6 +468,34 @@ TEST(MainWindowQuestions, QuitWithTheVideoModeOn)
     EXPECT_NE(std::find(names.begin(), names.end(), "Set_VideoModeOff"), names.end());
     EXPECT_EQ(window.activeInstance(), nullptr);
     EXPECT_FALSE(window.isVisible());
+}
+
+// With the link gone the sensor cannot switch its video off: the close asks
+// nothing (the question would lie under the loss overlay) and disconnects.
+TEST(MainWindowQuestions, QuitAfterTheLinkIsGoneAsksNothing)
+{
+    WindowFixture f;
+    QtSorvex& window = f.open();
+    FakeNivora::onCommand("Get_PossibleVideoSignals", [](FakeNivora::Instance& in) {
+        in.setInt("SA_PossibleVideoSignalsCnt", 1);
+        in.setInt("SA_ChannelCnt", 1);
+        in.setText("SA_DisableVideoModeCmd", "S_Command=Set_VideoModeOff");
+        in.setText("SA_ReadSignalCmd", "S_Command=Get_VideoSignal");
+        return 0;
+    });
+    ASSERT_NE(nullptr, connectTo(window, serialSensor(kPRX4986)));
+    const int handle = FakeNivora::lastHandle();
+    window.show();
+    SignalOutputStream* stream = window.activeInstance()->getService<SignalOutputStream>();
+    ASSERT_NE(nullptr, stream);
+    FakeNivora::instance(handle)->failEveryDataAvail(-7, "-7 (ERR_HW_COMMUNICATION): closed unexpected!");
+    stream->startDAQ(0);
+    ASSERT_TRUE(waitFor([&]() { return stream->isConnectionLost(); }));
+
+    EXPECT_TRUE(window.close());
+    EXPECT_EQ(window.activeInstance(), nullptr);
+    const std::vector<std::string> names = FakeNivora::commandNames(handle);
+    EXPECT_EQ(std::find(names.begin(), names.end(), "Set_VideoModeOff"), names.end());
 }
 
 // Closes the help box when it shows and keeps its text, and where it lay
