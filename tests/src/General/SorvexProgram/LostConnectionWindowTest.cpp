@@ -307,11 +307,17 @@ TEST_F(FailedOpenWindow, TheStatusNamesThePortThatDidNotOpen)
     auto* table = status->findChild<QTableWidget*>(QStringLiteral("logMessageDisplayTable"));
     ASSERT_NE(nullptr, table);
     ASSERT_TRUE(waitFor([&]() { return table->rowCount() > 0 && table->window()->isVisible(); }));
+    QTableWidgetItem* message = nullptr;
+    ASSERT_TRUE(waitFor([&]() {
+        for (int row = table->rowCount() - 1; row >= 0 && !message; --row) {
+            QTableWidgetItem* item = table->item(row, 3);
+            if (item && item->text().startsWith(QStringLiteral("-2 (ERR_CANNOT_OPEN)")) && item->text().contains(port))
+                message = item;
+        }
+        return message != nullptr;
+    }));
+    table->scrollToItem(message);
     runFor(300);
-    const int last = table->rowCount() - 1;
-    QTableWidgetItem* message = table->item(last, 3);
-    ASSERT_NE(nullptr, message);
-    EXPECT_TRUE(message->text().contains(port)) << message->text().toStdString();
     const QRect cell = table->visualItemRect(message);
     const QRect needed = table->fontMetrics().boundingRect(QRect(0, 0, cell.width() - 8, 10000),
                                                            Qt::TextWordWrap | Qt::AlignLeft, message->text());
