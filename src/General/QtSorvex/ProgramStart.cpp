@@ -155,14 +155,18 @@ void showHelp(const QStringList& arguments)
     text->setContentsMargins(8, 8, 8, 8);
     auto* scroll = new QScrollArea;
     scroll->setWidget(text);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // The text keeps its own size (its longest line), and the area
+    // scrolls both ways where the screen is smaller.
+    scroll->setWidgetResizable(false);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok);
     buttons->button(QDialogButtonBox::Ok)->setDefault(true);
     QObject::connect(buttons, &QDialogButtonBox::accepted, &box, &QDialog::accept);
     auto* layout = new QVBoxLayout(&box);
     layout->addWidget(scroll);
     layout->addWidget(buttons);
+
+    text->ensurePolished();
+    text->resize(text->sizeHint());
 
     const QScreen* screen = QGuiApplication::primaryScreen();
     const QRect available = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);

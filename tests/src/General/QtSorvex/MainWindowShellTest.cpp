@@ -516,6 +516,9 @@ public:
                 frame = box->geometry();
                 if (ok && ok->isVisible())
                     button = QRect(ok->mapToGlobal(QPoint(0, 0)), ok->size());
+                const QString artifacts = QCoreApplication::applicationDirPath() + "/../test-artifacts/MainWindow";
+                QDir().mkpath(artifacts);
+                box->grab().save(artifacts + "/command-line-help.png");
                 box->accept();
             }
         });
