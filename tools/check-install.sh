@@ -104,6 +104,13 @@ stage() {
         for link in $(grep -E '/designer/lib[A-Za-z]+\.so$' "$BUILD/install_manifest.txt"); do
             [ -L "$link" ] || fail "$link is no link"
         done
+        # Under /usr/local they are in the folder Debian's Qt searches itself.
+        qmake=$(command -v qmake || echo /usr/lib/qt5/bin/qmake)
+        if [ "$PREFIX" = /usr/local ] && [ -x "$qmake" ]; then
+            designer="$STAGE$("$qmake" -query QT_INSTALL_PLUGINS)/designer"
+            [ -L "$designer/libKestrine.so" ] || fail "no designer plug-in link in Qt's folder $designer"
+            echo "check-install: the designer plug-ins are linked in Qt's own folder ${designer#"$STAGE"}"
+        fi
     fi
     echo "check-install: installed into $ROOT; $count ELF files, RUNPATH \$ORIGIN-relative or in $PREFIX"
 }

@@ -193,6 +193,7 @@ in_chroot() {
     OUT=$(cd "$1" && pwd)
     ls "$OUT"/libnivora1_*.deb >/dev/null 2>&1 || fail "no packages in $OUT (check-package.sh debs $OUT first)"
     ROOT="$OUT/chroot"
+    ! grep -qF " $ROOT/" /proc/mounts || fail "$ROOT has mounts"
     rm -rf "$ROOT"
     # The chroot reaches the archive the way this machine's apt does.
     aptopts=""
@@ -211,7 +212,10 @@ in_chroot() {
         mount -t sysfs sys '$ROOT/sys' && mount -t tmpfs tmp '$ROOT/tmp' && chroot '$ROOT' sh /debs/run.sh" 2>&1 | tee "$OUT/chroot.log"
     rc=$?
     set -e
-    [ "${KEEP:-0}" = 1 ] || rm -rf "$ROOT"
+    # The mounts lived in the private namespace only; never remove through one.
+    if [ "${KEEP:-0}" != 1 ] && ! grep -qF " $ROOT/" /proc/mounts; then
+        rm -rf "$ROOT"
+    fi
     grep -q '^chroot: purged, nothing left' "$OUT/chroot.log" || fail "the chroot checks failed"
 }
 
