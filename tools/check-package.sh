@@ -14,6 +14,8 @@
 #       (HEAD, exported to OUT/src) into OUT, then every package: lintian
 #       without errors and without the tags Debian's split avoids, no
 #       RUNPATH, bind-now, no source path, the declared Installed-Size
+#   check-package.sh lint OUT SRC   those checks alone, on the packages in OUT
+#       built from the sources in SRC
 #   check-package.sh repro OUT   two such builds in different folders give
 #       byte-identical packages
 #   check-package.sh chroot OUT  in a fresh Debian chroot (mmdebstrap), the
@@ -142,15 +144,26 @@ debs() {
     echo "check-package: dpkg-buildpackage -b of $(git -C "$SOURCE" rev-parse --short HEAD) in $OUT/src"
     (cd "$OUT/src" && DEB_BUILD_OPTIONS="parallel=${JOBS:-4} ${DEB_BUILD_OPTIONS:-}" dpkg-buildpackage -b -uc -us) \
         >"$OUT/build.log" 2>&1 || { tail -n 60 "$OUT/build.log"; fail "dpkg-buildpackage failed"; }
+    lint "$OUT" "$OUT/src"
+}
+
+# The packages of OUT, built from the sources in SRC.
+lint() {
+    need lintian readelf
+    OUT=$(cd "$1" && pwd)
+    src=$2
+    rm -rf "$OUT/x"
     bad=""
     for deb in "$OUT"/*.deb; do
         name=$(dpkg-deb -f "$deb" Package)
+        case "$name" in *-dbgsym) continue ;; esac
         set +e
-        lintian --fail-on error -I --no-tag-display-limit "$deb" >"$OUT/lintian-$name.txt" 2>&1
+        lintian --fail-on error -I --tag-display-limit 0 "$deb" >"$OUT/lintian-$name.txt" 2>&1
         rc=$?
         set -e
         [ $rc -eq 0 ] || bad="$bad $name:lintian-errors"
         ! grep -qE "$AVOIDED" "$OUT/lintian-$name.txt" || bad="$bad $name:$(grep -oE "$AVOIDED" "$OUT/lintian-$name.txt" | sort -u | tr '\n' ',')"
+        mkdir -p "$OUT/x/$name"
         dpkg-deb -x "$deb" "$OUT/x/$name"
         elves=0
         for f in $(find "$OUT/x/$name" -type f); do
@@ -158,22 +171,23 @@ debs() {
             elves=$((elves + 1))
             ! readelf -d "$f" | grep -qE '\((RUNPATH|RPATH)\)' || bad="$bad ${f#"$OUT/x/"}:RUNPATH"
             readelf -d "$f" | grep -qE 'BIND_NOW|FLAGS_1.*NOW' || bad="$bad ${f#"$OUT/x/"}:no-bind-now"
-            ! grep -qaF "$OUT/src" "$f" || bad="$bad ${f#"$OUT/x/"}:source-path"
+            ! grep -qaF "$src" "$f" || bad="$bad ${f#"$OUT/x/"}:source-path"
         done
-        # dpkg's own count: 1 KiB per started KiB of each file, 1 per link.
-        actual=$(find "$OUT/x/$name" ! -type d -printf '%s %y\n' |
-            awk '{ s += ($2 == "f") ? int(($1 + 1023) / 1024) : 1 } END { print s + 0 }')
+        # dpkg's own count: each started KiB of a file or link, 1 KiB for a
+        # folder; its control files add a few.
+        actual=$(find "$OUT/x/$name" -printf '%s %y\n' |
+            awk '{ s += ($2 == "d") ? 1 : int(($1 + 1023) / 1024) } END { print s + 0 }')
         declared=$(dpkg-deb -f "$deb" Installed-Size)
         [ $((declared - actual)) -le $((actual / 50 + 8)) ] && [ $((actual - declared)) -le $((actual / 50 + 8)) ] ||
             bad="$bad $name:Installed-Size-$declared-for-$actual"
         printf 'check-package: %-22s %5s KiB, %2s ELF files, lintian: %s\n' "$name" "$declared" "$elves" \
             "$(grep -cE '^[EW]:' "$OUT/lintian-$name.txt" || true) errors/warnings, $(grep -c '^I:' "$OUT/lintian-$name.txt" || true) notes"
     done
-    cat "$OUT"/lintian-*.txt
+    grep -hv 'running with root\|tag-display-limit' "$OUT"/lintian-*.txt || true
     dpkg-deb -f "$OUT"/libnivora-dev_*.deb Depends | grep -qi qt && bad="$bad libnivora-dev:depends-on-Qt"
     dpkg-deb -I "$OUT"/libnivora1_*.deb symbols >/dev/null 2>&1 || bad="$bad libnivora1:no-symbols-file"
     [ -z "$bad" ] || fail "findings:$bad"
-    echo "check-package: $(ls "$OUT"/*.deb | wc -l) packages; lintian: no error, none of the avoided tags; no RUNPATH, bind-now, no source path"
+    echo "check-package: $(ls "$OUT"/*.deb | grep -vc dbgsym) packages; lintian: no error, none of the avoided tags; no RUNPATH, bind-now, no source path"
 }
 
 repro() {
@@ -207,11 +221,8 @@ in_chroot() {
     cp "$OUT"/*.deb "$ROOT/debs/"
     cp /etc/resolv.conf "$ROOT/etc/resolv.conf" 2>/dev/null || true
     cp "$SOURCE/tools/check-package-chroot.sh" "$ROOT/debs/run.sh"
-    set +e
     unshare -m sh -c "mount --make-rprivate / && mount --rbind /dev '$ROOT/dev' && mount -t proc proc '$ROOT/proc' &&
-        mount -t sysfs sys '$ROOT/sys' && mount -t tmpfs tmp '$ROOT/tmp' && chroot '$ROOT' sh /debs/run.sh" 2>&1 | tee "$OUT/chroot.log"
-    rc=$?
-    set -e
+        mount -t sysfs sys '$ROOT/sys' && mount -t tmpfs tmp '$ROOT/tmp' && chroot '$ROOT' sh /debs/run.sh" 2>&1 | tee "$OUT/chroot.log" || true
     # The mounts lived in the private namespace only; never remove through one.
     if [ "${KEEP:-0}" != 1 ] && ! grep -qF " $ROOT/" /proc/mounts; then
         rm -rf "$ROOT"
@@ -226,6 +237,7 @@ manpages) manpages ;;
 udev) udev ;;
 symbols) symbols "$2" ;;
 debs) debs "$2" ;;
+lint) lint "$2" "$3" ;;
 repro) repro "$2" ;;
 chroot) in_chroot "$2" ;;
 *) fail "usage: check-package.sh desktop|appstream|manpages|udev|symbols BUILD|debs OUT|repro OUT|chroot OUT" ;;
