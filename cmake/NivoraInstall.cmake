@@ -28,7 +28,7 @@ install(TARGETS Nivora EXPORT NivoraTargets
     LIBRARY DESTINATION "${CMAKE_INSTALL_LIBDIR}" COMPONENT Runtime NAMELINK_COMPONENT Development
     PUBLIC_HEADER DESTINATION "${NIVORA_INSTALL_INCLUDEDIR}" COMPONENT Development)
 
-# The prefix of nivora.pc is the one installed to (`--prefix`, CPack's), so
+# The prefix of nivora.pc is the one installed to (`--prefix`), so
 # the file is written at install time.
 set(NIVORA_PC_PREFIX "@NIVORA_PC_PREFIX@")
 configure_file("${PROJECT_SOURCE_DIR}/cmake/nivora.pc.in" "${PROJECT_BINARY_DIR}/nivora.pc.in" @ONLY)
