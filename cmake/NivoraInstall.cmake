@@ -91,10 +91,12 @@ if(NIVORA_BUILD_QT)
     file(RELATIVE_PATH _qt_plugins_rel "${_qt_prefix}" "${_qt_plugins}")
     set(NIVORA_INSTALL_QTPLUGINDIR "" CACHE STRING
         "Plug-in folder for the designer plug-ins (relative: below the prefix); empty: Qt's own for /usr and /usr/local, else below the prefix")
-    if(NIVORA_INSTALL_QTPLUGINDIR)
+    # Qt's own layout (what older trees kept here) counts as the default.
+    set(_plugins_custom OFF)
+    set(_plugins_rel "${_qt_plugins_rel}")
+    if(NIVORA_INSTALL_QTPLUGINDIR AND NOT NIVORA_INSTALL_QTPLUGINDIR STREQUAL _qt_plugins_rel)
+        set(_plugins_custom ON)
         set(_plugins_rel "${NIVORA_INSTALL_QTPLUGINDIR}")
-    else()
-        set(_plugins_rel "${_qt_plugins_rel}")
     endif()
 
     file(RELATIVE_PATH _designer_to_lib "/${_plugins_rel}/designer" "/${CMAKE_INSTALL_LIBDIR}")
@@ -117,7 +119,7 @@ if(NIVORA_BUILD_QT)
     # Qt without QT_PLUGIN_PATH, so there the links go into Qt's own folder.
     install(CODE "
         set(_prefix \"\${CMAKE_INSTALL_PREFIX}\")
-        if(\"${NIVORA_INSTALL_QTPLUGINDIR}\" STREQUAL \"\" AND
+        if(NOT ${_plugins_custom} AND
            (_prefix STREQUAL \"${_qt_prefix}\" OR _prefix STREQUAL \"/usr/local\"))
             set(_nivora_designer \"${_qt_plugins}/designer\")
         elseif(IS_ABSOLUTE \"${_plugins_rel}\")
