@@ -10,13 +10,14 @@
 #                                debian/libnivora1.symbols names exactly the
 #                                exports of BUILD/lib/libNivora.so
 # Slow (a full package build each; not in the suite):
-#   check-package.sh debs OUT    dpkg-buildpackage -b of the commit checked out
-#       (HEAD, exported to OUT/src) into OUT, then every package: lintian
+#   check-package.sh debs OUT [REV]
+#       dpkg-buildpackage -b of a commit (HEAD; exported to OUT/src) into OUT, then every package: lintian
 #       without errors and without the tags Debian's split avoids, no
 #       RUNPATH, bind-now, no source path, the declared Installed-Size
 #   check-package.sh lint OUT SRC   those checks alone, on the packages in OUT
 #       built from the sources in SRC
-#   check-package.sh repro OUT   two such builds in different folders give
+#   check-package.sh repro OUT [REV]
+#       two such builds of one commit, in different folders, give
 #       byte-identical packages
 #   check-package.sh chroot OUT  in a fresh Debian chroot (mmdebstrap), the
 #       packages of OUT: libnivora-dev alone pulls no Qt package, a
@@ -137,11 +138,12 @@ debs() {
     need git dpkg-buildpackage dh lintian readelf
     mkdir -p "$1"
     OUT=$(cd "$1" && pwd)
+    rev=$(git -C "$SOURCE" rev-parse --verify "${2:-HEAD}^{commit}")
     rm -rf "$OUT/src" "$OUT/x"
     rm -f "$OUT"/*.deb "$OUT"/*.ddeb "$OUT"/*.buildinfo "$OUT"/*.changes
     mkdir "$OUT/src"
-    git -C "$SOURCE" archive HEAD | tar -x -C "$OUT/src"
-    echo "check-package: dpkg-buildpackage -b of $(git -C "$SOURCE" rev-parse --short HEAD) in $OUT/src"
+    git -C "$SOURCE" archive "$rev" | tar -x -C "$OUT/src"
+    echo "check-package: dpkg-buildpackage -b of $(git -C "$SOURCE" rev-parse --short "$rev") in $OUT/src"
     (cd "$OUT/src" && DEB_BUILD_OPTIONS="parallel=${JOBS:-4} ${DEB_BUILD_OPTIONS:-}" dpkg-buildpackage -b -uc -us) \
         >"$OUT/build.log" 2>&1 || { tail -n 60 "$OUT/build.log"; fail "dpkg-buildpackage failed"; }
     lint "$OUT" "$OUT/src"
@@ -192,13 +194,14 @@ lint() {
 
 repro() {
     mkdir -p "$1"
-    OUT=$(cd "$1" && pwd)
-    debs "$OUT/a"
-    debs "$OUT/b"
-    (cd "$OUT/a" && sha256sum ./*.deb) >"$OUT/a.sha256"
-    (cd "$OUT/b" && sha256sum ./*.deb) >"$OUT/b.sha256"
-    cat "$OUT/a.sha256"
-    diff "$OUT/a.sha256" "$OUT/b.sha256" || fail "the two builds differ"
+    twice=$(cd "$1" && pwd)
+    commit=$(git -C "$SOURCE" rev-parse --verify "${2:-HEAD}^{commit}")
+    debs "$twice/a" "$commit"
+    debs "$twice/b" "$commit"
+    (cd "$twice/a" && sha256sum ./*.deb) >"$twice/a.sha256"
+    (cd "$twice/b" && sha256sum ./*.deb) >"$twice/b.sha256"
+    cat "$twice/a.sha256"
+    diff "$twice/a.sha256" "$twice/b.sha256" || fail "the two builds differ"
     echo "check-package: two builds in different folders give byte-identical packages"
 }
 
@@ -236,9 +239,9 @@ appstream) appstream ;;
 manpages) manpages ;;
 udev) udev ;;
 symbols) symbols "$2" ;;
-debs) debs "$2" ;;
+debs) debs "$2" "${3:-HEAD}" ;;
 lint) lint "$2" "$3" ;;
-repro) repro "$2" ;;
+repro) repro "$2" "${3:-HEAD}" ;;
 chroot) in_chroot "$2" ;;
-*) fail "usage: check-package.sh desktop|appstream|manpages|udev|symbols BUILD|debs OUT|repro OUT|chroot OUT" ;;
+*) fail "usage: check-package.sh desktop|appstream|manpages|udev|symbols BUILD|debs OUT [REV]|lint OUT SRC|repro OUT [REV]|chroot OUT" ;;
 esac
