@@ -88,7 +88,7 @@ for deb in ./*.deb; do
     dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $6 }' | sed 's|^\.||' >>/tmp/our-files
 done
 # shellcheck disable=SC2086
-apt-get purge -y -q --autoremove $ours >>/debs/apt.log 2>&1 || fail "apt-get purge failed"
+apt-get purge -y -q --autoremove $ours >>/debs/apt.log 2>&1 || { tail -n 30 /debs/apt.log; fail "apt-get purge failed"; }
 left=""
 while IFS= read -r f; do
     [ ! -e "$f" ] && [ ! -L "$f" ] || left="$left $f"

@@ -221,7 +221,9 @@ in_chroot() {
     mmdebstrap --variant=apt $aptopts bookworm "$ROOT" >"$OUT/mmdebstrap.log" 2>&1 ||
         { tail -n 30 "$OUT/mmdebstrap.log"; fail "mmdebstrap failed"; }
     mkdir -p "$ROOT/debs"
-    cp "$OUT"/*.deb "$ROOT/debs/"
+    for deb in "$OUT"/*.deb; do
+        case "$deb" in *-dbgsym_*) ;; *) cp "$deb" "$ROOT/debs/" ;; esac
+    done
     cp /etc/resolv.conf "$ROOT/etc/resolv.conf" 2>/dev/null || true
     cp "$SOURCE/tools/check-package-chroot.sh" "$ROOT/debs/run.sh"
     unshare -m sh -c "mount --make-rprivate / && mount --rbind /dev '$ROOT/dev' && mount -t proc proc '$ROOT/proc' &&
