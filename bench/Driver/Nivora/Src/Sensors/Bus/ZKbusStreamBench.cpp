@@ -7,8 +7,9 @@
 // driver does: it checks each telegram's frame (start bytes, length, checksum,
 // end byte) and turns the value-major block into frames of raw values and
 // scaled ones (fixed point, 10^-3); both sides' values are folded into a
-// digest that must be equal. Both clocks start when the simulator sends its
-// first telegram. Counters: telegrams per second of both and their ratio,
+// digest that must be equal. Both clocks start when the stream is asked
+// for, before the simulator sends its first telegram (on the driver's side
+// the clock includes Set_ContinuousMode's round trip). Counters: telegrams per second of both and their ratio,
 // telegrams lost (counter gaps), E5h latency.
 #include "Nivora.h"
 
@@ -57,39 +58,6 @@ struct Digest {
         scaled += scaledValue;
     }
     bool operator==(const Digest& o) const { return raw == o.raw && scaled == o.scaled; }
-};
-
-// The moment the simulator sends its first telegram, seen by a thread that
-// watches it while the side under test starts the stream.
-class FirstTelegramClock {
-public:
-    explicit FirstTelegramClock(const NivoraSim::ZKbusSensorSim& sim)
-        : m_Watcher([this, &sim] {
-              while (!m_Stop.load() && sim.TelegramsStreamed() == 0) {
-                  std::this_thread::sleep_for(std::chrono::microseconds(20));
-              }
-              m_At = Clock::now();
-          })
-    {
-    }
-    ~FirstTelegramClock() { Stop(); }
-    Clock::time_point Start()
-    {
-        Stop();
-        return m_At;
-    }
-
-private:
-    void Stop()
-    {
-        m_Stop.store(true);
-        if (m_Watcher.joinable()) {
-            m_Watcher.join();
-        }
-    }
-    std::atomic<bool> m_Stop{false};
-    Clock::time_point m_At;
-    std::thread m_Watcher;
 };
 
 double Seconds(Clock::time_point from, Clock::time_point to)
@@ -159,7 +127,7 @@ StreamResult DrainPlain(bool paced, bool acknowledge, uint64_t telegrams)
     cfmakeraw(&raw);
     cfsetspeed(&raw, B921600);
     tcsetattr(fd, TCSANOW, &raw);
-    FirstTelegramClock first(sim);
+    const Clock::time_point start = Clock::now();
     sim.StartStreaming(1);
 
     std::vector<uint8_t> inbox;
@@ -242,7 +210,6 @@ StreamResult DrainPlain(bool paced, bool acknowledge, uint64_t telegrams)
         }
         inbox.erase(inbox.begin(), inbox.begin() + long(at));
     }
-    const Clock::time_point start = first.Start();
     close(fd);
     sim.Kill();
     const double seconds = Seconds(start, last);
@@ -280,9 +247,9 @@ StreamResult DrainDriver(bool paced, bool acknowledge, uint64_t telegrams, std::
         ReleaseSensorInstance(handle);
         return result;
     }
-    // The clock starts with the first telegram the simulator sends, which it
-    // does before the command returns.
-    FirstTelegramClock first(sim);
+    // The clock starts before the stream is asked for: the simulator sends
+    // hundreds of telegrams before the command returns.
+    const Clock::time_point start = Clock::now();
     if (ExecSCmd(handle, "Set_ContinuousMode") != 0) {
         GetError(handle, text, int32_t(sizeof text));
         error = text;
@@ -324,7 +291,6 @@ StreamResult DrainDriver(bool paced, bool acknowledge, uint64_t telegrams, std::
         // millisecond instead of spinning on the call.
         std::this_thread::sleep_for(std::chrono::microseconds(500));
     }
-    const Clock::time_point start = first.Start();
     ackLatencies = sim.AcknowledgeLatencies();
     CloseSensor(handle);
     ReleaseSensorInstance(handle);
