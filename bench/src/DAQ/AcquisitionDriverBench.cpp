@@ -33,6 +33,7 @@
 #include <fcntl.h>
 #include <map>
 #include <poll.h>
+#include <string>
 #include <unistd.h>
 #include <vector>
 
@@ -186,8 +187,18 @@ Run throughTheEngine(double seconds, const Rate& rate)
     waitInEventLoop(int(seconds * 1000.0));
     device.StopStreaming();
     run.sent = std::int64_t(device.FramesSent());
-    // What was sent arrives within the poll's next passes (bounded).
-    waitInEventLoopFor([&] { return sink.check.frames >= std::int64_t(device.FramesSent()); }, 10000);
+    // What was sent arrives within the poll's next passes (bounded). The
+    // simulator may still be writing out what it had queued: the count of
+    // frames sent must hold still between two passes too.
+    std::uint64_t seen = ~std::uint64_t(0);
+    waitInEventLoopFor(
+        [&] {
+            const std::uint64_t sent = device.FramesSent();
+            const bool done = sink.check.frames >= std::int64_t(sent) && sent == seen;
+            seen = sent;
+            return done;
+        },
+        10000);
     run.seconds = std::chrono::duration<double>(SteadyClock::now() - start).count();
     run.cpuMs = cpuMs() - cpu0;
     run.sent = std::int64_t(device.FramesSent());
@@ -242,9 +253,16 @@ Run plainDrain(double seconds, const Rate& rate)
     while (SteadyClock::now() < until)
         drain(100);
     device.StopStreaming();
+    // Until the simulator has written out what it had queued and all of it is in.
     const auto deadline = SteadyClock::now() + std::chrono::seconds(10);
-    while (check.frames < std::int64_t(device.FramesSent()) && SteadyClock::now() < deadline)
-        drain(100);
+    std::uint64_t seen = ~std::uint64_t(0);
+    while (SteadyClock::now() < deadline) {
+        const bool got = drain(20);
+        const std::uint64_t sent = device.FramesSent();
+        if (!got && check.frames >= std::int64_t(sent) && sent == seen)
+            break;
+        seen = sent;
+    }
     run.seconds = std::chrono::duration<double>(SteadyClock::now() - start).count();
     run.cpuMs = cpuMs() - cpu0;
     ::close(fd);
@@ -283,8 +301,13 @@ void report(benchmark::State& state, const Run& run, bool plain)
             state.counters["cpu_vs_plain_drain"] = g_PlainCpuPerKFrame[key] / cpuPerKFrame;
     }
     state.SetItemsProcessed(run.received);
-    if (run.faults != 0 || run.received != run.sent)
-        state.SkipWithError("a frame was lost, repeated or out of order");
+    if (run.faults != 0 || run.received != run.sent) {
+        // The counters are not shown for a failed run: the figures go in the message.
+        const std::string why = "a frame was lost, repeated or out of order: " + std::to_string(run.sent) + " sent, " +
+                                std::to_string(run.received) + " received, " + std::to_string(run.faults) +
+                                " wrong values";
+        state.SkipWithError(why.c_str());
+    }
 }
 
 // One run of body, timed by its own clock, reported as plain or not.
