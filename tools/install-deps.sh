@@ -6,7 +6,7 @@ set -eu
 PACKAGES="
 build-essential cmake ninja-build ccache pkg-config git clang-format-14
 libgtest-dev libgmock-dev googletest libbenchmark-dev
-libssl-dev zlib1g-dev nlohmann-json3-dev libfftw3-dev
+libssl-dev zlib1g-dev nlohmann-json3-dev libfftw3-dev libdeflate-dev libisal-dev
 libusb-1.0-0-dev libftdi1-2 libpcap0.8
 qtbase5-dev qtbase5-dev-tools libqt5svg5-dev libqt5serialport5-dev
 qttools5-dev qttools5-dev-tools libqt5designer5

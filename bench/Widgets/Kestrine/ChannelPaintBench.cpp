@@ -2,7 +2,8 @@
 // Kestrine's buffered channel beside Qwt's QwtPlotCurve and QCustomPlot's graph, in every
 // drawing mode (antialiasing, pen width, pen style) and for data that stay, scroll or are
 // replaced every frame. Each side gets the same points, pen and image, configured as well
-// as its documentation allows for the mode. Kestrine and QCustomPlot, the faster peer, are
+// as its documentation allows for the mode, and every side draws straight into the image
+// after clearing it. Kestrine and QCustomPlot, the faster peer, are
 // timed in alternation within one run (vs_qcp: how many times faster Kestrine draws, the
 // goal 1.5); Qwt, far slower, on its own. The Kestrine run also reports how far its
 // picture lies from the peers' and from QPainter drawing every point (share of the dark
@@ -340,6 +341,8 @@ public:
             m_plot.yAxis->setTicker(QSharedPointer<QCPAxisTickerLog>::create());
         }
         m_plot.yAxis->setRange(r.top(), r.bottom());
+        // The image is cleared before each frame, as on the other sides.
+        m_plot.setBackground(Qt::NoBrush);
         // Only the curves: no axes, grid or margins.
         m_plot.axisRect()->setAutoMargins(QCP::msNone);
         m_plot.axisRect()->setMargins(QMargins(0, 0, 0, 0));
@@ -355,10 +358,11 @@ public:
                 m_graphs[c]->setData(f % 2 ? m_shifted.at(c) : m_data.at(c));
         const QRectF range = frameRange(m_mode, f);
         m_plot.xAxis->setRange(range.left(), range.right());
-        // As on screen: replot into the paint buffers, then paint the widget, which
-        // fills its background and draws the buffers.
-        m_plot.replot(QCustomPlot::rpRefreshHint);
-        m_plot.render(&image, QPoint(), QRegion(), QWidget::RenderFlags());
+        // Into the image as Kestrine draws: the image cleared once, then the layers drawn
+        // straight onto it (no paint buffers to clear and composite).
+        image.fill(Qt::white);
+        QCPPainter painter(&image);
+        m_plot.toPainter(&painter, kWidth, kHeight);
     }
 
 private:
@@ -487,9 +491,14 @@ double darkDifference(const QImage& a, const QImage& b, int reach)
 
 const Factory kKestrine = [](const Mode& m) { return std::unique_ptr<Painter>(new KestrinePainter(m)); };
 
+// Pictures count as the same when their dark pixels differ by less than this share.
+constexpr double kSamePixels = 0.02;
+
 // How Kestrine's picture of a mode compares, found once per mode (repetitions reuse it).
 struct Comparison {
     qint64 lost = 0;
+    // Share of dark pixels apart from the closest peer's picture (0 without peers).
+    double peerDifference = 0;
     std::map<std::string, double> counters;
 };
 
@@ -529,8 +538,10 @@ Comparison compare(const Mode& mode, int index)
     }
 #endif
     // 1 when the picture matches a peer's to within 2 % of the dark pixels.
-    if (anyPeer)
-        c.counters["same_pixels"] = best < 0.02 ? 1 : 0;
+    if (anyPeer) {
+        c.counters["same_pixels"] = best < kSamePixels ? 1 : 0;
+        c.peerDifference = best;
+    }
     return c;
 }
 
@@ -611,6 +622,14 @@ void Kestrine_BufferedChannel(benchmark::State& state)
     const Comparison c = compare(mode, index);
     if (c.lost > 0) {
         state.SkipWithError(QStringLiteral("%1 points not drawn").arg(c.lost).toUtf8().constData());
+        return;
+    }
+    // A figure only for the same picture on both sides.
+    if (c.peerDifference >= kSamePixels) {
+        state.SkipWithError(QStringLiteral("picture differs from the peer's: %1 % of dark pixels")
+                                .arg(c.peerDifference * 100)
+                                .toUtf8()
+                                .constData());
         return;
     }
     for (const auto& counter : c.counters)

@@ -1,18 +1,22 @@
 // Network sensors through libNivora.so on loopback: one simulated TBV8386
 // streaming "3AEM" packets (segment mode, the frame counter and one segment
-// value) for 2 s at 25 kHz, ten times its own rate, or at 250 kHz; and
-// then eight of them at once, each drained by a thread of its own with
-// TransferDataTS. (Unpaced, a simulator outruns any caller's conversion
-// and the ring buffer overflows, which the driver reports as it should.) Every frame
-// counter is checked, so a lost frame fails the run. The goal: eight at
-// once take at least 0.8 times the frames of eight single runs, which needs
-// the driver's read path to keep the sensors apart (no lock shared by all).
-// Counters: frames a second (all sensors), the ratio to eight times one,
-// and process CPU per 1000 frames (the simulators' own included).
+// value) for 2 s at 25 kHz, ten times its own rate, or at 250 kHz, or
+// unpaced (rate 0: a fixed number of frames as fast as the simulator sends
+// them, which the ring buffer holds whole); and then eight of them at once,
+// each drained by a thread of its own with TransferDataTS. Each simulator
+// runs in a child process, so the measured process holds only the driver
+// and its callers. Paced sensors cannot show contention (each waits for its
+// own pace); unpaced, eight beside one show what eight cost. Every frame
+// counter and every value is checked, so a lost or wrong frame fails the
+// run. The goal: eight at once take at least 0.8 times the frames of eight
+// single runs, which needs the driver's read path to keep the sensors apart
+// (no lock shared by all). Counters: frames a second (all sensors), the
+// ratio to eight times one, and the driver process's CPU per 1000 frames.
 #include "Nivora.h"
 
 #include "AsciiSensorSim.h"
 #include "BenchSupport/BenchMeasure.h"
+#include "BenchSupport/StreamDrain.h"
 
 #include <benchmark/benchmark.h>
 
@@ -33,6 +37,8 @@ constexpr int32_t kTBV8386 = 37;
 constexpr double kStreamSeconds = 2.0;
 constexpr int32_t kRingSize = 32 << 20;
 constexpr uint32_t kCounterMask = 0x3FFFF;
+// Frames of an unpaced sensor.
+constexpr uint64_t kUnpacedFrames = 1000000;
 
 std::string ErrorText(int32_t handle)
 {
@@ -41,7 +47,8 @@ std::string ErrorText(int32_t handle)
     return text;
 }
 
-// One simulator with its driver instance, connected over loopback.
+// One simulator in a child process with its driver instance, connected
+// over loopback. rate 0: unpaced.
 class NetworkSensor {
 public:
     NetworkSensor(int64_t rate, uint64_t frames)
@@ -57,30 +64,44 @@ public:
     NetworkSensor(const NetworkSensor&) = delete;
     NetworkSensor& operator=(const NetworkSensor&) = delete;
 
-    bool Open()
+    // Forks the simulator; done for every sensor before any driver thread runs.
+    bool Fork()
     {
-        m_Sim.LoadModel("TBV8386");
-        m_Sim.SetEntry("answer", "MEASMODE", "SEGMENT");
-        m_Sim.SetEntry("answer", "OUTDIA_ETH", "NONE");
-        m_Sim.SetEntry("answer", "OUTSEG_ETH", "S1A");
-        m_Sim.SetEntry("answer", "OUTADD_ETH", "COUNTER");
-        m_Sim.SetEntry("answer", "OUTSTATISTIC_ETH", "NONE");
-        m_Sim.SetEntry("answer", "OUTVID_ETH", "NONE");
-        m_Sim.SetEntry("stream", "perpacket", "10");
-        m_Sim.SetEntry("stream", "rate", std::to_string(m_Rate));
-        if (!m_Sim.StartTcp()) {
+        const int64_t rate = m_Rate;
+        const uint64_t frames = m_Frames;
+        BenchStream::AsciiChild how;
+        how.model = "TBV8386";
+        how.configure = [rate](NivoraSim::AsciiSensorSim& sim) {
+            sim.SetEntry("answer", "MEASMODE", "SEGMENT");
+            sim.SetEntry("answer", "OUTDIA_ETH", "NONE");
+            sim.SetEntry("answer", "OUTSEG_ETH", "S1A");
+            sim.SetEntry("answer", "OUTADD_ETH", "COUNTER");
+            sim.SetEntry("answer", "OUTSTATISTIC_ETH", "NONE");
+            sim.SetEntry("answer", "OUTVID_ETH", "NONE");
+            sim.SetEntry("stream", "perpacket", "10");
+            sim.SetEntry("stream", "rate", std::to_string(rate > 0 ? rate : 250000));
+        };
+        how.started = [rate, frames](NivoraSim::AsciiSensorSim& sim) {
+            sim.SetStreaming(false);
+            sim.SetPaced(rate > 0);
+            sim.SetEntry("answer", "OUTPUT", "ETHERNET");
+            sim.SetEntry("answer", "MEASTRANSFER", "SERVER/TCP " + std::to_string(sim.DataTcpPort()));
+            sim.SetStreamLimit(frames);
+        };
+        if (!BenchStream::StartAscii(m_Sim, how)) {
             m_Error = "no simulator";
             return false;
         }
-        m_Sim.SetStreaming(false);
-        m_Sim.SetPaced(true);
-        m_Sim.SetEntry("answer", "OUTPUT", "ETHERNET");
-        m_Sim.SetEntry("answer", "MEASTRANSFER", "SERVER/TCP " + std::to_string(m_Sim.DataTcpPort()));
+        return true;
+    }
+
+    bool Open()
+    {
         SetParameterDouble(m_Handle, "CP_BaseLevelTimeout", 5000.0);
         // Room for a whole run: a draining thread the loaded machine holds
         // up costs time, never frames, so a loss shows a fault of the driver.
         SetParameterInt(m_Handle, "IP_RingBufferSize", kRingSize);
-        SetParameterInt(m_Handle, "IP_RemotePort", int32_t(m_Sim.TcpPort()));
+        SetParameterInt(m_Handle, "IP_RemotePort", int32_t(m_Sim.port));
         if (OpenSensorTCPIP(m_Handle, "127.0.0.1") != 0) {
             m_Error = "open: " + ErrorText(m_Handle);
             return false;
@@ -96,11 +117,10 @@ public:
             m_Error = "no values in a frame";
             return false;
         }
-        m_Sim.SetStreamLimit(m_Frames);
         return true;
     }
 
-    void Start() { m_Sim.SetStreaming(true); }
+    void Start() { m_Sim.Go(); }
 
     // Takes frames until all came or none for 3 s; the counter is the first
     // value of a frame.
@@ -127,6 +147,12 @@ public:
                 if (expected >= 0 && counter != uint32_t(expected)) {
                     m_Lost += (counter - uint32_t(expected)) & kCounterMask;
                 }
+                // The raw and scaled values of a frame agree, and the same frames
+                // give the same values on every sensor.
+                for (int32_t v = 0; v < m_ValuesPerFrame; ++v) {
+                    m_Digest = (m_Digest ^ uint32_t(raw[size_t(f + v)])) * 1099511628211ull;
+                    m_ScaledSum += scaled[size_t(f + v)];
+                }
                 expected = (counter + 1) & kCounterMask;
                 ++m_Got;
             }
@@ -135,6 +161,8 @@ public:
     }
 
     uint64_t Got() const { return m_Got; }
+    uint64_t Digest() const { return m_Digest; }
+    double ScaledSum() const { return m_ScaledSum; }
     uint64_t Lost() const { return m_Lost; }
     double Seconds() const { return m_Seconds; }
     const std::string& Error() const { return m_Error; }
@@ -143,29 +171,39 @@ private:
     int32_t m_Handle;
     const int64_t m_Rate;
     const uint64_t m_Frames;
-    NivoraSim::AsciiSensorSim m_Sim;
+    BenchStream::ForkedSim m_Sim;
     int32_t m_ValuesPerFrame = 0;
     uint64_t m_Got = 0;
     uint64_t m_Lost = 0;
+    uint64_t m_Digest = 1469598103934665603ull;
+    double m_ScaledSum = 0.0;
     double m_Seconds = 0.0;
     std::string m_Error;
 };
 
 std::map<int64_t, double> g_OneFramesPerSecond;
+std::map<int64_t, double> g_OneCpuMsPerKFrame;
+// What one sensor decoded: every sensor of the eight must decode the same.
+std::map<int64_t, std::pair<uint64_t, double>> g_OneValues;
 
 // count sensors opened one after the other, then streaming together;
 // state.range(0): frames a second of each.
 void RunSensors(benchmark::State& state, int count)
 {
     const int64_t rate = state.range(0);
-    const uint64_t frames = uint64_t(double(rate) * kStreamSeconds);
+    const uint64_t frames = rate > 0 ? uint64_t(double(rate) * kStreamSeconds) : kUnpacedFrames;
     for (auto _ : state) {
         std::vector<std::unique_ptr<NetworkSensor>> sensors;
         std::string error;
         for (int i = 0; i < count && error.empty(); ++i) {
             sensors.emplace_back(new NetworkSensor(rate, frames));
-            if (!sensors.back()->Open()) {
+            if (!sensors.back()->Fork()) {
                 error = "sensor " + std::to_string(i + 1) + ": " + sensors.back()->Error();
+            }
+        }
+        for (int i = 0; i < count && error.empty(); ++i) {
+            if (!sensors[size_t(i)]->Open()) {
+                error = "sensor " + std::to_string(i + 1) + ": " + sensors[size_t(i)]->Error();
             }
         }
         if (!error.empty()) {
@@ -198,16 +236,31 @@ void RunSensors(benchmark::State& state, int count)
         const double fps = seconds > 0.0 ? double(got) / seconds : 0.0;
         state.counters["sensors"] = count;
         state.counters["frames_per_s"] = fps;
-        state.counters["cpu_ms_per_kframe"] = got > 0 ? cpuMs * 1000.0 / double(got) : 0.0;
+        const double cpuPerKFrame = got > 0 ? cpuMs * 1000.0 / double(got) : 0.0;
+        state.counters["cpu_ms_per_kframe"] = cpuPerKFrame;
         state.counters["lost_frames"] = double(lost);
         if (count == 1) {
             g_OneFramesPerSecond[rate] = fps;
+            g_OneCpuMsPerKFrame[rate] = cpuPerKFrame;
+            g_OneValues[rate] = {sensors[0]->Digest(), sensors[0]->ScaledSum()};
         } else if (g_OneFramesPerSecond[rate] > 0.0) {
             state.counters["vs_n_times_one"] = fps / (double(count) * g_OneFramesPerSecond[rate]);
+            state.counters["cpu_vs_one"] = g_OneCpuMsPerKFrame[rate] > 0 ? cpuPerKFrame / g_OneCpuMsPerKFrame[rate] : 0;
+            BenchMeasure::ReportFloor(state, "floor_vs_n_times_one", fps / (double(count) * g_OneFramesPerSecond[rate]),
+                                      0.8);
         }
         if (!error.empty()) {
             state.SkipWithError(error.c_str());
             return;
+        }
+        if (g_OneValues.count(rate) != 0) {
+            for (auto& sensor : sensors) {
+                if (sensor->Got() == frames &&
+                    std::make_pair(sensor->Digest(), sensor->ScaledSum()) != g_OneValues[rate]) {
+                    state.SkipWithError("a sensor's values differ from the single sensor's");
+                    return;
+                }
+            }
         }
         if (!BenchMeasure::FailOnLoss(state, double(lost), "frames")) {
             const uint64_t expected = uint64_t(count) * frames;
@@ -232,6 +285,7 @@ BENCHMARK(BM_OneNetworkSensor)
     ->ArgName("rate")
     ->Arg(25000)
     ->Arg(250000)
+    ->Arg(0)
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
@@ -239,6 +293,7 @@ BENCHMARK(BM_EightNetworkSensors)
     ->ArgName("rate")
     ->Arg(25000)
     ->Arg(250000)
+    ->Arg(0)
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);

@@ -3,7 +3,10 @@
 // storage (512 ... 65536) beside FFTW 3 (fftw_plan_dft_1d, FFTW_ESTIMATE and
 // FFTW_MEASURE, plans made outside the timed loop), and beside FFTW's real-input plan
 // (fftw_plan_dft_r2c_1d) on the real halves, as a spectrum of real samples is
-// best made with it, with the core's real transform beside it. Every size first checks that both sides agree within
+// best made with it, with the core's real transform beside it. The in-turn ratios also
+// take FFTW_PATIENT plans, interleaved and on split arrays (fftw_plan_guru_split_dft and
+// its real-input form), which read the same split input as ours with no copy, and report
+// vs_best: the fastest of FFTW's plans in each round against ours. Every size first checks that both sides agree within
 // 1e-9 relative on the same input; a disagreement fails the run.
 // Counters: transforms/s; the FFTW runs of the same size give the ratio.
 // BM_FFTVersusFFTW and BM_FFTRealVersusFFTW give the ratios themselves: each
@@ -385,7 +388,7 @@ std::vector<double> fftBenchInTurn(benchmark::State& state, const FftBenchSide& 
         slowest = std::max(slowest, fftBenchSliceMs(peer.second, 3) / 3);
     }
     const int reps = std::max(2, int(std::ceil(kFftBenchSliceMs / slowest)));
-    std::vector<double> oursMs;
+    std::vector<double> oursMs, bestRatios;
     std::vector<std::vector<double>> peerMs(peers.size()), ratios(peers.size());
     for (auto _ : state) {
         for (int round = 0; round < kFftBenchRounds; ++round) {
@@ -401,6 +404,7 @@ std::vector<double> fftBenchInTurn(benchmark::State& state, const FftBenchSide& 
                 peerMs[p].push_back(slice[p]);
                 ratios[p].push_back(slice[p] / mine);
             }
+            bestRatios.push_back(*std::min_element(slice.begin(), slice.end()) / mine);
         }
         double total = 0;
         for (double ms : oursMs)
@@ -414,6 +418,9 @@ std::vector<double> fftBenchInTurn(benchmark::State& state, const FftBenchSide& 
         result.push_back(fftBenchMedian(ratios[p]));
         state.counters["vs_" + peers[p].first] = result.back();
     }
+    // The last ratio: against whichever of the peers was fastest in each round.
+    result.push_back(fftBenchMedian(bestRatios));
+    state.counters["vs_best"] = result.back();
     return result;
 }
 
@@ -423,6 +430,10 @@ struct FftwPlanned {
     double* realIn = nullptr;
     fftw_complex* in = nullptr;
     fftw_complex* out = nullptr;
+    // Split plans: executed on the caller's split input, into these split outputs.
+    bool split = false;
+    double* outRe = nullptr;
+    double* outIm = nullptr;
 
     FftwPlanned() = default;
     FftwPlanned(const FftwPlanned&) = delete;
@@ -434,6 +445,8 @@ struct FftwPlanned {
         fftw_free(realIn);
         fftw_free(in);
         fftw_free(out);
+        fftw_free(outRe);
+        fftw_free(outIm);
     }
 };
 
@@ -443,6 +456,39 @@ std::unique_ptr<FftwPlanned> fftwComplexPlan(int n, unsigned planner)
     p->in = fftw_alloc_complex(n);
     p->out = fftw_alloc_complex(n);
     p->plan = fftw_plan_dft_1d(n, p->in, p->out, FFTW_FORWARD, planner);
+    return p;
+}
+
+// A forward transform from split arrays into split arrays. Planning may overwrite the
+// arrays it is given, so it plans on scratch input; the timed runs execute the plan on
+// the benchmark's input (aligned as fftw_malloc aligns), which an out-of-place transform
+// leaves as it is.
+std::unique_ptr<FftwPlanned> fftwSplitPlan(int n, unsigned planner)
+{
+    auto p = std::make_unique<FftwPlanned>();
+    p->split = true;
+    double* scratchRe = fftw_alloc_real(n);
+    double* scratchIm = fftw_alloc_real(n);
+    p->outRe = fftw_alloc_real(n);
+    p->outIm = fftw_alloc_real(n);
+    fftw_iodim dim{n, 1, 1};
+    p->plan = fftw_plan_guru_split_dft(1, &dim, 0, nullptr, scratchRe, scratchIm, p->outRe, p->outIm, planner);
+    fftw_free(scratchRe);
+    fftw_free(scratchIm);
+    return p;
+}
+
+// n real samples into bins 0 ... n/2 as split arrays.
+std::unique_ptr<FftwPlanned> fftwSplitRealPlan(int n, unsigned planner)
+{
+    auto p = std::make_unique<FftwPlanned>();
+    p->split = true;
+    double* scratch = fftw_alloc_real(n);
+    p->outRe = fftw_alloc_real(n / 2 + 1);
+    p->outIm = fftw_alloc_real(n / 2 + 1);
+    fftw_iodim dim{n, 1, 1};
+    p->plan = fftw_plan_guru_split_dft_r2c(1, &dim, 0, nullptr, scratch, p->outRe, p->outIm, planner);
+    fftw_free(scratch);
     return p;
 }
 
@@ -478,37 +524,54 @@ void BM_FFTVersusFFTW(benchmark::State& state)
     }
     const std::unique_ptr<FftwPlanned> estimate = fftwComplexPlan(int(n), FFTW_ESTIMATE);
     const std::unique_ptr<FftwPlanned> measure = fftwComplexPlan(int(n), FFTW_MEASURE);
+    const std::unique_ptr<FftwPlanned> patient = fftwComplexPlan(int(n), FFTW_PATIENT);
+    const std::unique_ptr<FftwPlanned> splitPatient = fftwSplitPlan(int(n), FFTW_PATIENT);
     const auto fftwSide = [&in, n](const FftwPlanned& planned) {
         const FftwPlanned* p = &planned;
         return [&in, n, p](int reps) {
             for (int r = 0; r < reps; ++r) {
-                for (uint32_t i = 0; i < n; ++i) {
-                    p->in[i][0] = in.re[i];
-                    p->in[i][1] = in.im[i];
+                if (p->split) {
+                    // The same split input as ours, read in place.
+                    fftw_execute_split_dft(p->plan, const_cast<double*>(in.re.data()),
+                                           const_cast<double*>(in.im.data()), p->outRe, p->outIm);
+                    benchmark::DoNotOptimize(p->outRe);
+                } else {
+                    for (uint32_t i = 0; i < n; ++i) {
+                        p->in[i][0] = in.re[i];
+                        p->in[i][1] = in.im[i];
+                    }
+                    fftw_execute(p->plan);
+                    benchmark::DoNotOptimize(p->out);
                 }
-                fftw_execute(p->plan);
-                benchmark::DoNotOptimize(p->out);
                 benchmark::ClobberMemory();
             }
         };
     };
-    for (const FftwPlanned* p : {estimate.get(), measure.get()}) {
+    for (const FftwPlanned* p : {estimate.get(), measure.get(), patient.get(), splitPatient.get()}) {
+        if (!p->plan) {
+            state.SkipWithError("FFTW made no plan");
+            return;
+        }
         fftwSide (*p)(1);
         FftBenchArray pr(n), pi(n);
         for (uint32_t k = 0; k < n; ++k) {
-            pr[k] = p->out[k][0];
-            pi[k] = p->out[k][1];
+            pr[k] = p->split ? p->outRe[k] : p->out[k][0];
+            pi[k] = p->split ? p->outIm[k] : p->out[k][1];
         }
         if (!fftBenchAgrees(pr, pi, ref)) {
             state.SkipWithError("FFTW's plans differ");
             return;
         }
     }
-    const std::vector<double> ratios =
-        fftBenchInTurn(state, ours, {{"estimate", fftwSide(*estimate)}, {"measure", fftwSide(*measure)}});
-    if (ratios.size() == 2) {
+    const std::vector<double> ratios = fftBenchInTurn(state, ours,
+                                                      {{"estimate", fftwSide(*estimate)},
+                                                       {"measure", fftwSide(*measure)},
+                                                       {"patient", fftwSide(*patient)},
+                                                       {"split_patient", fftwSide(*splitPatient)}});
+    if (ratios.size() == 5) {
         fftBenchFloor(state, "floor_vs_estimate", ratios[0], 1.0);
         fftBenchFloor(state, "floor_vs_measure", ratios[1], 1.0);
+        fftBenchFloor(state, "floor_vs_best", ratios[4], 1.0);
     }
 }
 
@@ -537,33 +600,47 @@ void BM_FFTRealVersusFFTW(benchmark::State& state)
     }
     const std::unique_ptr<FftwPlanned> estimate = fftwRealPlan(int(n), FFTW_ESTIMATE);
     const std::unique_ptr<FftwPlanned> measure = fftwRealPlan(int(n), FFTW_MEASURE);
+    const std::unique_ptr<FftwPlanned> patient = fftwRealPlan(int(n), FFTW_PATIENT);
+    const std::unique_ptr<FftwPlanned> splitPatient = fftwSplitRealPlan(int(n), FFTW_PATIENT);
     const auto fftwSide = [&in](const FftwPlanned& planned) {
         const FftwPlanned* p = &planned;
         return [&in, p](int reps) {
             for (int r = 0; r < reps; ++r) {
-                std::copy(in.re.begin(), in.re.end(), p->realIn);
-                fftw_execute(p->plan);
-                benchmark::DoNotOptimize(p->out);
+                if (p->split) {
+                    fftw_execute_split_dft_r2c(p->plan, const_cast<double*>(in.re.data()), p->outRe, p->outIm);
+                    benchmark::DoNotOptimize(p->outRe);
+                } else {
+                    std::copy(in.re.begin(), in.re.end(), p->realIn);
+                    fftw_execute(p->plan);
+                    benchmark::DoNotOptimize(p->out);
+                }
                 benchmark::ClobberMemory();
             }
         };
     };
-    for (const FftwPlanned* p : {estimate.get(), measure.get()}) {
+    for (const FftwPlanned* p : {estimate.get(), measure.get(), patient.get(), splitPatient.get()}) {
+        if (!p->plan) {
+            state.SkipWithError("FFTW made no plan");
+            return;
+        }
         fftwSide (*p)(1);
         FftBenchArray pr(n / 2 + 1), pi(n / 2 + 1);
         for (uint32_t k = 0; k <= n / 2; ++k) {
-            pr[k] = p->out[k][0];
-            pi[k] = p->out[k][1];
+            pr[k] = p->split ? p->outRe[k] : p->out[k][0];
+            pi[k] = p->split ? p->outIm[k] : p->out[k][1];
         }
         if (!fftBenchAgrees(pr, pi, half)) {
             state.SkipWithError("FFTW's real-input plans differ");
             return;
         }
     }
-    const std::vector<double> ratios =
-        fftBenchInTurn(state, ours, {{"r2c_estimate", fftwSide(*estimate)}, {"r2c_measure", fftwSide(*measure)}});
+    const std::vector<double> ratios = fftBenchInTurn(state, ours,
+                                                      {{"r2c_estimate", fftwSide(*estimate)},
+                                                       {"r2c_measure", fftwSide(*measure)},
+                                                       {"r2c_patient", fftwSide(*patient)},
+                                                       {"r2c_split_patient", fftwSide(*splitPatient)}});
     // The spectrum page's window.
-    if (n == 2048 && ratios.size() == 2) {
+    if (n == 2048 && ratios.size() == 5) {
         fftBenchFloor(state, "floor_vs_r2c_estimate", ratios[0], 0.7);
         fftBenchFloor(state, "floor_vs_r2c_measure", ratios[1], 0.7);
     }

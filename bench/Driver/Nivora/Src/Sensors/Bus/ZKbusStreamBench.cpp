@@ -3,8 +3,14 @@
 // 921600 Bd 8E1 or as fast as the pty takes them, with and without an E5h
 // acknowledgement per telegram. Once into libNivora.so and out through
 // TransferDataTS, and once, in the same run, into a plain read() loop on a
-// second pty that answers the E5h itself. Counters: telegrams per second of
-// both and their ratio, telegrams lost (counter gaps), E5h latency.
+// second pty that answers the E5h itself. The plain loop decodes what the
+// driver does: it checks each telegram's frame (start bytes, length, checksum,
+// end byte) and turns the value-major block into frames of raw values and
+// scaled ones (fixed point, 10^-3); both sides' values are folded into a
+// digest that must be equal. Both clocks start when the stream is asked
+// for, before the simulator sends its first telegram (on the driver's side
+// the clock includes Set_ContinuousMode's round trip). Counters: telegrams per second of both and their ratio,
+// telegrams lost (counter gaps), E5h latency.
 #include "Nivora.h"
 
 #include "BenchSupport/BenchMeasure.h"
@@ -15,6 +21,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
@@ -37,6 +44,21 @@ constexpr int kValuesPerFrame = 8;
 constexpr int kTransferredPerFrame = kValuesPerFrame + 2;
 // A measure block's telegram on the line.
 constexpr uint64_t kTelegramBytes = 230;
+// The values are fixed point with three decimals: the driver scales each.
+constexpr uint8_t kFixedPointDigits = 3;
+const double kValueFactor = std::pow(10.0, -double(kFixedPointDigits));
+
+// What a side decoded, frame after frame: raw values and scaled values.
+struct Digest {
+    uint64_t raw = 1469598103934665603ull;
+    double scaled = 0.0;
+    void Add(int32_t rawValue, double scaledValue)
+    {
+        raw = (raw ^ uint32_t(rawValue)) * 1099511628211ull;
+        scaled += scaledValue;
+    }
+    bool operator==(const Digest& o) const { return raw == o.raw && scaled == o.scaled; }
+};
 
 double Seconds(Clock::time_point from, Clock::time_point to)
 {
@@ -56,7 +78,7 @@ void LoadStreamingSensor(Sim& sim, bool acknowledge)
     vc.stateBytes = 2;
     vc.counterType = 4;
     vc.valuesPerArray = kFramesPerBlock;
-    vc.entries = std::vector<img::ValueEntry>(kValuesPerFrame, img::ValueEntry{0x20, 5, 1, 0, 0, 0});
+    vc.entries = std::vector<img::ValueEntry>(kValuesPerFrame, img::ValueEntry{0x20, 5, 1, kFixedPointDigits, 0, 0});
     img::Function function;
     function.possibleFunctions = acknowledge ? 0x0F : 0x07;
     sim.SetBlock(0x10, 1, img::ManageImage(manage));
@@ -72,11 +94,20 @@ struct StreamResult {
     double telegramsPerSecond = 0.0;
     int64_t telegrams = 0;
     int64_t gaps = 0;
+    // Telegrams whose frame did not check.
+    int64_t badFrames = 0;
+    Digest digest;
     bool ok = false;
 };
 
-// The plain peer: read() on the port, whole telegrams found by their
-// frame, the counter checked, E5h answered when asked.
+uint32_t Le32(const uint8_t* p)
+{
+    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
+}
+
+// The plain peer: read() on the port, whole telegrams found and checked by
+// their frame, values decoded and scaled as the driver does, the counter
+// checked, E5h answered when asked.
 StreamResult DrainPlain(bool paced, bool acknowledge, uint64_t telegrams)
 {
     StreamResult result;
@@ -96,14 +127,17 @@ StreamResult DrainPlain(bool paced, bool acknowledge, uint64_t telegrams)
     cfmakeraw(&raw);
     cfsetspeed(&raw, B921600);
     tcsetattr(fd, TCSANOW, &raw);
+    const Clock::time_point start = Clock::now();
     sim.StartStreaming(1);
 
     std::vector<uint8_t> inbox;
     uint8_t chunk[8192];
     int64_t next = -1;
-    const Clock::time_point start = Clock::now();
-    Clock::time_point last = start;
-    const Clock::time_point deadline = start + std::chrono::seconds(60);
+    // One telegram's frames as the driver hands them over: values, state, counter.
+    int32_t frameRaw[kFramesPerBlock][kTransferredPerFrame];
+    double frameScaled[kFramesPerBlock][kTransferredPerFrame];
+    const Clock::time_point deadline = Clock::now() + std::chrono::seconds(60);
+    Clock::time_point last = Clock::now();
     while (uint64_t(result.telegrams) < telegrams && Clock::now() < deadline) {
         pollfd p{fd, POLLIN, 0};
         if (poll(&p, 1, 100) <= 0) {
@@ -120,17 +154,51 @@ StreamResult DrainPlain(bool paced, bool acknowledge, uint64_t telegrams)
                 ++at;
                 continue;
             }
-            const size_t length = size_t(inbox[at + 1]) + 6;
+            const uint8_t* t = inbox.data() + at;
+            const size_t le = t[1];
+            if (t[2] != le || t[3] != 0x68 || le < 3) {
+                ++at;
+                continue;
+            }
+            const size_t length = le + 6;
             if (inbox.size() - at < length) {
                 break;
             }
-            // Data from byte 7: state (2), counter (4), the values.
-            const uint8_t* c = inbox.data() + at + 9;
-            const int64_t counter = int64_t(c[0] | (c[1] << 8) | (c[2] << 16) | (uint32_t(c[3]) << 24));
-            if (next >= 0 && counter != next) {
+            uint8_t sum = 0;
+            for (size_t i = 4; i < 4 + le; ++i) {
+                sum = uint8_t(sum + t[i]);
+            }
+            const size_t valueBytes = size_t(kFramesPerBlock) * kValuesPerFrame * 4;
+            if (sum != t[4 + le] || t[5 + le] != 0x16 || le < 3 + 6 + valueBytes) {
+                ++result.badFrames;
+                ++at;
+                continue;
+            }
+            // Data from byte 7: state (2), counter (4), the values value by value.
+            const uint8_t* d = t + 7;
+            const uint32_t state = uint32_t(d[0] | (d[1] << 8));
+            const uint32_t counter = Le32(d + 2);
+            const uint8_t* values = d + 6;
+            for (int k = 0; k < kFramesPerBlock; ++k) {
+                for (int v = 0; v < kValuesPerFrame; ++v) {
+                    const int32_t r = int32_t(Le32(values + (size_t(v) * kFramesPerBlock + size_t(k)) * 4));
+                    frameRaw[k][v] = r;
+                    frameScaled[k][v] = double(r) * kValueFactor;
+                }
+                frameRaw[k][kValuesPerFrame] = int32_t(state);
+                frameScaled[k][kValuesPerFrame] = double(state);
+                frameRaw[k][kValuesPerFrame + 1] = int32_t(counter + uint32_t(k));
+                frameScaled[k][kValuesPerFrame + 1] = double(counter + uint32_t(k));
+            }
+            for (int k = 0; k < kFramesPerBlock; ++k) {
+                for (int v = 0; v < kTransferredPerFrame; ++v) {
+                    result.digest.Add(frameRaw[k][v], frameScaled[k][v]);
+                }
+            }
+            if (next >= 0 && int64_t(counter) != next) {
                 ++result.gaps;
             }
-            next = counter + kFramesPerBlock;
+            next = int64_t(counter) + kFramesPerBlock;
             ++result.telegrams;
             last = Clock::now();
             if (acknowledge) {
@@ -146,7 +214,7 @@ StreamResult DrainPlain(bool paced, bool acknowledge, uint64_t telegrams)
     sim.Kill();
     const double seconds = Seconds(start, last);
     result.telegramsPerSecond = seconds > 0.0 ? double(result.telegrams) / seconds : 0.0;
-    result.ok = uint64_t(result.telegrams) == telegrams;
+    result.ok = uint64_t(result.telegrams) == telegrams && result.badFrames == 0;
     return result;
 }
 
@@ -173,9 +241,19 @@ StreamResult DrainDriver(bool paced, bool acknowledge, uint64_t telegrams, std::
         SetParameterInt(handle, "IP_RingBufferSize", int32_t(telegrams * kTelegramBytes * 2));
     }
     char text[1024] = {};
-    if (OpenSensorRS232(handle, sim.PortPath().c_str()) != 0 || ExecSCmd(handle, "Set_ContinuousMode") != 0) {
+    if (OpenSensorRS232(handle, sim.PortPath().c_str()) != 0) {
         GetError(handle, text, int32_t(sizeof text));
         error = text;
+        ReleaseSensorInstance(handle);
+        return result;
+    }
+    // The clock starts before the stream is asked for: the simulator sends
+    // hundreds of telegrams before the command returns.
+    const Clock::time_point start = Clock::now();
+    if (ExecSCmd(handle, "Set_ContinuousMode") != 0) {
+        GetError(handle, text, int32_t(sizeof text));
+        error = text;
+        CloseSensor(handle);
         ReleaseSensorInstance(handle);
         return result;
     }
@@ -184,9 +262,8 @@ StreamResult DrainDriver(bool paced, bool acknowledge, uint64_t telegrams, std::
     const uint64_t frames = telegrams * kFramesPerBlock;
     uint64_t got = 0;
     int64_t next = -1;
-    const Clock::time_point start = Clock::now();
-    Clock::time_point last = start;
-    const Clock::time_point deadline = start + std::chrono::seconds(60);
+    Clock::time_point last = Clock::now();
+    const Clock::time_point deadline = last + std::chrono::seconds(60);
     while (got < frames && Clock::now() < deadline) {
         int32_t read = 0;
         double stamp = 0.0;
@@ -197,6 +274,9 @@ StreamResult DrainDriver(bool paced, bool acknowledge, uint64_t telegrams, std::
             break;
         }
         for (int32_t at = 0; at + kTransferredPerFrame <= read; at += kTransferredPerFrame) {
+            for (int32_t v = 0; v < kTransferredPerFrame; ++v) {
+                result.digest.Add(raw[size_t(at + v)], scaled[size_t(at + v)]);
+            }
             const int64_t counter = int64_t(uint32_t(raw[size_t(at + kTransferredPerFrame - 1)]));
             if (next >= 0 && counter != next) {
                 ++result.gaps;
@@ -277,6 +357,15 @@ void BM_ZKbusStream(benchmark::State& state)
         if (!driver.ok || driver.gaps != 0) {
             // A benchmark that loses a telegram fails.
             state.SkipWithError("telegrams lost on the driver's way");
+            return;
+        }
+        if (!plain.ok || plain.gaps != 0) {
+            state.SkipWithError("telegrams lost or malformed on the plain loop's way");
+            return;
+        }
+        // The same telegrams decoded to the same values on both sides.
+        if (!(plain.digest == driver.digest)) {
+            state.SkipWithError("the driver's values differ from the plain loop's");
             return;
         }
     }

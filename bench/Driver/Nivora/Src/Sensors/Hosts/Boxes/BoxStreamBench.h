@@ -2,9 +2,12 @@
 // its data port, ten frames a packet: once into libNivora.so
 // (OpenSensorTCPIP, TransferDataTS), once, in the same run, the same frames
 // from the box without sensors (no hosted scaling), and a plain recv() loop
-// that parses the packets. The driver side checks the box's running counter
-// slot and the drain the packet counter, so a lost frame shows on either
-// side. The driver must reach 400 000 frames a second (five times the box's
+// that parses the packets, decodes every value and scales it by the linear
+// map of the ranges the driver publishes for it (the driver's hosted
+// scaling is that sensor class's own, so only the raw values are compared:
+// both sides' must be the same). The driver side checks the box's running
+// counter slot and the drain the packet counter, so a lost frame shows on
+// either side. The driver must reach 400 000 frames a second (five times the box's
 // 80 kHz) and half the rate without hosted sensors.
 #pragma once
 
@@ -67,6 +70,8 @@ inline Run Driver(const BoxStream& box, bool hosted)
     ExecSCmd(handle, "Get_Info2");
     ExecSCmd(handle, "Get_TransmittedDataInfo");
     GetParameterInt(handle, "IA_ValuesPerFrame", &run.perFrame);
+    run.scales = BenchDrain::PublishedScales(handle, box.values);
+    run.digestValues = true;
     // The slot counts 1..60000 and starts over.
     BenchDrain::TransferStream(sim, handle, box.values, box.counterAt, 8192, kFrames, {60000, 1}, false, run);
     if (run.frames < kFrames && run.error.empty()) {
@@ -75,11 +80,16 @@ inline Run Driver(const BoxStream& box, bool hosted)
     return run;
 }
 
-inline Run Drain(const BoxStream& box)
+inline Run Drain(const BoxStream& box, const std::vector<BenchDrain::ValueScale>& scales)
 {
     NivoraSim::AsciiSensorSim sim;
     Configure(sim, box);
-    return BenchDrain::DrainStream(sim, false, kFrames);
+    if (scales.size() != size_t(box.values)) {
+        Run run;
+        run.error = "the driver publishes no ranges";
+        return run;
+    }
+    return BenchDrain::DrainStream(sim, false, kFrames, 28, &scales);
 }
 
 // The box with hosted sensors, the same without, and the plain drain; fails
@@ -89,7 +99,7 @@ inline void RunHostedFrames(benchmark::State& state, const BoxStream& box)
     for (auto _ : state) {
         const Run driver = Driver(box, true);
         const Run plain = Driver(box, false);
-        const Run drain = Drain(box);
+        const Run drain = Drain(box, driver.scales);
         state.SetIterationTime(driver.seconds);
         const double driverFps = driver.seconds > 0 ? double(driver.frames) / driver.seconds : 0.0;
         const double drainFps = drain.seconds > 0 ? double(drain.frames) / drain.seconds : 0.0;
@@ -121,6 +131,8 @@ inline void RunHostedFrames(benchmark::State& state, const BoxStream& box)
             state.SkipWithError("the driver describes another frame");
         } else if (driver.lost != 0 || plain.lost != 0 || drain.lost != 0) {
             state.SkipWithError("frames lost");
+        } else if (driver.rawDigest.hash != drain.rawDigest.hash) {
+            state.SkipWithError("the driver's raw values differ from the drain's");
         }
         // Goals, not failures: 400000 frames a second, and at least half the
         // rate without hosted sensors.
