@@ -556,6 +556,10 @@ LPASensorSim::Answer LPASensorSim::AnswerFor(const std::string& head, const std:
             found = true;
         }
     }
+    // A PUT replaces the resource: later GETs answer what it wrote.
+    if (method == "PUT" && !body.empty()) {
+        m_Resources["GET " + path] = body;
+    }
     if (!found && method != "GET") {
         data = body.empty() ? std::string("null") : body;
         found = true;

@@ -543,4 +543,27 @@ TEST_F(LPALoopback, BodiesOfSetCommands)
     EXPECT_NE(body.find("--" + boundary + "--\r\n"), std::string::npos);
 }
 
+// The sensor keeps what a PUT wrote: a later GET reads it back, also after
+// a new connection.
+TEST_F(LPALoopback, SettingsReadBackAfterAReconnect)
+{
+    ASSERT_EQ(Open(0), 0) << lpatest::ErrorText(*m_Sensor);
+    ParamExchange before{XJStringA("Get_RS232Settings")};
+    ASSERT_EQ(Command(before), 0) << lpatest::ErrorText(*m_Sensor);
+    ASSERT_NE(IntParam(before, "SA_RS232Baudrate"), 19200);
+
+    ParamExchange set{XJStringA("Set_RS232Settings")};
+    set.SetParameter("SP_RS232Protocol", int32(2), true);
+    set.SetParameter("SP_RS232SlaveID", int32(0), true);
+    set.SetParameter("SP_RS232Baudrate", int32(19200), true);
+    ASSERT_EQ(Command(set), 0) << lpatest::ErrorText(*m_Sensor);
+    ASSERT_EQ(m_Sensor->Close(), 0);
+    ASSERT_EQ(Open(0), 0) << lpatest::ErrorText(*m_Sensor);
+
+    ParamExchange after{XJStringA("Get_RS232Settings")};
+    ASSERT_EQ(Command(after), 0) << lpatest::ErrorText(*m_Sensor);
+    EXPECT_EQ(IntParam(after, "SA_RS232Baudrate"), 19200);
+    EXPECT_EQ(IntParam(after, "SA_RS232Protocol"), 2);
+}
+
 }  // namespace
