@@ -242,7 +242,8 @@ TEST_F(OptarinOverTheApi, StreamedDistances)
 
 TEST_F(OptarinOverTheApi, StreamedValuesCountUp)
 {
-    ASSERT_EQ(Open(), 0) << ErrorText(m_Handle);
+    // A module kept in single measurement mode streams once "ECM" starts it.
+    ASSERT_EQ(Open([](AsciiSensorSim& sim) { sim.SetEntry("stream", "start", "off"); }), 0) << ErrorText(m_Handle);
     ASSERT_EQ(ExecSCmd(m_Handle, "Exec_ContMeasure"), 0) << ErrorText(m_Handle);
     std::vector<int32_t> raw(64);
     std::vector<double> scaled(64);
