@@ -3,6 +3,7 @@
 #include "LPATestUtil.h"
 
 #include "Support/LogCapture.h"
+#include "Support/TestShell.h"
 
 #include "Src/Interfaces/HWInterface.h"
 
@@ -564,6 +565,18 @@ TEST_F(LPALoopback, SettingsReadBackAfterAReconnect)
     ASSERT_EQ(Command(after), 0) << lpatest::ErrorText(*m_Sensor);
     EXPECT_EQ(IntParam(after, "SA_RS232Baudrate"), 19200);
     EXPECT_EQ(IntParam(after, "SA_RS232Protocol"), 2);
+
+    // A PUT of one member (as another client may send) keeps the others.
+    int status = -1;
+    const std::string put = RunShell("curl -s --max-time 20 -X PUT -H 'Content-Type: application/json' -d "
+                                     "'{\"baud_rate\":4800}' http://" +
+                                         m_Address + "/api/peripherals/rs232",
+                                     &status, true);
+    ASSERT_EQ(status, 0) << put;
+    ParamExchange merged{XJStringA("Get_RS232Settings")};
+    ASSERT_EQ(Command(merged), 0) << lpatest::ErrorText(*m_Sensor);
+    EXPECT_EQ(IntParam(merged, "SA_RS232Baudrate"), 4800);
+    EXPECT_EQ(IntParam(merged, "SA_RS232Protocol"), 2);
 }
 
 }  // namespace
