@@ -458,18 +458,31 @@ bool DollarDialect::Answer(AsciiScript& script, const std::string& line, std::st
         const IndexedPair pair = ParseIndexed(*indexed);
         const size_t split = parameters.find(pair.separator);
         if (split != std::string::npos) {
-            m_Indexed[pair.getKey][parameters.substr(0, split)] = parameters.substr(split + pair.separator.size());
+            const std::string index = parameters.substr(0, split);
+            const std::string value = parameters.substr(split + pair.separator.size());
+            m_Indexed[pair.getKey][index] = value;
+            // Web pages and answers name it as {GETKEY:INDEX}.
+            script.entries["answer"][pair.getKey + ":" + index] = value;
         }
     }
     bool answeredIndex = false;
+    // A query may end in "?" ("PID32776?" after "PID32776:3").
+    std::string index = parameters;
+    if (!index.empty() && index.back() == '?') {
+        index.pop_back();
+    }
     for (const auto& entry : script.entries["indexed"]) {
         const IndexedPair pair = ParseIndexed(entry.second);
         if (pair.getKey != keyword) {
             continue;
         }
-        const auto kept = m_Indexed[pair.getKey].find(parameters);
+        const auto kept = m_Indexed[pair.getKey].find(index);
+        const std::string* seeded = script.Find("answer", pair.getKey + ":" + index);
         if (kept != m_Indexed[pair.getKey].end()) {
-            values = parameters + pair.separator + kept->second;
+            values = index + pair.separator + kept->second;
+            answeredIndex = true;
+        } else if (seeded && index != parameters) {
+            values = index + pair.separator + *seeded;
             answeredIndex = true;
         }
     }

@@ -3,9 +3,11 @@
 // beginning "I" or "E") answer ACK, or NAK when the script has an error
 // entry for them (or does not know them); queries answer their raw entry,
 // in which "{KEY}" names the parameter the set command KEY sent last (its
-// answer entry). "ECM" starts the continuous stream of 9-byte frames (a
-// decimal distance in 7 bytes and CR LF), "ICM1" (single measurement)
-// stops it and "ESM" answers one frame instead of an acknowledgement.
+// answer entry). A module in continuous mode streams 9-byte frames (a
+// decimal distance in 7 bytes and CR LF) from power-up, as its stored mode
+// says ("stream start on"; "off" waits for "ECM" or "ICM0"); "ICM1" (single
+// measurement) stops it and "ESM" answers one frame instead of an
+// acknowledgement.
 //
 // Directives of this dialect, beside the common ones:
 //
@@ -36,7 +38,10 @@ private:
     std::string Frame(const AsciiScript& script, uint64_t n) const;
     std::string Expand(const AsciiScript& script, const std::string& body) const;
 
-    bool m_Continuous = false;
+    bool Continuous(const AsciiScript& script) const;
+
+    // -1 until a command set the mode: the script's stored mode holds.
+    int m_Continuous = -1;
     uint64_t m_Single = 0;
 };
 
@@ -105,20 +110,29 @@ bool OptarinDialect::Answer(AsciiScript& script, const std::string& line, std::s
         answer = out + Frame(script, m_Single++);
         return true;
     }
-    if (keyword == "ECM") {
-        m_Continuous = true;
+    if (keyword == "ECM" || (keyword == "ICM" && parameter == "0")) {
+        m_Continuous = 1;
     } else if (keyword == "ICM" && parameter == "1") {
-        m_Continuous = false;
+        m_Continuous = 0;
     }
     script.entries["answer"][keyword] = parameter;
     answer = out + "\x06";
     return true;
 }
 
+bool OptarinDialect::Continuous(const AsciiScript& script) const
+{
+    if (m_Continuous >= 0) {
+        return m_Continuous == 1;
+    }
+    const std::string* start = script.Find("stream", "start");
+    return start && *start == "on";
+}
+
 double OptarinDialect::StreamRate(const AsciiScript& script) const
 {
     const std::string* rate = script.Find("stream", "rate");
-    return m_Continuous && rate ? std::atof(rate->c_str()) : 0.0;
+    return Continuous(script) && rate ? std::atof(rate->c_str()) : 0.0;
 }
 
 void OptarinDialect::StreamFrames(const AsciiScript& script, uint64_t first, int count, std::string& out)

@@ -14,7 +14,7 @@ namespace NivoraSim {
 namespace {
 
 // Directives every dialect reads; dialects add their own.
-const char* const kCommonDirectives[] = {"answer", "error", "block", "set", "silent", "noise", "raw", "hold"};
+const char* const kCommonDirectives[] = {"answer", "error", "block", "set", "silent", "noise", "raw", "hold", "web"};
 
 bool IsCommonDirective(const std::string& directive)
 {
@@ -202,6 +202,7 @@ bool AsciiSensorSim::StartTcp(uint16_t port)
     StopStream();
     m_Network.store(true);
     bool dataConnection = false;
+    uint16_t dataPort = 0;
     {
         std::lock_guard<std::mutex> lock(m_Lock);
         if (m_Dialect) {
@@ -209,10 +210,14 @@ bool AsciiSensorSim::StartTcp(uint16_t port)
         }
         const std::string* connection = m_Script.Find("stream", "connection");
         dataConnection = connection && *connection == "data";
+        const std::string* fixed = m_Script.Find("stream", "handdataport");
+        if (m_ByHand && fixed) {
+            dataPort = uint16_t(std::strtoul(fixed->c_str(), nullptr, 10));
+        }
     }
     bool started = m_Device.StartTcp(port);
     if (started && dataConnection) {
-        started = m_DataDevice.StartTcp(0);
+        started = m_DataDevice.StartTcp(dataPort);
         if (started) {
             // Answers may name the data port ("{DATAPORT}").
             const std::string port = std::to_string(m_DataDevice.TcpPort());
@@ -255,6 +260,7 @@ void AsciiSensorSim::RunByHand()
 {
     SetStreaming(true);
     std::lock_guard<std::mutex> lock(m_Lock);
+    m_ByHand = true;
     const std::string* handRate = m_Script.Find("video", "handrate");
     if (handRate && !m_Script.Has("video", "every")) {
         m_Script.entries["video"]["persecond"] = *handRate;
@@ -556,6 +562,40 @@ std::string AsciiSensorSim::Body(const std::string& key) const
     std::lock_guard<std::mutex> lock(m_Lock);
     const std::string* body = m_Script.Find("answer", key);
     return body ? *body : std::string();
+}
+
+bool AsciiSensorSim::WebPage(const std::string& path, std::string& page) const
+{
+    std::lock_guard<std::mutex> lock(m_Lock);
+    const std::string* body = m_Script.Find("web", path);
+    if (!body) {
+        return false;
+    }
+    page.clear();
+    size_t at = 0;
+    while (at < body->size()) {
+        const size_t open = body->find('{', at);
+        const size_t close = open == std::string::npos ? std::string::npos : body->find('}', open);
+        const std::string* value =
+            close == std::string::npos ? nullptr : m_Script.Find("answer", body->substr(open + 1, close - open - 1));
+        if (!value) {
+            // Not a key: JSON braces stay as they are.
+            const size_t next = open == std::string::npos ? body->size() : open + 1;
+            page += body->substr(at, next - at);
+            at = next;
+            continue;
+        }
+        page += body->substr(at, open - at) + *value;
+        at = close + 1;
+    }
+    return true;
+}
+
+uint16_t AsciiSensorSim::WebPort() const
+{
+    std::lock_guard<std::mutex> lock(m_Lock);
+    const std::string* port = m_Script.Find("web", "port");
+    return port ? uint16_t(std::strtoul(port->c_str(), nullptr, 10)) : 0;
 }
 
 std::string AsciiSensorSim::Name() const

@@ -104,6 +104,10 @@
 //   stream connection data   over TCP the frames go to a second port
 //                            (DataTcpPort), the answers to the first;
 //                            answers name it as {DATAPORT}
+//   stream handdataport <port>
+//                            run by hand (nivora-ascii-sim): the data port
+//                            is this fixed one, for a device that names its
+//                            data port nowhere (the driver takes its default)
 //
 // Ethernet controllers (QJ4618 mode): measurement packets on the data port,
 // a 32-byte header "SAEM", data types, state word, bytes per frame, frame
@@ -266,6 +270,10 @@ public:
     void RemoveEntry(const std::string& directive, const std::string& key);
     // The body a key answers now (empty when none).
     std::string Body(const std::string& key) const;
+    // The page of "web <path>", its "{KEY}"s filled in (AsciiWebPages.h).
+    bool WebPage(const std::string& path, std::string& page) const;
+    // The port of "web port" (0 without one).
+    uint16_t WebPort() const;
     std::string Name() const;
 
     // The script's network output ("stream netenable KEY VALUE") becomes what KEY answers: a
@@ -396,6 +404,8 @@ private:
     SensorDeviceSim m_Device;
     SensorDeviceSim m_DataDevice;
     std::atomic<bool> m_Network{false};
+    // Run by hand (nivora-ascii-sim), not by a test.
+    bool m_ByHand = false;
     std::thread m_StreamThread;
     std::atomic<bool> m_StreamRun{false};
     std::atomic<bool> m_Streaming{true};

@@ -8,6 +8,7 @@
 // --hold holds the answer to the command KEY back MS milliseconds (as the
 // script's "hold" directive does).
 #include "AsciiSensorSim.h"
+#include "AsciiWebPages.h"
 
 #include <csignal>
 #include <cstdio>
@@ -107,9 +108,24 @@ int main(int argc, char** argv)
         banner += " (reports itself as " + sim.Name() + ")";
     }
     if (tcp) {
-        std::printf("%s on 127.0.0.1:%u\n", banner.c_str(), unsigned(sim.TcpPort()));
+        if (sim.DataTcpPort() != 0) {
+            std::printf("%s on 127.0.0.1:%u (data port %u)\n", banner.c_str(), unsigned(sim.TcpPort()),
+                        unsigned(sim.DataTcpPort()));
+        } else {
+            std::printf("%s on 127.0.0.1:%u\n", banner.c_str(), unsigned(sim.TcpPort()));
+        }
     } else {
         std::printf("%s on %s\n", banner.c_str(), sim.PortPath().c_str());
+    }
+    // The device's web server beside it (the QJ4618's data files).
+    NivoraSim::AsciiWebPages web(sim);
+    if (sim.WebPort() != 0) {
+        if (web.Start(sim.WebPort())) {
+            std::printf("web pages on port %u\n", unsigned(web.Port()));
+        } else {
+            std::fprintf(stderr, "nivora-ascii-sim: no web pages: port %u is taken or needs root\n",
+                         unsigned(sim.WebPort()));
+        }
     }
     std::fflush(stdout);
     while (!g_Stop) {

@@ -20,6 +20,91 @@ namespace NivoraSim {
 
 namespace {
 
+// The members of a JSON object text, in order, each value as its raw text;
+// false when the text is no object.
+bool LpaSimMembers(const std::string& text, std::vector<std::pair<std::string, std::string>>& members)
+{
+    members.clear();
+    size_t at = text.find_first_not_of(" \t\r\n");
+    if (at == std::string::npos || text[at] != '{') {
+        return false;
+    }
+    ++at;
+    while (true) {
+        at = text.find_first_not_of(" \t\r\n,", at);
+        if (at == std::string::npos) {
+            return false;
+        }
+        if (text[at] == '}') {
+            return true;
+        }
+        if (text[at] != '"') {
+            return false;
+        }
+        const size_t keyEnd = text.find('"', at + 1);
+        const size_t colon = keyEnd == std::string::npos ? keyEnd : text.find(':', keyEnd);
+        if (colon == std::string::npos) {
+            return false;
+        }
+        const std::string key = text.substr(at, keyEnd + 1 - at);
+        size_t end = colon + 1;
+        int depth = 0;
+        bool quoted = false;
+        for (; end < text.size(); ++end) {
+            const char c = text[end];
+            if (quoted) {
+                if (c == '\\') {
+                    ++end;
+                } else if (c == '"') {
+                    quoted = false;
+                }
+            } else if (c == '"') {
+                quoted = true;
+            } else if (c == '{' || c == '[') {
+                ++depth;
+            } else if (c == '}' || c == ']') {
+                if (depth == 0) {
+                    break;
+                }
+                --depth;
+            } else if (c == ',' && depth == 0) {
+                break;
+            }
+        }
+        if (end >= text.size()) {
+            return false;
+        }
+        std::string value = text.substr(colon + 1, end - colon - 1);
+        value.erase(0, value.find_first_not_of(" \t\r\n"));
+        value.erase(value.find_last_not_of(" \t\r\n") + 1);
+        members.emplace_back(key, value);
+        at = end;
+    }
+}
+
+// What a PUT leaves: its members replace those of the stored object, the
+// others stay (the driver writes only the settings it changes).
+std::string LpaSimMerged(const std::string& stored, const std::string& written)
+{
+    std::vector<std::pair<std::string, std::string>> old, changed;
+    if (!LpaSimMembers(stored, old) || !LpaSimMembers(written, changed)) {
+        return written;
+    }
+    for (const auto& member : changed) {
+        const auto same = std::find_if(old.begin(), old.end(), [&](const auto& o) { return o.first == member.first; });
+        if (same != old.end()) {
+            same->second = member.second;
+        } else {
+            old.push_back(member);
+        }
+    }
+    std::string out = "{";
+    for (size_t i = 0; i < old.size(); ++i) {
+        out += (i ? "," : "") + old[i].first + ":" + old[i].second;
+    }
+    return out + "}";
+}
+
 const char* const kWebSocketPath = "/websocket/notifications/websocket";
 const char* const kWebSocketGuid = "258EAFA5-E914-47DA-95CA-C5AB0DC85B11";
 // A request head or body larger than this ends the connection.
@@ -555,6 +640,11 @@ LPASensorSim::Answer LPASensorSim::AnswerFor(const std::string& head, const std:
             data = "{\"logged_in_user\":\"admin\",\"session_timeout\":600}";
             found = true;
         }
+    }
+    // Later GETs answer what a PUT wrote.
+    if (method == "PUT" && !body.empty()) {
+        std::string& kept = m_Resources["GET " + path];
+        kept = kept.empty() ? body : LpaSimMerged(kept, body);
     }
     if (!found && method != "GET") {
         data = body.empty() ? std::string("null") : body;

@@ -10,7 +10,8 @@
 //   close-after-answer on     the server closes each connection after an answer
 // A request whose method and path (with its query, else without it) have no
 // line is answered 404, except PUT/POST/DELETE, which echo their JSON body as
-// data. "POST /api/access/login" answers with Set-Cookie. Every request is kept
+// data. Later GETs of a path answer what a PUT wrote there: its members
+// replace those of the stored object, the others stay. "POST /api/access/login" answers with Set-Cookie. Every request is kept
 // raw, in arrival order; crafted raw answers can be queued to replace the next
 // answers. Request loops end with Stop.
 //

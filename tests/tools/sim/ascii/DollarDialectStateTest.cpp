@@ -1,6 +1,7 @@
 // The dollar dialect's state-following answers, indexed values, CR-only
 // command lines and the value groups it streams, checked byte by byte.
 #include "AsciiSensorSim.h"
+#include "AsciiWebPages.h"
 
 #include <gtest/gtest.h>
 
@@ -52,6 +53,35 @@ TEST(DollarDialectState, AnswersFollowTheStateAndKeepIndexedValues)
         EXPECT_TRUE(dialect->Answer(script, c.line, answer)) << c.line;
         EXPECT_EQ(answer, c.answer) << c.line;
     }
+}
+
+// A parameter set and queried under one keyword ("PID id:value", "PID id?"),
+// seeded by the script, and the web page that names it.
+TEST(DollarDialectState, ParametersByIdFollowTheirSetsIntoQueriesAndWebPages)
+{
+    AsciiSensorSim sim;
+    std::string error;
+    ASSERT_TRUE(
+        sim.LoadScriptText("dialect dollar\n"
+                           "indexed PID PID :\n"
+                           "answer PID\n"
+                           "answer PID:32776 2\n"
+                           "web /data/config_json.js {\"PAR_32776\":[[{PID:32776}],\"Bandwidth\",8,2,0,7,32776]}\n",
+                           &error))
+        << error;
+    NivoraSim::AsciiWebPages web(sim);
+    const auto page = [&]() { return web.AnswerFor("GET /data/config_json.js HTTP/1.1\r\nHost: x\r\n\r\n"); };
+    EXPECT_NE(page().find("\r\n\r\n{\"PAR_32776\":[[2],\"Bandwidth\",8,2,0,7,32776]}"), std::string::npos) << page();
+    const auto answer = [&](const std::string& line) {
+        std::string text;
+        EXPECT_TRUE(sim.AnswerLine(line, text)) << line;
+        return text;
+    };
+    EXPECT_EQ(answer("$PID32776?\r\n"), "$PID32776:2OK\r\n");
+    EXPECT_EQ(answer("$PID32776:5\r\n"), "$PIDOK\r\n");
+    EXPECT_EQ(answer("$PID32776?\r\n"), "$PID32776:5OK\r\n");
+    EXPECT_NE(page().find("[[5],"), std::string::npos) << page();
+    EXPECT_EQ(web.AnswerFor("GET /data/all.js HTTP/1.1\r\n\r\n").rfind("HTTP/1.1 404", 0), 0u);
 }
 
 TEST(DollarDialectState, StreamsTheTransmittedChannelsAsValueGroups)

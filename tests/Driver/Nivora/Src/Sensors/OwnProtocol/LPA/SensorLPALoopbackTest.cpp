@@ -3,6 +3,7 @@
 #include "LPATestUtil.h"
 
 #include "Support/LogCapture.h"
+#include "Support/TestShell.h"
 
 #include "Src/Interfaces/HWInterface.h"
 
@@ -541,6 +542,41 @@ TEST_F(LPALoopback, BodiesOfSetCommands)
     EXPECT_NE(body.find("name=\"import_category_matchers\"\r\n\r\n1\r\n"), std::string::npos);
     EXPECT_NE(body.find("name=\"import_category_profiles\"\r\n\r\n1\r\n"), std::string::npos);
     EXPECT_NE(body.find("--" + boundary + "--\r\n"), std::string::npos);
+}
+
+// The sensor keeps what a PUT wrote: a later GET reads it back, also after
+// a new connection.
+TEST_F(LPALoopback, SettingsReadBackAfterAReconnect)
+{
+    ASSERT_EQ(Open(0), 0) << lpatest::ErrorText(*m_Sensor);
+    ParamExchange before{XJStringA("Get_RS232Settings")};
+    ASSERT_EQ(Command(before), 0) << lpatest::ErrorText(*m_Sensor);
+    ASSERT_NE(IntParam(before, "SA_RS232Baudrate"), 19200);
+
+    ParamExchange set{XJStringA("Set_RS232Settings")};
+    set.SetParameter("SP_RS232Protocol", int32(2), true);
+    set.SetParameter("SP_RS232SlaveID", int32(0), true);
+    set.SetParameter("SP_RS232Baudrate", int32(19200), true);
+    ASSERT_EQ(Command(set), 0) << lpatest::ErrorText(*m_Sensor);
+    ASSERT_EQ(m_Sensor->Close(), 0);
+    ASSERT_EQ(Open(0), 0) << lpatest::ErrorText(*m_Sensor);
+
+    ParamExchange after{XJStringA("Get_RS232Settings")};
+    ASSERT_EQ(Command(after), 0) << lpatest::ErrorText(*m_Sensor);
+    EXPECT_EQ(IntParam(after, "SA_RS232Baudrate"), 19200);
+    EXPECT_EQ(IntParam(after, "SA_RS232Protocol"), 2);
+
+    // A PUT of one member (as another client may send) keeps the others.
+    int status = -1;
+    const std::string put = RunShell("curl -s --max-time 20 -X PUT -H 'Content-Type: application/json' -d "
+                                     "'{\"baud_rate\":4800}' http://" +
+                                         m_Address + "/api/peripherals/rs232",
+                                     &status, true);
+    ASSERT_EQ(status, 0) << put;
+    ParamExchange merged{XJStringA("Get_RS232Settings")};
+    ASSERT_EQ(Command(merged), 0) << lpatest::ErrorText(*m_Sensor);
+    EXPECT_EQ(IntParam(merged, "SA_RS232Baudrate"), 4800);
+    EXPECT_EQ(IntParam(merged, "SA_RS232Protocol"), 2);
 }
 
 }  // namespace

@@ -242,7 +242,8 @@ TEST_F(OptarinOverTheApi, StreamedDistances)
 
 TEST_F(OptarinOverTheApi, StreamedValuesCountUp)
 {
-    ASSERT_EQ(Open(), 0) << ErrorText(m_Handle);
+    // A module kept in single measurement mode streams once "ECM" starts it.
+    ASSERT_EQ(Open([](AsciiSensorSim& sim) { sim.SetEntry("stream", "start", "off"); }), 0) << ErrorText(m_Handle);
     ASSERT_EQ(ExecSCmd(m_Handle, "Exec_ContMeasure"), 0) << ErrorText(m_Handle);
     std::vector<int32_t> raw(64);
     std::vector<double> scaled(64);
@@ -261,6 +262,35 @@ TEST_F(OptarinOverTheApi, StreamedValuesCountUp)
     // Frame n carries n: no frame is lost or read twice.
     for (size_t i = 1; i < values.size(); ++i) {
         ASSERT_DOUBLE_EQ(values[i] - values[i - 1], 1.0) << i;
+    }
+}
+
+// A module whose stored mode is continuous streams from power-up: the
+// driver sends no "ECM" and still receives values (as the program, which
+// never sends it, needs).
+TEST_F(OptarinOverTheApi, AContinuousModuleStreamsWithoutBeingStarted)
+{
+    ASSERT_EQ(Open([](AsciiSensorSim& sim) { sim.SetEntry("value", "distance", "4321"); }), 0) << ErrorText(m_Handle);
+    std::vector<int32_t> raw(64);
+    std::vector<double> scaled(64);
+    size_t count = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (count < 20 && std::chrono::steady_clock::now() < deadline) {
+        int32_t read = 0;
+        double stamp = 0.0;
+        const int32_t r = TransferDataTS(m_Handle, raw.data(), scaled.data(), 64, &read, &stamp);
+        ASSERT_TRUE(r == 0 || r == -26) << ErrorText(m_Handle);
+        for (int32_t i = 0; i < read; ++i) {
+            EXPECT_DOUBLE_EQ(scaled[size_t(i)], 4321.0);
+        }
+        count += size_t(read);
+        if (read == 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+    EXPECT_GE(count, 20u);
+    for (const std::string& line : SentSince(0)) {
+        EXPECT_EQ(line.find("ECM"), std::string::npos);
     }
 }
 
