@@ -1215,6 +1215,13 @@ TEST(KH168xLimits, DurationUnitsAndOutputTypePicture)
     EXPECT_DOUBLE_EQ(ui->doubleSpinBoxDelayTime->value(), 500.0);
     ui->comboBoxDelayTimeUnit->setCurrentIndex(1);
     EXPECT_DOUBLE_EQ(ui->doubleSpinBoxDelayTime->value(), 0.5);
+    // Another box's unit leaves this box alone: a value being typed stays.
+    f.page->readConfigParameter(50045, MapContainerList::Read);
+    const double peakShown = ui->doubleSpinBoxPeakToPeak->value();
+    ui->doubleSpinBoxDelayTime->setValue(0.7);
+    ui->comboBoxPeakToPeakUnit->setCurrentIndex(ui->comboBoxPeakToPeakUnit->currentIndex() == 0 ? 1 : 0);
+    EXPECT_NE(ui->doubleSpinBoxPeakToPeak->value(), peakShown);
+    EXPECT_DOUBLE_EQ(ui->doubleSpinBoxDelayTime->value(), 0.7);
     ui->comboBoxDelayTimeUnit->setCurrentIndex(2);
     f.restart();
     f.edit(ui->doubleSpinBoxDelayTime, 2.0);
