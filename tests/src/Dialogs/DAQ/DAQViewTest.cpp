@@ -661,3 +661,49 @@ TEST_F(DAQViewFixture, AGroupHeadFoldsItsMembersUpToTheNextOrdinaryChannel)
 }
 
 }  // namespace
+
+TEST_F(DAQViewFixture, AReplayOpensOnTheWholeRecordingWithLabelsApart)
+{
+    // A 6.4 s recording of two channels, as a replay describes it.
+    ChannelInfos infos = makeInfos({{"Distance1", "mm", true, 0}, {"Distance2", "mm", true, 0}}, 1000.0);
+    infos.setLive(false);
+    infos.setFixedTimeSpanMs(6399.0);
+    buffer.setChannelInfos(infos);
+    view = std::make_unique<DAQView>(&buffer, sensor.get());
+    view->resize(1400, 900);
+    view->show();
+    view->onChannelInfosChanged(infos);
+    view->stopRefreshTimer();
+    const double start = 1797559510000.0;
+    fillBuffer(buffer, start, 6400, [](int c, int i) { return 10.0 + c + std::sin(i / 300.0); });
+    QCoreApplication::processEvents();
+    view->onDaqStopped();
+    for (int tick = 0; tick < 3; ++tick) {
+        view->refreshTick(QDateTime::currentMSecsSinceEpoch() + 2000 * tick);
+        QCoreApplication::processEvents();
+    }
+    saveRender(view.get(), QStringLiteral("daqview-replay.png"));
+
+    const QRectF area = view->plotArea();
+    EXPECT_LE(area.left(), start) << "the first sample is in view";
+    EXPECT_GE(area.right(), start + 6399.0) << "the last sample is in view";
+    EXPECT_LT(area.width(), 6399.0 * 1.5) << "the recording fills the view";
+
+    for (int width : {1400, 1100, 900, 700, 560}) {
+        view->resize(width, 900);
+        QCoreApplication::processEvents();
+        view->refreshTick(QDateTime::currentMSecsSinceEpoch() + 10000);
+        QCoreApplication::processEvents();
+        saveRender(view.get(), QStringLiteral("daqview-replay-%1.png").arg(width));
+        for (XJQtAxis* axis : {view->axisX(), view->axisY()}) {
+            const QVector<QRectF> rects = axis->tickLabelRects();
+            ASSERT_GE(rects.size(), 2) << width;
+            for (int i = 0; i < rects.size(); ++i)
+                for (int j = i + 1; j < rects.size(); ++j)
+                    EXPECT_FALSE(!rects[i].isEmpty() && !rects[j].isEmpty() && rects[i].intersects(rects[j]))
+                        << width << " px: " << axis->objectName().toStdString() << " labels "
+                        << axis->tickLabels().value(i).toStdString() << " and "
+                        << axis->tickLabels().value(j).toStdString() << " overlap";
+        }
+    }
+}
