@@ -328,7 +328,9 @@ TEST(PRK442xPage, TheOutputFormatsFollowTheFirmwareAndThePRK4424GreysFiftyHertz)
         {"PRK4426, 1, FW7.03", 3, false},
         {"PRK4426, 1, FW7.02", 2, false},
         {"PRK4424, 1, FW8.10", 3, true},
-        {"PRK4426, FW7.03", 0, false},
+        // Without a firmware number the two distance formats still show the sensor's format.
+        {"PRK4426, FW7.03", 2, false},
+        {"PRK4421 Veltrane rangefinder V3.4", 2, false},
     };
     for (const Case& c : cases) {
         PageFixture f;
