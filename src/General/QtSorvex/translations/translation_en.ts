@@ -386,7 +386,7 @@
     </message>
     <message>
         <source>$Max-Frequency (Hz)$</source>
-        <translation>Max. frequency (Hz)</translation>
+        <translation>Freq. of max. amplitude (Hz)</translation>
     </message>
     <message>
         <source>$MaximaCount$</source>
@@ -406,7 +406,7 @@
     </message>
     <message>
         <source>$Min-Frequency (Hz)$</source>
-        <translation>Min. frequency (Hz)</translation>
+        <translation>Freq. of min. amplitude (Hz)</translation>
     </message>
     <message>
         <source>$MinimumDistance$</source>
@@ -1277,6 +1277,13 @@
     <message>
         <source>$ScalingFactorPRK$</source>
         <translation>The sensor's scale factor is %1, not 1. Set it back to 1?</translation>
+    </message>
+</context>
+<context>
+    <name>DialogEVT3561FFT</name>
+    <message>
+        <source>Frequenzen</source>
+        <translation>Frequencies</translation>
     </message>
 </context>
 <context>
