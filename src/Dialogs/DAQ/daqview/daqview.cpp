@@ -716,9 +716,14 @@ void DAQView::updateValueDisplays()
         if (auto* unitCell = qobject_cast<QLabel*>(ui->tableChannelInfo->cellWidget(i, ColUnit)))
             unitCell->setText(overview.unit);
 
-        if (main.visible)
-            UtilityHelper::SetNumberLabelValue(m_sensor, headerLabel(i), have, cur, precision, signalNumber, signalCode,
+        if (main.visible) {
+            XJQtNumberLabel* header = headerLabel(i);
+            UtilityHelper::SetNumberLabelValue(m_sensor, header, have, cur, precision, signalNumber, signalCode,
                                                nullptr, true);
+            // A value with more digits than the column was sized for widens it, so it is never cut.
+            if (header && m_headerTable && header->sizeHint().width() > m_headerTable->columnWidth(i))
+                m_headerTable->resizeColumnToContents(i);
+        }
         if (i == m_lastPrecisionRow) {
             if (m_headerTable)
                 m_headerTable->resizeColumnToContents(i);

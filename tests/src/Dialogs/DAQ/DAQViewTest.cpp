@@ -21,6 +21,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QSplitter>
 #include <QTest>
@@ -706,4 +707,32 @@ TEST_F(DAQViewFixture, AReplayOpensOnTheWholeRecordingWithLabelsApart)
                         << axis->tickLabels().value(j).toStdString() << " overlap";
         }
     }
+}
+
+TEST_F(DAQViewFixture, TheBigValueWidensItsHeaderCellAsItGrows)
+{
+    // The program's 20 pt header numbers.
+    qApp->setStyleSheet(QStringLiteral("QTableWidget#headerTable QLabel { font-size: 20pt; }"));
+    const auto unstyle = qScopeGuard([]() { qApp->setStyleSheet(QString()); });
+    build({{"Distance1", "mm", true, 0}, {"Distance2", "mm", true, 0}});
+    view->show();
+    QCoreApplication::processEvents();
+    double value = 1.0;
+    for (double next : {1.0, 14.427, 5731.899, 123456.789}) {
+        value = next;
+        fillBuffer(buffer, 1.7e12 + buffer.sampleCount(), 10, [&value](int, int) { return value; });
+        view->refreshTick(QDateTime::currentMSecsSinceEpoch());
+        QCoreApplication::processEvents();
+        for (int c = 0; c < 2; ++c) {
+            QLabel* text = view->headerLabel(c)->getTextLabel();
+            EXPECT_EQ(QString::number(value, 'f', 3), QString(text->text()).remove(QLatin1Char(',')));
+            const QRect inTable(text->mapTo(view->headerTable(), QPoint(0, 0)), text->size());
+            const int cellRight = view->headerTable()->columnViewportPosition(c) + view->headerTable()->columnWidth(c) +
+                                  view->headerTable()->verticalHeader()->width();
+            EXPECT_GE(text->width(), text->fontMetrics().horizontalAdvance(text->text()))
+                << text->text().toStdString() << " is cut in its label";
+            EXPECT_LE(inTable.right(), cellRight + 1) << text->text().toStdString() << " leaves its header cell";
+        }
+    }
+    saveRender(view.get(), QStringLiteral("daqview-big-values.png"));
 }
