@@ -61,6 +61,7 @@ DialogPRK442x::DialogPRK442x(ManagedSensorInstance* instance, NivoraQt::SpecialS
 {
     initPRK442xResources();
     m_ui->setupUi(this);
+    fitHelpLabelBelowForm(m_ui->helpText);
     m_helpDisplay.setHelpLabel(m_ui->helpText);
     m_stream = m_instance ? m_instance->getService<SignalOutputStream>() : nullptr;
 

@@ -73,10 +73,7 @@ DialogPRK445x7x::DialogPRK445x7x(ManagedSensorInstance* instance, NivoraQt::Spec
 {
     initPRK445x7xResources();
     setupForm();
-    // The help line takes the height left under the form, at least three
-    // lines; reserving 200 px gave pages a scroll bar over empty space.
-    m_w.helpText->setMinimumHeight(3 * m_w.helpText->fontMetrics().lineSpacing());
-    m_w.helpText->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+    fitHelpLabelBelowForm(m_w.helpText);
     m_helpDisplay.setHelpLabel(m_w.helpText);
     m_stream = m_instance ? m_instance->getService<SignalOutputStream>() : nullptr;
 

@@ -15,6 +15,8 @@
 #include "NivoraQt/SpecialSensorInstance.h"
 
 #include <QHoverEvent>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
@@ -625,4 +627,25 @@ TEST(PRK442xPage, ThePageRendersItsTextsInsideTheirWidgets)
     EXPECT_EQ(QColor(Qt::white).rgb(), image.pixel(image.width() - 2, 2)) << "white page background";
     sidebartest::expectTextsInside(f.page.get());
     EXPECT_EQ(QString("Settings"), f.page->title());
+}
+
+TEST(PRK442xPage, TheRenderFitsWithoutAScrollBar)
+{
+    EnglishTexts english;
+    ASSERT_TRUE(english.loaded());
+    ProgramStyleSheet style;
+    ASSERT_TRUE(style.loaded);
+    PageFixture f;
+    f.page->retranslate();
+    f.resume();
+    for (const QSize& size : {QSize(1320, 800), QSize(1520, 900)}) {
+        SCOPED_TRACE(size.width());
+        renderPage(f.page.get(), size, QStringLiteral("DialogPRK442x-%1").arg(size.width()));
+        sidebartest::expectTextsInside(f.page.get());
+        auto* scroll = f.page->findChild<QScrollArea*>(QStringLiteral("scrollArea"));
+        ASSERT_NE(nullptr, scroll);
+        EXPECT_FALSE(scroll->verticalScrollBar()->isVisible()) << "the form fits: no scroll bar";
+        EXPECT_GE(f.ui()->helpText->height(), 3 * f.ui()->helpText->fontMetrics().lineSpacing())
+            << "room for the help line";
+    }
 }

@@ -18,11 +18,9 @@
 
 #include "NivoraQt/SpecialSensorInstance.h"
 
-#include <QFile>
 #include <QGroupBox>
 #include <QHoverEvent>
 #include <QListView>
-#include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSettings>
@@ -451,11 +449,8 @@ TEST(PRK445x7xPage, BothFormsRenderTheirTextsInsideTheirWidgets)
 {
     EnglishTexts english;
     ASSERT_TRUE(english.loaded());
-    // In the program's style: its group titles are heavier than the default font.
-    QFile style(QStringLiteral(":/style.qss"));
-    ASSERT_TRUE(style.open(QIODevice::ReadOnly));
-    qApp->setStyleSheet(QString::fromUtf8(style.readAll()));
-    const auto unstyle = qScopeGuard([]() { qApp->setStyleSheet(QString()); });
+    ProgramStyleSheet style;
+    ASSERT_TRUE(style.loaded);
     for (int type : {21, 69}) {
         PageFixture f(type);
         f.page->retranslate();
