@@ -14,6 +14,7 @@
 #include "NivoraQt/NivoraQtTypes.h"
 #include "NivoraQt/StreamDescription.h"
 
+#include <QHash>
 #include <QObject>
 #include <QPair>
 #include <QString>
@@ -228,6 +229,13 @@ public:
     void stateText(int sensorIndex, uint stateWord, QString* text);
     QList<uint> sensorStateBitMasks(int sensorIndex) const;
 
+    // The texts this instance reports name a driver command ("Cmd_Generic")
+    // by what the user sent through it, from now on; an empty text names it
+    // by itself again. Callers mask secrets first. Any thread.
+    void nameCommandForUser(const QString& driverCommand, const QString& userText);
+    // The error text with each driver command named for the user.
+    QString withUserCommandNames(QString text) const;
+
 signals:
     void errorMessage(QString command, NivoraQt::ErrorCode errorCode, QString errorMessage);
 
@@ -262,6 +270,8 @@ private:
     mutable std::mutex m_openParametersLock;
     QVector<QVariantMap> m_sensorInformations;
     QString m_lastCommand;
+    mutable std::mutex m_userCommandNamesLock;
+    QHash<QString, QString> m_userCommandNames;
     // The serial port of the open under way, for the hint on a refused one,
     // and what the open was aimed at (port and rate, or address), which a
     // failure names beside the driver's text.

@@ -38,6 +38,28 @@ QString serialPortAccessHint(const QString& port)
 
 }  // namespace
 
+void SensorInstance::nameCommandForUser(const QString& driverCommand, const QString& userText)
+{
+    std::lock_guard<std::mutex> lock(m_userCommandNamesLock);
+    if (userText.isEmpty())
+        m_userCommandNames.remove(driverCommand);
+    else
+        m_userCommandNames.insert(driverCommand, userText);
+}
+
+QString SensorInstance::withUserCommandNames(QString text) const
+{
+    std::lock_guard<std::mutex> lock(m_userCommandNamesLock);
+    for (auto it = m_userCommandNames.constBegin(); it != m_userCommandNames.constEnd(); ++it) {
+        // The driver quotes a command's name inside its texts.
+        if (text == it.key())
+            return it.value();
+        text.replace(QLatin1Char('\'') + it.key() + QLatin1Char('\''),
+                     QLatin1Char('\'') + it.value() + QLatin1Char('\''));
+    }
+    return text;
+}
+
 void SensorInstance::recordError(ErrorCode code, QString* errorText, bool emitSignal)
 {
     if (code == kNoError) {
@@ -85,10 +107,11 @@ void SensorInstance::recordError(ErrorCode code, QString* errorText, bool emitSi
         if (!target.isEmpty() && hint.isEmpty())
             part += QStringLiteral(" (%1)").arg(target);
         part += hint;
+        part = withUserCommandNames(part);
         if (errorText)
             *errorText = part;
         if (emitSignal && !part.isEmpty())
-            emit errorMessage(m_lastCommand, driverCode, part);
+            emit errorMessage(withUserCommandNames(m_lastCommand), driverCode, part);
     }
 }
 

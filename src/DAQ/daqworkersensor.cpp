@@ -455,6 +455,9 @@ void DAQWorkerSensor::sendCommandGenericToController(NivoraQt::SensorInstance* s
     QString answer = QStringLiteral("no answer");
     const double timeout = genericAnswerTimeout(sensorInstance);
     qCInfo(lcDAQWorkerSensor).noquote() << "Generic command (from Terminal): " + maskedCommandText(text);
+    // Warnings about this command, also later ones of the data calls, name
+    // what the user sent.
+    sensorInstance->nameCommandForUser(QStringLiteral("Cmd_Generic"), maskedCommandText(text.trimmed()));
     QVariantMap parameters;
     parameters.insert(QStringLiteral("CP_SensorAnswerTimeout"), timeout);
     parameters.insert(QStringLiteral("CP_InitAfterSensorCommand"), 0);

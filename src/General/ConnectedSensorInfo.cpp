@@ -112,6 +112,28 @@ void ConnectedSensorInfo::retranslate()
     updateDisplay();
 }
 
+namespace {
+
+// A recording names its model as the driver spells it: the confocal
+// controllers as "QNV…" where the product is "QNW…". Such a name stands for
+// the catalogue's full name; any other recorded name (a model with its range,
+// say) is kept as it is.
+QString replayModelName(const QVariantMap& information)
+{
+    const QString name = information.value(QStringLiteral("IP_SensorTypeName")).toString();
+    int type = information.value(QStringLiteral("IP_SensorType")).toInt();
+    if (type <= 0)
+        type = NivoraQt::sensorTypeFromName(name);
+    const auto entry = NivoraQt::sensorCatalogue().constFind(type);
+    if (entry == NivoraQt::sensorCatalogue().constEnd() || name == entry->modelName)
+        return name;
+    QString spelt = name;
+    spelt.replace(QLatin1String("QNV"), QLatin1String("QNW"));
+    return spelt == entry->modelName ? entry->displayName : name;
+}
+
+}  // namespace
+
 void ConnectedSensorInfo::setSensorInfo(const NivoraQt::SensorInfo& info, const QVector<QVariantMap>& informations)
 {
     m_title.clear();
@@ -126,7 +148,7 @@ void ConnectedSensorInfo::setSensorInfo(const NivoraQt::SensorInfo& info, const 
             group = true;
             m_title = NivoraQt::sensorTypeName(57, false);
         } else {
-            m_title = first.value(QStringLiteral("IP_SensorTypeName")).toString();
+            m_title = replayModelName(first);
         }
     }
     if (m_title.isEmpty())

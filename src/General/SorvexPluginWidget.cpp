@@ -5,12 +5,50 @@
 #include "Flankpane/flankpane.h"
 #include "Flankpanes/DAQControl/daqcontrol.h"
 
+#include <QEvent>
+#include <QFont>
+#include <QScrollArea>
+
 SorvexPluginWidget::SorvexPluginWidget(SharedWidgetManager* manager, QWidget* parent)
     : QWidget(parent), m_sharedWidgetManager(manager)
 {
 }
 
 SorvexPluginWidget::~SorvexPluginWidget() = default;
+
+bool SorvexPluginWidget::event(QEvent* event)
+{
+    if (event->type() == QEvent::Polish || event->type() == QEvent::FontChange)
+        passFontIntoScrollAreas();
+    return QWidget::event(event);
+}
+
+void SorvexPluginWidget::passFontIntoScrollAreas()
+{
+    // Under the program's style sheet a font no longer passes into a scroll
+    // area's content, so a form's own size (the settings pages' 8 pt)
+    // stopped there and the form inside got the larger application font,
+    // cutting its texts. The content takes the size over, parents first;
+    // a widget given a font of its own keeps it.
+    for (QScrollArea* area : findChildren<QScrollArea*>()) {
+        QWidget* content = area->widget();
+        if (!content)
+            continue;
+        QList<QWidget*> inner{area->viewport(), content};
+        inner += content->findChildren<QWidget*>();
+        for (QWidget* w : qAsConst(inner)) {
+            QWidget* parent = w ? w->parentWidget() : nullptr;
+            if (!parent || w->testAttribute(Qt::WA_SetFont) || w->isWindow())
+                continue;
+            const qreal size = parent->font().pointSizeF();
+            if (size > 0 && w->font().pointSizeF() != size) {
+                QFont font = w->font();
+                font.setPointSizeF(size);
+                w->setFont(font);
+            }
+        }
+    }
+}
 
 QList<QWidget*> SorvexPluginWidget::sidebars()
 {

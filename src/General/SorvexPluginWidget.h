@@ -57,6 +57,12 @@ public slots:
     virtual void onMultiSelectCanceled(QString key, QString additionalInfo);
 
 protected:
+    bool event(QEvent* event) override;
+
+private:
+    void passFontIntoScrollAreas();
+
+protected:
     SharedWidgetManager* m_sharedWidgetManager;
     bool m_pageShown = false;
 };

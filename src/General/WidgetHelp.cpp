@@ -98,3 +98,11 @@ void WidgetHelpDisplay::filter(QObject* watched, QEvent* event) const
         break;
     }
 }
+
+void fitHelpLabelBelowForm(QLabel* helpLabel)
+{
+    if (!helpLabel)
+        return;
+    helpLabel->setMinimumHeight(3 * helpLabel->fontMetrics().lineSpacing());
+    helpLabel->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+}

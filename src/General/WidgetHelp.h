@@ -66,6 +66,11 @@ void addWidgetHelp(WidgetHelpList& list, QWidget* widget, const QString& text,
 // Deletes every entry's timer once, then empties the list.
 void clearWidgetHelpEntries(WidgetHelpList& list);
 
+// A help line below a scrolled form takes the height left under the form,
+// at least three lines: a fixed 200 px gave pages a scroll bar over empty
+// space.
+void fitHelpLabelBelowForm(QLabel* helpLabel);
+
 // The help display of one page: the page's eventFilter hands every event to
 // filter() and then returns what its base filter returns.
 class WidgetHelpDisplay {

@@ -38,6 +38,10 @@ XJQtTitlebarPrivate::XJQtTitlebarPrivate(XJQtTitlebar* owner_)
     tabBar->setObjectName(QStringLiteral("titleBarTabBar"));
     tabBar->hide();
     tabBar->setExpanding(false);
+    // Titles stay whole; tabs beyond the width are reached by the scroll
+    // buttons, never by cutting every title down to its first letters.
+    tabBar->setElideMode(Qt::ElideNone);
+    tabBar->setUsesScrollButtons(true);
     tabBar->setDocumentMode(true);
     tabBar->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 

@@ -18,6 +18,7 @@
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QEvent>
+#include <QGraphicsOpacityEffect>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -37,6 +38,37 @@
 #include <utility>
 
 namespace {
+
+// A step's bulb stands beside its step box, not in it, so it stayed bright
+// while the step was disabled. It fades with its step instead of being
+// disabled: in developer mode a click on it still switches the white LED.
+class StepBulbShade : public QObject {
+public:
+    StepBulbShade(QPushButton* bulb, QGroupBox* step) : QObject(step), m_bulb(bulb)
+    {
+        step->installEventFilter(this);
+        apply(step->isEnabled());
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::EnabledChange)
+            apply(static_cast<QWidget*>(watched)->isEnabled());
+        return false;
+    }
+
+private:
+    void apply(bool enabled)
+    {
+        if (enabled) {
+            m_bulb->setGraphicsEffect(nullptr);
+        } else if (!m_bulb->graphicsEffect()) {
+            auto* fade = new QGraphicsOpacityEffect(m_bulb);
+            fade->setOpacity(0.35);
+            m_bulb->setGraphicsEffect(fade);
+        }
+    }
+    QPushButton* m_bulb;
+};
 
 BKTMeasureParameters freshParameters()
 {
@@ -165,6 +197,9 @@ void DialogBKT5::connectControls()
         connect(box, &QCheckBox::clicked, this, &DialogBKT5::onOutputSwitchClicked);
     connect(ui->resetWhiteCorr_Button, &QPushButton::clicked, this, &DialogBKT5::onResetWhiteCorr);
     connect(ui->execAutoGain_Button, &QPushButton::clicked, this, &DialogBKT5::onExecAutoGain);
+    new StepBulbShade(ui->ledOnButton, ui->correctionStep1a_GroupBox);
+    new StepBulbShade(ui->ledOffButton, ui->correctionStep2a_GroupBox);
+    new StepBulbShade(ui->ledOnButton_2, ui->correctionStep3a_GroupBox);
     connect(ui->ledOffButton, &QPushButton::clicked, this, [this]() { setWhiteLED(0); });
     connect(ui->ledOnButton, &QPushButton::clicked, this, [this]() { setWhiteLED(15); });
     connect(ui->ledOnButton_2, &QPushButton::clicked, this, [this]() { setWhiteLED(15); });

@@ -105,7 +105,7 @@ public:
     void loadZeroPointValues();
     static double roundToDecimals(double value, int decimals);
 
-    // For tests and the window: state the Parts describe.
+    // For tests and the window: the page's form, sidebar, timers and sensor state.
     Ui_InduSetupDialog* form() const { return m_ui; }
     InduSetupDialogMenuControl* menu() const { return m_menu.data(); }
     QTimer* refreshTimer() { return &m_refreshTimer; }

@@ -140,8 +140,13 @@ DialogKH168x::DialogKH168x(ManagedSensorInstance* instance, SharedWidgetManager*
 
     registerParameterWidgets();
 
-    if (NivoraQt::SensorInstance* instanceSensor = sensor())
-        m_baudRate = instanceSensor->sensorInformationValue(1, QStringLiteral("IP_Baudrate")).toInt();
+    if (NivoraQt::SensorInstance* instanceSensor = sensor()) {
+        const QString key = QStringLiteral("IP_Baudrate");
+        m_baudRate = instanceSensor->sensorInformationValue(1, key).toInt();
+        // A head on the sensor bus reports no rate of its own: the bus's rate is the link's.
+        if (m_baudRate <= 0)
+            m_baudRate = instanceSensor->openParameters().value(key).toInt();
+    }
     m_ui->labelCurrentBaudrateValue->setText(QStringLiteral("%1 Bd.").arg(m_baudRate));
 
     setOutputTypeImageText();

@@ -478,15 +478,24 @@ void DialogKH168x::setValueRangeToolTip(QDoubleSpinBox* box, double minimum, dou
 
 void DialogKH168x::onDurationUnitChanged(int)
 {
-    const std::pair<const char*, const QString*> durations[] = {
-        {"50045", &m_peakToPeakText}, {"50050", &m_delayTimeText}, {"50051", &m_holdTimeText}};
-    const QString* minimums[] = {&m_peakToPeakMinText, &m_delayTimeMinText, &m_holdTimeMinText};
-    const QString* maximums[] = {&m_peakToPeakMaxText, &m_delayTimeMaxText, &m_holdTimeMaxText};
-    for (int k = 0; k < 3; ++k) {
-        if (durations[k].second->isEmpty())
+    // Only the box whose unit changed shows its duration again; the sensor is not written.
+    const auto* unit = qobject_cast<QComboBox*>(sender());
+    if (!unit)
+        return;
+    const struct {
+        QComboBox* unit;
+        const char* id;
+        const QString *value, *minimum, *maximum;
+    } durations[] = {
+        {m_ui->comboBoxPeakToPeakUnit, "50045", &m_peakToPeakText, &m_peakToPeakMinText, &m_peakToPeakMaxText},
+        {m_ui->comboBoxDelayTimeUnit, "50050", &m_delayTimeText, &m_delayTimeMinText, &m_delayTimeMaxText},
+        {m_ui->comboBoxHoldTimeUnit, "50051", &m_holdTimeText, &m_holdTimeMinText, &m_holdTimeMaxText},
+    };
+    for (const auto& duration : durations) {
+        if (duration.unit != unit || duration.value->isEmpty())
             continue;
-        SetDialogParamValue(QString::fromLatin1(durations[k].first), *durations[k].second, MapContainerList::Read,
-                            *minimums[k], *maximums[k], QString());
+        SetDialogParamValue(QString::fromLatin1(duration.id), *duration.value, MapContainerList::Read,
+                            *duration.minimum, *duration.maximum, QString());
     }
 }
 

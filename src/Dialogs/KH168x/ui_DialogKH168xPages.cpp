@@ -683,7 +683,9 @@ void Ui_DialogKH168x::setupSignalProcessingPage()
     horizontalLayout_9->addWidget(labelCurrentBaudrateValue);
     labelCurrentBaudrateText2 = makeLabel(widget_3, "labelCurrentBaudrateText2");
     horizontalLayout_9->addWidget(labelCurrentBaudrateText2);
-    gridLayoutDataFormat->addWidget(widget_3, 6, 8, 1, 2);
+    // The note ends under the last two columns but may reach back under the
+    // others: held to those two, it widened them beyond the window.
+    gridLayoutDataFormat->addWidget(widget_3, 6, 0, 1, 10, Qt::AlignRight);
     finishSection(flankpaneDataFormat, df);
     flankpaneDataFormat->setCollapsed(false, false);
     flankpaneDataFormat->setArrowDirInverted(false);

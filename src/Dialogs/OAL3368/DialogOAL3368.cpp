@@ -367,7 +367,7 @@ void DialogOAL3368::setDemoMode(bool demo)
             &DialogOAL3368::showTiltMounting, Qt::UniqueConnection);
 }
 
-int DialogOAL3368::writeParameter(int id, const QString& value)
+int DialogOAL3368::writeParameter(int id, const QString& value, ValueLog valueLog)
 {
     NivoraQt::SensorInstance* instance = sensor();
     if (!instance)
@@ -375,8 +375,13 @@ int DialogOAL3368::writeParameter(int id, const QString& value)
     const QVariantMap parameters{{QStringLiteral("SP_ParameterID"), id}, {QStringLiteral("SP_Value"), value}};
     const int result = DriverCall::run(
         [&]() { return int(instance->sendCommandSetParameters(QStringLiteral("Set_ConfigParameter"), parameters)); });
-    qCInfo(lcConfiguration) << "sendCommand(Set_ConfigParameter, SP_ParameterName=" << id << ", SP_Value=" << value
-                            << ")->" << result;
+    const QString idText = QString::number(id);
+    if (valueLog == ValueLog::Number)
+        qCInfo(lcConfiguration) << "sendCommand(Set_ConfigParameter, SP_ParameterName=" << idText
+                                << ", SP_Value=" << value.toInt() << ")->" << result;
+    else
+        qCInfo(lcConfiguration) << "sendCommand(Set_ConfigParameter, SP_ParameterName=" << idText
+                                << ", SP_Value=" << value << ")->" << result;
     return result;
 }
 
@@ -537,7 +542,7 @@ void DialogOAL3368::OnPushButton(QPushButton* button)
 
 void DialogOAL3368::doReset()
 {
-    const int result = writeParameter(kFirmwareReset, QStringLiteral("1"));
+    const int result = writeParameter(kFirmwareReset, QStringLiteral("1"), ValueLog::Number);
     if (result == 0)
         StatusBar::instance()->setStatusText(tr("Firmware was successfully reset!"), LogInfo, true, 5000);
     else

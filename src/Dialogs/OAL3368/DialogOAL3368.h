@@ -93,7 +93,8 @@ private:
     bool outputLimitsViolatedO2() const;
     bool isAnalogVariant() const;
 
-    int writeParameter(int id, const QString& value);
+    enum class ValueLog { Text, Number };
+    int writeParameter(int id, const QString& value, ValueLog valueLog = ValueLog::Text);
     NivoraQt::SensorInstance* sensor() const;
     SensorViaQJ4618* reader() const;
 

@@ -12,11 +12,13 @@
 
 #include "NivoraQt/SpecialSensorInstance.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDoubleSpinBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QSignalBlocker>
 #include <QSpinBox>
@@ -59,6 +61,7 @@ DialogPRK442x::DialogPRK442x(ManagedSensorInstance* instance, NivoraQt::SpecialS
 {
     initPRK442xResources();
     m_ui->setupUi(this);
+    fitHelpLabelBelowForm(m_ui->helpText);
     m_helpDisplay.setHelpLabel(m_ui->helpText);
     m_stream = m_instance ? m_instance->getService<SignalOutputStream>() : nullptr;
 
@@ -323,10 +326,10 @@ void DialogPRK442x::fillOutputFormatItems()
     });
     if (result != 0)
         return;
+    // Every firmware has the two distance formats; only the third needs a
+    // firmware number, which not every identification text carries.
     const QStringList fields = version.split(QStringLiteral(", "));
-    if (fields.size() < 3)
-        return;
-    const double firmware = fields.at(2).mid(2).toDouble();
+    const double firmware = fields.size() >= 3 ? fields.at(2).mid(2).toDouble() : 0.0;
     const QSignalBlocker blocker(combo);
     combo->addItem(tr("$decimalDistance$"));
     combo->addItem(tr("$hexadecimalDistance$"));
@@ -388,6 +391,9 @@ void DialogPRK442x::suspend()
 
 void DialogPRK442x::resume()
 {
+    // The rangefinder answers slowly at its baud rate: the reads take seconds.
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const auto restoreCursor = qScopeGuard([]() { QApplication::restoreOverrideCursor(); });
     fillOutputFormatItems();
     if (m_stream)
         m_stream->stopDAQ();

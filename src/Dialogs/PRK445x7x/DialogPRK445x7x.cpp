@@ -73,6 +73,7 @@ DialogPRK445x7x::DialogPRK445x7x(ManagedSensorInstance* instance, NivoraQt::Spec
 {
     initPRK445x7xResources();
     setupForm();
+    fitHelpLabelBelowForm(m_w.helpText);
     m_helpDisplay.setHelpLabel(m_w.helpText);
     m_stream = m_instance ? m_instance->getService<SignalOutputStream>() : nullptr;
 

@@ -26,10 +26,12 @@ QString sendDirectly(ManagedSensorInstance* managed, const QString& command)
 {
     QString answer = QStringLiteral("no answer");
     NivoraQt::SensorInstance* sensor = managed ? managed->sensorInstance() : nullptr;
+    const QString shown = DAQWorkerSensor::maskedCommandText(command.trimmed());
     qCInfo(lcTerminalPage).noquote() << "Generic command (from Terminal): " +
                                             DAQWorkerSensor::maskedCommandText(command);
     if (!sensor)
         return answer;
+    sensor->nameCommandForUser(QStringLiteral("Cmd_Generic"), shown);
     const QVariantMap parameters{{QStringLiteral("CP_SensorAnswerTimeout"), 2500.0},
                                  {QStringLiteral("CP_InitAfterSensorCommand"), 1},
                                  {QStringLiteral("SP_CmdStr"), command}};

@@ -55,6 +55,8 @@ VideoDAQView::VideoDAQView(const ChannelInfos& channelInfos, ManagedSensorInstan
     ui->plotAxisX->setAxisLabel(tr("$VideoAxisRange$"));
     ui->plotAxisY->setAxisLabel(tr("$VideoAxisIntensity$"));
     ui->plotAxisY->setVerticalYLabel(true);
+    // The axis ends show the intensity as precisely as the hover text does.
+    ui->plotAxisY->setPrecision(VideoChannelData().precision);
     ui->splitter->setSizes({300, 100});
     // The line has no head to jump to: the hidden button gives up the form's
     // "Ctrl+S", which stays the acquisition sidebar's.

@@ -40,6 +40,9 @@ QDoubleSpinBox* roiSpinBox(QWidget* parent, const QString& name, int decimals, d
     spin->setDecimals(decimals);
     spin->setSingleStep(step);
     spin->setSuffix(QStringLiteral(" %"));
+    // Each value goes to the sensor: a typed number counts once it is
+    // finished, not digit by digit.
+    spin->setKeyboardTracking(false);
     // At least 60 wide, and as wide as "100.0 %" needs in the font in use.
     const int width = qMax(60, spin->sizeHint().width());
     spin->setMaximumWidth(width);

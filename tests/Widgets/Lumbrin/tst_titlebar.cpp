@@ -160,6 +160,27 @@ TEST(XJQtTitlebar, TabTitlesKeepTheCurrentTabAndAnnounceOnlyRealChanges)
     EXPECT_EQ(t.tabCount(), 0);
 }
 
+TEST(XJQtTitlebar, TitlesStayWholeWhenTheTabsOutgrowTheBar)
+{
+    XJQtTitlebar t;
+    const QStringList titles = {"Measurement", "Single Value", "Sensor Parameters", "Terminal",      "Sensor Info",
+                                "Settings",    "Video Signal", "Frequencies",       "Sensor Finder", "Web Interface"};
+    t.setTabTitles(titles);
+    t.resize(1520, 120);
+    t.show();
+    QApplication::processEvents();
+    QTabBar* bar = tabBarOf(t);
+    // The selected tab's title is bold, so that font bounds them all.
+    QFont bold = bar->font();
+    bold.setBold(true);
+    const QFontMetrics metrics(bold);
+    for (int i = 0; i < bar->count(); ++i) {
+        EXPECT_EQ(bar->tabText(i), titles.at(i));
+        EXPECT_LE(metrics.horizontalAdvance(titles.at(i)), bar->tabRect(i).width()) << titles.at(i).toStdString();
+    }
+    lumbrintest::saveGrab(&t, "titlebar-1520-ten-tabs");
+}
+
 TEST(XJQtTitlebar, TabIconPathsAreKeptForLaterTabs)
 {
     XJQtTitlebar t;

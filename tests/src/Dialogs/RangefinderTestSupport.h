@@ -12,8 +12,10 @@
 
 #include "NivoraQt/SensorInstance.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QTranslator>
 #include <QWidget>
@@ -100,6 +102,20 @@ inline QImage renderPage(QWidget* page, const QSize& size, const QString& name)
     image.save(QStringLiteral(SORVEX_ARTIFACT_DIR "/%1.png").arg(name));
     return image;
 }
+
+// The program's style sheet on the application while it lives: its group
+// titles are heavier than the default font and it stops fonts at scroll
+// areas, which is where a page's texts get cut.
+struct ProgramStyleSheet {
+    ProgramStyleSheet()
+    {
+        QFile style(QStringLiteral(":/style.qss"));
+        loaded = style.open(QIODevice::ReadOnly);
+        qApp->setStyleSheet(QString::fromUtf8(style.readAll()));
+    }
+    ~ProgramStyleSheet() { qApp->setStyleSheet(QString()); }
+    bool loaded = false;
+};
 
 // A status-bar clock on which 1 s passes between any two messages, so that
 // every message is shown (StatusBar::setClockForTesting).

@@ -339,7 +339,9 @@ void DAQView::setupPlots()
         window = m_channelInfos.fixedTimeSpanMs();
     else if (infos.dataRate() > 1e-10 && m_buffer->maxSampleCount() != 0 && m_buffer->maxSampleCount() != ~quint64(0))
         window = double(m_buffer->maxSampleCount()) / infos.dataRate() * 1000.0;
-    createChannels(m_mainSet, 30000.0);
+    // A replay opens on the whole recording; live data on the last 30 s.
+    const bool replay = !m_channelInfos.isLive() && m_channelInfos.fixedTimeSpanMs() > 0.0;
+    createChannels(m_mainSet, replay ? window : 30000.0);
     createChannels(m_overviewSet, window);
     ui->plotSlider->setCanvasMarginTop(0.2);
     ui->plotSlider->setCanvasMarginBottom(0.2);
@@ -714,9 +716,14 @@ void DAQView::updateValueDisplays()
         if (auto* unitCell = qobject_cast<QLabel*>(ui->tableChannelInfo->cellWidget(i, ColUnit)))
             unitCell->setText(overview.unit);
 
-        if (main.visible)
-            UtilityHelper::SetNumberLabelValue(m_sensor, headerLabel(i), have, cur, precision, signalNumber, signalCode,
+        if (main.visible) {
+            XJQtNumberLabel* header = headerLabel(i);
+            UtilityHelper::SetNumberLabelValue(m_sensor, header, have, cur, precision, signalNumber, signalCode,
                                                nullptr, true);
+            // A value with more digits than the column was sized for widens it, so it is never cut.
+            if (header && m_headerTable && header->sizeHint().width() > m_headerTable->columnWidth(i))
+                m_headerTable->resizeColumnToContents(i);
+        }
         if (i == m_lastPrecisionRow) {
             if (m_headerTable)
                 m_headerTable->resizeColumnToContents(i);

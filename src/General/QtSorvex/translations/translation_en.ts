@@ -386,7 +386,7 @@
     </message>
     <message>
         <source>$Max-Frequency (Hz)$</source>
-        <translation>Max. frequency (Hz)</translation>
+        <translation>Freq. of max. amplitude (Hz)</translation>
     </message>
     <message>
         <source>$MaximaCount$</source>
@@ -406,7 +406,7 @@
     </message>
     <message>
         <source>$Min-Frequency (Hz)$</source>
-        <translation>Min. frequency (Hz)</translation>
+        <translation>Freq. of min. amplitude (Hz)</translation>
     </message>
     <message>
         <source>$MinimumDistance$</source>
@@ -1275,8 +1275,95 @@
 <context>
     <name>QObject</name>
     <message>
+        <source>$ArticleNumber$</source>
+        <translation>Article number</translation>
+    </message>
+    <message>
+        <source>$Softwareversion$</source>
+        <translation>Software version</translation>
+    </message>
+    <message>
+        <source>$SerialNumber$</source>
+        <translation>Serial number</translation>
+    </message>
+    <message>
+        <source>$Option$</source>
+        <translation>Option</translation>
+    </message>
+    <message>
+        <source>$MacAddress$</source>
+        <translation>MAC address</translation>
+    </message>
+    <message>
+        <source>$Sensor$</source>
+        <translation>Sensor</translation>
+    </message>
+    <message>
+        <source>$Range$</source>
+        <translation>Measuring range</translation>
+    </message>
+    <message>
+        <source>$Version$</source>
+        <translation>Version</translation>
+    </message>
+    <message>
+        <source>$HardwareRevision$</source>
+        <translation>Hardware revision</translation>
+    </message>
+    <message>
+        <source>$FPGAVersion$</source>
+        <translation>FPGA version</translation>
+    </message>
+    <message>
+        <source>$WebpageVersion$</source>
+        <translation>Web page version</translation>
+    </message>
+    <message>
+        <source>$BootVersion$</source>
+        <translation>Boot loader version</translation>
+    </message>
+    <message>
+        <source>$CalibrationDate$</source>
+        <translation>Calibration date</translation>
+    </message>
+    <message>
+        <source>$CalibrationTable$</source>
+        <translation>Calibration table</translation>
+    </message>
+    <message>
+        <source>$CableHead$</source>
+        <translation>Cable head</translation>
+    </message>
+    <message>
+        <source>$Variant$</source>
+        <translation>Variant</translation>
+    </message>
+    <message>
+        <source>$OutputVariant$</source>
+        <translation>Output variant</translation>
+    </message>
+    <message>
+        <source>$BuildID$</source>
+        <translation>Build ID</translation>
+    </message>
+    <message>
+        <source>$BuildTimestamp$</source>
+        <translation>Build time</translation>
+    </message>
+    <message>
+        <source>$ImageType$</source>
+        <translation>Image type</translation>
+    </message>
+    <message>
         <source>$ScalingFactorPRK$</source>
         <translation>The sensor's scale factor is %1, not 1. Set it back to 1?</translation>
+    </message>
+</context>
+<context>
+    <name>DialogEVT3561FFT</name>
+    <message>
+        <source>Frequenzen</source>
+        <translation>Frequencies</translation>
     </message>
 </context>
 <context>

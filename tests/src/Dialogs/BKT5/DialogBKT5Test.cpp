@@ -912,5 +912,22 @@ TEST(BKT5Page, BothTabsWith28ChannelsRenderInsideTheirWidgets)
     EXPECT_EQ(DialogBKT5::defaultStatusColor(2), colors[5]);
     EXPECT_EQ(DialogBKT5::defaultStatusColor(DialogBKT5::DeactivatedKey), colors[3]);
     EXPECT_NE(setup, modulation);
+    // The bulbs of the disabled steps 2 and 3 are drawn faded, step 1's
+    // bright; all stay clickable for the white LED.
+    auto bulbLightness = [&](QPushButton* bulb) {
+        const QImage page = f.page->grab().toImage();
+        const QRect r(bulb->mapTo(f.page.get(), QPoint(0, 0)), bulb->size());
+        double sum = 0.0;
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x)
+                sum += QColor(page.pixel(x, y)).lightnessF();
+        return sum / (r.width() * r.height());
+    };
+    const double step1 = bulbLightness(f.ui()->ledOnButton);
+    const double step3 = bulbLightness(f.ui()->ledOnButton_2);
+    EXPECT_GT(step3, step1 + 0.02) << "the same icon, faded while its step is disabled";
+    EXPECT_TRUE(f.ui()->ledOnButton_2->isEnabled());
+    f.ui()->correctionStep3a_GroupBox->setEnabled(true);
+    EXPECT_NEAR(step1, bulbLightness(f.ui()->ledOnButton_2), 0.005) << "bright again with its step";
     f.page->hide();
 }

@@ -21,6 +21,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QSplitter>
 #include <QTest>
@@ -661,3 +662,77 @@ TEST_F(DAQViewFixture, AGroupHeadFoldsItsMembersUpToTheNextOrdinaryChannel)
 }
 
 }  // namespace
+
+TEST_F(DAQViewFixture, AReplayOpensOnTheWholeRecordingWithLabelsApart)
+{
+    // A 6.4 s recording of two channels, as a replay describes it.
+    ChannelInfos infos = makeInfos({{"Distance1", "mm", true, 0}, {"Distance2", "mm", true, 0}}, 1000.0);
+    infos.setLive(false);
+    infos.setFixedTimeSpanMs(6399.0);
+    buffer.setChannelInfos(infos);
+    view = std::make_unique<DAQView>(&buffer, sensor.get());
+    view->resize(1400, 900);
+    view->show();
+    view->onChannelInfosChanged(infos);
+    view->stopRefreshTimer();
+    const double start = 1797559510000.0;
+    fillBuffer(buffer, start, 6400, [](int c, int i) { return 10.0 + c + std::sin(i / 300.0); });
+    QCoreApplication::processEvents();
+    view->onDaqStopped();
+    for (int tick = 0; tick < 3; ++tick) {
+        view->refreshTick(QDateTime::currentMSecsSinceEpoch() + 2000 * tick);
+        QCoreApplication::processEvents();
+    }
+    saveRender(view.get(), QStringLiteral("daqview-replay.png"));
+
+    const QRectF area = view->plotArea();
+    EXPECT_LE(area.left(), start) << "the first sample is in view";
+    EXPECT_GE(area.right(), start + 6399.0) << "the last sample is in view";
+    EXPECT_LT(area.width(), 6399.0 * 1.5) << "the recording fills the view";
+
+    for (int width : {1400, 1100, 900, 700, 560}) {
+        view->resize(width, 900);
+        QCoreApplication::processEvents();
+        view->refreshTick(QDateTime::currentMSecsSinceEpoch() + 10000);
+        QCoreApplication::processEvents();
+        saveRender(view.get(), QStringLiteral("daqview-replay-%1.png").arg(width));
+        for (XJQtAxis* axis : {view->axisX(), view->axisY()}) {
+            const QVector<QRectF> rects = axis->tickLabelRects();
+            ASSERT_GE(rects.size(), 2) << width;
+            for (int i = 0; i < rects.size(); ++i)
+                for (int j = i + 1; j < rects.size(); ++j)
+                    EXPECT_FALSE(!rects[i].isEmpty() && !rects[j].isEmpty() && rects[i].intersects(rects[j]))
+                        << width << " px: " << axis->objectName().toStdString() << " labels "
+                        << axis->tickLabels().value(i).toStdString() << " and "
+                        << axis->tickLabels().value(j).toStdString() << " overlap";
+        }
+    }
+}
+
+TEST_F(DAQViewFixture, TheBigValueWidensItsHeaderCellAsItGrows)
+{
+    // The program's 20 pt header numbers.
+    qApp->setStyleSheet(QStringLiteral("QTableWidget#headerTable QLabel { font-size: 20pt; }"));
+    const auto unstyle = qScopeGuard([]() { qApp->setStyleSheet(QString()); });
+    build({{"Distance1", "mm", true, 0}, {"Distance2", "mm", true, 0}});
+    view->show();
+    QCoreApplication::processEvents();
+    double value = 1.0;
+    for (double next : {1.0, 14.427, 5731.899, 123456.789}) {
+        value = next;
+        fillBuffer(buffer, 1.7e12 + buffer.sampleCount(), 10, [&value](int, int) { return value; });
+        view->refreshTick(QDateTime::currentMSecsSinceEpoch());
+        QCoreApplication::processEvents();
+        for (int c = 0; c < 2; ++c) {
+            QLabel* text = view->headerLabel(c)->getTextLabel();
+            EXPECT_EQ(QString::number(value, 'f', 3), QString(text->text()).remove(QLatin1Char(',')));
+            const QRect inTable(text->mapTo(view->headerTable(), QPoint(0, 0)), text->size());
+            const int cellRight = view->headerTable()->columnViewportPosition(c) + view->headerTable()->columnWidth(c) +
+                                  view->headerTable()->verticalHeader()->width();
+            EXPECT_GE(text->width(), text->fontMetrics().horizontalAdvance(text->text()))
+                << text->text().toStdString() << " is cut in its label";
+            EXPECT_LE(inTable.right(), cellRight + 1) << text->text().toStdString() << " leaves its header cell";
+        }
+    }
+    saveRender(view.get(), QStringLiteral("daqview-big-values.png"));
+}

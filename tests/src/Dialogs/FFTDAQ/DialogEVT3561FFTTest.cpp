@@ -16,8 +16,10 @@
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QHeaderView>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QTranslator>
 
 #include <algorithm>
 #include <cmath>
@@ -426,6 +428,18 @@ TEST(DialogEVT3561FFTTest, PageSidebarsTitleAndOverlays)
 
 TEST(DialogEVT3561FFTTest, RendersThreeSpectraWithMarkedMaxima)
 {
+    // In English: the tab is "Frequencies" and the columns say what they show.
+    // As the program's translator: the shared context "Sorvex" holds the keys.
+    struct EnglishTexts : QTranslator {
+        QString translate(const char* context, const char* source, const char* disambiguation, int n) const override
+        {
+            const QString own = QTranslator::translate(context, source, disambiguation, n);
+            return own.isEmpty() ? QTranslator::translate("Sorvex", source, disambiguation, n) : own;
+        }
+    } english;
+    ASSERT_TRUE(english.load(QCoreApplication::applicationDirPath() + QStringLiteral("/translation_en")));
+    QCoreApplication::installTranslator(&english);
+    const auto uninstall = qScopeGuard([&english]() { QCoreApplication::removeTranslator(&english); });
     FftPageFixture f(fftInfos({{"AccX", "g"}, {"AccY", "g"}, {"AccZ", "g"}}, 1000.0));
     QSettings().setValue("DialogFFT/MarkMaximas", true);
     QSettings().setValue("DialogFFT/MaximaCount", 3);
@@ -434,7 +448,11 @@ TEST(DialogEVT3561FFTTest, RendersThreeSpectraWithMarkedMaxima)
     f.page->resize(1200, 760);
     view->setGeometry(0, 0, 1200, 760);
     f.page->show();
+    f.page->retranslate();
     f.page->resume();
+    EXPECT_EQ(QStringLiteral("Frequencies"), f.page->title());
+    EXPECT_EQ(QStringLiteral("Freq. of min. amplitude (Hz)"), view->channelTable()->horizontalHeaderItem(2)->text())
+        << view->channelTable()->horizontalHeaderItem(2)->text().toStdString();
     // Three tones per channel, at bins of the 512 window (1.953125 Hz apart).
     const double tones[3][3][2] = {{{125.0, 2.0}, {250.0, 0.8}, {375.0, 0.4}},
                                    {{31.25, 1.2}, {187.5, 0.6}, {437.5, 0.9}},

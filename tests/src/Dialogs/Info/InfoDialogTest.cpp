@@ -25,8 +25,10 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTranslator>
 
 #include <gtest/gtest.h>
 
@@ -345,6 +347,26 @@ TEST(InfoDialogTest, ASingleSensorsRowsAndTheClipboardText)
     EXPECT_TRUE(messages.contains("$NoDescription$"));
     EXPECT_FALSE(QApplication::clipboard()->text().contains("Config Description"));
     EXPECT_FALSE(qj.shown(qj.ui().saveSettings));
+}
+
+TEST(InfoDialogTest, InEnglishTheRowsAreNamedInWords)
+{
+    QTranslator english;
+    ASSERT_TRUE(english.load(QCoreApplication::applicationDirPath() + QStringLiteral("/translation_en")));
+    QCoreApplication::installTranslator(&english);
+    const auto uninstall = qScopeGuard([&english]() { QCoreApplication::removeTranslator(&english); });
+    InfoFixture f(43);
+    answerBusSensor(QString());
+    FakeNivora::onCommand("Get_ChannelInfos", [](FakeNivora::Instance& in) {
+        in.setInt("SA_ChannelCount", 1);
+        in.setText("SA_SerialNumber1", "4711");
+        in.setText("SA_ArticleNumber1", "2418012");
+        in.setText("SA_Softwareversion1", "1.20");
+        return 0;
+    });
+    f.page->resume();
+    EXPECT_EQ((QStringList{"Article number: |2418012", "Serial number: |4711", "Software version: |1.20"}),
+              f.rows(f.ui().SensorInfoGroupBox));
 }
 
 TEST(InfoDialogTest, SectionsOfThePlainSensorTypes)

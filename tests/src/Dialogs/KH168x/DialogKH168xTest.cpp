@@ -831,6 +831,21 @@ TEST(KH168xPage, TheTabsRenderTheirTextsInsideTheirWidgets)
         f.page->onShowSelectedTab(t.tab);
         const QImage image = renderPage(f.page.get(), QSize(1400, 1000), t.name);
         EXPECT_EQ(QColor(Qt::white).rgb(), image.pixel(image.width() - 2, 2)) << t.name;
+        if (t.tab == DialogKH168xMenuControl::SIGNAL_PROCESSING) {
+            // The baud-rate note no longer widens the table's last two
+            // columns: the whole table with its note is in the picture.
+            QWidget* note = f.ui()->labelCurrentBaudrateText2;
+            EXPECT_LE(note->mapTo(f.page.get(), QPoint(note->width(), 0)).x(), f.page->width());
+            QWidget* last = f.ui()->labelMaximumDataRateUSB;
+            EXPECT_LE(last->mapTo(f.page.get(), QPoint(last->width(), 0)).x(), f.page->width());
+            continue;
+        }
+        // The page fits the window: its scroll areas need no horizontal bar.
+        for (QScrollArea* area : f.page->findChildren<QScrollArea*>()) {
+            if (area->isVisibleTo(f.page.get()) && area->widget())
+                EXPECT_LE(area->widget()->minimumSizeHint().width(), area->viewport()->width())
+                    << t.name << " " << area->objectName().toStdString();
+        }
     }
     f.page->stopDistancePolling();
 }
@@ -1215,6 +1230,13 @@ TEST(KH168xLimits, DurationUnitsAndOutputTypePicture)
     EXPECT_DOUBLE_EQ(ui->doubleSpinBoxDelayTime->value(), 500.0);
     ui->comboBoxDelayTimeUnit->setCurrentIndex(1);
     EXPECT_DOUBLE_EQ(ui->doubleSpinBoxDelayTime->value(), 0.5);
+    // Another box's unit leaves this box alone: a value being typed stays.
+    f.page->readConfigParameter(50045, MapContainerList::Read);
+    const double peakShown = ui->doubleSpinBoxPeakToPeak->value();
+    ui->doubleSpinBoxDelayTime->setValue(0.7);
+    ui->comboBoxPeakToPeakUnit->setCurrentIndex(ui->comboBoxPeakToPeakUnit->currentIndex() == 0 ? 1 : 0);
+    EXPECT_NE(ui->doubleSpinBoxPeakToPeak->value(), peakShown);
+    EXPECT_DOUBLE_EQ(ui->doubleSpinBoxDelayTime->value(), 0.7);
     ui->comboBoxDelayTimeUnit->setCurrentIndex(2);
     f.restart();
     f.edit(ui->doubleSpinBoxDelayTime, 2.0);

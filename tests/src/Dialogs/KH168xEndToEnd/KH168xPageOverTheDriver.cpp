@@ -45,8 +45,11 @@ TEST(KH168xPageOverTheDriver, TheDescriptionIsReadAndAThresholdReachesTheParamet
 
     auto* wrapper = new NivoraQt::SensorInstance(43, 0);
     // The answer time-outs grow by a margin for a loaded machine.
-    const QVariantMap parameters{
-        {"IP_Interface", "RS232"}, {"IP_Port", QString::fromStdString(sim.PortPath())}, {"CP_BaseLevelTimeout", 600.0}};
+    // The bus's rate, as the finder's description of the head carries it.
+    const QVariantMap parameters{{"IP_Interface", "RS232"},
+                                 {"IP_Port", QString::fromStdString(sim.PortPath())},
+                                 {"IP_Baudrate", 115200},
+                                 {"CP_BaseLevelTimeout", 600.0}};
     QString text;
     ASSERT_EQ(0, wrapper->openSensor(parameters, &text)) << text.toStdString();
     ManagedSensorInstance managed(NivoraQt::SensorInfo(parameters, 200043), wrapper, 0);
@@ -61,6 +64,8 @@ TEST(KH168xPageOverTheDriver, TheDescriptionIsReadAndAThresholdReachesTheParamet
         EXPECT_DOUBLE_EQ(7.0, ui->doubleSpinBoxThresholdA->value()) << "50 % of 10 mm from 2 mm";
         EXPECT_DOUBLE_EQ(250.0, ui->doubleSpinBoxHoldTime->value()) << "0.25 s in ms";
         EXPECT_EQ(1000.0, page.m_measuringRate);
+        EXPECT_EQ(QStringLiteral("115200 Bd."), ui->labelCurrentBaudrateValue->text()) << "the bus's rate";
+        EXPECT_NE(QStringLiteral("0 Hz"), ui->labelDataRateSingleHigh->text());
 
         // Threshold A is the fifth value of the second page (after an
         // uint8, two floats and an uint8): offset 10 behind the 4 fixed bytes.

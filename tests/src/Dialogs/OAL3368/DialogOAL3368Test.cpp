@@ -19,6 +19,7 @@
 
 #include <QHoverEvent>
 #include <QListView>
+#include <QLoggingCategory>
 #include <QStandardItemModel>
 
 #include <gtest/gtest.h>
@@ -437,8 +438,19 @@ TEST(OAL3368Page, ResumeStopsAcquisitionAndSetsUpBeforeTheReload)
 TEST(OAL3368Page, TheFirmwareResetReportsItsResult)
 {
     Fixture f;
+    QLoggingCategory::setFilterRules(QStringLiteral("Sorvex.Configuration.info=true"));
+    {
+        // The ID as its text, the reset value as the number 1; other writes log the value's text.
+        MessageCapture log;
+        f.page->doReset();
+        f.ui()->pushButtonTeachSet->click();
+        EXPECT_TRUE(log.contains(R"(sendCommand(Set_ConfigParameter, SP_ParameterName= "2001" , SP_Value= 1 )-> 0)"))
+            << log.messages().join('\n').toStdString();
+        EXPECT_TRUE(log.contains(R"(sendCommand(Set_ConfigParameter, SP_ParameterName= "50081" , SP_Value= "1" )-> 0)"))
+            << log.messages().join('\n').toStdString();
+    }
+    EXPECT_EQ((Writes{{"2001", "1"}, {"50081", "1"}}), f.writes());
     f.page->doReset();
-    EXPECT_EQ((Writes{{"2001", "1"}}), f.writes());
     EXPECT_EQ(QString("Firmware was successfully reset!"), StatusBar::instance()->statusText());
     EXPECT_EQ(int(LogInfo), StatusBar::instance()->currentMessageType());
     FakeNivora::onCommand("Set_ConfigParameter", [](FakeNivora::Instance& in) { return in.fail(-4, "refused"); });

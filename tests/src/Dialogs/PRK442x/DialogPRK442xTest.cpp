@@ -15,6 +15,8 @@
 #include "NivoraQt/SpecialSensorInstance.h"
 
 #include <QHoverEvent>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
@@ -328,7 +330,9 @@ TEST(PRK442xPage, TheOutputFormatsFollowTheFirmwareAndThePRK4424GreysFiftyHertz)
         {"PRK4426, 1, FW7.03", 3, false},
         {"PRK4426, 1, FW7.02", 2, false},
         {"PRK4424, 1, FW8.10", 3, true},
-        {"PRK4426, FW7.03", 0, false},
+        // Without a firmware number the two distance formats still show the sensor's format.
+        {"PRK4426, FW7.03", 2, false},
+        {"PRK4421 Veltrane rangefinder V3.4", 2, false},
     };
     for (const Case& c : cases) {
         PageFixture f;
@@ -623,4 +627,25 @@ TEST(PRK442xPage, ThePageRendersItsTextsInsideTheirWidgets)
     EXPECT_EQ(QColor(Qt::white).rgb(), image.pixel(image.width() - 2, 2)) << "white page background";
     sidebartest::expectTextsInside(f.page.get());
     EXPECT_EQ(QString("Settings"), f.page->title());
+}
+
+TEST(PRK442xPage, TheRenderFitsWithoutAScrollBar)
+{
+    EnglishTexts english;
+    ASSERT_TRUE(english.loaded());
+    ProgramStyleSheet style;
+    ASSERT_TRUE(style.loaded);
+    PageFixture f;
+    f.page->retranslate();
+    f.resume();
+    for (const QSize& size : {QSize(1320, 800), QSize(1520, 900)}) {
+        SCOPED_TRACE(size.width());
+        renderPage(f.page.get(), size, QStringLiteral("DialogPRK442x-%1").arg(size.width()));
+        sidebartest::expectTextsInside(f.page.get());
+        auto* scroll = f.page->findChild<QScrollArea*>(QStringLiteral("scrollArea"));
+        ASSERT_NE(nullptr, scroll);
+        EXPECT_FALSE(scroll->verticalScrollBar()->isVisible()) << "the form fits: no scroll bar";
+        EXPECT_GE(f.ui()->helpText->height(), 3 * f.ui()->helpText->fontMetrics().lineSpacing())
+            << "room for the help line";
+    }
 }

@@ -18,8 +18,11 @@
 
 #include "NivoraQt/SpecialSensorInstance.h"
 
+#include <QGroupBox>
 #include <QHoverEvent>
 #include <QListView>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QStandardItemModel>
@@ -446,11 +449,36 @@ TEST(PRK445x7xPage, BothFormsRenderTheirTextsInsideTheirWidgets)
 {
     EnglishTexts english;
     ASSERT_TRUE(english.loaded());
+    ProgramStyleSheet style;
+    ASSERT_TRUE(style.loaded);
     for (int type : {21, 69}) {
         PageFixture f(type);
         f.page->retranslate();
         f.resume();
-        renderPage(f.page.get(), QSize(1320, 800), type == 21 ? "DialogPRK4474" : "DialogPRK4454");
-        sidebartest::expectTextsInside(f.page.get());
+        for (const QSize& size : {QSize(1320, 800), QSize(1520, 900)}) {
+            SCOPED_TRACE(size.width());
+            renderPage(f.page.get(), size,
+                       QStringLiteral("%1-%2").arg(type == 21 ? "DialogPRK4474" : "DialogPRK4454").arg(size.width()));
+            sidebartest::expectTextsInside(f.page.get());
+            for (QGroupBox* box : f.page->findChildren<QGroupBox*>()) {
+                if (!box->isVisibleTo(f.page.get()) || box->title().isEmpty())
+                    continue;
+                QFont bold = box->font();
+                EXPECT_LE(QFontMetrics(bold).horizontalAdvance(box->title()) + 8, box->width())
+                    << box->objectName().toStdString() << " \"" << box->title().toStdString() << "\"";
+                // The title stands above the box's rows.
+                const int titleBottom = QFontMetrics(bold).height();
+                for (QWidget* row : box->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+                    if (row->isVisibleTo(box))
+                        EXPECT_GE(row->y(), titleBottom)
+                            << box->objectName().toStdString() << " " << row->objectName().toStdString();
+                }
+            }
+            auto* scroll = f.page->findChild<QScrollArea*>(QStringLiteral("scrollArea"));
+            ASSERT_NE(nullptr, scroll);
+            EXPECT_FALSE(scroll->verticalScrollBar()->isVisible()) << "the form fits: no scroll bar";
+            EXPECT_GE(f.w().helpText->height(), 3 * f.w().helpText->fontMetrics().lineSpacing())
+                << "room for the help line";
+        }
     }
 }

@@ -14,6 +14,7 @@
 #include "Support/ProgramTestSupport.h"
 
 #include <QSignalBlocker>
+#include <QSpinBox>
 #include <QTest>
 #include <QTimer>
 
@@ -224,6 +225,39 @@ TEST(PRK8836Page, HoldChoicesSendTheirValueAndACountEditSendsBothForms)
     EXPECT_EQ("Update_HoldLastValid", sent[1].name);
     EXPECT_EQ(5, sent[0].intOf("SP_HoldLastValid"));
     EXPECT_EQ(5, sent[1].intOf("SP_HoldLastValid"));
+}
+
+TEST(PRK8836Page, TheTriggerCountShowsAndTakesInfiniteForItsMaximum)
+{
+    PageFixture f;
+    FakeNivora::onCommand("Get_AllParameters", [](FakeNivora::Instance& in) {
+        in.setInt("SA_TriggerCount", 2147483647);
+        return 0;
+    });
+    f.resume();
+    QSpinBox* count = f.ui()->triggerCount_Spin;
+    EXPECT_EQ(QString("INFINITE"), count->text()) << "the sensor's answer INFINITE";
+    EXPECT_EQ(Strings{}, f.sent());
+
+    // Typed by the user, in any case; numbers stay numbers.
+    const struct {
+        const char* typed;
+        int value;
+        const char* shown;
+    } cases[] = {{"500", 500, "500"}, {"infinite", 2147483647, "INFINITE"}, {"2147483646", 2147483646, "2147483646"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        count->setEnabled(true);
+        count->selectAll();
+        f.mark = FakeNivora::commands().size();
+        QTest::keyClicks(count, c.typed);
+        QTest::keyClick(count, Qt::Key_Return);
+        EXPECT_EQ(c.value, count->value());
+        EXPECT_EQ(QString(c.shown), count->text());
+        const auto sent = commandsSince(f.mark);
+        ASSERT_EQ(1u, sent.size());
+        EXPECT_EQ(c.value, sent[0].intOf("SP_TriggerCount"));
+    }
 }
 
 TEST(PRK8836Page, AnEditSendsOneParameterAndARefusalShowsTheSensorsValue)

@@ -96,14 +96,16 @@ TEST(DebugViewOverTheDriver, TypedLinesReachTheDeviceWithAndWithoutAcquisition)
         EXPECT_TRUE(waitFor([&]() { return out->toPlainText().contains("SERIAL 4711"); }, 10000))
             << out->toPlainText().toStdString();
         // The frames the line's clear dropped are reported once, as what
-        // they are and with the command's name; no ring-buffer overflow.
+        // they are and with the line the user typed (the driver names its
+        // own command); no ring-buffer overflow.
         QTest::qWait(300);
         {
             QMutexLocker lock(&reportsLock);
             EXPECT_LE(reports.filter(QLatin1String("Unread data cleared before command")).size(), 1)
                 << reports.join('\n').toStdString();
             for (const QString& r : reports.filter(QLatin1String("Unread data cleared before command")))
-                EXPECT_TRUE(r.contains(QLatin1String("'Cmd_Generic'"))) << r.toStdString();
+                EXPECT_TRUE(r.contains(QLatin1String("'ID?'")) && !r.contains(QLatin1String("Cmd_Generic")))
+                    << r.toStdString();
         }
         EXPECT_EQ(0, reportsWith("Ringbuffer overflow"));
 

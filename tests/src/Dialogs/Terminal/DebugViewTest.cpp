@@ -14,6 +14,8 @@
 
 #include "General/SharedWidgetManager.h"
 
+#include "NivoraQt/SensorInstance.h"
+
 #include <QAction>
 #include <QCompleter>
 #include <QDir>
@@ -22,6 +24,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QStringListModel>
 #include <QTest>
 
@@ -158,6 +161,30 @@ TEST(DebugView, PasswordsAreNeitherShownLoggedNorMemorised)
     EXPECT_FALSE(f.out()->toPlainText().contains("secret42")) << f.out()->toPlainText().toStdString();
     EXPECT_FALSE(messages.contains("secret42"));
     EXPECT_FALSE(f.page->completerWords().join('|').contains("secret42"));
+}
+
+TEST(DebugView, ADriverWarningNamesTheTypedLineNotTheDriversCommand)
+{
+    struct Case {
+        const char* typed;
+        const char* named;
+    };
+    const Case cases[] = {{"GETINFO", "GETINFO"}, {"PASSW secret42", "PASSW ***"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        TerminalFixture f;
+        FakeNivora::onCommand(
+            "Cmd_Generic", [](FakeNivora::Instance& in) { return in.fail(-2, "No answer to command 'Cmd_Generic'"); });
+        QSignalSpy reported(f.managed->sensorInstance(), &NivoraQt::SensorInstance::errorMessage);
+        f.type(c.typed);
+        ASSERT_GE(reported.count(), 1);
+        const QString command = reported.last().at(0).toString();
+        const QString text = reported.last().at(2).toString();
+        EXPECT_EQ(QString(c.named), command);
+        EXPECT_TRUE(text.contains(QStringLiteral("'%1'").arg(c.named))) << text.toStdString();
+        EXPECT_FALSE(text.contains("Cmd_Generic")) << text.toStdString();
+        EXPECT_FALSE(text.contains("secret42")) << text.toStdString();
+    }
 }
 
 TEST(DebugView, TheCompleterOffersEnteredLinesOnceAndHelpForEachParameter)

@@ -90,6 +90,23 @@ TEST(VideoDAQViewTest, LinesInPercentWithTheirRoundedExtent)
     EXPECT_EQ(QPointF(0.0, 50.0), p.view()->mainSet().records.at(0).points.at(0));
 }
 
+TEST(VideoDAQViewTest, IntensityAxisEndsWithTheHoverTextsDecimals)
+{
+    VideoPage p(20, VideoCaps(), videoChannels({"Abs"}));
+    p.view()->resize(900, 500);
+    p.view()->show();
+    p.page->writeSample(lineSample({linePixels(512, 100, 256, 1000)}));
+    p.view()->refresh();
+    XJQtAxis* axis = p.view()->form()->plotAxisY;
+    axis->grab();
+    const QStringList labels = axis->tickLabels();
+    ASSERT_FALSE(labels.isEmpty());
+    for (const QString& label : labels) {
+        const int dot = label.indexOf(QLatin1Char('.'));
+        EXPECT_LE(dot < 0 ? 0 : label.size() - dot - 1, 3) << label.toStdString();
+    }
+}
+
 TEST(VideoDAQViewTest, HiddenAndSizelessChannelsGetNoLine)
 {
     ChannelInfos infos = videoChannels({"Hidden", "Shown", "NoSize"});

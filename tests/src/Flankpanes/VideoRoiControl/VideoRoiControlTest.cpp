@@ -81,14 +81,19 @@ TEST(VideoRoiControlTest, OneRegionIsAppliedAsItIsEdited)
 
     QSignalSpy applied(s.sidebar.get(), &VideoRoiControl::applyNewRoiValues);
     QSignalSpy shown(s.sidebar.get(), &VideoRoiControl::roiValuesChangedInGui);
-    // Typed digit by digit: every intermediate value counts.
+    // Typed digit by digit: the finished entry is applied once, not each digit.
     QDoubleSpinBox* start = s.spin("Start", 0, 0);
     start->setFocus();
     start->selectAll();
     QTest::keyClicks(start, QStringLiteral("25"));
+    EXPECT_EQ(0, applied.count());
+    QTest::keyClick(start, Qt::Key_Return);
+    ASSERT_EQ(1, applied.count());
+    EXPECT_DOUBLE_EQ(25.0, RoiSidebar::valuesOf(applied, 0).at(0).first);
+    // A step of the arrows is a finished entry of its own.
+    QTest::keyClick(start, Qt::Key_Up);
     ASSERT_EQ(2, applied.count());
-    EXPECT_DOUBLE_EQ(2.0, RoiSidebar::valuesOf(applied, 0).at(0).first);
-    EXPECT_DOUBLE_EQ(25.0, RoiSidebar::valuesOf(applied, 1).at(0).first);
+    EXPECT_DOUBLE_EQ(26.0, RoiSidebar::valuesOf(applied, 1).at(0).first);
     EXPECT_EQ(0, shown.count());
 
     // A start above its stop is passed on as it is; the page judges it.

@@ -130,6 +130,13 @@ TEST(ConnectedSensorInfo, ReplayTitles)
     EXPECT_EQ(single.title(), QStringLiteral("Protocol PRK4421-100"));
     EXPECT_EQ(nestedPane(single, 0), nullptr);
     EXPECT_EQ(single.sensorParameters().first().value("IP_SensorType").toInt(), 20);
+
+    // The driver's spelling of a confocal controller names the product.
+    for (const QVariantMap& information : {QVariantMap{{"IP_SensorTypeName", "QNV8940"}, {"IP_SensorType", 67}},
+                                           QVariantMap{{"IP_SensorTypeName", "QNV8940"}}}) {
+        ConnectedSensorInfo confocal(replay, {information});
+        EXPECT_EQ(confocal.title(), QStringLiteral("Protocol chromaDEP QNW8940"));
+    }
 }
 
 TEST(ConnectedSensorInfo, EmptyValuesAndTheDisconnectButton)
