@@ -276,8 +276,17 @@ TEST_F(HeldOpenWindow, ASensorWithoutItsSetUpShowsRawCountsWithoutAUnit)
         return buffer->channelInfos().valueChannelCount() >= 1 &&
                buffer->channelInfos().channelUnitText(0) == QStringLiteral("mm") && buffer->sampleCount() > 0;
     })) << window->measurementPage()->dataBuffer()->channelInfos().channelUnitText(0).toStdString();
-    EXPECT_TRUE(status->statusText().startsWith(QStringLiteral("Data description changed:: ")))
-        << status->statusText().toStdString();
+    // Said in the status log (the line itself may show a weightier message
+    // of the new start, here the held rate's time-out).
+    EXPECT_TRUE(waitFor([&]() {
+        for (int row = 0; row < table->rowCount(); ++row) {
+            if (table->item(row, 2)->text() == QStringLiteral("Data description changed") &&
+                table->item(row, 3)->text().contains(
+                    QStringLiteral("the acquisition restarts with the new description")))
+                return true;
+        }
+        return false;
+    }));
     EXPECT_FALSE(status->toolStatus().testFlag(StatusBar::ToolStatusSetupMissing));
     EXPECT_EQ(0, handler->unscaledChannelCount());
     runFor(500);
