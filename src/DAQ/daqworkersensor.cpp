@@ -178,11 +178,8 @@ void DAQWorkerSensor::doWork()
     sendCommandGenericToController(m_sensorInstance);
     // A command of this or another page (a Get_Info that brought the
     // measuring range) may have changed the values' scaling.
-    if (m_sensorInstance && m_sensorInstance->settingCommandCount() != m_seenCommands) {
-        m_seenCommands = m_sensorInstance->settingCommandCount();
-        if (endsForNewDescription())
-            return;
-    }
+    if (m_sensorInstance && m_sensorInstance->settingCommandCount() != m_seenCommands && endsForNewDescription())
+        return;
 
     double timeStamp = 0.0;
     QString errorText;
@@ -278,12 +275,19 @@ bool DAQWorkerSensor::sameMeaning(const QVector<NivoraQt::SignalDescription>& a,
 
 bool DAQWorkerSensor::endsForNewDescription()
 {
-    // Only a run that was told its description can tell a change.
-    if (!m_sensorInstance || m_signalDescriptions.isEmpty())
+    // Only a run that was told its description can tell a change; state
+    // words split for the run are described unsplit by the query, so such
+    // runs are left as they are.
+    if (!m_sensorInstance)
+        return false;
+    m_seenCommands = m_sensorInstance->settingCommandCount();
+    if (m_signalDescriptions.isEmpty() || m_sensorInstance->stateDescription().expandValues)
         return false;
     NivoraQt::TransmittedDataInfo now;
-    if (m_sensorInstance->transmittedDataInfo(&now, nullptr, false) != 0 ||
-        sameMeaning(m_signalDescriptions, now.signalDescriptions))
+    const int result = m_sensorInstance->transmittedDataInfo(&now, nullptr, false);
+    // The query's own commands (the active video signals) are no change.
+    m_seenCommands = m_sensorInstance->settingCommandCount();
+    if (result != 0 || sameMeaning(m_signalDescriptions, now.signalDescriptions))
         return false;
     qCWarning(lcDAQWorkerSensor).noquote()
         << QStringLiteral("The driver describes %1 values otherwise than at the start: acquisition ends")
