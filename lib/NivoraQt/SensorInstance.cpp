@@ -90,6 +90,8 @@ ErrorCode SensorInstance::sensorCommand(const QString& command, QString* errorTe
     if (result != kNoError)
         return result;
     result = SensorCommand(m_handle);
+    if (command != QLatin1String("Get_TransmittedDataInfo") && command != m_readSignalCommand)
+        ++m_settingCommands;
     recordResult(result, errorText);
     return result;
 }

@@ -186,6 +186,10 @@ public:
     bool hasPrepareVideositeCommand() const { return !m_prepareVideositeCommands.isEmpty(); }
     bool videoStreamSignal() const { return m_videoStreamSignal; }
     QString readSignalCommand() const { return m_readSignalCommand; }
+    // Commands sent so far that may have changed what the values mean (any
+    // but the description query and the video read); a reader that sees it
+    // move asks for the description again.
+    quint64 settingCommandCount() const { return m_settingCommands.load(); }
     int videoChannelCount() const { return m_videoChannelCount; }
     bool supportsThreshold() const { return m_supportsThreshold; }
     QString thresholdCommand() const { return m_thresholdCommand; }
@@ -302,6 +306,7 @@ private:
     bool m_fileHasVideoSignals = false;
 
     std::atomic<bool> m_loggingEnabled{false};
+    std::atomic<quint64> m_settingCommands{0};
     // Scratch buffers of the transfer; they only grow.
     QVector<int> m_rawValues;
     QVector<double> m_expandedValues;

@@ -141,9 +141,35 @@ void CSVWriter::writeBuffer(const XJDataBuffer& buffer)
     m_pending.append(buffer);
 }
 
+bool CSVWriter::sameValueMeaning(const ChannelInfos& a, const ChannelInfos& b)
+{
+    if (a.valueChannelCount() != b.valueChannelCount())
+        return false;
+    for (int c = 0; c < a.valueChannelCount(); ++c) {
+        if (a.channelName(c) != b.channelName(c) || a.channelUnitText(c) != b.channelUnitText(c) ||
+            a.originalUnitText(c) != b.originalUnitText(c) || a.rangeMin(c) != b.rangeMin(c) ||
+            a.rangeMax(c) != b.rangeMax(c))
+            return false;
+    }
+    return true;
+}
+
 void CSVWriter::setChannelInfos(const ChannelInfos& channelInfos)
 {
+    const bool newMeaning = m_headerSource && m_described && !sameValueMeaning(m_lastDescription, channelInfos);
+    m_lastDescription = channelInfos;
+    m_described = true;
+    const QList<QStringList> header = newMeaning ? m_headerSource() : QList<QStringList>();
     QMutexLocker lock(&m_mutex);
+    // Samples still queued keep the description they came with.
+    if (!m_pending.isEmpty() || !m_startMarks.empty() || !header.isEmpty()) {
+        Segment segment;
+        segment.samples = m_pending;
+        segment.starts.swap(m_startMarks);
+        segment.hiddenArrays = m_hiddenArrays;
+        segment.nextHeader = header;
+        m_segments.push_back(std::move(segment));
+    }
     m_pending.setChannelInfos(channelInfos);
     m_hiddenArrays.clear();
     const int values = channelInfos.valueChannelCount();
@@ -207,7 +233,7 @@ void CSVWriter::writeHeader()
 bool CSVWriter::openPart()
 {
     QString name = m_baseName;
-    if (m_splitUnit == SplitNone)
+    if (m_splitUnit == SplitNone && !m_numbered)
         name += QStringLiteral(".csv");
     else
         name += QStringLiteral("_%1.csv").arg(m_partNumber++, 4, 10, QLatin1Char('0'));
@@ -453,19 +479,53 @@ void CSVWriter::reportStatus(bool hasStream, QTextStream::Status status)
         emit showStatusMessage(QStringLiteral("Error! File write status: WriteFailed"), LogError, false);
 }
 
+bool CSVWriter::startDescriptionPart(const QList<QStringList>& header)
+{
+    m_header = header;
+    if (m_splitUnit == SplitNone && !m_numbered) {
+        // The first part keeps its plain name; the next is the second.
+        m_numbered = true;
+        m_partNumber = 2;
+    }
+    const bool wasOpen = m_open;
+    closePart();
+    const bool clean = !wasOpen || m_lastCloseClean;
+    m_partBytes = 0;
+    m_partProgress = 0.0;
+    return openPart() && clean;
+}
+
 bool CSVWriter::writePending()
 {
     XJDataBuffer local(1, 0);
     std::vector<quint64> starts;
+    std::vector<Segment> segments;
+    QVector<int> hidden;
     {
         QMutexLocker lock(&m_mutex);
         local = m_pending;
         m_pending.clear();
         starts.swap(m_startMarks);
-        m_passHiddenArrays = m_hiddenArrays;
+        segments.swap(m_segments);
+        hidden = m_hiddenArrays;
     }
     if (!m_open)
         openPart();
+    bool ok = true;
+    for (const Segment& segment : segments) {
+        m_passHiddenArrays = segment.hiddenArrays;
+        ok = writeSamples(segment.samples, segment.starts) && ok;
+        if (!segment.nextHeader.isEmpty() && !startDescriptionPart(segment.nextHeader)) {
+            reportStatus(true, m_lastCloseStatus);
+            ok = m_open && ok;
+        }
+    }
+    m_passHiddenArrays = hidden;
+    return writeSamples(local, starts) && ok;
+}
+
+bool CSVWriter::writeSamples(const XJDataBuffer& local, const std::vector<quint64>& starts)
+{
     const quint64 n = local.sampleCount();
     std::size_t nextStart = 0;
     if (n == 0) {

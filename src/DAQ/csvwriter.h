@@ -23,6 +23,7 @@
 #include <QTime>
 #include <QVector>
 
+#include <functional>
 #include <vector>
 
 class CSVWriter : public QObject, public SignalSampleSink {
@@ -51,6 +52,14 @@ public:
     void setSplitUnit(int unit);
     void setSplitSize(int size);
     void setSplitTime(const QTime& time);
+    // The header of a part for a new description, built in the source's
+    // thread: a description that gives the values another meaning (other
+    // channels, units or ranges) closes the part and opens a numbered one
+    // with this header, so no file mixes two meanings of a column. Unset
+    // (or empty), the recording goes on in the same part.
+    void setHeaderSource(std::function<QList<QStringList>()> source) { m_headerSource = std::move(source); }
+    // Whether the value channels of a and b mean the same: names, units, ranges.
+    static bool sameValueMeaning(const ChannelInfos& a, const ChannelInfos& b);
 
     QString separator() const { return m_separator; }
     QString baseName() const { return m_baseName; }
@@ -93,6 +102,10 @@ public slots:
 
 private:
     bool startNextPart();
+    // One run of queued samples under one description.
+    bool writeSamples(const XJDataBuffer& local, const std::vector<quint64>& starts);
+    // The part after a description change; false when the old one lost data.
+    bool startDescriptionPart(const QList<QStringList>& header);
     void writeHeader();
     // Date, time of day, epoch time and values; returns the length.
     int writeTimeAndValues(const SignalSample& sample, const QByteArray& separator, char* out);
@@ -129,6 +142,22 @@ private:
     QVector<int> m_hiddenArrays;
     // Positions in m_pending at which an acquisition started.
     std::vector<quint64> m_startMarks;
+    // Samples queued under earlier descriptions, oldest first; a header
+    // opens a new part after them.
+    struct Segment {
+        XJDataBuffer samples{1, 0};
+        std::vector<quint64> starts;
+        QVector<int> hiddenArrays;
+        QList<QStringList> nextHeader;
+    };
+    std::vector<Segment> m_segments;
+
+    // Source's thread: the last description and the header builder.
+    std::function<QList<QStringList>()> m_headerSource;
+    ChannelInfos m_lastDescription;
+    bool m_described = false;
+    // Parts are numbered from a description change on, also without splitting.
+    bool m_numbered = false;
 
     // The worker's copy for the pass under way.
     QVector<int> m_passHiddenArrays;

@@ -102,6 +102,7 @@ void DAQWorkerSensor::prepareWork()
     m_duplicateTimestamps = 0;
     m_failingSince = 0.0;
     m_lossReported = false;
+    m_seenCommands = m_sensorInstance ? m_sensorInstance->settingCommandCount() : 0;
     m_lastReadTime = 0.0;
     m_startTime = std::floor(now());
     m_lastTimestamp = m_startTime;
@@ -175,6 +176,10 @@ void DAQWorkerSensor::doWork()
 {
     sendNivoraCommandToController(m_sensorInstance);
     sendCommandGenericToController(m_sensorInstance);
+    // A command of this or another page (a Get_Info that brought the
+    // measuring range) may have changed the values' scaling.
+    if (m_sensorInstance && m_sensorInstance->settingCommandCount() != m_seenCommands && endsForNewDescription())
+        return;
 
     double timeStamp = 0.0;
     QString errorText;
@@ -200,6 +205,10 @@ void DAQWorkerSensor::doWork()
                 }
                 return;
             }
+            // The driver's report of a changed output: values read with it
+            // may already be of the new layout.
+            if (errorText.contains(QLatin1String("ZKSensor::OutputChanged")) && endsForNewDescription())
+                return;
         } else if (result == -19) {
             m_running.store(false);
             return;
@@ -246,6 +255,46 @@ void DAQWorkerSensor::noteReadFailure(const QString& errorText)
                                                   .arg(qRound(time - m_failingSince))
                                                   .arg(errorText);
     emit connectionLost(errorText);
+}
+
+bool DAQWorkerSensor::sameMeaning(const QVector<NivoraQt::SignalDescription>& a,
+                                  const QVector<NivoraQt::SignalDescription>& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (int i = 0; i < a.size(); ++i) {
+        const NivoraQt::SignalDescription& x = a.at(i);
+        const NivoraQt::SignalDescription& y = b.at(i);
+        if (x.scaledName != y.scaledName || x.scaledUnit != y.scaledUnit || x.rawUnit != y.rawUnit ||
+            x.rawRangeMin != y.rawRangeMin || x.rawRangeMax != y.rawRangeMax || x.scaledRangeMin != y.scaledRangeMin ||
+            x.scaledRangeMax != y.scaledRangeMax)
+            return false;
+    }
+    return true;
+}
+
+bool DAQWorkerSensor::endsForNewDescription()
+{
+    // Only a run that was told its description can tell a change; state
+    // words split for the run are described unsplit by the query, so such
+    // runs are left as they are.
+    if (!m_sensorInstance)
+        return false;
+    m_seenCommands = m_sensorInstance->settingCommandCount();
+    if (m_signalDescriptions.isEmpty() || m_sensorInstance->stateDescription().expandValues)
+        return false;
+    NivoraQt::TransmittedDataInfo now;
+    const int result = m_sensorInstance->transmittedDataInfo(&now, nullptr, false);
+    // The query's own commands (the active video signals) are no change.
+    m_seenCommands = m_sensorInstance->settingCommandCount();
+    if (result != 0 || sameMeaning(m_signalDescriptions, now.signalDescriptions))
+        return false;
+    qCWarning(lcDAQWorkerSensor).noquote()
+        << QStringLiteral("The driver describes %1 values otherwise than at the start: acquisition ends")
+               .arg(now.signalDescriptions.size());
+    m_running.store(false);
+    emit descriptionChanged();
+    return true;
 }
 
 void DAQWorkerSensor::collectBatch(int n)

@@ -12,6 +12,7 @@
 
 #include "DAQ/xjdatabuffer.h"
 #include "General/LogMessageType.h"
+#include "NivoraQt/StreamDescription.h"
 
 #include <QFile>
 #include <QList>
@@ -112,6 +113,16 @@ public:
     ~DAQWorkerSensor() override;
 
     void setChannelInfos(const ChannelInfos& channelInfos, double nominalPeriodMs, int referenceTimestampIndex);
+    // The driver's description the run's channels were built from: a run
+    // ends when the driver describes its values otherwise.
+    void setSignalDescriptions(const QVector<NivoraQt::SignalDescription>& signalDescriptions)
+    {
+        m_signalDescriptions = signalDescriptions;
+    }
+    // Whether two descriptions give every value the same meaning: names,
+    // units and ranges (a data rate may differ).
+    static bool sameMeaning(const QVector<NivoraQt::SignalDescription>& a,
+                            const QVector<NivoraQt::SignalDescription>& b);
 
     int channelCount() const { return m_channelCount; }
     int referenceTimestampIndex() const { return m_referenceTimestampIndex; }
@@ -147,6 +158,10 @@ signals:
     // Emitted once when reads keep failing: the loop has ended; errorText
     // is the driver's last error.
     void connectionLost(QString errorText);
+    // The driver describes the values otherwise than at the run's start (an
+    // output or a measuring range changed): the loop has ended, so that no
+    // value of the new meaning joins the run's channels.
+    void descriptionChanged();
 
 protected:
     void prepareWork() override;
@@ -172,6 +187,9 @@ protected:
     // A read result of a failed link: ends the run once reads have kept
     // failing so for kConnectionLostAfterMs.
     void noteReadFailure(const QString& errorText);
+    // After a command or an output-change report: ends the run when the
+    // driver's description is no longer the run's.
+    bool endsForNewDescription();
     // The local buffer to the shared one: try-lock during the run, waiting
     // for the lock at its end so that nothing stays behind.
     void moveLocalToShared();
@@ -210,6 +228,8 @@ protected:
     // Clock time of the first failed read since the last good one; 0: none.
     double m_failingSince = 0.0;
     bool m_lossReported = false;
+    QVector<NivoraQt::SignalDescription> m_signalDescriptions;
+    quint64 m_seenCommands = 0;
 };
 
 // A sensor with video signals: fetches them with the sensor's read command

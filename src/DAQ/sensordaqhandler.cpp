@@ -506,6 +506,8 @@ int SensorDAQHandler::runStartSequence(int mode)
     } else {
         createWorker(interval);
     }
+    if (auto* sensorWorker = qobject_cast<DAQWorkerSensor*>(m_worker.get()))
+        sensorWorker->setSignalDescriptions(m_dataInfo.signalDescriptions);
     if (group)
         m_pendingCommands.append({QStringLiteral("Sync_Start"), {}});
     executeNivoraCommandList();
@@ -550,6 +552,25 @@ void SensorDAQHandler::createWorker(double interval)
             &DAQWorkerSensor::addNivoraCommandToCmdPipeline);
     connect(worker, &DAQWorkerBase::sendWorkerErrorMessage, StatusBar::instance(), &StatusBar::setStatusText);
     connect(worker, &DAQWorkerSensor::connectionLost, this, &SensorDAQHandler::onWorkerConnectionLost);
+    connect(worker, &DAQWorkerSensor::descriptionChanged, this, &SensorDAQHandler::onWorkerDescriptionChanged);
+}
+
+void SensorDAQHandler::onWorkerDescriptionChanged()
+{
+    // The worker has ended its run: a new one starts under the new
+    // description, so a channel keeps one meaning for a whole run (and a
+    // recording goes on in a new file).
+    if (m_state != Running)
+        return;
+    qCInfo(lcSensorDAQHandler) << "The sensor's data description changed: acquisition restarts";
+    stopDAQ();
+    startDAQ(0);
+    // After the start, which withdraws a "Measuring range unknown" that no
+    // longer holds.
+    StatusBar::instance()->setStatusText(
+        tr("Data description changed") + QStringLiteral(":: ") +
+            tr("The sensor's output or measuring range changed: the acquisition restarts with the new description."),
+        LogWarning, true, 10000);
 }
 
 void SensorDAQHandler::onWorkerConnectionLost(QString errorText)
@@ -771,8 +792,12 @@ void SensorDAQHandler::reportUnscaledChannels(const QStringList& names)
     m_unscaledChannels = names.size();
     StatusBar* status = StatusBar::instance();
     if (names.isEmpty()) {
-        if (before > 0)
+        if (before > 0) {
             status->unsetToolStatus(StatusBar::ToolStatusSetupMissing);
+            // The range came after all: the lasting message goes with it.
+            status->withdrawStatusText(m_unscaledText);
+            m_unscaledText.clear();
+        }
         return;
     }
     status->setToolStatus(StatusBar::ToolStatusSetupMissing);
@@ -780,10 +805,10 @@ void SensorDAQHandler::reportUnscaledChannels(const QStringList& names)
     if (m_unscaledReported)
         return;
     m_unscaledReported = true;
-    status->setStatusText(tr("Measuring range unknown") + QStringLiteral(":: ") +
-                              tr("The sensor's set-up could not be read: %1 shows raw counts, without a unit.")
-                                  .arg(names.join(QStringLiteral(", "))),
-                          LogError, true, 0);
+    m_unscaledText = tr("Measuring range unknown") + QStringLiteral(":: ") +
+                     tr("The sensor's set-up could not be read: %1 shows raw counts, without a unit.")
+                         .arg(names.join(QStringLiteral(", ")));
+    status->setStatusText(m_unscaledText, LogError, true, 0);
 }
 
 QString SensorDAQHandler::automaticUnitText(const ChannelInfos& description, int channel) const

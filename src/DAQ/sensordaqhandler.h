@@ -138,6 +138,7 @@ signals:
 private slots:
     void pollWorkerBuffer();
     void onWorkerConnectionLost(QString errorText);
+    void onWorkerDescriptionChanged();
     // The loss is over (values again, a new open, a close): its flag and
     // its lasting status message go.
     void endConnectionLoss();
@@ -209,6 +210,7 @@ private:
     bool m_stopping = false;
     bool m_unscaledReported = false;
     QString m_lossText;
+    QString m_unscaledText;
     // A start sequence is waiting for a driver call: a start or stop that
     // arrives meanwhile (a timer, a queued signal) runs after it.
     bool m_startPending = false;

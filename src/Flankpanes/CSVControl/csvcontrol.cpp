@@ -608,6 +608,12 @@ void CSVControl::startRecording(bool protocol)
     writer->setUseDecimalComma(m_ui->comboCSVNumberFormat->currentIndex() != 0);
     writer->setPrecisions(m_precisions);
     writer->setHeader(buildHeader());
+    if (protocol) {
+        // A run that restarts under a new description goes on in a new part
+        // with that description's header.
+        QPointer<CSVControl> self(this);
+        writer->setHeaderSource([self]() { return self ? self->buildHeader() : QList<QStringList>(); });
+    }
     if (m_ui->checkBoxSplit->isChecked()) {
         const int unit = m_ui->comboBoxSplitUnit->currentIndex();
         writer->setSplitUnit(unit);

@@ -453,3 +453,62 @@ TEST_F(CSVWriterTest, APartThatFailsAtItsSplitHandsItsLinesToTheNext)
 }
 
 }  // namespace
+
+namespace {
+
+ChannelInfos distanceDescription(const QString& unit, double rangeMax)
+{
+    ChannelInfos d(0, 1000.0, QStringLiteral("Model 40"), 0);
+    d.appendChannel(1);
+    d.setChannelName(0, QStringLiteral("Distance1"));
+    d.setOriginalUnitText(0, unit);
+    d.setChannelUnitText(0, unit);
+    d.setRangeMax(0, rangeMax);
+    return d;
+}
+
+}  // namespace
+
+// A description that gives the values another meaning (raw counts that
+// become millimetres) ends the part: the samples queued before it go to the
+// first file under the old header, the later ones to a numbered file under
+// the header built for the new description. A description of the same
+// meaning (another data rate) goes on in the same file and loses nothing.
+TEST_F(CSVWriterTest, ANewMeaningOfTheValuesStartsANewPartWithItsHeader)
+{
+    CSVWriter* w = writer("meaning");
+    w->setHeader({{QStringLiteral("Distance1 (#)")}});
+    w->setChannelInfos(distanceDescription(QString(), 65520.0));
+    int built = 0;
+    w->setHeaderSource([&built]() {
+        ++built;
+        return QList<QStringList>{{QStringLiteral("Distance1 (mm)")}};
+    });
+    w->writeSample(sample(localMs(2024, 1, 15, 12, 0, 1), {32760.0}));
+    ASSERT_TRUE(w->writePending());
+    w->writeSample(sample(localMs(2024, 1, 15, 12, 0, 2), {32761.0}));
+    ChannelInfos otherRate = distanceDescription(QString(), 65520.0);
+    otherRate.setSensorDataRate(500.0);
+    w->setChannelInfos(otherRate);
+    EXPECT_EQ(0, built) << "the same meaning needs no new header";
+    w->writeSample(sample(localMs(2024, 1, 15, 12, 0, 3), {32762.0}));
+    w->setChannelInfos(distanceDescription(QStringLiteral("mm"), 10.0));
+    EXPECT_EQ(1, built);
+    w->writeSample(sample(localMs(2024, 1, 15, 12, 0, 4), {5.0}));
+    ASSERT_TRUE(w->writePending());
+    w->closePart();
+
+    const QString first = path(QStringLiteral("meaning.csv"));
+    const QString second = path(QStringLiteral("meaning_0002.csv"));
+    EXPECT_TRUE(readAll(first).contains("# Distance1 (#)\r\n"));
+    const QList<QByteArray> raw = dataLines(first);
+    ASSERT_EQ(3, raw.size()) << readAll(first).toStdString();
+    auto lastValue = [](const QByteArray& line) { return line.split(';').last().trimmed().toDouble(); };
+    EXPECT_EQ(32760.0, lastValue(raw.at(0))) << raw.at(0).toStdString();
+    EXPECT_EQ(32762.0, lastValue(raw.at(2))) << raw.at(2).toStdString();
+    EXPECT_TRUE(readAll(second).contains("# Distance1 (mm)\r\n")) << readAll(second).toStdString();
+    const QList<QByteArray> scaled = dataLines(second);
+    ASSERT_EQ(1, scaled.size()) << readAll(second).toStdString();
+    EXPECT_EQ(5.0, lastValue(scaled.at(0))) << scaled.at(0).toStdString();
+    EXPECT_TRUE(saw("Writing to: " + second, LogInfo));
+}

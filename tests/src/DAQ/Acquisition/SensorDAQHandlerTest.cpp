@@ -514,3 +514,71 @@ TEST_F(GroupSyncTest, ARangefinderOnTheCardPreventsDriverSync)
 }
 
 }  // namespace
+
+namespace {
+
+// One length channel; without the measuring range the driver gives the raw
+// range as the scaled one (raw counts under "mm").
+void describeDistance(double scaledMax)
+{
+    FakeNivora::onCommand("Get_TransmittedDataInfo", [scaledMax](FakeNivora::Instance& in) {
+        in.setInt("IA_ValuesPerFrame", 1);
+        in.setInt("IA_MaxValuesPerFrame", 1);
+        in.setDouble("IA_Datarate", 1000.0);
+        in.setInt("IA_Index1", 1);
+        in.setText("IA_Scaled_Name1", "Distance1");
+        in.setText("IA_Scaled_Unit1", "mm");
+        in.setDouble("IA_Raw_RangeMin1", 0.0);
+        in.setDouble("IA_Raw_RangeMax1", 65520.0);
+        in.setDouble("IA_Scaled_RangeMax1", scaledMax);
+        in.setDouble("IA_Scaled_Datarate1", 1000.0);
+        in.setInt("IA_MajorSignal1", 1);
+        return 0;
+    });
+}
+
+}  // namespace
+
+// The range learned during a run (a page's Get_Info): the run ends and a new
+// one starts under the new description, so the raw counts and the scaled
+// millimetres never share a channel; the status says so. Commands and
+// output-change reports that leave the description as it is restart
+// nothing.
+TEST_F(SensorDAQHandlerTest, ARangeLearnedDuringARunStartsANewRun)
+{
+    describeDistance(65520.0);
+    SensorDAQHandler* handler = connectSensor(49);
+    StatusBar* status = StatusBar::instance();
+    QSignalSpy started(handler, &SignalOutputStream::daqStarted);
+    ASSERT_EQ(0, handler->startService());
+    ASSERT_EQ(0, handler->startDAQ(0));
+    EXPECT_EQ(QString(), handler->channelInfos().channelUnitText(0));
+    fake().pushValues({32760.0}, 0.0);
+    ASSERT_TRUE(waitUntil([&] { return m_sink.samples().size() == 1; }));
+
+    describeDistance(10.0);
+    NivoraQt::SensorInstance* sensor = m_managed->sensorInstance();
+    QVariantMap answers;
+    sensor->sendCommandGetParameters(QStringLiteral("Get_Info"), QVariantMap(), &answers, nullptr,
+                                     NivoraQt::AnswerOnSuccess);
+    ASSERT_TRUE(waitUntil([&] { return started.count() == 2 && handler->state() == SensorService::Running; }));
+    EXPECT_EQ(QStringLiteral("mm"), handler->channelInfos().channelUnitText(0));
+    EXPECT_EQ(QStringLiteral("mm"), m_sink.channelInfos().channelUnitText(0)) << "the sinks got it before values";
+    EXPECT_EQ(0, handler->unscaledChannelCount());
+    EXPECT_TRUE(status->statusText().startsWith(QStringLiteral("Data description changed:: ")))
+        << status->statusText().toStdString();
+    fake().pushValues({5.0}, 0.0);
+    ASSERT_TRUE(waitUntil([&] { return m_sink.samples().size() == 2; }));
+    EXPECT_EQ(5.0, m_sink.samples().back().values.at(0));
+
+    sensor->sendCommandGetParameters(QStringLiteral("Get_Info"), QVariantMap(), &answers, nullptr,
+                                     NivoraQt::AnswerOnSuccess);
+    fake().failNextDataAvail(-26, "-26 (ERR_WARNING): ZKSensor::OutputChanged, Datarate has changed from 1000.0 to "
+                                  "500.0. Clearing complete data ringbuffer (0 bytes, 0 values)");
+    fake().pushValues({5.5}, 0.0);
+    ASSERT_TRUE(waitUntil([&] { return m_sink.samples().size() == 3; }));
+    QTest::qWait(100);
+    EXPECT_EQ(2, started.count()) << "the same description restarts nothing";
+    EXPECT_EQ(SensorService::Running, handler->state());
+    handler->stopDAQ();
+}

@@ -31,6 +31,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 
 // Named: the folder's tests are compiled as one unit.
 namespace LostConnectionWindowTest {
@@ -265,6 +266,38 @@ TEST_F(HeldOpenWindow, ASensorWithoutItsSetUpShowsRawCountsWithoutAUnit)
     const QString artifacts = QStringLiteral(SORVEX_ARTIFACT_DIR);
     QDir().mkpath(artifacts);
     window->grab().save(artifacts + QStringLiteral("/held-open.png"));
+
+    // The range answered later (the information page's Get_Info): the run
+    // ends and a new one shows the channel in millimetres from its start;
+    // no raw count is plotted under that unit.
+    sim.RemoveEntry("hold", "GETINFO");
+    NivoraQt::SensorInstance* sensor = window->activeInstance()->sensorInstance();
+    QVariantMap information;
+    ASSERT_EQ(0, sensor->sendCommandGetParameters(QStringLiteral("Get_Info"), QVariantMap(), &information, nullptr,
+                                                  NivoraQt::AnswerOnSuccess));
+    ASSERT_TRUE(waitFor([&]() {
+        const XJDataBuffer* buffer = window->measurementPage()->dataBuffer();
+        return buffer->channelInfos().valueChannelCount() >= 1 &&
+               buffer->channelInfos().channelUnitText(0) == QStringLiteral("mm") && buffer->sampleCount() > 0;
+    })) << window->measurementPage()->dataBuffer()->channelInfos().channelUnitText(0).toStdString();
+    // Said in the status log (the line itself may show a weightier message
+    // of the new start, here the held rate's time-out).
+    EXPECT_TRUE(waitFor([&]() {
+        for (int row = 0; row < table->rowCount(); ++row) {
+            if (table->item(row, 2)->text() == QStringLiteral("Data description changed") &&
+                table->item(row, 3)->text().contains(
+                    QStringLiteral("the acquisition restarts with the new description")))
+                return true;
+        }
+        return false;
+    }));
+    EXPECT_FALSE(status->toolStatus().testFlag(StatusBar::ToolStatusSetupMissing));
+    EXPECT_EQ(0, handler->unscaledChannelCount());
+    runFor(500);
+    const XJDataBuffer* buffer = window->measurementPage()->dataBuffer();
+    for (quint64 i = 0; i < buffer->sampleCount(); ++i)
+        ASSERT_LT(std::fabs(buffer->valueAt(i, 0)), 1000.0) << "sample " << i << " is a raw count";
+    window->grab().save(artifacts + QStringLiteral("/held-open-range-later.png"));
 
     emit SignalManager::instance()->requestSensorDisconnect(QStringLiteral("disconnect"));
     ASSERT_TRUE(waitFor([&]() { return window->activeInstance() == nullptr; }));

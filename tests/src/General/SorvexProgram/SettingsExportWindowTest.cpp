@@ -81,13 +81,16 @@ TEST(SettingsExportWindow, APRK8836ExportsItsSetupRecordAndReadsItBack)
 
     // Written back, the record leaves what the sensor sends as it was: its
     // output command sets the timestamp alone (the module keeps its
-    // temperature output, as the simulator here does), and the window still
-    // decodes timestamp, temperature and distance.
+    // temperature output), the sensor's output list is the one before, and
+    // the window still decodes timestamp, temperature and distance.
     EXPECT_TRUE(written.contains("SP_OutputAdditionalTemperature_RS422=1")) << written.toStdString();
-    sim.SetEntry("set", "OUTADD_RS422", "OUTADD_TS");
-    sim.SetEntry("answer", "OUTADD_TS", "TIMESTAMP");
-    sim.SetEntry("answer", "TEMPOUT", "TEMPERATURE");
-    sim.SetEntry("stream", "outputs", "OUTADD_TS TEMPOUT DISTOUT");
+    auto outputInfo = [&sim]() {
+        std::string answer;
+        sim.AnswerLine("GETOUTINFO_RS422\r\n", answer);
+        return answer;
+    };
+    const std::string outputsBefore = outputInfo();
+    EXPECT_EQ("GETOUTINFO_RS422 DIST1 TIMESTAMP TEMPERATURE\r\n->", outputsBefore);
     auto channelNames = [&window]() {
         QStringList names;
         const ChannelInfos& infos = window->measurementPage()->dataBuffer()->channelInfos();
@@ -110,6 +113,7 @@ TEST(SettingsExportWindow, APRK8836ExportsItsSetupRecordAndReadsItBack)
     const std::vector<std::string> all = sim.Commands();
     const std::vector<std::string> sent(all.begin() + long(mark), all.end());
     EXPECT_NE(std::find(sent.begin(), sent.end(), std::string("OUTADD_RS422 TIMESTAMP\r\n")), sent.end());
+    EXPECT_EQ(outputsBefore, outputInfo()) << "the import leaves the sensor's outputs as they were";
     ASSERT_TRUE(waitProcessingEvents([&]() { return channelNames() == before && distance() == 2500.0; }, 20000))
         << channelNames().join('|').toStdString() << " " << distance();
     waitProcessingEvents([]() { return false; }, 1000);

@@ -465,8 +465,8 @@ TEST_F(SilvarnOverTheApi, FramesFollowTheOutputsTheModuleSends)
     // The distance alone: one value per frame.
     ASSERT_EQ(Open(60,
                    [](AsciiSensorSim& sim) {
-                       sim.SetEntry("answer", "OUTADD_RS422", "NONE");
-                       sim.SetEntry("answer", "GETOUTINFO_RS422", "DIST1");
+                       sim.SetEntry("answer", "OUTADD_TS", "NONE");
+                       sim.SetEntry("answer", "TEMPOUT", "NONE");
                    }),
               0)
         << ErrorText(m_Handle);
