@@ -12,6 +12,7 @@
 #include <QList>
 #include <QPointF>
 #include <QPointer>
+#include <QRect>
 #include <QRectF>
 #include <QSize>
 #include <QSizeF>
@@ -131,6 +132,7 @@ public:
         bool borderLines = false;
         QHash<CoordinateSystem, QRectF> canvases;
         QImage image;
+        QVector<QRect> strips;
         bool matches(const GridPicture& other) const;
     };
     GridLines gridLines() const;

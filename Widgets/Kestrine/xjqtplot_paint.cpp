@@ -286,11 +286,35 @@ void XJQtPlotPrivate::drawCachedGrid(QPainter& painter)
         p.setWorldTransform(t);
         drawGrid(p, want.lines);
         p.end();
+        // Only the strips under the lines hold pixels: compositing just those spares
+        // blending the whole, otherwise transparent, picture.
+        const QRect whole = want.image.rect();
+        if (polar) {
+            want.strips.append(whole);
+        } else {
+            const double top = std::floor(m_plotRect.top() + t.dy()) - 1;
+            const double bottom = std::ceil(m_plotRect.bottom() + t.dy()) + 1;
+            const double left = std::floor(m_plotRect.left() + t.dx()) - 1;
+            const double right = std::ceil(m_plotRect.right() + t.dx()) + 1;
+            for (int i = 0; i < 2; ++i) {
+                for (const QVector<double>* lines : {&want.lines.minor[i], &want.lines.major[i]}) {
+                    for (double v : *lines) {
+                        const double at = std::floor(v + (i == 0 ? t.dx() : t.dy())) - 1;
+                        const QRectF strip =
+                            i == 0 ? QRectF(at, top, 3, bottom - top + 1) : QRectF(left, at, right - left + 1, 3);
+                        const QRect r = strip.toAlignedRect() & whole;
+                        if (!r.isEmpty())
+                            want.strips.append(r);
+                    }
+                }
+            }
+        }
         m_gridPicture = std::move(want);
     }
     painter.save();
     painter.resetTransform();
-    painter.drawImage(QPoint(0, 0), m_gridPicture.image);
+    for (const QRect& r : qAsConst(m_gridPicture.strips))
+        painter.drawImage(r.topLeft(), m_gridPicture.image, r);
     painter.restore();
 }
 
