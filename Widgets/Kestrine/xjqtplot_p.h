@@ -12,7 +12,9 @@
 #include <QList>
 #include <QPointF>
 #include <QPointer>
+#include <QRect>
 #include <QRectF>
+#include <QSize>
 #include <QSizeF>
 #include <QTimer>
 #include <QTransform>
@@ -112,7 +114,31 @@ public:
     void finishBoundsUpdate(CoordinateSystem cosy, PlotAxis direction, double lo, double hi);
 
     // Painting and tooltip
+    struct GridLines
+    {
+        // Index 0 holds the X lines, 1 the Y lines.
+        QVector<double> major[2], minor[2];
+        QVector<CoordinateSystem> majorCosys[2], minorCosys[2];
+    };
+    // A drawn grid with everything its pixels depend on.
+    struct GridPicture
+    {
+        GridLines lines;
+        QSize size;
+        QTransform transform;
+        QRectF area;
+        XJQtPlot::GridMode modeX = XJQtPlot::NoGrid;
+        Qt::PenStyle style = Qt::SolidLine;
+        bool borderLines = false;
+        QHash<CoordinateSystem, QRectF> canvases;
+        QImage image;
+        QVector<QRect> strips;
+        bool matches(const GridPicture& other) const;
+    };
+    GridLines gridLines() const;
     void drawGrid(QPainter& painter);
+    void drawGrid(QPainter& painter, const GridLines& lines);
+    void drawCachedGrid(QPainter& painter);
     void drawGridLines(QPainter& painter, PlotAxis direction, const QVector<double>& positions,
                        const QVector<CoordinateSystem>& systems);
     void drawPolarCircle(QPainter& painter, PlotAxis direction, double v, CoordinateSystem cosy);
@@ -213,6 +239,8 @@ public:
     bool m_layoutPending = false;
     bool m_inChildRemoved = false;
     bool m_destroying = false;
+    bool m_cacheGrid = true;
+    GridPicture m_gridPicture;
 
     static QHash<XJQtPlot::Interaction, QCursor> defaultCursors();
 };

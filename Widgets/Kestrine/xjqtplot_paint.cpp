@@ -35,6 +35,12 @@ bool fuzzyEqual(const QRectF& a, const QRectF& b)
         && qFuzzyCompare(a.height(), b.height());
 }
 
+// QRectF's own comparison is fuzzy; a picture must match to the bit.
+bool exactlyEqual(const QRectF& a, const QRectF& b)
+{
+    return a.x() == b.x() && a.y() == b.y() && a.width() == b.width() && a.height() == b.height();
+}
+
 QPen borderPen(const QColor& color, int width)
 {
     return QPen(QBrush(color, Qt::SolidPattern), width);
@@ -116,7 +122,7 @@ void XJQtPlot::paint(QPainter* painter)
         }
         p.save();
         p.translate(-d->m_plotRect.topLeft());
-        d->drawGrid(p);
+        d->drawCachedGrid(p);
         p.restore();
         d->m_paintedCosys = d->m_cosys;
     }
@@ -137,8 +143,9 @@ QVector<double> XJQtPlotPrivate::gridSteps(double a, double b, double s)
     return out;
 }
 
-void XJQtPlotPrivate::drawGrid(QPainter& painter)
+XJQtPlotPrivate::GridLines XJQtPlotPrivate::gridLines() const
 {
+    GridLines g;
     for (PlotAxis dir : {XJQtPlot::Axis_X, XJQtPlot::Axis_Y}) {
         const bool isX = dir == XJQtPlot::Axis_X;
         const XJQtPlot::GridMode mode = isX ? m_gridModeX : m_gridModeY;
@@ -149,8 +156,10 @@ void XJQtPlotPrivate::drawGrid(QPainter& painter)
         const double spacing = isX ? m_gridSpacing.width() : m_gridSpacing.height();
         const double subSpacing = isX ? m_gridSubSpacing.width() : m_gridSubSpacing.height();
 
-        QVector<double> major, minor;
-        QVector<CoordinateSystem> majorCosys, minorCosys;
+        QVector<double>& major = g.major[isX ? 0 : 1];
+        QVector<double>& minor = g.minor[isX ? 0 : 1];
+        QVector<CoordinateSystem>& majorCosys = g.majorCosys[isX ? 0 : 1];
+        QVector<CoordinateSystem>& minorCosys = g.minorCosys[isX ? 0 : 1];
         switch (mode) {
         case XJQtPlot::TickGrid:
         case XJQtPlot::SubTickGrid:
@@ -197,15 +206,116 @@ void XJQtPlotPrivate::drawGrid(QPainter& painter)
         case XJQtPlot::NoGrid:
             break;
         }
+    }
+    return g;
+}
+
+void XJQtPlotPrivate::drawGrid(QPainter& painter)
+{
+    drawGrid(painter, gridLines());
+}
+
+void XJQtPlotPrivate::drawGrid(QPainter& painter, const GridLines& g)
+{
+    for (int i = 0; i < 2; ++i) {
+        const PlotAxis dir = i == 0 ? XJQtPlot::Axis_X : XJQtPlot::Axis_Y;
         QPen pen;
         pen.setStyle(m_gridStyle);
         pen.setColor(Qt::lightGray);
         painter.setPen(pen);
-        drawGridLines(painter, dir, minor, minorCosys);
+        drawGridLines(painter, dir, g.minor[i], g.minorCosys[i]);
         pen.setColor(Qt::darkGray);
         painter.setPen(pen);
-        drawGridLines(painter, dir, major, majorCosys);
+        drawGridLines(painter, dir, g.major[i], g.majorCosys[i]);
     }
+}
+
+bool XJQtPlotPrivate::GridPicture::matches(const GridPicture& o) const
+{
+    for (int i = 0; i < 2; ++i) {
+        if (lines.major[i] != o.lines.major[i] || lines.minor[i] != o.lines.minor[i]
+            || lines.majorCosys[i] != o.lines.majorCosys[i] || lines.minorCosys[i] != o.lines.minorCosys[i])
+            return false;
+    }
+    if (canvases.size() != o.canvases.size())
+        return false;
+    for (auto it = canvases.constBegin(); it != canvases.constEnd(); ++it) {
+        auto other = o.canvases.constFind(it.key());
+        if (other == o.canvases.constEnd() || !exactlyEqual(*it, *other))
+            return false;
+    }
+    return size == o.size && transform == o.transform && exactlyEqual(area, o.area) && modeX == o.modeX
+        && style == o.style && borderLines == o.borderLines;
+}
+
+void XJQtPlotPrivate::drawCachedGrid(QPainter& painter)
+{
+    // Stroking dotted lines dominates a repaint, yet the grid only moves with
+    // the axes: keep its picture and composite it. Its pixels are opaque or
+    // untouched only without antialiasing, so only then is that exact.
+    const QPaintDevice* device = painter.device();
+    const QTransform& t = painter.worldTransform();
+    if (!m_cacheGrid || !device || painter.testRenderHint(QPainter::Antialiasing) || painter.hasClipping()
+        || painter.opacity() != 1.0 || painter.compositionMode() != QPainter::CompositionMode_SourceOver
+        || t.type() > QTransform::TxTranslate || device->devicePixelRatioF() != 1.0) {
+        drawGrid(painter);
+        return;
+    }
+    GridPicture want;
+    want.lines = gridLines();
+    want.size = QSize(device->width(), device->height());
+    want.transform = t;
+    want.area = m_plotRect;
+    want.modeX = m_gridModeX;
+    want.style = m_gridStyle;
+    want.borderLines = m_drawBorderGridLines;
+    const bool polar = m_gridModeX == XJQtPlot::TickPolarGrid || m_gridModeX == XJQtPlot::SubTickPolarGrid;
+    if (polar) {
+        for (auto it = m_cosys.constBegin(); it != m_cosys.constEnd(); ++it)
+            want.canvases.insert(it.key(), it->canvas);
+    }
+    bool empty = true;
+    for (int i = 0; i < 2; ++i)
+        empty = empty && want.lines.major[i].isEmpty() && want.lines.minor[i].isEmpty();
+    if (empty)
+        return;
+    if (m_gridPicture.image.isNull() || !m_gridPicture.matches(want)) {
+        want.image = QImage(want.size, QImage::Format_ARGB32_Premultiplied);
+        want.image.fill(Qt::transparent);
+        QPainter p(&want.image);
+        p.setWorldTransform(t);
+        drawGrid(p, want.lines);
+        p.end();
+        // Only the strips under the lines hold pixels: compositing just those spares
+        // blending the whole, otherwise transparent, picture.
+        const QRect whole = want.image.rect();
+        if (polar) {
+            want.strips.append(whole);
+        } else {
+            const double top = std::floor(m_plotRect.top() + t.dy()) - 1;
+            const double bottom = std::ceil(m_plotRect.bottom() + t.dy()) + 1;
+            const double left = std::floor(m_plotRect.left() + t.dx()) - 1;
+            const double right = std::ceil(m_plotRect.right() + t.dx()) + 1;
+            for (int i = 0; i < 2; ++i) {
+                for (const QVector<double>* lines : {&want.lines.minor[i], &want.lines.major[i]}) {
+                    for (double v : *lines) {
+                        const double at = std::floor(v + (i == 0 ? t.dx() : t.dy())) - 1;
+                        const QRectF strip =
+                            i == 0 ? QRectF(at, top, 3, bottom - top + 1) : QRectF(left, at, right - left + 1, 3);
+                        const QRect r = strip.toAlignedRect() & whole;
+                        if (!r.isEmpty())
+                            want.strips.append(r);
+                    }
+                }
+            }
+        }
+        m_gridPicture = std::move(want);
+    }
+    painter.save();
+    painter.resetTransform();
+    for (const QRect& r : qAsConst(m_gridPicture.strips))
+        painter.drawImage(r.topLeft(), m_gridPicture.image, r);
+    painter.restore();
 }
 
 void XJQtPlotPrivate::drawGridLines(QPainter& painter, PlotAxis direction, const QVector<double>& positions,

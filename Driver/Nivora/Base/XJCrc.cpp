@@ -1,7 +1,13 @@
 #include "Base/XJCrc.h"
 
 #include <array>
+#include <atomic>
 #include <cstring>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define XJCRC_CLMUL 1
+#endif
 
 namespace {
 
@@ -134,6 +140,77 @@ uint32 UpdateSliced(uint32 crc, const uint8* data, size_t length)
     return UpdateSliced16(crc, data, length);
 }
 
+#ifdef XJCRC_CLMUL
+// Folds 64 bytes at a time with carry-less multiplication, then reduces the
+// 128-bit remainder to the register by Barrett reduction. The constants are
+// x^k mod P for the fold distances (bit-reflected, shifted by one) and the
+// polynomial with its Barrett quotient. Needs length >= 64, a multiple of 16.
+__attribute__((target("pclmul,sse4.1"))) inline __m128i Load128(const uint8* p)
+{
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
+
+// x times x^a and x^b (the two halves of k), added to the next block.
+__attribute__((target("pclmul,sse4.1"))) inline __m128i Fold128(__m128i x, __m128i k, __m128i next)
+{
+    const __m128i lo = _mm_clmulepi64_si128(x, k, 0x00);
+    const __m128i hi = _mm_clmulepi64_si128(x, k, 0x11);
+    return _mm_xor_si128(_mm_xor_si128(lo, hi), next);
+}
+
+__attribute__((target("pclmul,sse4.1"))) uint32 UpdateClmul(uint32 crc, const uint8* data, size_t length)
+{
+    alignas(16) static const uint64 k1k2[2] = {0x0154442bd4ull, 0x01c6e41596ull};
+    alignas(16) static const uint64 k3k4[2] = {0x01751997d0ull, 0x00ccaa009eull};
+    alignas(16) static const uint64 k5k0[2] = {0x0163cd6124ull, 0};
+    alignas(16) static const uint64 poly[2] = {0x01db710641ull, 0x01f7011641ull};
+    __m128i x1 = _mm_xor_si128(Load128(data), _mm_cvtsi32_si128(int(crc)));
+    __m128i x2 = Load128(data + 16);
+    __m128i x3 = Load128(data + 32);
+    __m128i x4 = Load128(data + 48);
+    data += 64;
+    length -= 64;
+    __m128i k = _mm_load_si128(reinterpret_cast<const __m128i*>(k1k2));
+    while (length >= 64) {
+        x1 = Fold128(x1, k, Load128(data));
+        x2 = Fold128(x2, k, Load128(data + 16));
+        x3 = Fold128(x3, k, Load128(data + 32));
+        x4 = Fold128(x4, k, Load128(data + 48));
+        data += 64;
+        length -= 64;
+    }
+    k = _mm_load_si128(reinterpret_cast<const __m128i*>(k3k4));
+    x1 = Fold128(x1, k, x2);
+    x1 = Fold128(x1, k, x3);
+    x1 = Fold128(x1, k, x4);
+    while (length >= 16) {
+        x1 = Fold128(x1, k, Load128(data));
+        data += 16;
+        length -= 16;
+    }
+    // 128 bits to 64, then to 32 by Barrett reduction.
+    const __m128i mask = _mm_setr_epi32(~0, 0, ~0, 0);
+    x2 = _mm_clmulepi64_si128(x1, k, 0x10);
+    x1 = _mm_xor_si128(_mm_srli_si128(x1, 8), x2);
+    k = _mm_load_si128(reinterpret_cast<const __m128i*>(k5k0));
+    x2 = _mm_srli_si128(x1, 4);
+    x1 = _mm_xor_si128(_mm_clmulepi64_si128(_mm_and_si128(x1, mask), k, 0x00), x2);
+    k = _mm_load_si128(reinterpret_cast<const __m128i*>(poly));
+    x2 = _mm_clmulepi64_si128(_mm_and_si128(x1, mask), k, 0x10);
+    x2 = _mm_clmulepi64_si128(_mm_and_si128(x2, mask), k, 0x00);
+    x1 = _mm_xor_si128(x1, x2);
+    return uint32(_mm_extract_epi32(x1, 1));
+}
+
+bool CpuHasClmul()
+{
+    static const bool has = __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("sse4.1");
+    return has;
+}
+#endif
+
+std::atomic<bool> g_clmulAllowed{true};
+
 // Below this the check of a caller's table costs more than slicing saves.
 constexpr size_t kSlicingThreshold = 64;
 
@@ -150,6 +227,13 @@ uint32 Crc32(const uint32* table, const uint8* data, size_t length)
     }
     uint32 crc = 0xFFFFFFFFu;
     if (length >= kSlicingThreshold && IsStandardTable(table)) {
+#ifdef XJCRC_CLMUL
+        if (CpuHasClmul() && g_clmulAllowed.load(std::memory_order_relaxed)) {
+            const size_t folded = length & ~size_t(15);
+            crc = UpdateClmul(crc, data, folded);
+            return ~UpdateBytewise(table, crc, data + folded, length - folded);
+        }
+#endif
         crc = UpdateSliced(crc, data, length);
     } else {
         crc = UpdateBytewise(table, crc, data, length);
@@ -158,6 +242,16 @@ uint32 Crc32(const uint32* table, const uint8* data, size_t length)
 }
 
 }  // namespace
+
+bool AllowCrc32Clmul(bool allowed)
+{
+    g_clmulAllowed.store(allowed, std::memory_order_relaxed);
+#ifdef XJCRC_CLMUL
+    return allowed && CpuHasClmul();
+#else
+    return false;
+#endif
+}
 
 uint32 ReflectBits(uint32 value, uint8 count)
 {

@@ -22,6 +22,11 @@ uint32 CalcCrc32String(const uint32* table, const char* text);
 uint32 Crc32OfData(const uint8* data, uint32 length);
 uint32 Crc32OfString(const char* text);
 
+// Long inputs with the standard table use carry-less multiplication where
+// the processor has it (checked at run time). Tests switch it off to check
+// the table against it; returns whether that path now runs.
+bool AllowCrc32Clmul(bool allowed);
+
 // The low count bits of value in reverse order (bit 0 becomes bit count - 1);
 // bits that would land above bit 31 are dropped.
 uint32 ReflectBits(uint32 value, uint8 count);

@@ -269,3 +269,81 @@ TEST(PlotPaint, PolarCirclesAndLinesNearTheBorder)
     lines = draw([&](QPainter& p) { d->drawGridLines(p, XJQtPlot::Axis_X, ticks, systems); });
     EXPECT_EQ(columnsOf(lines, 100, black, 0, 199), (QVector<int>{2, 100}));
 }
+
+// The kept grid picture gives the same pixels as stroking the grid again, in every
+// mode, and follows the axes when they move.
+TEST(PlotPaint, KeptGridPictureEqualsTheDrawnGrid)
+{
+    const struct
+    {
+        const char* what;
+        XJQtPlot::GridMode x, y;
+        Qt::PenStyle style;
+    } cases[] = {
+        {"ticks, dotted", XJQtPlot::SubTickGrid, XJQtPlot::TickGrid, Qt::DotLine},
+        {"sub ticks both ways, dashed", XJQtPlot::SubTickGrid, XJQtPlot::SubTickGrid, Qt::DashLine},
+        {"pixel and percent steps", XJQtPlot::PixelStepGrid, XJQtPlot::PercentStepGrid, Qt::DotLine},
+        {"polar", XJQtPlot::SubTickPolarGrid, XJQtPlot::TickGrid, Qt::SolidLine},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        PaintProbe plot;
+        plot.resize(523, 317);
+        plot.setBorderColor(Qt::black);
+        plot.setBorderWidth(1);
+        plot.setControlChannelUpdatesViaPlot(true);
+        plot.setPlotUpdateRestrictions(XJQtPlot::PlotUpdateRestrictions(15));
+        plot.setGridModeX(k.x);
+        plot.setGridModeY(k.y);
+        plot.setGridStyle(k.style);
+        plot.setGridSpacing(k.x == XJQtPlot::PixelStepGrid ? QSizeF(37, 0.3) : QSizeF(10, 10));
+        plot.setGridSubSpacing(k.x == XJQtPlot::PixelStepGrid ? QSizeF(13, 0.25) : QSizeF(25, 25));
+        auto* left = new XJQtAxis(&plot);
+        left->setUseForGrid(true);
+        auto* bottom = new XJQtAxis(&plot);
+        bottom->setPosition(Qt::BottomEdge);
+        bottom->setUseForGrid(true);
+        auto* curve = new XJQtBufferedChannel(&plot);
+        curve->setAntialiasing(true);
+        QVector<double> y;
+        for (int i = 0; i <= 300; ++i)
+            y.append(std::sin(i * 0.05) + 0.2 * std::cos(i * 0.7));
+        curve->setData(y, -3.0, 0.07);
+        plot.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&plot));
+        ASSERT_TRUE(KestrineTest::waitFor([&] { return bottom->tickPositions().size() >= 3; }));
+        XJQtPlotPrivate* d = plot.priv();
+
+        auto picture = [&](bool kept) {
+            d->m_cacheGrid = kept;
+            d->m_forceRepaint = true;
+            plot.repaint();
+            return d->m_image.copy();
+        };
+        for (const QRectF& canvas : {QRectF(-3.3, -1.5, 22, 3), QRectF(-1.05, -0.77, 7.31, 1.9)}) {
+            plot.setCanvas(canvas);
+            QCoreApplication::processEvents();
+            const QImage drawn = picture(false);
+            const QImage fresh = picture(true);
+            const qint64 key = d->m_gridPicture.image.cacheKey();
+            const QImage again = picture(true);
+            EXPECT_FALSE(d->m_gridPicture.image.isNull());
+            EXPECT_EQ(d->m_gridPicture.image.cacheKey(), key) << "the grid was stroked again";
+            EXPECT_TRUE(fresh == drawn);
+            EXPECT_TRUE(again == drawn);
+            // Something of the grid is in the picture, so the comparison means something.
+            plot.setGridModeX(XJQtPlot::NoGrid);
+            plot.setGridModeY(XJQtPlot::NoGrid);
+            EXPECT_FALSE(picture(true) == drawn);
+            plot.setGridModeX(k.x);
+            plot.setGridModeY(k.y);
+        }
+        // A new size of the area takes a new picture of the grid.
+        const double width = plot.plotRect().width();
+        plot.resize(611, 290);
+        ASSERT_TRUE(KestrineTest::waitFor([&] { return plot.plotRect().width() > width + 50; }));
+        QCoreApplication::processEvents();
+        const QImage drawn = picture(false);
+        EXPECT_TRUE(picture(true) == drawn);
+    }
+}

@@ -206,6 +206,29 @@ int32 FramesAt3Byte(const uint8* data, int32 length, int32 position, int32 frame
     return frames;
 }
 
+int32 FramesAt3ByteGroups(const uint8* data, int32 length, int32 position, int32 valuesPerFrame)
+{
+    if (valuesPerFrame <= 1) {
+        return FramesAt3Byte(data, length, position, 3);
+    }
+    if (!data || position < 0) {
+        return 0;
+    }
+    const int32 frameLength = 3 * valuesPerFrame;
+    int32 frames = 0;
+    for (int32 at = position; at <= length - frameLength && IsFirstValueGroup(data + at); at += frameLength) {
+        int32 g = 1;
+        while (g < valuesPerFrame && IsFurtherValueGroup(data + at + 3 * g)) {
+            ++g;
+        }
+        if (g < valuesPerFrame) {
+            break;
+        }
+        ++frames;
+    }
+    return frames;
+}
+
 bool FindFrameEndCR(const uint8* data, int32 length, int32& position, int32 frameLength)
 {
     if (!data || frameLength < 1) {

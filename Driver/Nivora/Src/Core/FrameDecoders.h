@@ -28,6 +28,10 @@ bool FindFrameStart3Byte(const uint8* data, int32 length, int32& position, int32
 // begin with a first-value group (FindFrameStart3Byte of one value finds
 // each right there).
 int32 FramesAt3Byte(const uint8* data, int32 length, int32 position, int32 frameLength);
+// The same for frames of valuesPerFrame groups, a first-value group and
+// further-value ones, as FindFrameStart3Byte finds them (not for the wide
+// first group of type codes 8 and 9).
+int32 FramesAt3ByteGroups(const uint8* data, int32 length, int32 position, int32 valuesPerFrame);
 
 // A text frame of frameLength bytes whose last byte is a carriage return.
 bool FindFrameEndCR(const uint8* data, int32 length, int32& position, int32 frameLength);

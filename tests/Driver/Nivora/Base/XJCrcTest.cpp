@@ -146,3 +146,36 @@ TEST(XJCrc, ReflectBits)
         EXPECT_EQ(ReflectBits(c.value, c.count), c.expected) << std::hex << c.value << " " << int(c.count);
     }
 }
+
+TEST(XJCrc, CarrylessAndTablePathsAgreeAtEveryLengthAndAlignment)
+{
+    // Lengths cross the 64-byte folds, the 16-byte tail and the byte tail;
+    // the long ones the table's interleaved streams.
+    std::mt19937 rng(777);
+    std::vector<uint8> data(70000);
+    for (auto& b : data) {
+        b = uint8(rng());
+    }
+    std::vector<uint32> lengths;
+    for (uint32 length = 0; length <= 1100; ++length) {
+        lengths.push_back(length);
+    }
+    for (uint32 length : {4095u, 12288u, 12303u, 36864u, 65535u, 69984u}) {
+        lengths.push_back(length);
+    }
+    for (bool clmul : {true, false}) {
+        SCOPED_TRACE(AllowCrc32Clmul(clmul) ? "carry-less multiply" : "table");
+        for (size_t offset = 0; offset < 16; ++offset) {
+            for (uint32 length : lengths) {
+                ASSERT_EQ(Crc32OfData(&data[offset], length), ReferenceCrc32(&data[offset], length))
+                    << offset << "/" << length;
+            }
+        }
+        // Runs of equal bytes, where a fold that drops a lane still often gives a plausible value.
+        for (uint8 fill : {uint8(0x00), uint8(0xFF)}) {
+            const std::vector<uint8> run(4160, fill);
+            EXPECT_EQ(Crc32OfData(run.data(), uint32(run.size())), ReferenceCrc32(run.data(), run.size()));
+        }
+    }
+    AllowCrc32Clmul(true);
+}

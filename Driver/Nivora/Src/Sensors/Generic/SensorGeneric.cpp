@@ -69,6 +69,18 @@ bool SensorGeneric::CheckFrameStart(const uint8* data, int32 count, int32& posit
     return FrameDecoders::FindFrameStart3Byte(data, count, position, SensorType(), ValsPerFrameInRingBuffer());
 }
 
+// Frames that follow one another need no search, and runs of them are
+// converted in bulk; the wide first group of codes 8 and 9 is left to it.
+int32 SensorGeneric::FramesAt(const uint8* data, int32 count, int32 position, int32 bytesPerFrame)
+{
+    const int32 values = ValsPerFrameInRingBuffer();
+    const int32 type = SensorType();
+    if (values < 1 || bytesPerFrame != 3 * values || ((type == 8 || type == 9) && values > 1)) {
+        return 0;
+    }
+    return FrameDecoders::FramesAt3ByteGroups(data, count, position, values);
+}
+
 int32 SensorGeneric::ExtractRawValue(const uint8* data, int32& position, int32, double& companion)
 {
     companion = 0.0;

@@ -37,6 +37,8 @@ public:
     int32 ValueOutputIndex(int32 valueIndex) override;
     double ScaleRawValue(int32 rawValue, int32 valueIndex, double companion) override;
     bool CheckFrameStart(const uint8* data, int32 count, int32& position) override;
+    int32 FramesAt(const uint8* data, int32 count, int32 position, int32 bytesPerFrame) override;
+    bool FramesOfGroups3() override { return true; }
     int32 ExtractRawValue(const uint8* data, int32& position, int32 valueIndex, double& companion) override;
     int32 BytesPerFrameFromSensor() override;
     int32 ValsPerFrameFromSensor() override;

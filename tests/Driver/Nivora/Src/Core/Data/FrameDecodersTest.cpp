@@ -346,3 +346,25 @@ TEST(FrameDecodersTest, ThreeByteFramesKnownAtTheirStartAreThoseTheSearchFinds)
     }
     EXPECT_EQ(0, FramesAt3Byte(nullptr, 9, 0, 3));
 }
+
+TEST(FrameDecodersTest, ThreeByteGroupFramesKnownAtTheirStartAreThoseTheSearchFinds)
+{
+    // Every group of a frame is looked at, as the search of that many values does.
+    for (int32 vals : {1, 2, 3, 5}) {
+        SCOPED_TRACE(vals);
+        Bytes stream;
+        for (int32 f = 0; f < (vals == 1 ? 37 : 9); ++f) {
+            const Bytes frame = Frame3Byte({f * 100 + 1, 2, 3, 4, 5});
+            stream.insert(stream.end(), frame.begin(), frame.begin() + 3 * vals);
+        }
+        KnownFramesCheck::ExpectAgreesOnDamage(
+            stream, 3 * vals, {0x00, 0x40, 0x80, 0xC0, 0xFF},
+            [vals](const uint8* data, int32 length, int32& position) {
+                return FindFrameStart3Byte(data, length, position, 20, vals);
+            },
+            [vals](const uint8* data, int32 length, int32 position) {
+                return FramesAt3ByteGroups(data, length, position, vals);
+            });
+    }
+    EXPECT_EQ(0, FramesAt3ByteGroups(nullptr, 9, 0, 3));
+}

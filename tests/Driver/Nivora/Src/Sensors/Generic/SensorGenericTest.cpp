@@ -4,6 +4,7 @@
 #include "GenericTestSupport.h"
 
 #include "GenericSensorSim.h"
+#include "Support/BulkScalingCheck.h"
 #include "Support/FakeHWInterface.h"
 #include "Support/LogCapture.h"
 
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstring>
 #include <functional>
 #include <set>
 #include <vector>
@@ -125,6 +127,57 @@ TEST(SensorGeneric, TheSimulatorsFramesAreWhatTheDecodersFind)
             }
         }
         EXPECT_EQ(size_t(position), bytes.size());
+    }
+}
+
+// The generic class as it was before it knew frames in a row: every frame
+// searched for and every value extracted on its own.
+class SearchingGeneric : public SensorGeneric {
+public:
+    using SensorGeneric::SensorGeneric;
+    int32 FramesAt(const uint8*, int32, int32, int32) override { return 0; }
+    bool FramesOfGroups3() override { return false; }
+};
+
+TEST(SensorGeneric, FramesInARowConvertInBulkAsValueByValue)
+{
+    XJLogFileList logs;
+    for (int values : {1, 3, 7}) {
+        SCOPED_TRACE(values);
+        SensorGeneric bulk(logs);
+        SearchingGeneric single(logs);
+        bulk.m_ValsPerFrame.store(values);
+        single.m_ValsPerFrame.store(values);
+        const std::vector<int32> raws =
+            BulkScalingCheck::Values(1, {0, 1, 63, 64, 131071, 131072, 262143}, size_t(values) * 900, 5);
+        BulkScalingCheck::ExpectSameAsEachValue(bulk, single, 1, raws, values);
+
+        // Damaged streams: a stray byte, broken markers (of a first and of a later group),
+        // a frame cut short.
+        std::vector<uint8> bytes = BulkScalingCheck::EncodeFrames(1, raws, values);
+        bytes.resize(bytes.size() - BulkScalingCheck::kPadding);
+        bytes.insert(bytes.begin() + 3 * values * 40 + 1, 0x41);
+        bytes[size_t(3 * values * 300 + 2)] ^= 0x40;
+        bytes[size_t(3 * values * 500 + 5)] ^= 0x40;
+        bytes.erase(bytes.begin() + 3 * values * 600, bytes.begin() + 3 * values * 600 + 2);
+        const size_t room = raws.size();
+        std::vector<int32> rawBulk(room), rawSingle(room);
+        std::vector<double> scaledBulk(room), scaledSingle(room);
+        XJReadTimestamps stampsBulk, stampsSingle;
+        int32 writtenBulk = -1, writtenSingle = -2;
+        bytes.insert(bytes.end(), BulkScalingCheck::kPadding, 0);
+        const int32 count = int32(bytes.size() - BulkScalingCheck::kPadding);
+        const int32 usedBulk = bulk.ConvertData(bytes.data(), count, stampsBulk, rawBulk.data(), scaledBulk.data(),
+                                                int32(room), &writtenBulk);
+        const int32 usedSingle = single.ConvertData(bytes.data(), count, stampsSingle, rawSingle.data(),
+                                                    scaledSingle.data(), int32(room), &writtenSingle);
+        EXPECT_EQ(usedBulk, usedSingle);
+        ASSERT_EQ(writtenBulk, writtenSingle);
+        EXPECT_LT(writtenBulk, int32(room));
+        rawBulk.resize(size_t(writtenBulk));
+        rawSingle.resize(size_t(writtenSingle));
+        EXPECT_EQ(rawBulk, rawSingle);
+        EXPECT_EQ(0, std::memcmp(scaledBulk.data(), scaledSingle.data(), sizeof(double) * size_t(writtenBulk)));
     }
 }
 
