@@ -202,7 +202,9 @@ TEST(VideoDAQOverTheDriver, TickedAbsSignalDrawsTheOtr3866RunByHand)
         EXPECT_TRUE(waitFor([&]() { return received(device, "ROI 205 409 614 819\r\n"); }));
         EXPECT_TRUE(waitFor([&]() {
             return page.storedRoiValues().at(0) == QVector<QPair<int, int>>{{205, 409}, {614, 819}};
-        }));
+        })) << page.storedRoiValues().at(0).value(0).first
+            << " " << page.storedRoiValues().at(0).value(1).second << "; the sensor was sent:\n"
+            << commandsOf(device);
         page.suspend();
         stream->stopDAQ();
     }
