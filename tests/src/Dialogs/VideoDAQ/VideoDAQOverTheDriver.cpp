@@ -57,13 +57,19 @@ bool received(const NivoraSim::AsciiSensorSim& device, const std::string& line)
     return std::find(all.begin(), all.end(), line) != all.end();
 }
 
+// The program's settings go to a folder of the test's own.
+void useSettingsIn(const QTemporaryDir& dir)
+{
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.path());
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir.path());
+}
+
 }  // namespace
 
 TEST(VideoDAQOverTheDriver, RegionsAndThresholdReachTheOtr3966)
 {
     QTemporaryDir settingsDir;
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settingsDir.path());
+    useSettingsIn(settingsDir);
 
     NivoraSim::AsciiSensorSim device;
     std::string error;
@@ -155,8 +161,7 @@ TEST(VideoDAQOverTheDriver, RegionsAndThresholdReachTheOtr3966)
 TEST(VideoDAQOverTheDriver, TickedAbsSignalDrawsTheOtr3866RunByHand)
 {
     QTemporaryDir settingsDir;
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settingsDir.path());
+    useSettingsIn(settingsDir);
 
     NivoraSim::AsciiSensorSim device;
     std::string error;
