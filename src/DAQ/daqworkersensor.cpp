@@ -74,16 +74,16 @@ void DAQWorkerSensor::addCommandGenericToPipeline(QString CommandGeneric)
 void DAQWorkerSensor::addNivoraCommandToCmdPipeline(QVariantMap sendParams, QString command)
 {
     std::lock_guard<std::mutex> lock(m_pipelineLock);
-    bool matched = false;
-    for (QPair<QString, QVariantMap>& queued : m_driverCommands) {
-        if (queued.first != command)
-            continue;
+    // Only the last queued command takes a repeat over: one that another
+    // command follows would run before it, so a read after a write would
+    // return what the write replaced.
+    if (!m_driverCommands.isEmpty() && m_driverCommands.last().first == command) {
+        QVariantMap& queued = m_driverCommands.last().second;
         for (auto it = sendParams.cbegin(); it != sendParams.cend(); ++it)
-            queued.second.insert(it.key(), it.value());
-        matched = true;
+            queued.insert(it.key(), it.value());
+        return;
     }
-    if (!matched)
-        m_driverCommands.append(qMakePair(command, sendParams));
+    m_driverCommands.append(qMakePair(command, sendParams));
 }
 
 void DAQWorkerSensor::prepareWork()

@@ -120,7 +120,8 @@ public:
     {
         return directive == "print" || directive == "prompt2" || directive == "stream" || directive == "value" ||
                directive == "http" || directive == "video" || directive == "pause" || directive == "setwords" ||
-               directive == "rows" || directive == "join" || m_BootLoader.KnowsDirective(directive);
+               directive == "rows" || directive == "join" || directive == "spread" ||
+               m_BootLoader.KnowsDirective(directive);
     }
     bool Answer(AsciiScript& script, const std::string& line, std::string& answer) override;
     double StreamRate(const AsciiScript& script) const override;
@@ -620,16 +621,8 @@ std::string PromptDialect::Body(const AsciiScript& script, const std::string& ke
     if (const std::string* own = m_BootLoader.ModeBody(script, key)) {
         return *own;
     }
-    if (const std::string* keys = script.Find("join", key)) {
-        std::string out;
-        for (const std::string& k : PromptWords(*keys)) {
-            for (const std::string& w : PromptWords(Body(script, k))) {
-                if (Upper(w) != "NONE") {
-                    out += (out.empty() ? "" : " ") + w;
-                }
-            }
-        }
-        return out.empty() ? std::string("NONE") : out;
+    if (script.Has("join", key) && !script.Has("answer", key)) {
+        return script.JoinedBody(key, [this, &script](const std::string& k) { return Body(script, k); });
     }
     if (const std::string* keys = script.Find("print", key)) {
         std::string out;

@@ -283,8 +283,7 @@ void AppendStreamVideo(const AsciiScript& script, uint64_t frame, std::string& o
         std::string key;
         std::string word;
         words >> key >> word;
-        const std::string* body = script.Find("answer", key);
-        std::istringstream bodyWords(body ? *body : std::string());
+        std::istringstream bodyWords(script.JoinedBody(key));
         bool on = false;
         for (std::string w; bodyWords >> w;) {
             on = on || w == word;
@@ -313,8 +312,7 @@ bool VideoRecordDue(const AsciiScript& script, uint64_t frame, const char* enabl
         std::string key;
         std::string word;
         words >> key >> word;
-        const std::string* body = script.Find("answer", key);
-        std::istringstream bodyWords(body ? *body : std::string());
+        std::istringstream bodyWords(script.JoinedBody(key));
         bool on = false;
         for (std::string w; bodyWords >> w;) {
             on = on || w == word;

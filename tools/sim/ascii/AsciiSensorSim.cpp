@@ -3,6 +3,7 @@
 #include "SerialDeviceSim.h"
 #include "SimDataFolder.h"
 
+#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -57,6 +58,74 @@ const std::string* AsciiScript::Find(const std::string& directive, const std::st
     }
     const auto k = d->second.find(key);
     return k == d->second.end() ? nullptr : &k->second;
+}
+
+namespace {
+
+std::vector<std::string> ScriptWords(const std::string& text)
+{
+    std::vector<std::string> words;
+    std::istringstream in(text);
+    for (std::string w; in >> w;) {
+        words.push_back(w);
+    }
+    return words;
+}
+
+bool MatchesPattern(const std::string& word, const std::string& pattern)
+{
+    if (word.size() != pattern.size()) {
+        return false;
+    }
+    for (size_t i = 0; i < word.size(); ++i) {
+        const bool digit = std::isdigit(static_cast<unsigned char>(word[i])) != 0;
+        if (pattern[i] == '#' ? !digit : pattern[i] != word[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string AsciiScript::JoinedBody(const std::string& key,
+                                    const std::function<std::string(const std::string&)>& bodyOf) const
+{
+    const std::string* own = Find("answer", key);
+    const std::string* keys = Find("join", key);
+    if (own || !keys) {
+        return own ? *own : std::string();
+    }
+    std::vector<std::string> joined;
+    for (const std::string& k : ScriptWords(*keys)) {
+        const std::string* answer = Find("answer", k);
+        for (const std::string& w : ScriptWords(bodyOf ? bodyOf(k) : (answer ? *answer : std::string()))) {
+            std::string upper = w;
+            for (char& c : upper) {
+                c = char(std::toupper(static_cast<unsigned char>(c)));
+            }
+            if (upper != "NONE") {
+                joined.push_back(w);
+            }
+        }
+    }
+    std::vector<std::string> spread;
+    if (const std::string* entry = Find("spread", key)) {
+        spread = ScriptWords(*entry);
+    }
+    std::string out;
+    for (const std::string& w : joined) {
+        if (spread.size() == 3 && w == spread[0]) {
+            for (const std::string& each : joined) {
+                if (MatchesPattern(each, spread[1])) {
+                    out += (out.empty() ? "" : " ") + each + spread[2];
+                }
+            }
+        } else {
+            out += (out.empty() ? "" : " ") + w;
+        }
+    }
+    return out.empty() ? std::string("NONE") : out;
 }
 
 std::vector<std::string> AsciiScript::Keys(const std::vector<std::string>& directives) const

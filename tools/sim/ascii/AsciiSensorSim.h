@@ -149,6 +149,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -186,6 +187,13 @@ struct AsciiScript {
     bool Has(const std::string& directive, const std::string& key) const { return Find(directive, key) != nullptr; }
     // Every key of the listed directives.
     std::vector<std::string> Keys(const std::vector<std::string>& directives) const;
+    // The answer of a key that lists what other keys select ("join KEY k1
+    // k2..."): their words without "NONE", "NONE" when none is left. The
+    // word of "spread KEY WORD PATTERN SUFFIX" stands for every joined word
+    // of PATTERN ('#' a digit) with SUFFIX. bodyOf gives a joined key's body;
+    // without it the key's answer. An own answer of KEY wins.
+    std::string JoinedBody(const std::string& key,
+                           const std::function<std::string(const std::string&)>& bodyOf = nullptr) const;
     // How long the answer to a command line is held back (0: not at all).
     int HoldMs(const std::string& line) const;
 

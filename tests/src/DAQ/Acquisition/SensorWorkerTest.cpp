@@ -376,6 +376,24 @@ TEST_F(SensorWorkerTest, QueuedDriverCommandsMergeTheirParameters)
     EXPECT_EQ(1, answers.count());
 }
 
+TEST_F(SensorWorkerTest, ReadQueuedAfterAWriteIsNotMergedIntoAnEarlierRead)
+{
+    auto worker = makeWorker(1, 1.0);
+    worker->addNivoraCommandToCmdPipeline({}, "Get_ROI");
+    worker->addNivoraCommandToCmdPipeline({{"SP_ROIStart", 5}}, "Set_ROI");
+    worker->addNivoraCommandToCmdPipeline({}, "Get_ROI");
+    worker->prepareWork();
+    for (int i = 0; i < 4; ++i)
+        worker->doWork();
+    std::vector<std::string> sent;
+    for (const FakeNivora::Command& c : FakeNivora::commands(m_sensor->handle())) {
+        if (c.name == "Get_ROI" || c.name == "Set_ROI")
+            sent.push_back(c.name);
+    }
+    EXPECT_EQ((std::vector<std::string>{"Get_ROI", "Set_ROI", "Get_ROI"}), sent)
+        << "the read after the write shows what the write set";
+}
+
 TEST_F(SensorWorkerTest, GenericCommandHidesSecretsInTheLogOnly)
 {
     auto worker = makeWorker(1, 1.0);

@@ -10,6 +10,7 @@
 
 #include "DAQ/sensordaqhandler.h"
 #include "Flankpanes/VideoRoiControl/videoroicontrol.h"
+#include "Flankpanes/VideoSelectControl/videoselectcontrol.h"
 #include "General/ManagedSensorInstance.h"
 #include "NivoraQt/SensorInfo.h"
 #include "NivoraQt/SensorInstance.h"
@@ -17,6 +18,7 @@
 
 #include "Support/TestWait.h"
 
+#include <QCheckBox>
 #include <QDir>
 #include <QDoubleSpinBox>
 #include <QSettings>
@@ -55,13 +57,19 @@ bool received(const NivoraSim::AsciiSensorSim& device, const std::string& line)
     return std::find(all.begin(), all.end(), line) != all.end();
 }
 
+// The program's settings go to a folder of the test's own.
+void useSettingsIn(const QTemporaryDir& dir)
+{
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.path());
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir.path());
+}
+
 }  // namespace
 
 TEST(VideoDAQOverTheDriver, RegionsAndThresholdReachTheOtr3966)
 {
     QTemporaryDir settingsDir;
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settingsDir.path());
+    useSettingsIn(settingsDir);
 
     NivoraSim::AsciiSensorSim device;
     std::string error;
@@ -141,6 +149,67 @@ TEST(VideoDAQOverTheDriver, RegionsAndThresholdReachTheOtr3966)
         QTest::qWait(100);
         QDir().mkpath(QStringLiteral(SORVEX_ARTIFACT_DIR));
         page.view()->grab().save(QStringLiteral(SORVEX_ARTIFACT_DIR "/VideoDAQOverTheDriver_OTR3966.png"));
+        page.suspend();
+        stream->stopDAQ();
+    }
+    managed.close();
+}
+
+// The simulator as run by hand: no video until the page selects the Abs
+// signal, whose output information then lists it, and about ten lines a
+// second after that.
+TEST(VideoDAQOverTheDriver, TickedAbsSignalDrawsTheOtr3866RunByHand)
+{
+    QTemporaryDir settingsDir;
+    useSettingsIn(settingsDir);
+
+    NivoraSim::AsciiSensorSim device;
+    std::string error;
+    ASSERT_TRUE(device.LoadModel("OTR3866", &error)) << error;
+    device.RunByHand();
+    ASSERT_TRUE(device.StartPty());
+    auto* wrapper = NivoraQt::createSensorInstanceForType(73, 0);
+    const QVariantMap parameters{{"IP_Interface", "RS232"},
+                                 {"IP_Port", QString::fromStdString(device.PortPath())},
+                                 {"IP_Baudrate", 115200},
+                                 {"CP_BaseLevelTimeout", 3000.0}};
+    QString text;
+    ASSERT_EQ(0, wrapper->openSensor(parameters, &text)) << text.toStdString();
+    ManagedSensorInstance managed(NivoraQt::SensorInfo(parameters, 73), wrapper, 0);
+    auto* stream = managed.getService<SignalOutputStream>();
+    ASSERT_NE(nullptr, stream);
+    ASSERT_TRUE(wrapper->hasVideoSignals());
+
+    {
+        DialogVideoDisplayPlugin page(&managed, nullptr);
+        ASSERT_NE(nullptr, page.selectControl());
+        ASSERT_EQ(0, stream->startDAQ(1));
+        page.showPage();
+        page.resume();
+        std::string info;
+        ASSERT_TRUE(device.AnswerLine("GETOUTINFO_RS422\r\n", info));
+        EXPECT_EQ(std::string::npos, info.find("01ABS")) << info;
+
+        QCheckBox* abs = page.selectControl()->checkBox(0);
+        ASSERT_NE(nullptr, abs);
+        abs->setChecked(true);
+        ASSERT_TRUE(waitFor([&]() {
+            return !page.view()->mainSet().records.isEmpty() && !page.view()->mainSet().records.at(0).points.isEmpty();
+        })) << "the sensor was sent:\n"
+            << commandsOf(device);
+        EXPECT_EQ(2048, page.view()->mainSet().records.at(0).points.size());
+        ASSERT_TRUE(device.AnswerLine("GETOUTINFO_RS422\r\n", info));
+        EXPECT_NE(std::string::npos, info.find("01ABS")) << info;
+
+        // The ranges can still be set and read back while the video runs.
+        ASSERT_TRUE(waitFor([&]() { return page.storedRoiValues().value(0).size() == 2; }));
+        page.onRoiValuesApplied({{10.0, 20.0}, {30.0, 40.0}}, 0);
+        EXPECT_TRUE(waitFor([&]() { return received(device, "ROI 205 409 614 819\r\n"); }));
+        EXPECT_TRUE(waitFor([&]() {
+            return page.storedRoiValues().at(0) == QVector<QPair<int, int>>{{205, 409}, {614, 819}};
+        })) << page.storedRoiValues().at(0).value(0).first
+            << " " << page.storedRoiValues().at(0).value(1).second << "; the sensor was sent:\n"
+            << commandsOf(device);
         page.suspend();
         stream->stopDAQ();
     }

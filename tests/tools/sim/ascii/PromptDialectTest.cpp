@@ -108,4 +108,42 @@ TEST(PromptDialect, RowsAndJoinsAnswerTheStateTheCommandsSet)
     EXPECT_EQ(answer, "GETOUTINFO_RS422 NONE\r\n->") << "nothing selected";
 }
 
+TEST(PromptDialect, OutputInfoListsWhatTheOutputCommandSelected)
+{
+    AsciiScript script;
+    script.dialect = "prompt";
+    script.entries["answer"]["OUT_RS422"] = "01PEAK01 01AMOUNT 01SHUTTER TIMESTAMP";
+    script.entries["set"]["OUT_RS422"] = "OUT_RS422";
+    script.entries["join"]["GETOUTINFO_RS422"] = "OUT_RS422";
+    script.entries["spread"]["GETOUTINFO_RS422"] = "01AMOUNT 01PEAK## AMOUNT";
+    const auto dialect = NivoraSim::MakeAsciiDialect("prompt");
+    ASSERT_NE(dialect, nullptr);
+    struct Case {
+        const char* line;
+        const char* answer;
+    };
+    // The amount word becomes the amount of each selected peak where it
+    // stood; statistic names of a peak are no peak.
+    const Case cases[] = {
+        {"GETOUTINFO_RS422\r\n", "GETOUTINFO_RS422 01PEAK01 01PEAK01AMOUNT 01SHUTTER TIMESTAMP\r\n->"},
+        {"OUT_RS422 01ABS 01PEAK02 01PEAK05 01AMOUNT 01PEAK01_MIN THICK1\r\n", "OUT_RS422\r\n->"},
+        {"GETOUTINFO_RS422\r\n",
+         "GETOUTINFO_RS422 01ABS 01PEAK02 01PEAK05 01PEAK02AMOUNT 01PEAK05AMOUNT 01PEAK01_MIN THICK1\r\n->"},
+        {"OUT_RS422 01AMOUNT\r\n", "OUT_RS422\r\n->"},
+        {"GETOUTINFO_RS422\r\n", "GETOUTINFO_RS422 NONE\r\n->"},
+        {"OUT_RS422 NONE\r\n", "OUT_RS422\r\n->"},
+        {"GETOUTINFO_RS422\r\n", "GETOUTINFO_RS422 NONE\r\n->"},
+    };
+    for (const Case& c : cases) {
+        std::string answer;
+        EXPECT_TRUE(dialect->Answer(script, c.line, answer)) << c.line;
+        EXPECT_EQ(answer, c.answer) << c.line;
+    }
+    // A fixed answer a test sets wins over the listing.
+    script.entries["answer"]["GETOUTINFO_RS422"] = "01PEAK01 01ABS";
+    std::string answer;
+    EXPECT_TRUE(dialect->Answer(script, "GETOUTINFO_RS422\r\n", answer));
+    EXPECT_EQ(answer, "GETOUTINFO_RS422 01PEAK01 01ABS\r\n->");
+}
+
 }  // namespace
