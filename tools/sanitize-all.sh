@@ -8,7 +8,9 @@
 # process writes its reports to a file of its own, so a report of a test that
 # passed (a child process, a data race the test survived) is counted too.
 #
-#   tools/sanitize-all.sh [SANITIZER ...]    default: address,undefined thread
+#   tools/sanitize-all.sh [SANITIZER[=BUILD_DIR] ...]
+#
+# The default is "address,undefined thread", each in test.sh's folder for it.
 #
 # Environment:
 #   JOBS=N            build and ctest jobs (default: test.sh's)
@@ -36,7 +38,7 @@ show_reports() {
         }
         inreport && /^ *#[0-9]+ / {
             if (!instack) { instack = 1; stacks++; shown = 0 }
-            if (stacks <= 2 && shown < frames) { print "      " $0; shown++ }
+            if (stacks <= 2 && shown < frames) { sub(/^ +/, ""); print "      " $0; shown++ }
             next
         }
         { instack = 0 }
@@ -49,8 +51,10 @@ count_reports() {
 }
 
 status=0
-for san in $SANITIZERS; do
+for arg in $SANITIZERS; do
+    san=${arg%%=*}
     build="$PREFIX-$(echo "$san" | tr ',' '-')"
+    [ "$arg" = "$san" ] || build=${arg#*=}
     case "$build" in
     /*) ;;
     *) build="$ROOT/$build" ;;
