@@ -1,6 +1,7 @@
 // The animated containers compiled into both libChromaly and libLumbrin: each keeps its own
 // copy and registries in one process, Lumbrin's collapsible widget keeps following its
-// layout, and only Chromaly exports the whole layer.
+// layout, only Chromaly exports the whole layer, and the exported swipe-gesture classes
+// have one definition (Lumbrin's) in a process that loads both.
 #include "ChromalyTestSupport.h"
 
 #include "Lumbrin/xjqtcollapsiblewidget.h"
@@ -17,25 +18,21 @@
 
 #include <gtest/gtest.h>
 
-#if defined(__SANITIZE_ADDRESS__)
-// Both libraries carry their own copy of the swipe classes, and this process loads both on
-// purpose: AddressSanitizer's one-definition check would stop it before the first test.
-extern "C" __attribute__((visibility("default"), used)) const char* __asan_default_options()
-{
-    return "detect_odr_violation=0";
-}
-#endif
-
 namespace chromaly_shared_layer_test {
+
+QStringList toolLines(const QString& tool, const QStringList& arguments)
+{
+    QProcess process;
+    process.start(tool, arguments);
+    if (!process.waitForFinished(30000))
+        return {};
+    return QString::fromLatin1(process.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
 
 QStringList exportedSymbols(const char* library)
 {
-    QProcess nm;
-    nm.start(QStringLiteral("nm"),
-             {QStringLiteral("-DC"), QStringLiteral("--defined-only"), QString::fromUtf8(library)});
-    if (!nm.waitForFinished(30000))
-        return {};
-    return QString::fromLatin1(nm.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    return toolLines(QStringLiteral("nm"),
+                     {QStringLiteral("-DC"), QStringLiteral("--defined-only"), QString::fromUtf8(library)});
 }
 
 bool exports(const QStringList& symbols, const char* name)
@@ -51,7 +48,7 @@ TEST(SharedAnimatedLayer, ChromalyExportsTheWholeLayerAndLumbrinOnlyTheSwipeClas
     ASSERT_FALSE(chromaly.isEmpty());
     ASSERT_FALSE(lumbrin.isEmpty());
     for (const char* name : {"BaseAnimation", "HideWidget", "HHideWidget", "VHideWidget", "C2x2Widget", "VSplitter",
-                             "ScrollAreaCtrl", "imageButtonStyleSheet", "ZkQtSwipeGesture", "ZkQtSwipeRecognizer"})
+                             "ScrollAreaCtrl", "imageButtonStyleSheet"})
         EXPECT_TRUE(exports(chromaly, name)) << name;
     for (const char* name :
          {"BaseAnimation", "HideWidget", "C2x2Widget", "VSplitter", "ScrollAreaCtrl", "imageButtonStyleSheet"})
@@ -59,6 +56,20 @@ TEST(SharedAnimatedLayer, ChromalyExportsTheWholeLayerAndLumbrinOnlyTheSwipeClas
     EXPECT_TRUE(exports(lumbrin, "ZkQtSwipeGesture"));
     EXPECT_TRUE(exports(lumbrin, "ZkQtSwipeRecognizer"));
     EXPECT_FALSE(exports(chromaly, "HideWidgetPanelPrivate")) << "private parts stay hidden";
+}
+
+// Two exported copies would give a process two meta-objects and two thresholds (and stop
+// AddressSanitizer at load): Chromaly offers the swipe classes through the Lumbrin it links.
+TEST(SharedAnimatedLayer, SwipeClassesHaveOneDefinitionInTheProcess)
+{
+    const QStringList chromaly = exportedSymbols(CHROMALY_LIBRARY_FILE);
+    ASSERT_FALSE(chromaly.isEmpty());
+    EXPECT_FALSE(exports(chromaly, "ZkQtSwipeGesture"));
+    EXPECT_FALSE(exports(chromaly, "ZkQtSwipeRecognizer"));
+    const QStringList needed =
+        toolLines(QStringLiteral("objdump"), {QStringLiteral("-p"), QStringLiteral(CHROMALY_LIBRARY_FILE)})
+            .filter(QRegularExpression(QStringLiteral("^\\s*NEEDED\\s+libLumbrin\\.so")));
+    EXPECT_EQ(needed.size(), 1) << "Chromaly's users reach the swipe classes through Lumbrin";
 }
 
 TEST(SharedAnimatedLayer, EachLibraryKeepsItsOwnRegistries)
