@@ -32,11 +32,18 @@ set(NIVORA_ANIMATED_SWIPE_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/zkqtswipegesture.cpp
 )
 
+set(CMAKE_LINK_LIBRARY_USING_NIVORA_KEEP_NEEDED
+    "LINKER:--push-state,--no-as-needed" "<LINK_ITEM>" "LINKER:--pop-state")
+set(CMAKE_LINK_LIBRARY_USING_NIVORA_KEEP_NEEDED_SUPPORTED TRUE)
+
 function(nivora_add_animated_containers target)
     cmake_parse_arguments(AC "EXPORT_ALL" "SWIPE_FROM" "" ${ARGN})
     target_sources(${target} PRIVATE ${NIVORA_ANIMATED_CONTAINERS_SOURCES})
     if(AC_SWIPE_FROM)
-        target_link_libraries(${target} PUBLIC ${AC_SWIPE_FROM})
+        # Nothing here calls them, and the toolchain links --as-needed: the library is
+        # kept as needed, so that the swipe classes are found through this one.
+        target_link_libraries(${target} PRIVATE "$<LINK_LIBRARY:NIVORA_KEEP_NEEDED,${AC_SWIPE_FROM}>"
+            INTERFACE ${AC_SWIPE_FROM})
     else()
         target_sources(${target} PRIVATE ${NIVORA_ANIMATED_SWIPE_SOURCES})
     endif()

@@ -7,6 +7,7 @@
 #include "Lumbrin/xjqtcollapsiblewidget.h"
 #include "baseanimation.h"
 #include "hidewidget.h"
+#include "zkqtswipegesture.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -18,21 +19,18 @@
 
 #include <gtest/gtest.h>
 
-namespace chromaly_shared_layer_test {
+#include <dlfcn.h>
 
-QStringList toolLines(const QString& tool, const QStringList& arguments)
-{
-    QProcess process;
-    process.start(tool, arguments);
-    if (!process.waitForFinished(30000))
-        return {};
-    return QString::fromLatin1(process.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-}
+namespace chromaly_shared_layer_test {
 
 QStringList exportedSymbols(const char* library)
 {
-    return toolLines(QStringLiteral("nm"),
-                     {QStringLiteral("-DC"), QStringLiteral("--defined-only"), QString::fromUtf8(library)});
+    QProcess nm;
+    nm.start(QStringLiteral("nm"),
+             {QStringLiteral("-DC"), QStringLiteral("--defined-only"), QString::fromUtf8(library)});
+    if (!nm.waitForFinished(30000))
+        return {};
+    return QString::fromLatin1(nm.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
 bool exports(const QStringList& symbols, const char* name)
@@ -66,10 +64,18 @@ TEST(SharedAnimatedLayer, SwipeClassesHaveOneDefinitionInTheProcess)
     ASSERT_FALSE(chromaly.isEmpty());
     EXPECT_FALSE(exports(chromaly, "ZkQtSwipeGesture"));
     EXPECT_FALSE(exports(chromaly, "ZkQtSwipeRecognizer"));
-    const QStringList needed =
-        toolLines(QStringLiteral("objdump"), {QStringLiteral("-p"), QStringLiteral(CHROMALY_LIBRARY_FILE)})
-            .filter(QRegularExpression(QStringLiteral("^\\s*NEEDED\\s+libLumbrin\\.so")));
-    EXPECT_EQ(needed.size(), 1) << "Chromaly's users reach the swipe classes through Lumbrin";
+
+    // Looked up through Chromaly, the classes are the ones this process has: Lumbrin's.
+    void* handle = dlopen(CHROMALY_LIBRARY_FILE, RTLD_NOW);
+    ASSERT_NE(handle, nullptr) << dlerror();
+    void* delta = dlsym(handle, "_ZN19ZkQtSwipeRecognizer5DELTAE");
+    EXPECT_EQ(delta, static_cast<void*>(&ZkQtSwipeRecognizer::DELTA));
+    void* meta = dlsym(handle, "_ZN16ZkQtSwipeGesture16staticMetaObjectE");
+    EXPECT_EQ(meta, static_cast<const void*>(&ZkQtSwipeGesture::staticMetaObject));
+    Dl_info info{};
+    ASSERT_NE(dladdr(delta, &info), 0);
+    EXPECT_TRUE(QString::fromUtf8(info.dli_fname).contains(QLatin1String("libLumbrin.so"))) << info.dli_fname;
+    dlclose(handle);
 }
 
 TEST(SharedAnimatedLayer, EachLibraryKeepsItsOwnRegistries)
