@@ -80,17 +80,19 @@ for arg in $SANITIZERS; do
     fi
     total=$(echo "$summary" | sed -E 's/.* out of ([0-9]+).*/\1/')
     failed=$(echo "$summary" | sed -E 's/.*, ([0-9]+) tests? failed.*/\1/')
+    # UndefinedBehaviorSanitizer beside AddressSanitizer writes to standard error: the
+    # failed test's output in the log holds its report.
     set -- "$logs"/reports/report.*
     [ -e "$1" ] || set --
-    reports=0
-    [ $# -eq 0 ] || reports=$(count_reports "$@")
+    set -- "$logs/test.log" "$@"
+    reports=$(count_reports "$@")
     echo "$san: $total tests, $failed failed, $reports reports"
     skipped=$(sed -n '/^The following tests did not run:/,/^$/p' "$logs/test.log" | grep -c 'Skipped' || true)
     [ "$skipped" = 0 ] || echo "  ($skipped of them skipped, listed in the log)"
     if [ "$failed" != 0 ]; then
         sed -n '/^The following tests FAILED:/,/^$/p' "$logs/test.log" | sed '1d;/^$/d'
     fi
-    [ $# -eq 0 ] || show_reports "$@"
+    show_reports "$@"
     if [ "$rc" != 0 ] || [ "$failed" != 0 ] || [ "$reports" != 0 ]; then
         status=1
     fi
