@@ -17,17 +17,18 @@ else()
 endif()
 
 # Driver library: libNivora.so.1 with its development link, the header in a
-# folder of its own.
+# folder of its own, included as <nivora/Nivora.h> or <Nivora.h>.
 set(NIVORA_INSTALL_INCLUDEDIR "${CMAKE_INSTALL_INCLUDEDIR}/nivora")
 set(NIVORA_INSTALL_CMAKEDIR "${CMAKE_INSTALL_LIBDIR}/cmake/Nivora")
 set_target_properties(Nivora PROPERTIES PUBLIC_HEADER "${PROJECT_SOURCE_DIR}/Driver/Nivora/Api/Nivora.h"
     INSTALL_RPATH "${NIVORA_LIB_RUNPATH}")
-target_include_directories(Nivora INTERFACE "$<INSTALL_INTERFACE:${NIVORA_INSTALL_INCLUDEDIR}>")
+target_include_directories(Nivora INTERFACE "$<INSTALL_INTERFACE:${NIVORA_INSTALL_INCLUDEDIR}>"
+    "$<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>")
 install(TARGETS Nivora EXPORT NivoraTargets
     LIBRARY DESTINATION "${CMAKE_INSTALL_LIBDIR}" COMPONENT Runtime NAMELINK_COMPONENT Development
     PUBLIC_HEADER DESTINATION "${NIVORA_INSTALL_INCLUDEDIR}" COMPONENT Development)
 
-# The prefix of nivora.pc is the one installed to (`--prefix`, CPack's), so
+# The prefix of nivora.pc is the one installed to (`--prefix`), so
 # the file is written at install time.
 set(NIVORA_PC_PREFIX "@NIVORA_PC_PREFIX@")
 configure_file("${PROJECT_SOURCE_DIR}/cmake/nivora.pc.in" "${PROJECT_BINARY_DIR}/nivora.pc.in" @ONLY)
@@ -49,7 +50,8 @@ write_basic_package_version_file("${PROJECT_BINARY_DIR}/NivoraConfigVersion.cmak
 install(FILES "${PROJECT_BINARY_DIR}/NivoraConfig.cmake" "${PROJECT_BINARY_DIR}/NivoraConfigVersion.cmake"
     DESTINATION "${NIVORA_INSTALL_CMAKEDIR}" COMPONENT Development)
 
-install(FILES "${PROJECT_SOURCE_DIR}/examples/stream_generic.c"
+# The example with a CMake project that builds it against the installed package.
+install(FILES "${PROJECT_SOURCE_DIR}/examples/stream_generic.c" "${PROJECT_SOURCE_DIR}/examples/CMakeLists.txt"
     DESTINATION "${CMAKE_INSTALL_DATAROOTDIR}/doc/nivora/examples" COMPONENT Development)
 
 # Simulators, each as nivora-<kind>-sim, with the model scripts they read
@@ -67,26 +69,37 @@ foreach(_data ascii/models ascii/pages ethadapter/models lpa/models netdisc/mode
         COMPONENT Runtime)
 endforeach()
 
-if(NIVORA_BUILD_QT)
-    # Qt's plug-in folder (qmake -query QT_INSTALL_PLUGINS), relative to
-    # Qt's prefix, below ours.
-    if(NOT NIVORA_INSTALL_QTPLUGINDIR)
-        find_package(Qt5 5.15 REQUIRED COMPONENTS Core)
-        get_target_property(_nivora_qmake Qt5::qmake IMPORTED_LOCATION)
-        execute_process(COMMAND "${_nivora_qmake}" -query QT_INSTALL_PLUGINS OUTPUT_VARIABLE _qt_plugins
-            OUTPUT_STRIP_TRAILING_WHITESPACE)
-        execute_process(COMMAND "${_nivora_qmake}" -query QT_INSTALL_PREFIX OUTPUT_VARIABLE _qt_prefix
-            OUTPUT_STRIP_TRAILING_WHITESPACE)
-        if(NOT IS_ABSOLUTE "${_qt_plugins}" OR NOT IS_ABSOLUTE "${_qt_prefix}")
-            message(FATAL_ERROR "${_nivora_qmake} -query names no plug-in folder; set NIVORA_INSTALL_QTPLUGINDIR")
-        endif()
-        file(RELATIVE_PATH _qt_plugins_rel "${_qt_prefix}" "${_qt_plugins}")
-        set(NIVORA_INSTALL_QTPLUGINDIR "${_qt_plugins_rel}" CACHE STRING
-            "Qt's plug-in folder, relative to the prefix" FORCE)
-    endif()
-    set(_designer_dir "${NIVORA_INSTALL_QTPLUGINDIR}/designer")
+# udev rules that give the logged-in user the USB devices the driver opens
+# through libusb. udev reads /usr/lib/udev/rules.d and /etc/udev/rules.d
+# only: an install to another prefix copies the file to /etc (see README).
+set(NIVORA_INSTALL_UDEVRULESDIR "lib/udev/rules.d" CACHE STRING "Folder of the udev rules (relative: below the prefix)")
+install(FILES "${PROJECT_SOURCE_DIR}/packaging/udev/60-nivora.rules" DESTINATION "${NIVORA_INSTALL_UDEVRULESDIR}"
+    COMPONENT Runtime)
 
-    file(RELATIVE_PATH _designer_to_lib "/${_designer_dir}" "/${CMAKE_INSTALL_LIBDIR}")
+if(NIVORA_BUILD_QT)
+    # Qt's plug-in folder and prefix (qmake -query): Qt Designer looks in
+    # <plug-ins>/designer of its own folder (or QT_PLUGIN_PATH's).
+    find_package(Qt5 5.15 REQUIRED COMPONENTS Core)
+    get_target_property(_nivora_qmake Qt5::qmake IMPORTED_LOCATION)
+    execute_process(COMMAND "${_nivora_qmake}" -query QT_INSTALL_PLUGINS OUTPUT_VARIABLE _qt_plugins
+        OUTPUT_STRIP_TRAILING_WHITESPACE)
+    execute_process(COMMAND "${_nivora_qmake}" -query QT_INSTALL_PREFIX OUTPUT_VARIABLE _qt_prefix
+        OUTPUT_STRIP_TRAILING_WHITESPACE)
+    if(NOT IS_ABSOLUTE "${_qt_plugins}" OR NOT IS_ABSOLUTE "${_qt_prefix}")
+        message(FATAL_ERROR "${_nivora_qmake} -query names no plug-in folder; set NIVORA_INSTALL_QTPLUGINDIR")
+    endif()
+    file(RELATIVE_PATH _qt_plugins_rel "${_qt_prefix}" "${_qt_plugins}")
+    set(NIVORA_INSTALL_QTPLUGINDIR "" CACHE STRING
+        "Plug-in folder for the designer plug-ins (relative: below the prefix); empty: Qt's own for /usr and /usr/local, else below the prefix")
+    # Qt's own layout (what older trees kept here) counts as the default.
+    set(_plugins_custom OFF)
+    set(_plugins_rel "${_qt_plugins_rel}")
+    if(NIVORA_INSTALL_QTPLUGINDIR AND NOT NIVORA_INSTALL_QTPLUGINDIR STREQUAL _qt_plugins_rel)
+        set(_plugins_custom ON)
+        set(_plugins_rel "${NIVORA_INSTALL_QTPLUGINDIR}")
+    endif()
+
+    file(RELATIVE_PATH _designer_to_lib "/${_plugins_rel}/designer" "/${CMAKE_INSTALL_LIBDIR}")
     string(REGEX REPLACE "/$" "" _designer_to_lib "${_designer_to_lib}")
     set(_widget_runpath "${NIVORA_LIB_RUNPATH}")
     if(_widget_runpath)
@@ -101,26 +114,44 @@ if(NIVORA_BUILD_QT)
     endforeach()
     # The five libraries that carry designer plug-ins: Qt Designer loads every
     # file in <plug-ins>/designer, so one link each to the installed library.
+    # The folder is chosen at install time, for the prefix installed to: a
+    # user's `sudo cmake --install build` to /usr/local must reach Debian's
+    # Qt without QT_PLUGIN_PATH, so there the links go into Qt's own folder.
+    install(CODE "
+        set(_prefix \"\${CMAKE_INSTALL_PREFIX}\")
+        if(NOT ${_plugins_custom} AND
+           (_prefix STREQUAL \"${_qt_prefix}\" OR _prefix STREQUAL \"/usr/local\"))
+            set(_nivora_designer \"${_qt_plugins}/designer\")
+        elseif(IS_ABSOLUTE \"${_plugins_rel}\")
+            set(_nivora_designer \"${_plugins_rel}/designer\")
+        else()
+            set(_nivora_designer \"\${_prefix}/${_plugins_rel}/designer\")
+        endif()
+        file(MAKE_DIRECTORY \"\$ENV{DESTDIR}\${_nivora_designer}\")
+        file(RELATIVE_PATH _nivora_from_prefix \"\${_prefix}\" \"\${_nivora_designer}\")
+        if(_nivora_from_prefix MATCHES \"^[.][.]/\")
+            set(_nivora_to_lib \"\${_prefix}/${CMAKE_INSTALL_LIBDIR}\")
+        else()
+            file(RELATIVE_PATH _nivora_to_lib \"\${_nivora_designer}\" \"\${_prefix}/${CMAKE_INSTALL_LIBDIR}\")
+        endif()" COMPONENT Runtime)
     foreach(_lib Kestrine Lumbrin Chromaly Surfane Colophon)
         install(CODE "
-            set(_dir \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${_designer_dir}\")
-            file(MAKE_DIRECTORY \"\${_dir}\")
-            message(STATUS \"Installing: \${_dir}/lib${_lib}.so\")
-            file(CREATE_LINK \"${_designer_to_lib}/$<TARGET_SONAME_FILE_NAME:${_lib}>\"
-                \"\${_dir}/lib${_lib}.so\" SYMBOLIC)" COMPONENT Runtime)
+            set(_link \"\$ENV{DESTDIR}\${_nivora_designer}/lib${_lib}.so\")
+            message(STATUS \"Installing: \${_link}\")
+            file(CREATE_LINK \"\${_nivora_to_lib}/$<TARGET_SONAME_FILE_NAME:${_lib}>\" \"\${_link}\" SYMBOLIC)
+            list(APPEND CMAKE_INSTALL_MANIFEST_FILES \"\${_link}\")" COMPONENT Runtime)
     endforeach()
 
     set_target_properties(Sorvex PROPERTIES INSTALL_RPATH "${NIVORA_BIN_RUNPATH}")
     install(TARGETS Sorvex RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}" COMPONENT Runtime)
 endif()
 
-# Manual pages, the desktop entry, its icons and AppStream data, and the
-# copyright and changelog files Debian expects. Pages and changelog are
+# Manual pages, the desktop entry, its icons and AppStream data. Pages are
 # compressed as installed ones are (gzip -n: the same bytes every build).
 set(_pkg "${PROJECT_SOURCE_DIR}/packaging")
 set(_gz_dir "${PROJECT_BINARY_DIR}/packaging")
 set(_gz_files "")
-foreach(_src man/nivora.3 man/Sorvex.1 man/nivora-sim.1 debian/changelog)
+foreach(_src man/nivora.3 man/Sorvex.1 man/nivora-sim.1)
     get_filename_component(_name "${_src}" NAME)
     set(_out "${_gz_dir}/${_name}.gz")
     add_custom_command(OUTPUT "${_out}"
@@ -140,8 +171,6 @@ foreach(_kind IN LISTS NIVORA_SIM_KINDS)
         file(CREATE_LINK nivora-sim.1.gz \"\${_link}\" SYMBOLIC)
         list(APPEND CMAKE_INSTALL_MANIFEST_FILES \"\${_link}\")" COMPONENT Runtime)
 endforeach()
-install(FILES "${_pkg}/debian/copyright" "${_gz_dir}/changelog.gz"
-    DESTINATION "${CMAKE_INSTALL_DATAROOTDIR}/doc/nivora" COMPONENT Runtime)
 if(NIVORA_BUILD_QT)
     install(FILES "${_gz_dir}/Sorvex.1.gz" DESTINATION "${CMAKE_INSTALL_MANDIR}/man1" COMPONENT Runtime)
     install(FILES "${_pkg}/Sorvex.desktop" DESTINATION "${CMAKE_INSTALL_DATADIR}/applications" COMPONENT Runtime)
@@ -154,5 +183,3 @@ if(NIVORA_BUILD_QT)
             RENAME Sorvex.png COMPONENT Runtime)
     endforeach()
 endif()
-
-include(NivoraPackage)

@@ -96,6 +96,22 @@ stage() {
     done <"$STAGE.files"
     [ -z "$bad" ] || fail "RUNPATH entries outside the prefix:$bad"
     [ $count -gt 10 ] || fail "only $count ELF files installed"
+    [ -f "$ROOT/lib/udev/rules.d/60-nivora.rules" ] || fail "no lib/udev/rules.d/60-nivora.rules"
+    # The designer plug-in links are installed, and listed for uninstalling.
+    if [ -f "$BUILD/bin/Sorvex" ]; then
+        links=$(grep -cE '/designer/lib(Kestrine|Lumbrin|Chromaly|Surfane|Colophon)\.so$' "$BUILD/install_manifest.txt" || true)
+        [ "$links" = 5 ] || fail "install_manifest.txt lists $links of the 5 designer plug-in links"
+        for link in $(grep -E '/designer/lib[A-Za-z]+\.so$' "$BUILD/install_manifest.txt"); do
+            [ -L "$link" ] || fail "$link is no link"
+        done
+        # Under /usr/local they are in the folder Debian's Qt searches itself.
+        qmake=$(command -v qmake || echo /usr/lib/qt5/bin/qmake)
+        if [ "$PREFIX" = /usr/local ] && [ -x "$qmake" ]; then
+            designer="$STAGE$("$qmake" -query QT_INSTALL_PLUGINS)/designer"
+            [ -L "$designer/libKestrine.so" ] || fail "no designer plug-in link in Qt's folder $designer"
+            echo "check-install: the designer plug-ins are linked in Qt's own folder ${designer#"$STAGE"}"
+        fi
+    fi
     echo "check-install: installed into $ROOT; $count ELF files, RUNPATH \$ORIGIN-relative or in $PREFIX"
 }
 
@@ -131,6 +147,7 @@ c_program() {
     trap 'rm -rf "$work"' EXIT
     example="$ROOT/share/doc/nivora/examples/stream_generic.c"
     [ -f "$example" ] || fail "the example is not installed ($example)"
+    [ -f "$ROOT/share/doc/nivora/examples/CMakeLists.txt" ] || fail "the example's CMake project is not installed"
 
     # pkg-config finds the staged file; the sysroot puts its paths below STAGE.
     flags=$(PKG_CONFIG_PATH="$ROOT/$LIBDIR/pkgconfig" PKG_CONFIG_SYSROOT_DIR="$STAGE" pkg-config --cflags --libs nivora)
@@ -138,19 +155,15 @@ c_program() {
     # shellcheck disable=SC2086
     cc -std=c99 -Wall -Wextra -Werror -pedantic -o "$work/with-pkg-config" "$example" $flags ||
         fail "the example does not compile with pkg-config"
+    # The header's folder-qualified name as well, under any prefix.
+    printf '#include <nivora/Nivora.h>\nint main(void) { return 0; }\n' >"$work/probe.c"
+    # shellcheck disable=SC2086
+    cc -std=c99 -Wall -Werror -o "$work/probe" "$work/probe.c" $flags || fail "<nivora/Nivora.h> does not compile"
     check_resolves_staged "$work/with-pkg-config"
     stream_from_simulator "$work/with-pkg-config" "$work/pc.out"
 
-    mkdir "$work/project"
-    cp "$example" "$work/project/"
-    cat >"$work/project/CMakeLists.txt" <<'EOF'
-cmake_minimum_required(VERSION 3.16)
-project(stream_generic C)
-find_package(Nivora 1 REQUIRED)
-add_executable(stream_generic stream_generic.c)
-target_link_libraries(stream_generic PRIVATE Nivora::Nivora)
-EOF
-    (cmake -S "$work/project" -B "$work/project/build" -DCMAKE_PREFIX_PATH="$ROOT" &&
+    # The installed examples folder is a CMake project of its own.
+    (cmake -S "$ROOT/share/doc/nivora/examples" -B "$work/project/build" -DCMAKE_PREFIX_PATH="$ROOT" &&
         cmake --build "$work/project/build") >"$work/cmake.log" 2>&1 ||
         { cat "$work/cmake.log"; fail "the example does not build with find_package(Nivora)"; }
     check_resolves_staged "$work/project/build/stream_generic"

@@ -19,9 +19,9 @@ tshark aravis-tools
 python3-colormath python3-colorspacious
 locales
 "
-# The packaging checks: the desktop entry, the AppStream data, the .deb
-# (dpkg-shlibdeps computes its dependencies) and lintian.
-PACKAGES="$PACKAGES desktop-file-utils appstream dpkg-dev file lintian"
+# The packages (dpkg-buildpackage with debhelper) and their checks: the
+# desktop entry, the AppStream data, lintian and a fresh chroot (mmdebstrap).
+PACKAGES="$PACKAGES desktop-file-utils appstream dpkg-dev debhelper file lintian mmdebstrap"
 # The fuzz harnesses are built with clang and its libFuzzer run time, only
 # when asked for (NIVORA_FUZZ=ON).
 if [ "${NIVORA_FUZZ:-OFF}" = "ON" ]; then

@@ -27,6 +27,49 @@ int clampedPrecision(int precision)
     return std::max(0, std::min(precision, 18));
 }
 
+// A value keeps the digits the driver delivered: up to 15 significant
+// digits (what a double carries without its binary noise), at least the
+// channel's own precision, trailing zeros beyond that dropped. A display
+// precision alone writes a sub-micrometre value in mm as 0.000.
+int writeValue(char* out, double v, int precision, bool decimalComma)
+{
+    int decimals = precision;
+    const double magnitude = std::fabs(v);
+    if (magnitude > 0.0 && std::isfinite(magnitude)) {
+        const int exponent = int(std::floor(std::log10(magnitude)));
+        // The text is exponential outside these (one digit before the mark).
+        const bool exponential = exponent > 18 || exponent < -15;
+        decimals = std::max(precision, exponential ? 14 : 14 - exponent);
+    }
+    decimals = clampedPrecision(decimals);
+    int length = formatDouble(out, v, decimals, decimalComma, 0);
+    const char mark = decimalComma ? ',' : '.';
+    char* point = static_cast<char*>(std::memchr(out, mark, std::size_t(length)));
+    if (decimals > precision && point) {
+        char* e = static_cast<char*>(std::memchr(point, 'e', std::size_t(length - (point - out))));
+        const int mantissaEnd = e ? int(e - out) : length;
+        const int keep = int(point - out) + 1 + precision;
+        int end = mantissaEnd;
+        while (end > keep && out[end - 1] == '0')
+            --end;
+        if (end == int(point - out) + 1)
+            --end;
+        if (end < mantissaEnd) {
+            std::memmove(out + end, out + mantissaEnd, std::size_t(length - mantissaEnd));
+            length -= mantissaEnd - end;
+        }
+    }
+    // Right-aligned in the channel's field, as before.
+    const int width = precision + 4;
+    if (length < width) {
+        std::memmove(out + (width - length), out, std::size_t(length));
+        std::memset(out, ' ', std::size_t(width - length));
+        length = width;
+    }
+    out[length] = '\0';
+    return length;
+}
+
 QDateTime localTime(double ms)
 {
     return QDateTime::fromMSecsSinceEpoch(qint64(std::floor(ms)), Qt::LocalTime);
@@ -303,7 +346,7 @@ int CSVWriter::writeTimeAndValues(const SignalSample& sample, const QByteArray& 
             p += formatDouble(p, v, 0, m_decimalComma, 4);
         } else {
             const int precision = CWD::clampedPrecision(i < m_precisions.size() ? m_precisions[i] : fallback);
-            p += formatDouble(p, v, precision, m_decimalComma, precision + 4);
+            p += CWD::writeValue(p, v, precision, m_decimalComma);
         }
     }
     return int(p - out);

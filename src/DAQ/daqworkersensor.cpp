@@ -179,8 +179,10 @@ void DAQWorkerSensor::doWork()
     double timeStamp = 0.0;
     QString errorText;
     const int result = readSensorData(&timeStamp, &errorText);
-    // Warnings and overflows are answers: the link is there.
-    if (result == 0 || result == NivoraQt::kWarning || result == NivoraQt::kSensorAnswerWarning || result == -23)
+    // Only the codes of a closed or failed link count towards a loss; every
+    // other result (no data yet, a warning, an overflow) came from a link
+    // that is there.
+    if (!isLinkFailure(result))
         m_failingSince = 0.0;
     if (result != 0) {
         const int base = m_sensorInstance ? m_sensorInstance->baseSensorType() : 0;
@@ -208,7 +210,7 @@ void DAQWorkerSensor::doWork()
                 m_sensorInstance->sensorCommand(QStringLiteral("Sync_Start"));
             }
             return;
-        } else if (result != NivoraQt::kSensorAnswerWarning) {
+        } else if (isLinkFailure(result)) {
             noteReadFailure(errorText);
             return;
         } else {
@@ -216,6 +218,14 @@ void DAQWorkerSensor::doWork()
         }
     }
     collectBatch(calcSampleCount());
+}
+
+bool DAQWorkerSensor::isLinkFailure(int result)
+{
+    // -3 not open, -7 hardware communication (the driver's report of a
+    // closed port or socket), -24 instance gone.
+    return result == NivoraQt::kNotOpen || result == NivoraQt::kHWCommunication ||
+           result == NivoraQt::kInstanceNotExist;
 }
 
 void DAQWorkerSensor::noteReadFailure(const QString& errorText)

@@ -124,9 +124,11 @@ public:
     double lastTimestamp() const { return m_lastTimestamp; }
 
     // Reads that failed without a break for this long mean the connection
-    // is gone (a pulled cable, a closed port, a sensor switched off).
+    // is gone (a pulled cable, a closed port or socket).
     static constexpr double kConnectionLostAfterMs = 1000.0;
     bool connectionLostReported() const { return m_lossReported; }
+    // Whether a read result means the link itself is closed or failed.
+    static bool isLinkFailure(int result);
 
     // The answer time-out of a generic command for this sensor, in ms.
     static double genericAnswerTimeout(NivoraQt::SensorInstance* sensorInstance);
@@ -167,8 +169,8 @@ protected:
     int gapSize() const;
     // One pass with the values already read: stamps and collects them.
     void collectBatch(int n);
-    // A read result that is no success: ends the run once reads have kept
-    // failing for kConnectionLostAfterMs.
+    // A read result of a failed link: ends the run once reads have kept
+    // failing so for kConnectionLostAfterMs.
     void noteReadFailure(const QString& errorText);
     // The local buffer to the shared one: try-lock during the run, waiting
     // for the lock at its end so that nothing stays behind.

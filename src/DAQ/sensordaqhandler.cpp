@@ -122,7 +122,7 @@ int SensorDAQHandler::baseType() const
 int SensorDAQHandler::startService()
 {
     // A sensor opened anew has not lost anything yet.
-    m_connectionLost = false;
+    endConnectionLoss();
     m_unscaledReported = false;
     if (baseType() == NivoraQt::kMultiSensor) {
         const int result = buildMultiSensorList();
@@ -391,6 +391,21 @@ void SensorDAQHandler::chooseSyncCommand()
 void SensorDAQHandler::stopService()
 {
     stopDAQ();
+    // Closed: the loss it reported belongs to a connection that is gone.
+    endConnectionLoss();
+}
+
+void SensorDAQHandler::endConnectionLoss()
+{
+    const bool wasLost = m_connectionLost;
+    m_connectionLost = false;
+    if (m_lossText.isEmpty() && !wasLost)
+        return;
+    StatusBar* status = StatusBar::instance();
+    if (wasLost)
+        status->unsetToolStatus(StatusBar::ToolStatusConnectionLost);
+    status->withdrawStatusText(m_lossText);
+    m_lossText.clear();
 }
 
 int SensorDAQHandler::startDAQ(int automaticMode)
@@ -548,9 +563,9 @@ void SensorDAQHandler::onWorkerConnectionLost(QString errorText)
         return;
     StatusBar* status = StatusBar::instance();
     status->setToolStatus(StatusBar::ToolStatusConnectionLost);
-    status->setStatusText(tr("Connection lost") + QStringLiteral(":: ") + errorText +
-                              tr(" -> Disconnect and connect the sensor again."),
-                          LogError, true, 0);
+    m_lossText =
+        tr("Connection lost") + QStringLiteral(":: ") + errorText + tr(" -> Disconnect and connect the sensor again.");
+    status->setStatusText(m_lossText, LogError, true, 0);
     emit connectionLost(errorText);
 }
 
@@ -651,10 +666,8 @@ void SensorDAQHandler::takeAndForward()
         return;
     if (!m_worker->takeBufferInto(m_pollBuffer) || m_pollBuffer.sampleCount() == 0)
         return;
-    if (m_connectionLost) {
-        m_connectionLost = false;
-        StatusBar::instance()->unsetToolStatus(StatusBar::ToolStatusConnectionLost);
-    }
+    if (m_connectionLost)
+        endConnectionLoss();
     m_forwarding = true;
     forwardBuffer(m_pollBuffer);
     m_forwarding = false;
@@ -773,13 +786,39 @@ void SensorDAQHandler::reportUnscaledChannels(const QStringList& names)
                           LogError, true, 0);
 }
 
+QString SensorDAQHandler::automaticUnitText(const ChannelInfos& description, int channel) const
+{
+    const QString original = description.originalUnitText(channel);
+    const int unit = ChannelInfos::unitFromString(original);
+    const QVector<NivoraQt::SignalDescription>& signals_ = m_dataInfo.signalDescriptions;
+    if (unit != ChannelInfos::Meter && unit != ChannelInfos::Millimeter)
+        return original;
+    // An intermediate result channel goes with the channel it copies.
+    for (int j = 0; channel >= signals_.size() && j < signals_.size(); ++j) {
+        if (description.channelName(channel).startsWith(description.channelName(j) + QStringLiteral(" (")))
+            channel = j;
+    }
+    if (channel >= signals_.size())
+        return original;
+    // A channel that resolves a thousand times finer than the last of three
+    // decimals of its unit (an interferometer's picometre steps in mm) reads
+    // 0.000 there: it is shown in micrometres.
+    const NivoraQt::SignalDescription& s = signals_.at(channel);
+    const double rawSpan = s.rawRangeMax - s.rawRangeMin;
+    const double scaledSpan = s.scaledRangeMax - s.scaledRangeMin;
+    if (rawSpan <= 0.0 || scaledSpan <= 0.0)
+        return original;
+    const double step = scaledSpan / rawSpan;
+    return step < 1e-6 ? ChannelInfos::unitToString(ChannelInfos::Micrometer) : original;
+}
+
 void SensorDAQHandler::applyDisplayUnit(ChannelInfos& description) const
 {
     for (int i = 0; i < description.valueChannelCount(); ++i) {
         if (!description.isDistanceChannel(i))
             continue;
         description.setChannelUnitText(i, m_displayUnit >= 0 ? ChannelInfos::unitToString(m_displayUnit)
-                                                             : description.originalUnitText(i));
+                                                             : automaticUnitText(description, i));
     }
 }
 

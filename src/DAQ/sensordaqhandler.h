@@ -138,6 +138,9 @@ signals:
 private slots:
     void pollWorkerBuffer();
     void onWorkerConnectionLost(QString errorText);
+    // The loss is over (values again, a new open, a close): its flag and
+    // its lasting status message go.
+    void endConnectionLoss();
     void onLoadingProtocolFinished();
     void startLoopMaintenanceOfWorker(QString filePath, int temperatureIndex);
     void stopLoopMaintenanceOfWorker();
@@ -166,6 +169,9 @@ private:
     int refreshChannelInfos();
     ChannelInfos buildChannelInfos();
     void reportUnscaledChannels(const QStringList& names);
+    // The unit "auto" shows a length channel in: its own, or micrometres
+    // for a channel finer than its own unit can show.
+    QString automaticUnitText(const ChannelInfos& description, int channel) const;
     void applyDisplayUnit(ChannelInfos& description) const;
     void addIntermediateChannels(ChannelInfos& description) const;
 
@@ -202,6 +208,7 @@ private:
     bool m_stopAfterForward = false;
     bool m_stopping = false;
     bool m_unscaledReported = false;
+    QString m_lossText;
     // A start sequence is waiting for a driver call: a start or stop that
     // arrives meanwhile (a timer, a queued signal) runs after it.
     bool m_startPending = false;

@@ -25,6 +25,7 @@ QTableWidgetItem* makeItem(const QString& text, Qt::Alignment alignment)
 {
     auto* item = new QTableWidgetItem(text);
     item->setTextAlignment(int(alignment));
+    item->setToolTip(text);
     return item;
 }
 
@@ -86,10 +87,15 @@ void CLogMessageDisplay::createDialog(QWidget* parent)
     header->setHighlightSections(false);
     // Room for the three lines of a repeated message's time: twice the
     // default height, or more where the font needs it.
+    // A longer message makes its row taller (it wraps in its column), so
+    // that a hint at its end is not cut off.
     QHeaderView* rows = m_table->verticalHeader();
-    rows->setSectionResizeMode(QHeaderView::Fixed);
     const int threeLines = 3 * m_table->fontMetrics().lineSpacing() + 8;
-    rows->setDefaultSectionSize(qMax(2 * rows->defaultSectionSize(), threeLines));
+    const int rowHeight = qMax(2 * rows->defaultSectionSize(), threeLines);
+    rows->setDefaultSectionSize(rowHeight);
+    rows->setMinimumSectionSize(rowHeight);
+    rows->setSectionResizeMode(QHeaderView::ResizeToContents);
+    m_table->setWordWrap(true);
     m_table->setContextMenuPolicy(Qt::CustomContextMenu);
 
     connect(m_dialog, &QDialog::finished, this, &CLogMessageDisplay::closeLogMessageDisplay);
@@ -143,7 +149,9 @@ void CLogMessageDisplay::showRecord(const CLogMessageType& record)
         QTableWidgetItem* countItem = m_table->item(row, LMD::CountColumn);
         countItem->setData(Qt::DisplayRole, countItem->data(Qt::DisplayRole).toInt() + 1);
         m_table->item(row, LMD::ContextColumn)->setText(record.context);
+        m_table->item(row, LMD::ContextColumn)->setToolTip(record.context);
         m_table->item(row, LMD::MessageColumn)->setText(record.message);
+        m_table->item(row, LMD::MessageColumn)->setToolTip(record.message);
         if (m_table->selectedRanges().isEmpty())
             m_table->scrollToItem(countItem);
         return;

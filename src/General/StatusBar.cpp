@@ -228,6 +228,12 @@ bool StatusBar::eventFilter(QObject* watched, QEvent* event)
     return QWidget::eventFilter(watched, event);
 }
 
+void StatusBar::withdrawStatusText(const QString& statusText)
+{
+    if (!statusText.isEmpty() && statusText == m_statusText)
+        clearStatusText();
+}
+
 void StatusBar::clearStatusText()
 {
     m_statusText.clear();

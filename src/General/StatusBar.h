@@ -72,6 +72,9 @@ public:
     static void setClockForTesting(qint64 (*clock)());
 
 public slots:
+    // Clears the message on display when it is this text (a state that
+    // has ended takes its own lasting message back, and only that).
+    void withdrawStatusText(const QString& statusText);
     void setStatusText(const QString& statusText, LogMessageType logType, bool forceOverride = false,
                        int displayTime = 5000);
     void setProgressBarStatus(int progress, bool showProgress = false);

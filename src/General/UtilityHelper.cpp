@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QMainWindow>
+#include <QRegularExpression>
 #include <QSpinBox>
 #include <QStandardPaths>
 
@@ -143,7 +144,18 @@ QFileInfo UtilityHelper::findFileArgument(const QStringList& arguments, const QS
 QString UtilityHelper::getSaveFileName(QWidget* parent, const QString& caption, const QString& folder,
                                        const QString& filter)
 {
-    return QDir::toNativeSeparators(QFileDialog::getSaveFileName(parent, caption, folder, filter));
+    // A name typed without extension gets the filter's, as the Windows dialog
+    // gives it; so the file is found again under the same filter, and the
+    // dialog asks before it replaces a file of that full name.
+    QFileDialog dialog(parent, caption, folder, filter);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    static const QRegularExpression firstPattern(QStringLiteral("\\*\\.(\\w+)"));
+    const QRegularExpressionMatch extension = firstPattern.match(filter);
+    if (extension.hasMatch())
+        dialog.setDefaultSuffix(extension.captured(1));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return QString();
+    return QDir::toNativeSeparators(dialog.selectedFiles().constFirst());
 }
 
 QMainWindow* UtilityHelper::getMainWindow()

@@ -288,6 +288,13 @@ int UtilityHelper::parseConnectionArguments(const QStringList& arguments, QVaria
         sensorName = option;
         sensorName.remove(0, kNivoraOption.size());
         sensorName = sensorName.trimmed();
+        // The whole line given as one quoted argument: its words after the
+        // sensor name are the words the shell would have split off.
+        const int blank = sensorName.indexOf(QRegularExpression(QStringLiteral("\\s")));
+        if (blank > 0) {
+            extraWords.prepend(sensorName.mid(blank + 1).trimmed());
+            sensorName.truncate(blank);
+        }
         QStringList pieces = extraWords.join(QLatin1Char(' ')).split(kCommandWord, Qt::KeepEmptyParts);
         const QString interfaceText = pieces.takeFirst();
         parseInterfaceParameters(interfaceText, parameters);

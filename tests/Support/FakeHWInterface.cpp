@@ -8,6 +8,7 @@ namespace {
 
 std::mutex g_ScriptLock;
 std::map<std::string, std::string> g_Answers;
+FakeHWInterface::Responder g_Responder;
 int g_NextFail[FakeHWInterface::kStepCount] = {};
 FakeHWInterface* g_Last = nullptr;
 std::atomic<int> g_Live{0};
@@ -43,6 +44,12 @@ HWInterface* FakeHWInterface::Make(HWSensorHooks* owner, XJLogFileList& ownerLog
     return hw;
 }
 
+void FakeHWInterface::SetResponder(Responder responder)
+{
+    std::lock_guard<std::mutex> lock(g_ScriptLock);
+    g_Responder = std::move(responder);
+}
+
 FakeHWInterface* FakeHWInterface::Last()
 {
     std::lock_guard<std::mutex> lock(g_ScriptLock);
@@ -69,6 +76,7 @@ void FakeHWInterface::ResetScript()
 {
     std::lock_guard<std::mutex> lock(g_ScriptLock);
     g_Answers.clear();
+    g_Responder = nullptr;
     for (int& code : g_NextFail) {
         code = 0;
     }
@@ -97,7 +105,19 @@ int FakeHWInterface::OpenInterface(ParamExchange& paramIn)
     if (FailIfScripted(kOpen, "FakeHWInterface::OpenInterface") != 0) {
         return VerifyNoHWError();
     }
-    return HWInterface::OpenInterface(paramIn);
+    const int result = HWInterface::OpenInterface(paramIn);
+    Responder responder;
+    {
+        std::lock_guard<std::mutex> lock(g_ScriptLock);
+        responder = g_Responder;
+    }
+    if (result == 0 && responder) {
+        const std::string greeting = responder(std::string());
+        if (!greeting.empty()) {
+            Inject(greeting, GetSystemTimeMs(true));
+        }
+    }
+    return result;
 }
 
 bool FakeHWInterface::ParametersChanged(ParamExchange& params)
@@ -141,6 +161,7 @@ int FakeHWInterface::SendCmdToSensor(ParamExchange& params)
     }
     std::string answer;
     bool answered = false;
+    Responder responder;
     {
         std::lock_guard<std::mutex> lock(g_ScriptLock);
         auto it = g_Answers.find(sent);
@@ -148,6 +169,11 @@ int FakeHWInterface::SendCmdToSensor(ParamExchange& params)
             answer = it->second;
             answered = true;
         }
+        responder = g_Responder;
+    }
+    if (!answered && responder) {
+        answer = responder(sent);
+        answered = !answer.empty();
     }
     if (answered) {
         Inject(answer, GetSystemTimeMs(true));

@@ -11,6 +11,7 @@
 #include "Src/Interfaces/HWInterface.h"
 
 #include <atomic>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -35,6 +36,12 @@ public:
     static void ResetScript();
     // Scripted device: a sent command gets this answer, for every object.
     static void AddAnswer(const std::string& command, const std::string& answer);
+    // A device played by a function: a sent command without a scripted
+    // answer gets what it returns (nothing for an empty text). Null: none.
+    // An interface that opens asks it with an empty command for what the
+    // device sends on connecting (a prompt, say).
+    using Responder = std::function<std::string(const std::string& sent)>;
+    static void SetResponder(Responder responder);
 
     const char* GetInterfaceName() const override { return "Fake"; }
     int OpenInterface(ParamExchange& paramIn) override;

@@ -5,6 +5,7 @@
 #include <new>
 #include <regex>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -95,6 +96,149 @@ const rc::syntax_option_type kSteppingMode = rc::syntax_option_type{};
 #endif
 
 struct StackOverflowRisk {};
+
+// The decimal number at p (digits up to end), at most kCountCap; p moves
+// past it; tooLarge when it exceeds int. The engine adds such digits up in
+// a long without a check, so a count of 19 or more digits would overflow
+// inside it.
+const long long kCountCap = 0x80000000LL;
+
+long long SkipNumber(const char*& p, const char* end, bool& tooLarge)
+{
+    long long value = 0;
+    for (; p < end && *p >= '0' && *p <= '9'; ++p) {
+        if (value < kCountCap)
+            value = std::min(kCountCap, value * 10 + (*p - '0'));
+    }
+    tooLarge = value > 0x7FFFFFFF;
+    return value;
+}
+
+#if defined(_GLIBCXX_REGEX_STATE_LIMIT)
+const double kEngineStateLimit = _GLIBCXX_REGEX_STATE_LIMIT;
+#else
+const double kEngineStateLimit = 100000;
+#endif
+
+// The error code for a pattern the engine cannot take, found before it
+// works on it, or XJRegexError_None: a back-reference or repetition count
+// beyond int, or repetitions that need more states than the engine allows
+// (it would refuse them too, but only after building that many states, up
+// to hundreds of millions of copies for one count). The states are counted
+// low: one per character, class or back-reference, times the counts of the
+// repetitions around it. Bracket expressions are one atom.
+int OversizedCount(const char* p, const char* end, rc::syntax_option_type syntax)
+{
+    const bool ecma = (syntax & rc::ECMAScript) != rc::syntax_option_type{};
+    const bool basic = (syntax & (rc::basic | rc::grep)) != rc::syntax_option_type{};
+    struct Open {
+        double sum;
+    };
+    std::vector<Open> groups;
+    double sum = 0.0;   // states of the current group so far
+    double last = 0.0;  // states of its last atom
+    auto atom = [&](double states) {
+        last = states;
+        sum += states;
+    };
+    while (p < end) {
+        const char c = *p++;
+        if (c == '[') {
+            if (p < end && *p == '^')
+                ++p;
+            if (!ecma && p < end && *p == ']')
+                ++p;
+            while (p < end && *p != ']') {
+                if (ecma && *p == '\\') {
+                    p += 2;
+                } else if (*p == '[' && p + 1 < end && (p[1] == ':' || p[1] == '.' || p[1] == '=')) {
+                    const char kind = p[1];
+                    p += 2;
+                    while (p + 1 < end && !(p[0] == kind && p[1] == ']'))
+                        ++p;
+                    p += 2;
+                } else {
+                    ++p;
+                }
+            }
+            ++p;
+            atom(1.0);
+            continue;
+        }
+        bool brace = false;
+        char special = 0;
+        if (c == '\\') {
+            if (p >= end)
+                break;
+            if (ecma && *p >= '1' && *p <= '9') {
+                bool tooLarge = false;
+                SkipNumber(p, end, tooLarge);
+                if (tooLarge)
+                    return XJRegexError_Backref;
+                atom(1.0);
+                continue;
+            }
+            if (basic && (*p == '{' || *p == '(' || *p == ')' || *p == '|'))
+                special = *p;
+            ++p;
+        } else if (!basic && (c == '{' || c == '(' || c == ')' || c == '|' || c == '*' || c == '+' || c == '?')) {
+            special = c;
+        } else if (basic && c == '*') {
+            special = c;
+        }
+        switch (special) {
+        case '{':
+            brace = true;
+            break;
+        case '(':
+            groups.push_back({sum});
+            sum = 0.0;
+            last = 0.0;
+            continue;
+        case ')':
+            if (!groups.empty()) {
+                last = sum;
+                sum += groups.back().sum;
+                groups.pop_back();
+            }
+            continue;
+        case '|':
+            last = 0.0;
+            continue;
+        case '*':
+        case '+':
+        case '?':
+            continue;
+        default:
+            atom(1.0);
+            continue;
+        }
+        if (brace) {
+            bool tooLarge = false;
+            double reps = double(SkipNumber(p, end, tooLarge));
+            if (tooLarge)
+                return XJRegexError_BadBrace;
+            if (p < end && *p == ',') {
+                ++p;
+                if (p < end && *p >= '0' && *p <= '9') {
+                    reps = std::max(reps, double(SkipNumber(p, end, tooLarge)));
+                    if (tooLarge)
+                        return XJRegexError_BadBrace;
+                }
+            }
+            if (reps > 1.0) {
+                sum += last * (reps - 1.0);
+                last *= reps;
+            }
+            double total = sum;
+            for (const Open& g : groups)
+                total += g.sum;
+            if (total > kEngineStateLimit)
+                return XJRegexError_Space;
+        }
+    }
+    return XJRegexError_None;
+}
 
 // Runs f (which may throw) when its recursion is bounded.
 template <class F>
@@ -199,6 +343,11 @@ bool XJRegex::SetExpression(const XJStringA& pattern, int syntaxFlags)
 {
     try {
         const rc::syntax_option_type syntax = ToSyntax(syntaxFlags);
+        const int oversized = OversizedCount(pattern.c_str(), pattern.c_str() + pattern.GetLength(), syntax);
+        if (oversized != XJRegexError_None) {
+            m_Impl->lastError = oversized;
+            return false;
+        }
         std::unique_ptr<std::regex> re;
         bool backtracking = false;
         try {

@@ -10,14 +10,21 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QMessageBox>
+#include <QLabel>
 #include <QPointer>
+#include <QPushButton>
 #include <QRegularExpression>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSettings>
 #include <QSocketNotifier>
 #include <QTimer>
+#include <QVBoxLayout>
 
 #include <clocale>
 #include <cstdio>
@@ -135,12 +142,40 @@ bool helpWithInstallerLines(const QStringList& arguments)
 void showHelp(const QStringList& arguments)
 {
     const bool withInstaller = helpWithInstallerLines(arguments);
-    QMessageBox box;
+    // A message box grows with its 59 lines past a small screen's bottom,
+    // taking its button along; the text scrolls inside a dialog that fits.
+    QDialog box;
+    box.setObjectName(QStringLiteral("commandLineHelp"));
     box.setWindowTitle(QStringLiteral("Command line help"));
     box.setStyleSheet(QStringLiteral("QLabel{min-width: 700px; }"));
-    box.setText(SorvexProgram::commandLineHelp(withInstaller));
-    box.setTextInteractionFlags(Qt::TextSelectableByMouse);
-    box.setDefaultButton(box.addButton(QMessageBox::Ok));
+    auto* text = new QLabel(SorvexProgram::commandLineHelp(withInstaller));
+    text->setTextFormat(Qt::PlainText);
+    text->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    text->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    text->setContentsMargins(8, 8, 8, 8);
+    auto* scroll = new QScrollArea;
+    scroll->setWidget(text);
+    // The text keeps its own size (its longest line), and the area
+    // scrolls both ways where the screen is smaller.
+    scroll->setWidgetResizable(false);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok);
+    buttons->button(QDialogButtonBox::Ok)->setDefault(true);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &box, &QDialog::accept);
+    auto* layout = new QVBoxLayout(&box);
+    layout->addWidget(scroll);
+    layout->addWidget(buttons);
+
+    text->ensurePolished();
+    text->resize(text->sizeHint());
+
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const QRect available = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+    const QSize wanted = text->sizeHint() +
+                         QSize(scroll->verticalScrollBar()->sizeHint().width() + 40, buttons->sizeHint().height() + 60);
+    // Room for the window manager's frame and title.
+    const QSize room = available.size() - QSize(40, 80);
+    box.resize(wanted.boundedTo(room));
+    box.move(available.center() - box.rect().center());
     box.exec();
 }
 
@@ -278,16 +313,22 @@ int run(int argc, char* argv[])
     // Asked to end (a terminal's Ctrl+C, a service stop): the sensor is
     // closed and the settings are saved, without the questions of a close.
     // Caught from here on; the request is taken once the event loop runs.
+    // A request that comes before the main loop runs (the help box is a
+    // loop of its own, which the exit ends) ends the start-up instead.
+    bool endRequested = false;
     std::unique_ptr<QSocketNotifier> termination;
     const int descriptor = ProgramPlatform::terminationRequestDescriptor();
     if (descriptor >= 0) {
         termination.reset(new QSocketNotifier(descriptor, QSocketNotifier::Read));
-        QObject::connect(termination.get(), &QSocketNotifier::activated, &app, [&app]() {
+        QObject::connect(termination.get(), &QSocketNotifier::activated, &app, [&app, &endRequested]() {
             if (!ProgramPlatform::takeTerminationRequest())
                 return;
             // Not inside a driver call's wait: that loop would end with it.
             static const char deferredEnd = 0;
-            auto end = []() { QCoreApplication::exit(0); };
+            auto end = [&endRequested]() {
+                endRequested = true;
+                QCoreApplication::exit(0);
+            };
             if (!DriverCall::deferWhilePending(&deferredEnd, &app, end))
                 end();
         });
@@ -296,6 +337,11 @@ int run(int argc, char* argv[])
     std::unique_ptr<QtSorvex> window(new QtSorvex());
     applyStyleSheet(app);
     processCommandLine(app, *window);
+    if (endRequested) {
+        termination.reset();
+        window.reset();
+        return 0;
+    }
 
     const QString screenshot = qEnvironmentVariable("SORVEX_SCREENSHOT");
     if (!screenshot.isEmpty())

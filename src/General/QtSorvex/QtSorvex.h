@@ -251,6 +251,8 @@ private:
     bool m_driverLogging = false;
     // A connect is under way (its driver calls may let queued errors in).
     bool m_connecting = false;
+    // The status of the last failed open, taken back by the next connect.
+    QString m_openFailureText;
     // The pages are told of a new page-area width once per event-loop turn.
     bool m_pageAreaRefitQueued = false;
     int m_refitPageAreaWidth = -1;

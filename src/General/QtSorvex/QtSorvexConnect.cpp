@@ -80,6 +80,9 @@ void QtSorvex::runConnect(const NivoraQt::SensorInfo& sensorInfo, const QIcon* i
 
     if (m_activeInstance || m_baseSensorType != -1)
         runCloseSensor(true);
+    // The last attempt's failure is over with this one.
+    StatusBar::instance()->withdrawStatusText(m_openFailureText);
+    m_openFailureText.clear();
 
     ManagedSensorInstance* instance = m_sensorInstanceManager.findInstance(sensorInfo);
     if (!instance) {
@@ -113,6 +116,8 @@ void QtSorvex::runConnect(const NivoraQt::SensorInfo& sensorInfo, const QIcon* i
     const NivoraQt::ErrorCode opened = openSensorInstance();
     // The error of a failed replay may have released the instance meanwhile.
     if (!m_activeInstance || (opened != NivoraQt::kNoError && !m_demoMode)) {
+        if (!m_openFailureText.isEmpty())
+            StatusBar::instance()->setStatusText(m_openFailureText, LogError, true, 0);
         StatusBar::instance()->showLogMessageDisplay();
         m_activeInstance = nullptr;
         // Nothing is connected: drops and new connects are welcome again.
@@ -214,7 +219,10 @@ NivoraQt::ErrorCode QtSorvex::openSensorInstance()
     if (!m_connectionParameters.isEmpty())
         parameters = m_connectionParameters;
     const bool replay = sensor->sensorType() == NivoraQt::kProtocolFile;
-    auto open = [sensor, &parameters]() { return DriverCall::run([&]() { return sensor->openSensor(parameters); }); };
+    QString errorText;
+    auto open = [sensor, &parameters, &errorText]() {
+        return DriverCall::run([&]() { return sensor->openSensor(parameters, &errorText); });
+    };
     if (replay)
         return open();
 
@@ -241,8 +249,21 @@ NivoraQt::ErrorCode QtSorvex::openSensorInstance()
         parameters.insert(QStringLiteral("CP_LogSensorInformation"), 0);
         result = open();
     }
-    if (result == NivoraQt::kNoError)
+    if (result == NivoraQt::kNoError) {
         emit SignalManager::instance()->notifySensorConnected();
+    } else {
+        // Said first, where the status line shows it: what did not open, and
+        // where; the driver's reason follows (the status log has it whole).
+        const QString port = parameters.value(QStringLiteral("IP_Port")).toString();
+        const QString address = parameters.value(QStringLiteral("IP_RemoteAddr")).toString();
+        QString target = NivoraQt::sensorTypeName(sensor->sensorType(), false);
+        if (!port.isEmpty())
+            target += tr(" on port %1").arg(port);
+        else if (!address.isEmpty())
+            target += tr(" at %1").arg(address);
+        m_openFailureText = tr("Opening failed") + QStringLiteral(":: ") + target +
+                            (errorText.isEmpty() ? QString() : QStringLiteral(": ") + errorText);
+    }
     return result;
 }
 

@@ -206,7 +206,10 @@ bool QtSorvex::onTryQuitDaq(QString prefix)
         closeSensor(true);
         return true;
     }
-    if (askDisableVideoMode(prefix))
+    // A sensor whose link is gone cannot switch its video off: nothing to ask.
+    SignalOutputStream* stream = m_activeInstance ? m_activeInstance->getService<SignalOutputStream>() : nullptr;
+    const bool lost = stream && stream->isConnectionLost();
+    if (!lost && askDisableVideoMode(prefix))
         return false;
     closeSensor(true);
     return true;

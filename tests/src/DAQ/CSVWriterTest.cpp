@@ -12,6 +12,8 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <cmath>
+
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -131,7 +133,8 @@ TEST_F(CSVWriterTest, DecimalPointGoldenFile)
     ASSERT_TRUE(text.startsWith("# Sorvex V2.2.0.3918\r\n")) << "no byte-order mark";
     const QList<QByteArray> lines = dataLines(path("point.csv"));
     ASSERT_EQ(4, lines.size());
-    EXPECT_TRUE(lines[0].startsWith("2024-01-15; 12:00:06.000000; 1705316406000.000;   1.235; -10000000000"))
+    // Every digit the value carries, not the three the display shows.
+    EXPECT_TRUE(lines[0].startsWith("2024-01-15; 12:00:06.000000; 1705316406000.000;  1.2345; -10000000000"))
         << lines[0].toStdString();
     EXPECT_TRUE(lines[2].startsWith("2024-01-16; 00:00:00.000000; ")) << lines[2].toStdString();
     EXPECT_EQ(0, text.count("\n") - text.count("\r\n")) << "every line ends in CR LF";
@@ -152,7 +155,7 @@ TEST_F(CSVWriterTest, DecimalCommaGoldenFile)
     w->closePart();
     const QList<QByteArray> lines = dataLines(path("comma.csv"));
     ASSERT_EQ(4, lines.size());
-    EXPECT_EQ("2024-01-15; 12:00:06,250000; 1705316406250,000;  -0,000;  21,500", lines[1].toStdString());
+    EXPECT_EQ("2024-01-15; 12:00:06,250000; 1705316406250,000; -0,0001;  21,500", lines[1].toStdString());
     compareWithGolden(path("comma.csv"), "comma.csv");
 }
 
@@ -175,6 +178,42 @@ TEST_F(CSVWriterTest, ArrayChannelsGoldenFile)
     compareWithGolden(path("arrays.csv"), "arrays.csv");
 }
 
+// A recording keeps what the sensor measured whatever the page shows: an
+// interferometer's sub-micrometre distances in mm at a display precision of
+// 3, large values, and the binary noise of a scaled count, which it drops.
+TEST_F(CSVWriterTest, ValuesKeepTheirSignificantDigits)
+{
+    const struct {
+        double value;
+        const char* text;
+    } cases[] = {
+        {0.000123456, "0.000123456"},
+        {-0.0000004, "-0.0000004"},
+        {2500.1000000000004, "2500.100"},
+        {25001 * 0.1, "2500.100"},
+        {123456.789012, "123456.789012"},
+        {1.5, "1.500"},
+        {0.0, "0.000"},
+        {-1e10, "-10000000000"},
+        {1.23e-17, "1.230e-17"},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        CSVWriter* w = writer(QStringLiteral("digits%1").arg(n++));
+        w->setPrecisions({3});
+        w->writeSample(sample(localMs(2024, 1, 15, 12, 0, 0), {c.value}));
+        ASSERT_TRUE(w->writePending());
+        w->closePart();
+        const QList<QByteArray> lines = dataLines(w->baseName() + ".csv");
+        ASSERT_EQ(1, lines.size());
+        const QByteArray field = lines[0].mid(lines[0].lastIndexOf(';') + 1).trimmed();
+        EXPECT_EQ(QByteArray(c.text), field) << c.text;
+        // ...and reads back as the value.
+        if (c.value > -1e10)
+            EXPECT_NEAR(c.value, field.toDouble(), std::fabs(c.value) * 1e-12) << c.text;
+    }
+}
+
 TEST_F(CSVWriterTest, PrecisionsBeyondTheListTakeItsLastEntry)
 {
     const struct {
@@ -182,8 +221,8 @@ TEST_F(CSVWriterTest, PrecisionsBeyondTheListTakeItsLastEntry)
         const char* values;
     } cases[] = {
         {{2}, "  0.50; -10000000000;   0.25;   1.00"},
-        {{}, "  0.5; -10000000000;   0.3;   1.0"},
-        {{0, 4}, "   1; -10000000000;   0.2500;   1.0000"},
+        {{}, "  0.5; -10000000000;  0.25;   1.0"},
+        {{0, 4}, " 0.5; -10000000000;   0.2500;   1.0000"},
     };
     int n = 0;
     for (const auto& c : cases) {

@@ -115,6 +115,19 @@ TEST(ConnectionArguments, NivoraWordsAndTheirCommands)
     EXPECT_EQ(QVariantMap({{"SP_Y", 1}}), request.commands[0].parameters);
     EXPECT_EQ(QMetaType::Int, request.commands[0].parameters.value("SP_Y").userType());
 
+    // The same line quoted as one argument, as a shell passes it.
+    const Request quoted = parse({"/Nivora=PRX4986 IP_Interface=RS232 IP_Port=COM8 IP_Baudrate=115200 "
+                                  "S_Command=Set_X SP_Y=1",
+                                  "/EnableLogging=1", "IP_Ignored=1"});
+    EXPECT_EQ(42, quoted.type);
+    EXPECT_EQ(quoted.parameters, expected);
+    ASSERT_EQ(1, quoted.commands.size());
+    EXPECT_EQ(QStringLiteral("Set_X"), quoted.commands[0].command);
+    EXPECT_EQ(QVariantMap({{"SP_Y", 1}}), quoted.commands[0].parameters);
+    // ...also with its words after it, and with quotes around the name.
+    EXPECT_EQ(expected, parse({"/Nivora=PRX4986 IP_Interface=RS232", "IP_Port=COM8", "IP_Baudrate=115200"}).parameters);
+    EXPECT_EQ(42, parse({"/Nivora=\"PRX4986\tIP_Interface=RS232\""}).type);
+
     // The last option wins; groups under any spelling.
     EXPECT_EQ(42, parse({"/SENSOR=R-Pak,WinUSB", "/Nivora=PRX4986", "IP_Interface=RS232"}).type);
     for (const char* group : {"/Nivora=MultiSensor", "/Nivora=multi_sensor", "/Nivora=Multi_Sensor"})

@@ -4,16 +4,19 @@
 
 #include "Support/ProgramTestSupport.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QSpinBox>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -211,6 +214,36 @@ TEST(UtilityHelper, DataFolderAndMainWindow)
     QWidget other;
     QMainWindow window;
     EXPECT_EQ(&window, UtilityHelper::getMainWindow());
+}
+
+// A name typed without extension is saved with the filter's, so that the
+// same filter lists it again; a name with an extension of its own keeps it.
+TEST(UtilityHelper, SavedFilesGetTheFiltersExtension)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const struct {
+        const char* typed;
+        const char* saved;
+    } cases[] = {{"prk2", "prk2.csv"}, {"prk3.csv", "prk3.csv"}, {"notes.txt", "notes.txt"}};
+    for (const auto& c : cases) {
+        QTimer typing;
+        QObject::connect(&typing, &QTimer::timeout, [&c, &typing]() {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                auto* dialog = qobject_cast<QFileDialog*>(w);
+                if (!dialog || !dialog->isVisible())
+                    continue;
+                if (auto* name = dialog->findChild<QLineEdit*>("fileNameEdit"))
+                    name->setText(QString::fromLatin1(c.typed));
+                QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+                typing.stop();
+            }
+        });
+        typing.start(20);
+        const QString saved = UtilityHelper::getSaveFileName(nullptr, QStringLiteral("Save File"), folder.path(),
+                                                             QStringLiteral("CSV-Dateien (*.csv)"));
+        EXPECT_EQ(QDir(folder.path()).filePath(QString::fromLatin1(c.saved)), saved) << c.typed;
+    }
 }
 
 TEST(UtilityHelper, FindsAFileNamedOnTheCommandLine)

@@ -15,6 +15,16 @@
 //   setwords <key> <n>             a line of key with n or more parameter
 //                                  words is a setting: the echo alone (its
 //                                  Get_ line, with fewer, gets the answer)
+//   rows <key> <n>                 key's answer is a block of lines "KEY ROW
+//                                  values", one per row (a channel); "KEY
+//                                  ROW v1 .. vn" keeps the n values of that
+//                                  row ("ALL": of every row) and answers the
+//                                  echo, "KEY ROW" answers the row's line,
+//                                  "KEY ALL" or "KEY" every line; n 0: the
+//                                  rows are only read (states, readings)
+//   join <key> <key1 key2 ...>     key answers the words of the listed keys'
+//                                  bodies as they stand now, "NONE" words
+//                                  left out ("NONE" when no word is left)
 //   bootloader ..., blanswer ...   the boot-loader mode and its XMODEM
 //                                  transfers (AsciiPromptBootLoader.h)
 //
@@ -92,8 +102,8 @@ namespace NivoraSim {
 
 namespace {
 
-const std::vector<std::string> kPromptKeywordDirectives = {"answer", "error", "set",     "silent", "noise",
-                                                           "raw",    "print", "prompt2", "block"};
+const std::vector<std::string> kPromptKeywordDirectives = {"answer", "error",   "set",   "silent", "noise", "raw",
+                                                           "print",  "prompt2", "block", "rows",   "join"};
 
 std::string Upper(std::string text)
 {
@@ -110,7 +120,7 @@ public:
     {
         return directive == "print" || directive == "prompt2" || directive == "stream" || directive == "value" ||
                directive == "http" || directive == "video" || directive == "pause" || directive == "setwords" ||
-               m_BootLoader.KnowsDirective(directive);
+               directive == "rows" || directive == "join" || m_BootLoader.KnowsDirective(directive);
     }
     bool Answer(AsciiScript& script, const std::string& line, std::string& answer) override;
     double StreamRate(const AsciiScript& script) const override;
@@ -128,6 +138,9 @@ private:
     // Pages in packets (AsciiPromptHttpVideo.cpp).
     PromptHttpTransfer m_Http;
     std::string Body(const AsciiScript& script, const std::string& key) const;
+    // A line of a "rows" key: sets or reads its rows; false with an error body.
+    static bool AnswerRows(AsciiScript& script, const std::string& keyword, int valueWords,
+                           const std::string& parameters, std::string& body);
     // The keywords of the selected outputs, in frame order, one per value.
     std::vector<std::string> FrameSlots(const AsciiScript& script) const;
     // Every word the output keys select now (values and video signals).
@@ -536,10 +549,87 @@ void PromptDialect::StreamFrames(const AsciiScript& script, uint64_t first, int 
     }
 }
 
+bool PromptDialect::AnswerRows(AsciiScript& script, const std::string& keyword, int valueWords,
+                               const std::string& parameters, std::string& body)
+{
+    // The rows as the answer entry holds them: "\r\nKEY ROW values" each.
+    struct Row {
+        std::string name;
+        std::string values;
+    };
+    std::vector<Row> rows;
+    const std::string* block = script.Find("answer", keyword);
+    const std::string text = block ? *block : std::string();
+    for (size_t at = 0; at < text.size();) {
+        size_t end = text.find("\r\n", at);
+        if (end == std::string::npos) {
+            end = text.size();
+        }
+        const std::vector<std::string> words = PromptWords(text.substr(at, end - at));
+        if (words.size() >= 2 && Upper(words[0]) == Upper(keyword)) {
+            std::string values;
+            for (size_t i = 2; i < words.size(); ++i) {
+                values += (i > 2 ? " " : "") + words[i];
+            }
+            rows.push_back({words[1], values});
+        }
+        at = end + 2;
+    }
+    const std::vector<std::string> words = PromptWords(parameters);
+    const std::string row = words.empty() ? std::string("ALL") : Upper(words[0]);
+    const bool all = row == "ALL";
+    auto line = [&](const Row& r) {
+        return "\r\n" + keyword + " " + r.name + (r.values.empty() ? "" : " ") + r.values;
+    };
+    bool found = all;
+    if (valueWords > 0 && int(words.size()) >= 1 + valueWords) {
+        std::string values;
+        for (size_t i = 1; i < words.size(); ++i) {
+            values += (i > 1 ? " " : "") + words[i];
+        }
+        std::string kept;
+        for (Row& r : rows) {
+            if (all || Upper(r.name) == row) {
+                r.values = values;
+                found = true;
+            }
+            kept += line(r);
+        }
+        if (!found) {
+            body = "E102 Wrong parameter";
+            return false;
+        }
+        script.entries["answer"][keyword] = kept;
+        return true;
+    }
+    for (const Row& r : rows) {
+        if (all || Upper(r.name) == row) {
+            body += line(r);
+            found = true;
+        }
+    }
+    if (!found) {
+        body = "E102 Wrong parameter";
+        return false;
+    }
+    return true;
+}
+
 std::string PromptDialect::Body(const AsciiScript& script, const std::string& key) const
 {
     if (const std::string* own = m_BootLoader.ModeBody(script, key)) {
         return *own;
+    }
+    if (const std::string* keys = script.Find("join", key)) {
+        std::string out;
+        for (const std::string& k : PromptWords(*keys)) {
+            for (const std::string& w : PromptWords(Body(script, k))) {
+                if (Upper(w) != "NONE") {
+                    out += (out.empty() ? "" : " ") + w;
+                }
+            }
+        }
+        return out.empty() ? std::string("NONE") : out;
     }
     if (const std::string* keys = script.Find("print", key)) {
         std::string out;
@@ -557,13 +647,15 @@ std::string PromptDialect::Body(const AsciiScript& script, const std::string& ke
                     out += "\r\n";
                 }
                 out += k;
-                const std::string* body = script.Find("answer", k);
-                if (body && !body->empty()) {
+                // A listed key that is itself a listing is not expanded.
+                const std::string* own = script.Find("answer", k);
+                const std::string body = script.Has("print", k) ? (own ? *own : std::string()) : Body(script, k);
+                if (!body.empty()) {
                     // A body that begins with a line end is a block of lines.
-                    if (body->compare(0, 2, "\r\n") != 0) {
+                    if (body.compare(0, 2, "\r\n") != 0) {
                         out += ' ';
                     }
-                    out += *body;
+                    out += body;
                 }
             }
             start = end + 1;
@@ -638,6 +730,8 @@ bool PromptDialect::Answer(AsciiScript& script, const std::string& line, std::st
     std::string body;
     if (const std::string* error = script.Find("error", keyword)) {
         body = *error;
+    } else if (const std::string* rows = script.Find("rows", keyword)) {
+        AnswerRows(script, keyword, std::atoi(rows->c_str()), parameters, body);
     } else if (const std::string* words = script.Find("setwords", keyword);
                words && int(PromptWords(parameters).size()) >= std::atoi(words->c_str())) {
     } else if (!parameters.empty() && script.Has("set", keyword)) {

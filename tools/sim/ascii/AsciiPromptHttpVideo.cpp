@@ -252,6 +252,21 @@ std::string SerialVideoPacket(uint64_t record, int pixels)
     return SerialVideoPacket(bytes);
 }
 
+// Frames from one video line to the next: "video every", or the stream's
+// rate over "video persecond"; 0: no video.
+static unsigned long VideoPeriod(const AsciiScript& script)
+{
+    if (const std::string* every = script.Find("video", "every")) {
+        return std::strtoul(every->c_str(), nullptr, 10);
+    }
+    const std::string* perSecond = script.Find("video", "persecond");
+    const double lines = perSecond ? std::atof(perSecond->c_str()) : 0.0;
+    if (lines <= 0.0 || script.streamRate <= 0.0) {
+        return 0;
+    }
+    return std::max(1ul, (unsigned long)(std::lround(script.streamRate / lines)));
+}
+
 void AppendStreamVideo(const AsciiScript& script, uint64_t frame, std::string& out)
 {
     // A model whose video goes only in "3DIV" packets sends none on its
@@ -259,8 +274,7 @@ void AppendStreamVideo(const AsciiScript& script, uint64_t frame, std::string& o
     if (script.Has("video", "netsignals") && !script.Has("video", "enable")) {
         return;
     }
-    const std::string* every = script.Find("video", "every");
-    const unsigned long period = every ? std::strtoul(every->c_str(), nullptr, 10) : 0;
+    const unsigned long period = VideoPeriod(script);
     if (period == 0 || (frame + 1) % period != 0) {
         return;
     }
@@ -290,8 +304,7 @@ namespace {
 // that name; record and pixels of it.
 bool VideoRecordDue(const AsciiScript& script, uint64_t frame, const char* enableName, uint64_t& record, int& pixels)
 {
-    const std::string* every = script.Find("video", "every");
-    const unsigned long period = every ? std::strtoul(every->c_str(), nullptr, 10) : 0;
+    const unsigned long period = VideoPeriod(script);
     if (period == 0 || (frame + 1) % period != 0) {
         return false;
     }
@@ -454,8 +467,7 @@ std::string InterleavedVideoBytes(uint64_t record, const std::vector<int>& signa
 
 bool NetVideoDue(const AsciiScript& script, uint64_t frame, uint64_t& record, int& pixels)
 {
-    const std::string* every = script.Find("video", "every");
-    const unsigned long period = every ? std::strtoul(every->c_str(), nullptr, 10) : 0;
+    const unsigned long period = VideoPeriod(script);
     if (period == 0 || (frame + 1) % period != 0) {
         return false;
     }

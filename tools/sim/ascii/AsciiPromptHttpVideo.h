@@ -12,6 +12,10 @@
 //                            default 512)
 //   video every <frames>     one video packet after every so many frames of
 //                            the serial stream
+//   video persecond <lines>  without "every": that many video packets a
+//                            second at the stream's rate
+//   video handrate <lines>   run by hand (nivora-ascii-sim) without "every":
+//                            becomes "video persecond", a pace the line carries
 //   video enable <key> <word>
 //                            only while key's body holds word
 //                            ("OUTVIDEO_RS422 VIDEO_RAW")

@@ -188,6 +188,15 @@ bool AsciiSensorSim::StartPty()
     return started;
 }
 
+void AsciiSensorSim::SetNetworkLink()
+{
+    m_Network.store(true);
+    std::lock_guard<std::mutex> lock(m_Lock);
+    if (m_Dialect) {
+        m_Dialect->SetLink(true);
+    }
+}
+
 bool AsciiSensorSim::StartTcp(uint16_t port)
 {
     StopStream();
@@ -240,6 +249,16 @@ void AsciiSensorSim::SelectNetworkOutput()
     const std::string key = enable->substr(0, blank);
     const std::string value = enable->substr(blank + 1);
     m_Script.entries["answer"][key] = value;
+}
+
+void AsciiSensorSim::RunByHand()
+{
+    SetStreaming(true);
+    std::lock_guard<std::mutex> lock(m_Lock);
+    const std::string* handRate = m_Script.Find("video", "handrate");
+    if (handRate && !m_Script.Has("video", "every")) {
+        m_Script.entries["video"]["persecond"] = *handRate;
+    }
 }
 
 void AsciiSensorSim::Stop()
@@ -341,6 +360,7 @@ void AsciiSensorSim::StreamLoop()
         bytes.clear();
         {
             std::lock_guard<std::mutex> lock(m_Lock);
+            m_Script.streamRate = rate;
             m_Script.epoch = paced && m_HasEpoch.load();
             if (m_Script.epoch) {
                 m_Script.epochOriginUs = std::chrono::duration<double, std::micro>(origin - m_Epoch).count();

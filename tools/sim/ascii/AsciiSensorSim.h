@@ -185,6 +185,10 @@ struct AsciiScript {
     // How long the answer to a command line is held back (0: not at all).
     int HoldMs(const std::string& line) const;
 
+    // The frames per second of the running stream (0 before it runs): a
+    // video pace in lines per second becomes a period in frames.
+    double streamRate = 0.0;
+
     // Set by the stream of a simulator given a shared epoch: frame n of the
     // stream is due epochOriginUs + (n - epochBase) * 1e6 / epochRate µs
     // after the epoch, and that time is the value of every slot that has
@@ -267,9 +271,16 @@ public:
     // The script's network output ("stream netenable KEY VALUE") becomes what KEY answers: a
     // sensor a person reaches over the network sends its values there.
     void SelectNetworkOutput();
+    // Run by hand: the stream flows as soon as the driver selects it, and a
+    // model with video sends its lines at "video handrate <lines/s>" (tests
+    // set "video every <frames>" themselves).
+    void RunByHand();
 
     bool StartPty();
     bool StartTcp(uint16_t port = 0);
+    // Answers and stream bytes as over TCP without starting a link, for
+    // AnswerLine and StreamBytes in the caller's process.
+    void SetNetworkLink();
     void Stop();
     const std::string& PortPath() const { return m_Device.PortPath(); }
     uint16_t TcpPort() const { return m_Device.TcpPort(); }

@@ -37,13 +37,19 @@ int main(int argc, char** argv)
 {
     NivoraSim::AsciiSensorSim sim;
     std::string script;
+    std::string model;
     bool tcp = false;
     long port = 0;
     std::vector<std::pair<std::string, std::string>> holds;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if ((arg == "--model" || arg == "--script") && i + 1 < argc) {
-            script = arg == "--model" ? NivoraSim::AsciiSensorSim::ModelScriptPath(argv[++i]) : argv[++i];
+            if (arg == "--model") {
+                model = argv[++i];
+                script = NivoraSim::AsciiSensorSim::ModelScriptPath(model);
+            } else {
+                script = argv[++i];
+            }
         } else if (arg == "--tcp") {
             tcp = true;
             if (i + 1 < argc && argv[i + 1][0] != '-') {
@@ -83,7 +89,7 @@ int main(int argc, char** argv)
     }
     // A script's "stream start off" waits for a test to start the stream; run by hand,
     // nobody would, so the values flow as soon as the driver selects them.
-    sim.SetStreaming(true);
+    sim.RunByHand();
     if (tcp) {
         sim.SelectNetworkOutput();
     }
@@ -93,10 +99,17 @@ int main(int argc, char** argv)
     }
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);
+    // The banner names the model as the driver's type name has it; a device
+    // that reports another name of its own (the confocal controllers answer
+    // "QNW8940" for the type QNV8940) says so.
+    std::string banner = model.empty() ? sim.Name() : model;
+    if (!model.empty() && sim.Name() != model) {
+        banner += " (reports itself as " + sim.Name() + ")";
+    }
     if (tcp) {
-        std::printf("%s on 127.0.0.1:%u\n", sim.Name().c_str(), unsigned(sim.TcpPort()));
+        std::printf("%s on 127.0.0.1:%u\n", banner.c_str(), unsigned(sim.TcpPort()));
     } else {
-        std::printf("%s on %s\n", sim.Name().c_str(), sim.PortPath().c_str());
+        std::printf("%s on %s\n", banner.c_str(), sim.PortPath().c_str());
     }
     std::fflush(stdout);
     while (!g_Stop) {

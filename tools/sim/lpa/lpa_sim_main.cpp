@@ -1,5 +1,9 @@
 // nivora-lpa-sim [-a address] [-p port] [-n netns] [-l] [-r rate] state-file
-// Serves the state file's resources until stdin closes; with -l every
+// nivora-lpa-sim -s state-file
+// Serves the state file's resources until SIGTERM or SIGINT (it needs no
+// terminal, so it runs in the background as well); with -s the serial
+// command line on a pseudo-terminal instead, which needs no privileged
+// port (the sensor class reaches the network sensor on port 80); with -l every
 // request line is printed as it comes. The file's samples go to every open
 // WebSocket, over and over, rate times a second (default 10; 0: never), each
 // round with time stamps that follow the last, so that a driver connected by
@@ -8,13 +12,24 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <iostream>
 #include <string>
 #include <thread>
 #include <unistd.h>
+
+namespace {
+
+volatile std::sig_atomic_t g_Stop = 0;
+
+void OnSignal(int)
+{
+    g_Stop = 1;
+}
+
+}  // namespace
 
 int main(int argc, char** argv)
 {
@@ -22,9 +37,10 @@ int main(int argc, char** argv)
     std::string netns;
     int port = 80;
     bool logLines = false;
+    bool serial = false;
     int rate = 10;
     int opt = 0;
-    while ((opt = getopt(argc, argv, "a:p:n:lr:")) != -1) {
+    while ((opt = getopt(argc, argv, "a:p:n:lr:s")) != -1) {
         switch (opt) {
         case 'a':
             address = optarg;
@@ -41,13 +57,19 @@ int main(int argc, char** argv)
         case 'r':
             rate = std::atoi(optarg);
             break;
+        case 's':
+            serial = true;
+            break;
         default:
-            std::fprintf(stderr, "usage: %s [-a address] [-p port] [-n netns] [-l] [-r rate] state-file\n", argv[0]);
+            std::fprintf(stderr,
+                         "usage: %s [-a address] [-p port] [-n netns] [-l] [-r rate] state-file | -s state-file\n",
+                         argv[0]);
             return 2;
         }
     }
     if (optind >= argc || port <= 0 || port > 65535) {
-        std::fprintf(stderr, "usage: %s [-a address] [-p port] [-n netns] [-l] [-r rate] state-file\n", argv[0]);
+        std::fprintf(stderr, "usage: %s [-a address] [-p port] [-n netns] [-l] [-r rate] state-file | -s state-file\n",
+                     argv[0]);
         return 2;
     }
     NivoraSim::LPASensorSim sim;
@@ -56,23 +78,33 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "%s\n", error.c_str());
         return 1;
     }
+    std::signal(SIGINT, OnSignal);
+    std::signal(SIGTERM, OnSignal);
+    if (serial) {
+        if (!sim.StartSerial()) {
+            std::fprintf(stderr, "nivora-lpa-sim: cannot open a pseudo-terminal\n");
+            return 1;
+        }
+        std::printf("LPA simulator on %s\n", sim.SerialPath().c_str());
+        std::fflush(stdout);
+        while (!g_Stop) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        sim.StopSerial();
+        return 0;
+    }
     if (!sim.Start(address, uint16_t(port), netns)) {
         std::fprintf(stderr, "%s\n", sim.StartError().c_str());
         return 1;
     }
     std::fprintf(stderr, "LPA simulator on %s:%d\n", address.c_str(), port);
-    std::thread input([] {
-        std::string line;
-        while (std::getline(std::cin, line)) {
-        }
-    });
     size_t shown = 0;
     rate = std::max(0, std::min(rate, 1000));
     const auto period = std::chrono::microseconds(rate > 0 ? 1000000 / rate : 100000);
     auto nextLog = std::chrono::steady_clock::now();
     const long long stampStep = sim.SamplePeriod();
     long long shift = 0;
-    while (true) {
+    while (!g_Stop) {
         if (rate > 0) {
             sim.PushSamples(shift);
             shift += stampStep;
@@ -89,11 +121,7 @@ int main(int argc, char** argv)
                 std::fflush(stdout);
             }
         }
-        if (std::cin.eof()) {
-            break;
-        }
     }
-    input.join();
     sim.Stop();
     return 0;
 }

@@ -412,6 +412,13 @@ std::vector<MapBlock> GJP5xxxSensor()
         return entry(name, id, kI32, 4, 0, uint32_t(-10000000), 10000000u);
     };
     std::vector<MapBlock> map = InclinationBase("GJP5xxx", {0x10, 0x20, 0x50, 0x60, 0x70, 0x80, 0xB0, 0xC0, 0xC8});
+    // The controller measures a distance, in thousandths of a millimetre.
+    Sensor distance;
+    distance.name = "Distance";
+    distance.unit = 1;
+    distance.nominalRange = 4.0f;
+    distance.realRange = 4.0f;
+    map[1] = {0x20, 1, SensorImage(distance)};
     ConfDescr first;
     first.pageMax = 2;
     first.entries = {entry("GroupNumber", 32775, kU8, 1, 1, 0, 255),

@@ -183,6 +183,32 @@ bool ZKbusSensorSim::LoadText(const std::string& text, std::string* error)
             SetRounded(uint8_t(std::strtoul(index.c_str(), nullptr, 16)), uint8_t(page), offset, bytes);
             continue;
         }
+        if (word == "wave") {
+            int entry = 0;
+            long long low = 0;
+            long long high = 0;
+            long long step = 0;
+            if (!(in >> entry >> low >> high >> step) || entry < 0 || high < low || step <= 0) {
+                return fail("wave <entry> <low> <high> <step> expected");
+            }
+            SetMeasureWave(entry, low, high, step);
+            continue;
+        }
+        if (word == "select") {
+            std::string index;
+            std::string value;
+            int page = 0;
+            int offset = 0;
+            int target = 0;
+            std::vector<uint8_t> bytes;
+            if (!(in >> index >> page >> offset >> value >> target) || !ParseHexBytes(in, bytes) || offset < 0 ||
+                target < 0) {
+                return fail("select <index> <page> <offset> <value> <target> <bytes> expected");
+            }
+            SetSelected(uint8_t(std::strtoul(index.c_str(), nullptr, 16)), uint8_t(page), offset,
+                        uint8_t(std::strtoul(value.c_str(), nullptr, 16)), target, bytes);
+            continue;
+        }
         char* end = nullptr;
         const unsigned long index = std::strtoul(word.c_str(), &end, 16);
         int page = 0;
@@ -237,6 +263,13 @@ void ZKbusSensorSim::SetRounded(uint8_t index, uint8_t page, int offset, const s
 {
     std::lock_guard<std::mutex> lock(m_Lock);
     m_Rounded[Key(index, page)].push_back(Rounded{offset, bytes});
+}
+
+void ZKbusSensorSim::SetSelected(uint8_t index, uint8_t page, int offset, uint8_t value, int target,
+                                 const std::vector<uint8_t>& bytes)
+{
+    std::lock_guard<std::mutex> lock(m_Lock);
+    m_Selected[Key(index, page)].push_back(Selected{offset, value, target, bytes});
 }
 
 void ZKbusSensorSim::SetIdent(const std::vector<uint8_t>& data)
@@ -323,6 +356,12 @@ void ZKbusSensorSim::SetMeasureValue(int entry, uint64_t rawBits)
     m_MeasureValues[entry] = rawBits;
 }
 
+void ZKbusSensorSim::SetMeasureWave(int entry, int64_t low, int64_t high, int64_t step)
+{
+    std::lock_guard<std::mutex> lock(m_Lock);
+    m_MeasureWaves[entry] = Wave{low, high, step};
+}
+
 void ZKbusSensorSim::SetState(uint32_t state)
 {
     std::lock_guard<std::mutex> lock(m_Lock);
@@ -397,6 +436,7 @@ bool ZKbusSensorSim::Start()
         m_Requests.clear();
         m_AwaitingAck = false;
         m_BlocksMade = 0;
+        m_PaceEpochMs = -1.0;
         m_AckLatencies.clear();
     }
     m_Streaming.store(false);
@@ -642,6 +682,7 @@ void ZKbusSensorSim::HandleRequest(Request r, uint8_t)
     uint8_t writeIndex = 0;
     uint8_t writePage = 0;
     bool wrote = false;
+    double dueMs = 0.0;
     {
         std::lock_guard<std::mutex> lock(m_Lock);
         m_Requests.push_back(r);
@@ -781,7 +822,9 @@ void ZKbusSensorSim::HandleRequest(Request r, uint8_t)
             break;
         }
         case Service::DataExch: {
-            const std::vector<uint8_t> data = MeasureBlockLocked(m_BlocksMade++);
+            const uint64_t number = m_Paced ? NextPolledBlockLocked(NowMs(), dueMs) : m_BlocksMade;
+            m_BlocksMade = number + 1;
+            const std::vector<uint8_t> data = MeasureBlockLocked(number);
             answer = MakeSd2(master, own, 0x08, data);
             break;
         }
@@ -811,6 +854,11 @@ void ZKbusSensorSim::HandleRequest(Request r, uint8_t)
             m_LineRate = switchRate;
         }
     }
+    // A block is answered once it is measured; a poll in between waits for it.
+    const double wait = dueMs - NowMs();
+    if (wait > 0.0) {
+        std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(wait));
+    }
     Send(answer);
     if (wrote) {
         AfterWrite(writeIndex, writePage, r.index, r.data, uint8_t(r.source));
@@ -824,6 +872,19 @@ void ZKbusSensorSim::StoreWrite(uint8_t index, uint8_t page, int offset, const s
         image.resize(size_t(offset) + data.size(), 0);
     }
     std::copy(data.begin(), data.end(), image.begin() + offset);
+    auto selected = m_Selected.find(Key(index, page));
+    if (selected != m_Selected.end()) {
+        for (const Selected& rule : selected->second) {
+            const bool covered = rule.offset >= offset && rule.offset < offset + int(data.size());
+            if (!covered || image[size_t(rule.offset)] != rule.value) {
+                continue;
+            }
+            if (image.size() < size_t(rule.target) + rule.bytes.size()) {
+                image.resize(size_t(rule.target) + rule.bytes.size(), 0);
+            }
+            std::copy(rule.bytes.begin(), rule.bytes.end(), image.begin() + rule.target);
+        }
+    }
     auto rounded = m_Rounded.find(Key(index, page));
     if (rounded == m_Rounded.end()) {
         return;
@@ -909,13 +970,57 @@ std::vector<uint8_t> ZKbusSensorSim::MeasureBlockLocked(uint64_t blockNumber) co
     for (size_t i = 0; i < entries; ++i) {
         const uint8_t format = vc[8 + 12 * i + 1];
         auto fixedValue = m_MeasureValues.find(int(i));
+        auto wave = m_MeasureWaves.find(int(i));
         for (uint64_t k = 0; k < frames; ++k) {
             const uint64_t frame = blockNumber * frames + k;
-            const uint64_t raw = fixedValue != m_MeasureValues.end() ? fixedValue->second : frame + 1000 * i;
+            uint64_t raw = fixedValue != m_MeasureValues.end() ? fixedValue->second : frame + 1000 * i;
+            if (fixedValue == m_MeasureValues.end() && wave != m_MeasureWaves.end()) {
+                const Wave& w = wave->second;
+                const uint64_t span = uint64_t(w.high - w.low);
+                const uint64_t at = span == 0 ? 0 : (frame * uint64_t(w.step)) % (2 * span);
+                raw = uint64_t(w.low + int64_t(at <= span ? at : 2 * span - at));
+            }
             PutLittleEndian(out, raw, MeasSize(format));
         }
     }
     return out;
+}
+
+double ZKbusSensorSim::BlockPeriodMsLocked() const
+{
+    auto liveIt = m_Blocks.find(Key(0x60, 1));
+    if (liveIt == m_Blocks.end() || liveIt->second.size() < 20) {
+        return 0.0;
+    }
+    uint8_t vcIndex = liveIt->second[1] != 0 ? liveIt->second[1] : uint8_t(0x70);
+    auto vcIt = m_Blocks.find(Key(vcIndex, 1));
+    if (vcIt == m_Blocks.end() || vcIt->second.size() <= 6) {
+        return 0.0;
+    }
+    const std::vector<uint8_t>& l = liveIt->second;
+    const uint32_t us = uint32_t(l[16] | (l[17] << 8) | (l[18] << 16) | (uint32_t(l[19]) << 24));
+    return double(us) * double(vcIt->second[6]) / 1000.0;
+}
+
+uint64_t ZKbusSensorSim::NextPolledBlockLocked(double now, double& dueMs)
+{
+    // A sensor fetched late has measured on: frames nobody fetched are gone.
+    constexpr double kLateMs = 100.0;
+    const double period = BlockPeriodMsLocked();
+    uint64_t number = m_BlocksMade;
+    if (period <= 0.0) {
+        dueMs = now;
+        return number;
+    }
+    if (m_PaceEpochMs < 0.0) {
+        m_PaceEpochMs = now - double(number + 1) * period;
+    }
+    dueMs = m_PaceEpochMs + double(number + 1) * period;
+    if (now - dueMs > kLateMs) {
+        number = uint64_t((now - m_PaceEpochMs) / period) - 1;
+        dueMs = m_PaceEpochMs + double(number + 1) * period;
+    }
+    return number;
 }
 
 void ZKbusSensorSim::StreamDue()
@@ -968,9 +1073,22 @@ void ZKbusSensorSim::StreamDue()
     }
 }
 
+std::vector<uint8_t> ZKbusSensorSim::Exchange(const std::vector<uint8_t>& request)
+{
+    std::vector<uint8_t> answer;
+    m_Captured = &answer;
+    HandleInput(request);
+    m_Captured = nullptr;
+    return answer;
+}
+
 void ZKbusSensorSim::Send(std::vector<uint8_t> telegram)
 {
     if (telegram.empty()) {
+        return;
+    }
+    if (m_Captured) {
+        m_Captured->insert(m_Captured->end(), telegram.begin(), telegram.end());
         return;
     }
     // On another rate the driver sees nothing useful.

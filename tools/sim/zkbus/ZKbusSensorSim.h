@@ -19,7 +19,13 @@
 //   baudrate <n>                         the line rate (default 115200)
 //   rounded <index> <page> <offset> <bytes>
 //       a write that covers offset stores these bytes there instead
+//   select <index> <page> <offset> <value> <target> <bytes>
+//       a write that leaves the byte value (hex) at offset stores these
+//       bytes at target too (a selector and the entry it shows)
 //   ident <bytes>                        the FDL ident answer's data
+//   wave <entry> <low> <high> <step>
+//       value entry's raw values run from low to high and back, step per
+//       frame (decimal; else a frame-dependent pattern)
 //
 // Threads: one device thread reads, answers and streams; every other call
 // may come from any thread.
@@ -120,6 +126,8 @@ public:
     // Empty when the map has no such block.
     std::vector<uint8_t> Block(uint8_t index, uint8_t page) const;
     void SetRounded(uint8_t index, uint8_t page, int offset, const std::vector<uint8_t>& bytes);
+    void SetSelected(uint8_t index, uint8_t page, int offset, uint8_t value, int target,
+                     const std::vector<uint8_t>& bytes);
     void SetIdent(const std::vector<uint8_t>& data);
 
     void SetAddress(uint8_t address);
@@ -130,7 +138,11 @@ public:
     void SetLineRate(int baudrate);
     int LineRate() const;
     void SetBaudrateSwitch(BaudrateSwitch mode);
-    // Answers leave at the line's byte rate (11 bits per byte) instead of at once.
+    // At the sensor's pace (the default): answers leave at the line's byte
+    // rate (11 bits per byte), and a Data_Exch answer only once its frames
+    // are measured (the live block's measuring period times the frames per
+    // block; frames nobody fetched for a while are skipped, as the counter
+    // shows). Unpaced: every answer at once, as fast as the line takes it.
     void SetPaced(bool paced);
 
     void AddFault(const Fault& fault);
@@ -146,6 +158,8 @@ public:
     void SetBusyTelegramEvery(int n);
     // Raw bits of value entry's values in every frame (else a frame-dependent pattern).
     void SetMeasureValue(int entry, uint64_t rawBits);
+    // Value entry's raw values run from low to high and back, step per frame.
+    void SetMeasureWave(int entry, int64_t low, int64_t high, int64_t step);
     void SetState(uint32_t state);
     bool IsStreaming() const { return m_Streaming.load(); }
     // Continuous sending without the enabling write, to master.
@@ -185,9 +199,20 @@ public:
     // 0x80 of the map, else one built from the active value configuration.
     std::vector<uint8_t> MeasureBlock(uint64_t blockNumber) const;
 
+    // Without a line (not started): the telegrams the sensor answers the
+    // request bytes with, at once and unpaced; for fuzzing the driver's
+    // readers in one process.
+    std::vector<uint8_t> Exchange(const std::vector<uint8_t>& request);
+
 private:
     struct Rounded {
         int offset;
+        std::vector<uint8_t> bytes;
+    };
+    struct Selected {
+        int offset;
+        uint8_t value;
+        int target;
         std::vector<uint8_t> bytes;
     };
     typedef std::pair<uint8_t, uint8_t> Key;
@@ -204,6 +229,10 @@ private:
     std::vector<uint8_t> MeasureBlockLocked(uint64_t blockNumber) const;
     void StreamDue();
     void StoreWrite(uint8_t index, uint8_t page, int offset, const std::vector<uint8_t>& data);
+    // ms one measure block takes to measure (0: unknown).
+    double BlockPeriodMsLocked() const;
+    // The number of the next polled block and when its frames are measured.
+    uint64_t NextPolledBlockLocked(double now, double& dueMs);
     void AfterWrite(uint8_t index, uint8_t page, int offset, const std::vector<uint8_t>& data, uint8_t master);
 
     PtyPair m_Pty;
@@ -217,6 +246,7 @@ private:
     mutable std::mutex m_Lock;
     std::map<Key, std::vector<uint8_t>> m_Blocks;
     std::map<Key, std::vector<Rounded>> m_Rounded;
+    std::map<Key, std::vector<Selected>> m_Selected;
     std::map<uint32_t, uint8_t> m_Code;
     std::vector<uint8_t> m_Ident{'Z', 'K', 'b', 'u', 's', ' ', 's', 'i', 'm'};
     std::vector<Fault> m_Faults;
@@ -229,15 +259,25 @@ private:
     int m_LineRate = 115200;
     int m_PendingLineRate = -1;
     BaudrateSwitch m_BaudrateSwitch = BaudrateSwitch::OnReset;
-    bool m_Paced = false;
+    bool m_Paced = true;
+    // When polled block 0 was measured (-1: not polled since the start).
+    double m_PaceEpochMs = -1.0;
     // Streaming state (device thread, settings under m_Lock).
     double m_StreamPeriodMs = -1.0;
     int m_StrayEvery = 0;
     int m_BusyEvery = 0;
     std::map<int, uint64_t> m_MeasureValues;
+    struct Wave {
+        int64_t low;
+        int64_t high;
+        int64_t step;
+    };
+    std::map<int, Wave> m_MeasureWaves;
     uint32_t m_State = 0;
     uint8_t m_StreamMaster = 1;
     bool m_AwaitingAck = false;
+    // Where Send puts the telegrams during Exchange.
+    std::vector<uint8_t>* m_Captured = nullptr;
     uint64_t m_BlocksMade = 0;
     double m_NextStreamMs = 0.0;
     uint64_t m_StreamLimit = 0;

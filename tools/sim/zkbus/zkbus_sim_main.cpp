@@ -2,12 +2,15 @@
 // the driver by hand. Prints the path of its pseudo-terminal and answers
 // from a block map until interrupted; prints every request it got.
 //
-//   nivora-zkbus-sim MAP_FILE [--paced] [--quiet]
+//   nivora-zkbus-sim MAP_FILE [--unpaced] [--quiet]
 //   nivora-zkbus-sim --write-standard FILE
 //
 // MAP_FILE: a block map (see ZKbusSensorSim.h); sensors/standard.txt is a
 // sensor with one measuring channel, a value configuration and two
 // configuration parameters. --write-standard writes that map anew.
+// It answers at the sensor's pace: at the line's byte rate, and measured
+// frames as fast as the sensor measures them. --unpaced answers at once,
+// for benchmarks (a plot of it runs ahead of the clock).
 #include "ZKbusBlockImages.h"
 #include "ZKbusSensorSim.h"
 
@@ -100,7 +103,7 @@ int main(int argc, char** argv)
         return out ? 0 : 1;
     }
     if (argc < 2) {
-        std::fprintf(stderr, "usage: nivora-zkbus-sim MAP_FILE [--paced] [--quiet]\n"
+        std::fprintf(stderr, "usage: nivora-zkbus-sim MAP_FILE [--unpaced] [--quiet]\n"
                              "       nivora-zkbus-sim --write-standard FILE\n");
         return 2;
     }
@@ -114,7 +117,10 @@ int main(int argc, char** argv)
     for (int i = 2; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--paced") {
+            // The default; kept for the command lines written before.
             sim.SetPaced(true);
+        } else if (arg == "--unpaced") {
+            sim.SetPaced(false);
         } else if (arg == "--quiet") {
             quiet = true;
         } else {

@@ -456,10 +456,19 @@ public:
     void ClearUnreadErrors(const char* location, const char* text, bool includeAsync);
     // After an unexpected close: -7 with its text in m_SensorErrorMsg; else 0.
     ERR_CODE ConnectionLostError();
-    // A data call's result when the link went while it ran: the loss alone,
+    // A command's failure when the link went while it ran: the loss alone,
     // not what the gone port said on the way out.
     ERR_CODE LossOver(ERR_CODE result);
+    // A data call's result (collected: its CollectErrors) once the link may
+    // have gone: while values are left they come first and the loss waits;
+    // with none left the loss alone, on every call until Close.
+    ERR_CODE DataCallResult(ERR_CODE collected, bool valuesLeft);
+    // CheckDataConvPossible as a data call's step.
+    ERR_CODE CheckDataConvForCall();
     ERR_CODE CollectErrors(bool reportOverflow, bool checkAsync);
+    // Drops the lines of the asynchronous error with code that contain
+    // containing, keeping the others; true when one went.
+    bool DropAsyncLines(ERR_CODE code, const char* containing);
     ERR_CODE SetError(const char* text);
     ERR_CODE SetError(int32 code, const char* location, const char* text);
     // The SHOW_SENSOR_ERROR line; returns the held code.

@@ -295,19 +295,21 @@ ERR_CODE ZKSensor::DataAvail(int32& values)
     static const char* const kLocation = "ZKSensor::DataAvail";
     ClearUnreadErrors(kLocation, "", false);
     values = 0;
-    if (const ERR_CODE lost = ConnectionLostError()) {
-        return lost;
-    }
     HWInterface* dev = DataHWDev();
     if (!dev) {
         return m_SensorErrorMsg.SetError(ERR_NOT_OPEN, kLocation, "");
     }
     dev->ReadFromHW(false);
-    SHOW_SENSOR_ERROR(CheckDataConvPossible());
+    if (const ERR_CODE unconvertible = CheckDataConvForCall()) {
+        return unconvertible;
+    }
     // Counting the frames also skips leading bytes that belong to no frame.
     values = ValuesAvailForTransferData();
-    SHOW_SENSOR_ERROR(CheckTimeout());
-    return LossOver(CollectErrors(true, true));
+    // After a loss the silence is the loss's, which follows the values left.
+    if (CheckTimeout() != 0 && !m_LostConnectionText.load()) {
+        return ShowSensorError(__FILE__, __LINE__, "CheckTimeout()");
+    }
+    return DataCallResult(CollectErrors(true, true), values > 0);
 }
 
 ERR_CODE ZKSensor::CheckTimeout()
@@ -352,40 +354,7 @@ void ZKSensor::ProcessSensorDataChanged(bool dataChanged)
     if (!dataChanged) {
         return;
     }
-    bool dropped = false;
-    {
-        XJAutoLock lock(m_IfLock);
-        XJStringA& text = m_SensorErrorMsgAsync.m_ErrorText;
-        if (m_SensorErrorMsgAsync.GetErrorCode() == ERR_WARNING && text.Find(kRingbufferClearedText) >= 0) {
-            // Only the lines of that warning go; other asynchronous errors
-            // held with it stay for the caller.
-            XJStringA kept;
-            int start = 0;
-            while (start < text.GetLength()) {
-                int end = text.Find("\r\n", start);
-                const int next = end < 0 ? text.GetLength() : end + 2;
-                if (end < 0) {
-                    end = text.GetLength();
-                }
-                const XJStringA line = text.Mid(start, end - start);
-                const bool warning = line.Find(kRingbufferClearedText) >= 0 &&
-                                     line.Find(XJStringA::FormatS("%d (", int(ERR_WARNING)).c_str()) == 0;
-                if (!warning && !line.IsEmpty()) {
-                    if (!kept.IsEmpty()) {
-                        kept += XJStringA("\r\n");
-                    }
-                    kept += line;
-                }
-                start = next;
-            }
-            if (kept.IsEmpty()) {
-                m_SensorErrorMsgAsync.Clear();
-            } else {
-                text = kept;
-            }
-            dropped = true;
-        }
-    }
+    const bool dropped = DropAsyncLines(ERR_WARNING, kRingbufferClearedText);
     if (dropped) {
         LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_NOTICE, kLocation,
                          "Clearing asynchronous ERR_WARNING because of changed sensor data");

@@ -174,7 +174,7 @@ ERR_CODE ZKSensor::SensorCommand(ParamExchange& params)
         LogCommandParameters(m_SensorLogs, params);
         LogSensorMessage(SENSORLOG_HIGH, XJLOG_ERROR, kLocation, "Leave, PrepareSending returned %s",
                          GetErrorCodeName(r));
-        return r;
+        return LossOver(r);
     }
 
     const int32 sendResult = cmdIf->SendCmdToSensor(params);
@@ -184,7 +184,7 @@ ERR_CODE ZKSensor::SensorCommand(ParamExchange& params)
         endExchange();
         LogCommandParameters(m_SensorLogs, params);
         LogSensorMessage(SENSORLOG_HIGH, XJLOG_ERROR, kLocation, "Leave, SendDone returned %s", GetErrorCodeName(r));
-        return r;
+        return LossOver(r);
     }
 
     const double pause =
@@ -253,7 +253,9 @@ ERR_CODE ZKSensor::SensorCommand(ParamExchange& params)
         LogCommandParameters(m_SensorLogs, params);
         LogSensorMessage(SENSORLOG_HIGH, XJLOG_ERROR, kLocation, "Leave, returned previous error %s",
                          GetErrorCodeName(r));
-        return r;
+        // A link lost while the answer was awaited ended the wait: the loss
+        // is the command's result, not the missing answer.
+        return LossOver(r);
     }
 
     {

@@ -72,6 +72,44 @@ void ZKSensor::ClearUnreadErrors(const char* location, const char* text, bool in
     }
 }
 
+bool ZKSensor::DropAsyncLines(ERR_CODE code, const char* containing)
+{
+    XJAutoLock lock(m_IfLock);
+    XJStringA& text = m_SensorErrorMsgAsync.m_ErrorText;
+    const XJStringA head = XJStringA::FormatS("%d (", int(code));
+    // Only those lines go; other asynchronous errors held with them stay
+    // for the caller.
+    XJStringA kept;
+    bool dropped = false;
+    int start = 0;
+    while (start < text.GetLength()) {
+        int end = text.Find("\r\n", start);
+        const int next = end < 0 ? text.GetLength() : end + 2;
+        if (end < 0) {
+            end = text.GetLength();
+        }
+        const XJStringA line = text.Mid(start, end - start);
+        if (line.Find(head.c_str()) == 0 && line.Find(containing) >= 0) {
+            dropped = true;
+        } else if (!line.IsEmpty()) {
+            if (!kept.IsEmpty()) {
+                kept += XJStringA("\r\n");
+            }
+            kept += line;
+        }
+        start = next;
+    }
+    if (!dropped) {
+        return false;
+    }
+    if (kept.IsEmpty()) {
+        m_SensorErrorMsgAsync.Clear();
+    } else {
+        text = kept;
+    }
+    return true;
+}
+
 ERR_CODE ZKSensor::CollectErrors(bool reportOverflow, bool checkAsync)
 {
     static const char* const kLocation = "ZKSensor::CollectErrors";

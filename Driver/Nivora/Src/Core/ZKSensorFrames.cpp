@@ -912,14 +912,14 @@ ERR_CODE ZKSensor::TransferData(int32* rawValues, double* scaledValues, int32 ca
     if (timestamp) {
         *timestamp = 0.0;
     }
-    if (const ERR_CODE lost = ConnectionLostError()) {
-        return lost;
-    }
+    // A link that went leaves its frames behind: they are transferred first.
     HWInterface* dev = DataHWDev();
     if (!dev) {
         return m_SensorErrorMsg.SetError(ERR_NOT_OPEN, kLocation, "");
     }
-    SHOW_SENSOR_ERROR(CheckDataConvPossible());
+    if (const ERR_CODE unconvertible = CheckDataConvForCall()) {
+        return unconvertible;
+    }
 
     dev->ReadFromHW(false);
 
@@ -928,14 +928,17 @@ ERR_CODE ZKSensor::TransferData(int32* rawValues, double* scaledValues, int32 ca
     XJReadTimestamps stamps;
     int32 bytes = 0;
     uint32 resets = 0;
+    // In the reader's order: the data lock, under which the frame layout
+    // changes and is described, before the ring buffer's read lock, so
+    // that the frames are counted and read with one length.
+    dev->m_BufferWriteLock.Enter();
     ring.Lock(XJRingBuffer::kLockRead);
-    // The frame layout is read under the lock a reader changes it under,
-    // so that the frames are counted and read with one length.
     const int32 vpf = ValsPerFrameForTransferData();
     const int32 maxFrames = vpf > 0 ? std::max(capacity, 0) / vpf : 0;
     const int32 bpf = BytesPerFrameInRingBuffer();
     int32 startOffset = 0;
     int32 frames = CalcFrames(true, &startOffset);
+    const bool framesLeft = frames > 0;
     if (startOffset > 0) {
         LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_ERROR, kLocation, "m_SyncLost (%d)+= %d from CalcFrames",
                          int(m_SyncLost), int(startOffset));
@@ -964,6 +967,7 @@ ERR_CODE ZKSensor::TransferData(int32* rawValues, double* scaledValues, int32 ca
         bytes = got;
     }
     ring.Unlock(XJRingBuffer::kLockRead);
+    dev->m_BufferWriteLock.Leave();
 
     int32 written = 0;
     if (bytes > 0) {
@@ -993,21 +997,20 @@ ERR_CODE ZKSensor::TransferData(int32* rawValues, double* scaledValues, int32 ca
                          : 0.0;
     }
     ProcessDataAvailEvent();
-    return LossOver(CollectErrors(true, true));
+    return DataCallResult(CollectErrors(true, true), framesLeft);
 }
 
 ERR_CODE ZKSensor::Poll(int32* rawValues, double* scaledValues, int32 wanted)
 {
     static const char* const kLocation = "ZKSensor::Poll";
     ClearUnreadErrors(kLocation, "", false);
-    if (const ERR_CODE lost = ConnectionLostError()) {
-        return lost;
-    }
     HWInterface* dev = DataHWDev();
     if (!dev) {
         return m_SensorErrorMsg.SetError(ERR_NOT_OPEN, kLocation, "");
     }
-    SHOW_SENSOR_ERROR(CheckDataConvPossible());
+    if (const ERR_CODE unconvertible = CheckDataConvForCall()) {
+        return unconvertible;
+    }
 
     const int32 bpf = BytesPerFrameInRingBuffer();
     const int32 vpf = ValsPerFrameForTransferData();
@@ -1018,6 +1021,8 @@ ERR_CODE ZKSensor::Poll(int32* rawValues, double* scaledValues, int32 wanted)
     dev->ReadFromHW(false);
 
     XJRingBuffer& ring = dev->m_RingBuffer;
+    // The reader's order, as in TransferData.
+    dev->m_BufferWriteLock.Enter();
     ring.Lock(XJRingBuffer::kLockRead);
     int32 frames = 0;
     int32 startOffset = 0;
@@ -1027,6 +1032,10 @@ ERR_CODE ZKSensor::Poll(int32* rawValues, double* scaledValues, int32 wanted)
     }
     if (framesWanted < 0 || frames < framesWanted) {
         ring.Unlock(XJRingBuffer::kLockRead);
+        dev->m_BufferWriteLock.Leave();
+        if (m_LostConnectionText.load()) {
+            return ConnectionLostError();
+        }
         XJStringA text;
         text.Format("requested: %d, available: %d", int(wanted), int(frames * vpf));
         return m_SensorErrorMsg.SetError(ERR_NO_SENSORDATA_AVAILABLE, kLocation, text);
@@ -1050,17 +1059,23 @@ ERR_CODE ZKSensor::Poll(int32* rawValues, double* scaledValues, int32 wanted)
     int32 copied = 0;
     ring.Peek(m_TransferBuffer.data(), offset, len, &copied);
     ring.Unlock(XJRingBuffer::kLockRead);
+    dev->m_BufferWriteLock.Leave();
 
     // The conversion works on a copy of the time-stamp state that is then
     // dropped: polling does not move the time base of the transfers.
     int32 written = 0;
     ConvertFrames(*this, m_TransferBuffer.data(), copied, stamps, rawValues, scaledValues, wanted, &written, &clock);
+    // Polling takes nothing: the newest values of a gone link are in the
+    // caller's arrays, and the loss is reported with them.
+    if (m_LostConnectionText.load()) {
+        return ConnectionLostError();
+    }
     if (written < wanted) {
         XJStringA text;
         text.Format("requested: %d, converted: %d", int(wanted), int(written));
         return m_SensorErrorMsg.SetError(ERR_NO_SENSORDATA_AVAILABLE, kLocation, text);
     }
-    return LossOver(CollectErrors(false, true));
+    return DataCallResult(CollectErrors(false, true), false);
 }
 
 ERR_CODE ZKSensor::CheckDataConvPossible()
@@ -1092,6 +1107,18 @@ ERR_CODE ZKSensor::CheckDataConvPossible()
         return m_SensorErrorMsg.SetError(ERR_NO_SENSORDATA_AVAILABLE, kLocation, text);
     }
     return 0;
+}
+
+ERR_CODE ZKSensor::CheckDataConvForCall()
+{
+    const ERR_CODE code = CheckDataConvPossible();
+    if (code == 0 && !m_SensorErrorMsg.HasError()) {
+        return 0;
+    }
+    // Bytes that cannot be converted never reach the caller: after a loss
+    // the loss is the answer.
+    return DataCallResult(
+        m_SensorErrorMsg.HasError() ? ShowSensorError(__FILE__, __LINE__, "CheckDataConvPossible()") : code, false);
 }
 
 double ZKSensor::ErrorValueReplacement(int32 rawValue, int32 valueIndex)

@@ -358,7 +358,20 @@ ERR_CODE ZKSensor::Close()
     const ERR_CODE code = ReleaseInterfaces();
     m_CmdCloseExpected.store(false);
     m_DataCloseExpected.store(false);
-    m_LostConnectionText.store(nullptr);
+    if (const char* lost = m_LostConnectionText.exchange(nullptr)) {
+        // The close is what the loss asks for: its report, collected or
+        // not, ends with the connection and is no later call's result.
+        const bool pending = DropAsyncLines(ERR_HW_COMMUNICATION, lost);
+        const XJStringA held = m_SensorErrorMsg.GetText();
+        const bool collected = held.Find(lost) >= 0;
+        if (collected) {
+            m_SensorErrorMsg.Clear();
+        }
+        if (pending || collected) {
+            LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_NOTICE, kLocation, "Lost connection closed, report dropped: %s",
+                             lost);
+        }
+    }
     m_SensorOpen.store(false);
     LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, kLocation, "Leave, m_SensorOpen= false, returned %d", int(code));
     return code;
@@ -401,6 +414,8 @@ void ZKSensor::InterfaceClosed(HWInterface* source)
         const char* none = nullptr;
         m_LostConnectionText.compare_exchange_strong(none, text);
         m_SensorErrorMsgAsync.SetError(ERR_HW_COMMUNICATION, kLocation, text);
+        // A command waiting for its answer ends now, not after its time.
+        source->EndWaitsForLostLink();
     }
 }
 
@@ -422,6 +437,28 @@ ERR_CODE ZKSensor::LossOver(ERR_CODE result)
         return result;
     }
     return ConnectionLostError();
+}
+
+ERR_CODE ZKSensor::DataCallResult(ERR_CODE collected, bool valuesLeft)
+{
+    if (!m_LostConnectionText.load()) {
+        return collected;
+    }
+    if (!valuesLeft) {
+        return ConnectionLostError();
+    }
+    // Values lost before the link went are news beside what is left.
+    if (collected == ERR_WARNING) {
+        return collected;
+    }
+    // The loss itself, or what the gone port said on the way out: the
+    // values still buffered come first, the loss after them.
+    if (collected != ERR_NOERROR) {
+        LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_NOTICE, "ZKSensor::DataCallResult",
+                         "Values left after the link went, reported later: %s", m_SensorErrorMsg.GetText().c_str());
+        m_SensorErrorMsg.Clear();
+    }
+    return ERR_NOERROR;
 }
 
 void ZKSensor::SetInterfaceCloseExpected(int32 which, bool expected)

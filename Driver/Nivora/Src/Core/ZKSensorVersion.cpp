@@ -14,7 +14,8 @@ const char kModuleMarker = 0;
 const char* GetDriverVersionText()
 {
     // Built once; callers keep the pointer.
-    static const std::string text = std::string("5.5.0.400") + (sizeof(void*) == 8 ? " (64 Bit" : " (32 Bit") + ")";
+    static const std::string text =
+        std::string(NIVORA_VERSION_TEXT) + (sizeof(void*) == 8 ? " (64 Bit" : " (32 Bit") + ")";
     return text.c_str();
 }
 

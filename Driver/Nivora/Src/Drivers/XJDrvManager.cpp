@@ -55,15 +55,13 @@ void XJDrvManager::DRIVER::DrvReadThread(int mode)
         local.m_DuplicateMode = ERRMSG_APPEND;
         if (driver->PreReadData()) {
             driver->ReadData();
-            if (driver->DeviceGone() && !m_GoneReported) {
-                for (const std::unique_ptr<USER>& user : m_Users) {
-                    if (user->owner) {
-                        user->owner->InterfaceClosed(nullptr);
-                        m_GoneReported = true;
-                    }
-                }
+            // The last bytes of a device that went away are its users'
+            // before they learn of the loss, and the gone port's own
+            // errors come after it.
+            const bool gone = driver->DeviceGone() && !m_GoneReported;
+            if (!gone) {
+                driver->CheckError(local);
             }
-            driver->CheckError(local);
             for (const std::unique_ptr<USER>& user : m_Users) {
                 size_t len = 0;
                 double time = 0.0;
@@ -73,6 +71,15 @@ void XJDrvManager::DRIVER::DrvReadThread(int mode)
                     // The first user that receives data takes the errors along.
                     user->owner->DataReceived(data, len, time, local);
                 }
+            }
+            if (gone) {
+                for (const std::unique_ptr<USER>& user : m_Users) {
+                    if (user->owner) {
+                        user->owner->InterfaceClosed(nullptr);
+                        m_GoneReported = true;
+                    }
+                }
+                driver->CheckError(local);
             }
         }
         if (local.HasError()) {

@@ -75,8 +75,9 @@ int32 jfBlockNumber(const std::string& text)
 }
 
 // One pattern (or one per CR LF line) must match the whole value; a pattern
-// that does not compile, or that fails while matching, matches nothing.
-bool jfAnyPatternMatches(const json::Array& patterns, const XJStringA& value)
+// that does not compile (a count too large for the engine included), or that
+// fails while matching, matches nothing and is logged.
+bool jfAnyPatternMatches(UpdateFirmware& updater, const json::Array& patterns, const XJStringA& value)
 {
     for (const json::UnknownElement& element : patterns) {
         const std::string& text = jfString(element);
@@ -84,8 +85,18 @@ bool jfAnyPatternMatches(const json::Array& patterns, const XJStringA& value)
         for (;;) {
             const size_t end = text.find("\r\n", pos);
             const std::string pattern = text.substr(pos, end == std::string::npos ? std::string::npos : end - pos);
-            if (RegexMatch(value, jfText(pattern))) {
-                return true;
+            XJRegex regex;
+            if (regex.SetExpression(jfText(pattern), XJRegex_ECMAScript)) {
+                regex.SetSearchMode(0);
+                if (regex.Execute(value, 0)) {
+                    return true;
+                }
+            } else {
+                int code = XJRegexError_None;
+                regex.GetLastError(&code);
+                updater.Log(SENSORLOG_HIGH, XJLOG_ERROR, kJsonMatchLocation,
+                            "Invalid sensor_match pattern '%s' (regex error %d), matches nothing", pattern.c_str(),
+                            code);
             }
             if (end == std::string::npos) {
                 break;
@@ -235,7 +246,7 @@ ERR_CODE UpdateFirmware::CheckFileVersionAgaistSensorVersion(const ParamExchange
                     isArray = false;
                 }
                 if (isArray) {
-                    ok = jfAnyPatternMatches(*member, value);
+                    ok = jfAnyPatternMatches(updater, *member, value);
                 } else {
                     const json::Object& bounds = *member;
                     const json::UnknownElement* min = jfFind(bounds, "min");
@@ -245,7 +256,7 @@ ERR_CODE UpdateFirmware::CheckFileVersionAgaistSensorVersion(const ParamExchange
                          !(max && !jfString(*max).empty() && v > jfString(*max));
                 }
             } else {
-                ok = jfAnyPatternMatches(*member, value);
+                ok = jfAnyPatternMatches(updater, *member, value);
             }
             if (!ok) {
                 XJStringA text;

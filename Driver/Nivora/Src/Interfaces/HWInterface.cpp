@@ -508,6 +508,12 @@ void HWInterface::ResetTimerResolution()
 
 HWInterface::WaitStep HWInterface::WaitStepOnce(XJExactTimeDiff& timer, bool busyRead)
 {
+    // Nothing more comes over a lost link; the time used up ends the
+    // callers' retries as well.
+    if (m_LinkLost.load()) {
+        timer.Restart(0.0);
+        return WaitStep::TimedOut;
+    }
     if (!HasTimeLeft(timer)) {
         return WaitStep::TimedOut;
     }
@@ -795,6 +801,14 @@ void HWInterface::InterfaceClosed()
         m_Owner->InterfaceClosed(this);
     }
     LogHW(HWLOG_MIDDLE, XJLOG_TRACE, kLocation, "Leave");
+}
+
+void HWInterface::EndWaitsForLostLink()
+{
+    LogHW(HWLOG_MIDDLE, XJLOG_TRACE, "HWInterface::EndWaitsForLostLink", "this= %lpPtr", this);
+    m_LinkLost.store(true);
+    // A wait in progress sleeps on the data event: it wakes and sees the loss.
+    m_RingBuffer.GetDataEvent().Set();
 }
 
 bool HWInterface::StartReadThread(int priority, const char* name)

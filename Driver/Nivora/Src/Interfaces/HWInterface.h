@@ -6,9 +6,12 @@
 // Received bytes enter m_RingBuffer only through the owner's
 // ProcessReadDataToRingBuffer, under m_BufferWriteLock.
 //
-// Lock order: m_DeviceReadLock, then m_BufferWriteLock, then the ring
-// buffer's write lock and then its read lock. m_ErrorLock is the owner lock
-// of both error holders and is held only briefly.
+// Lock order, for the reader and for every caller alike: m_DeviceReadLock,
+// then m_BufferWriteLock, then the ring buffer's write lock and then its
+// read lock. A caller that needs the data lock while it counts or reads
+// frames (the frame layout changes under it) takes it before the read
+// lock, never inside. m_ErrorLock is the owner lock of both error holders
+// and is held only briefly.
 #pragma once
 
 #include "Base/ErrorMsg.h"
@@ -150,6 +153,10 @@ public:
 
     // Called by a subclass when the other side closed its connection.
     void InterfaceClosed();
+    // The owner's verdict on such a close: the link is gone for good. Every
+    // wait for its bytes, running or later, ends at once as a time-out.
+    void EndWaitsForLostLink();
+    bool IsLinkLost() const { return m_LinkLost.load(); }
 
     // The abort of the search that probes through this interface (null:
     // none). While it is set every wait for the device ends at once as a
@@ -190,6 +197,7 @@ protected:
     std::atomic<bool> m_ThreadActive{false};
     std::atomic<bool> m_ReportLineErrors{true};
     std::atomic<XJEvent*> m_AbortEvent{nullptr};
+    std::atomic<bool> m_LinkLost{false};
     XJThread m_ReadThread;
     XJLogFileList* m_HWLogs;
     HWSensorHooks* m_Owner;

@@ -148,6 +148,48 @@ TEST(XJRegex, InvalidPatternKeepsTheOldExpression)
     EXPECT_STREQ(out.c_str(), "kept");
 }
 
+// The engine adds the digits of a back-reference or a repetition count up
+// without a check: a count beyond int is refused before it sees it, and the
+// same digits where they are literal still compile. Repetitions that need
+// more states than the engine allows are refused at once, not after the
+// engine has built that many.
+TEST(XJRegex, OversizedCountsAreRefused)
+{
+    const struct {
+        const char* pattern;
+        int syntax;
+        int error;  // XJRegexError_None: compiles
+    } kCases[] = {
+        {"\\9999999999999999999", XJRegex_ECMAScript, XJRegexError_Backref},
+        {"(a)\\12345678901234567890123", XJRegex_ECMAScript, XJRegexError_Backref},
+        {"a{9999999999999999999}", XJRegex_ECMAScript, XJRegexError_BadBrace},
+        {"a{1,99999999999999999999}", XJRegex_ECMAScript, XJRegexError_BadBrace},
+        {"a\\{99999999999999999999\\}", XJRegex_Basic, XJRegexError_BadBrace},
+        {"a{2}b{0000000000000000000003}", XJRegex_ECMAScript, XJRegexError_None},
+        {"\\\\9999999999999999999", XJRegex_ECMAScript, XJRegexError_None},
+        {"[{9999999999999999999}]", XJRegex_ECMAScript, XJRegexError_None},
+        {"\\09999999999999999999", XJRegex_ECMAScript, XJRegexError_None},
+        {"\\{9999999999999999999", XJRegex_ECMAScript, XJRegexError_None},
+        {"a{99999999999999999999}", XJRegex_Basic, XJRegexError_None},
+        {"\\(a\\)\\19999999999999999999", XJRegex_Basic, XJRegexError_None},
+        {"a{384950351}", XJRegex_ECMAScript, XJRegexError_Space},
+        {"(a{1000}){1000}", XJRegex_ECMAScript, XJRegexError_Space},
+        {"x(ab|c{2}){3,40000}y", XJRegex_ECMAScript, XJRegexError_Space},
+        {"\\(a\\{1000\\}\\)\\{1000\\}", XJRegex_Basic, XJRegexError_Space},
+        {"(a{100}){100}", XJRegex_ECMAScript, XJRegexError_None},
+        {"[a{1000}]{1000}", XJRegex_ECMAScript, XJRegexError_None},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.pattern);
+        XJRegex re;
+        int code = XJRegexError_None;
+        EXPECT_EQ(re.SetExpression(XJStringA(c.pattern), c.syntax), c.error == XJRegexError_None);
+        re.GetLastError(&code);
+        EXPECT_EQ(code, c.error);
+    }
+    EXPECT_FALSE(RegexMatch(XJStringA("a"), XJStringA("\\9999999999999999999"), 0));
+}
+
 TEST(XJRegex, SyntaxAndMatchFlags)
 {
     XJRegex re(XJStringA("abc"), XJRegex_ECMAScript | XJRegex_ICase);

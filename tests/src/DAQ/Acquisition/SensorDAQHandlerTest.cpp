@@ -227,13 +227,28 @@ TEST_F(SensorDAQHandlerTest, ALostLinkStopsTheStreamAndShowsInTheStatus)
     ASSERT_TRUE(waitUntil([&] { return m_sink.samples().size() == 3; }));
     EXPECT_FALSE(handler->isConnectionLost());
     EXPECT_FALSE(status->toolStatus().testFlag(StatusBar::ToolStatusConnectionLost));
+    EXPECT_FALSE(status->statusText().startsWith(QStringLiteral("Connection lost"))) << "its message went with it";
     EXPECT_EQ(1, lost.count());
     handler->stopDAQ();
+
+    // Lost again, then closed: a message of another state stays.
+    fake().failEveryDataAvail(-7, "-7 (ERR_HW_COMMUNICATION): gone");
+    ASSERT_EQ(0, handler->startDAQ(0));
+    ASSERT_TRUE(waitUntil([&] { return handler->isConnectionLost(); }));
+    EXPECT_TRUE(status->statusText().startsWith(QStringLiteral("Connection lost")));
+    handler->stopService();
+    EXPECT_FALSE(status->toolStatus().testFlag(StatusBar::ToolStatusConnectionLost));
+    EXPECT_TRUE(status->statusText().isEmpty()) << status->statusText().toStdString();
+    status->setStatusText(QStringLiteral("Opening failed"), LogError, true, 0);
+    handler->stopService();
+    EXPECT_EQ(QStringLiteral("Opening failed"), status->statusText());
 }
 
 // Without the sensor's measuring range the driver hands on raw counts under
 // its length unit, with the raw range as the scaled one: such a channel is
-// described without a unit, and the status says so once.
+// described without a unit, and the status says so once. Under the unit
+// "auto" a channel that resolves far below the last shown digit of its
+// unit (picometre steps in mm) is shown in micrometres.
 TEST_F(SensorDAQHandlerTest, LengthChannelsTheDriverLeftUnscaledHaveNoUnit)
 {
     const struct {
@@ -248,6 +263,9 @@ TEST_F(SensorDAQHandlerTest, LengthChannelsTheDriverLeftUnscaledHaveNoUnit)
         {"delivered in mm", "mm", "mm", 0.0, 10.0, 0.0, 10.0, "mm"},
         {"no ranges given", "", "mm", 0.0, 0.0, 0.0, 0.0, "mm"},
         {"no length", "", "V", 0.0, 4095.0, 0.0, 4095.0, "V"},
+        {"picometre steps", "", "mm", -2147483648.0, 2147483391.0, -2.147483648, 2.147483391, "\u00b5m"},
+        {"micrometre steps in m", "", "m", 0.0, 1e7, 0.0, 1.0, "\u00b5m"},
+        {"16 bits over 10 mm", "", "mm", 0.0, 65535.0, 0.0, 10.0, "mm"},
     };
     StatusBar* status = StatusBar::instance();
     for (const auto& c : cases) {
@@ -274,7 +292,7 @@ TEST_F(SensorDAQHandlerTest, LengthChannelsTheDriverLeftUnscaledHaveNoUnit)
         ASSERT_EQ(0, handler->startDAQ(0));
         handler->stopDAQ();
         ASSERT_EQ(1, handler->channelInfos().valueChannelCount());
-        EXPECT_EQ(QString::fromLatin1(c.unit), handler->channelInfos().channelUnitText(0));
+        EXPECT_EQ(QString::fromUtf8(c.unit), handler->channelInfos().channelUnitText(0));
         const bool raw = std::string(c.unit).empty();
         EXPECT_EQ(raw ? 1 : 0, handler->unscaledChannelCount());
         EXPECT_EQ(raw, status->toolStatus().testFlag(StatusBar::ToolStatusSetupMissing));

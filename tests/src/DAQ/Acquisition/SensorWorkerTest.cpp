@@ -223,6 +223,45 @@ TEST_F(SensorWorkerTest, ReadsFailingForASecondEndTheRunOnce)
     EXPECT_FALSE(worker->connectionLostReported());
 }
 
+// Only a closed or failed link is a loss: a sensor that has no data yet (a
+// video signal not ready), times out or answers with an error keeps its run,
+// however long that lasts.
+TEST_F(SensorWorkerTest, ResultsOfALiveLinkNeverEndTheRun)
+{
+    const struct {
+        int code;
+        const char* text;
+    } kLive[] = {
+        {-13, "-13 (ERR_NO_SENSORDATA_AVAILABLE): SensorVQ::GetVideoSignal"},
+        {-8, "-8 (ERR_TIMEOUT_READING_FROM_SENSOR): no answer within 1500 ms"},
+        {-20, "-20 (ERR_NO_ANSWER_RECEIVED): ZKSensor::DataAvail"},
+        {-16, "-16 (ERR_SENSOR_ANSWER_ERROR): E21"},
+        {-23, "-23 (ERR_OVERFLOW): ZKSensor::TransferData"},
+    };
+    for (const auto& live : kLive) {
+        auto worker = makeWorker(1, 1.0);
+        worker->prepareWork();
+        QSignalSpy lost(worker.get(), &DAQWorkerSensor::connectionLost);
+        FakeNivora::Instance& fake = *FakeNivora::instance(m_sensor->handle());
+        fake.failEveryDataAvail(-7, "-7 (ERR_HW_COMMUNICATION): gone");
+        for (int i = 0; i < 9; ++i, m_now += 100.0)
+            worker->doWork();
+        fake.failEveryDataAvail(live.code, live.text);
+        for (int i = 0; i < 50; ++i, m_now += 100.0)
+            worker->doWork();
+        EXPECT_EQ(0, lost.count()) << live.text;
+        EXPECT_FALSE(worker->connectionLostReported()) << live.text;
+        // ...and it broke the count of the link's failures.
+        fake.failEveryDataAvail(-7, "-7 (ERR_HW_COMMUNICATION): gone");
+        for (int i = 0; i < 9; ++i, m_now += 100.0)
+            worker->doWork();
+        EXPECT_EQ(0, lost.count()) << live.text;
+        fake.failEveryDataAvail(0, "");
+    }
+    for (int code : {-3, -7, -24})
+        EXPECT_TRUE(DAQWorkerSensor::isLinkFailure(code)) << code;
+}
+
 // Run in its loop, the worker stops reading by itself.
 TEST_F(SensorWorkerTest, ALostLinkEndsTheLoop)
 {

@@ -55,7 +55,7 @@ TEST(BKTSettingsExportOverTheDriver, ExportedSettingsImportIntoTheSameController
         const QString written = QString::fromUtf8(file.readAll());
         file.close();
         EXPECT_TRUE(written.contains("### SoftwareVersion:1.040\r\n")) << written.toStdString();
-        EXPECT_TRUE(written.contains("S_Command=\"Set_IntegrationTime\" SP_Channel=3 SP_IntegrationTime=300"))
+        EXPECT_TRUE(written.contains("S_Command=\"Set_IntegrationTime\" SP_Channel=3 SP_IntegrationTime=6"))
             << written.toStdString();
 
         const size_t mark = device.Commands().size();
@@ -65,7 +65,7 @@ TEST(BKTSettingsExportOverTheDriver, ExportedSettingsImportIntoTheSameController
         const auto sentIntegrationTime = [&]() {
             const auto lines = device.Commands();
             for (size_t i = mark; i < lines.size(); ++i)
-                if (lines[i].find("INTEGRATIONTIME") != std::string::npos && lines[i].find("300") != std::string::npos)
+                if (lines[i] == "INTEGRATIONTIME CH03 6\r\n")
                     return true;
             return false;
         };

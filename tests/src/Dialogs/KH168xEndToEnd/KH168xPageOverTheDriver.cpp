@@ -160,3 +160,33 @@ TEST(KH168xPageOverTheDriver, BalancedPresetAndDistanceRangeLandInTheParameterBl
         sim.Kill();
     }
 }
+
+TEST(KH168xPageOverTheDriver, TheBandwidthListIsReadEntryByEntryFromTheSensor)
+{
+    sidebartest::ScopedSettingsFolder settings;
+    NivoraSim::ZKbusSensorSim sim;
+    std::string error;
+    ASSERT_TRUE(sim.LoadFile(std::string(NIVORA_ZKBUS_SENSOR_MAPS) + "/KH168x.txt", &error)) << error;
+    ASSERT_TRUE(sim.Start());
+    auto* wrapper = new NivoraQt::SensorInstance(43, 0);
+    const QVariantMap parameters{
+        {"IP_Interface", "RS232"}, {"IP_Port", QString::fromStdString(sim.PortPath())}, {"CP_BaseLevelTimeout", 600.0}};
+    QString text;
+    ASSERT_EQ(0, wrapper->openSensor(parameters, &text)) << text.toStdString();
+    ManagedSensorInstance managed(NivoraQt::SensorInfo(parameters, 200043), wrapper, 0);
+    {
+        SharedWidgetManager widgets;
+        DialogKH168x page(&managed, &widgets, nullptr);
+        page.resume();
+        ASSERT_TRUE(page.valuesLoaded());
+        page.rebuildCutoffFrequencyList();
+        // Selector 50070 runs from 1 to 10; each selected entry's text is 50064.
+        EXPECT_EQ(QStringList(
+                      {"20 kHz", "10 kHz", "5 kHz", "2 kHz", "1 kHz", "500 Hz", "200 Hz", "100 Hz", "50 Hz", "10 Hz"}),
+                  page.m_cutoffFrequencyTexts);
+        // The kept cutoff index 4 of 1..10 is the fourth entry.
+        EXPECT_EQ(QString("2 kHz"), page.form()->labelCurrentCutoffFrequency->text());
+    }
+    managed.close();
+    sim.Kill();
+}

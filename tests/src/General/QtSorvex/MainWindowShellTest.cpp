@@ -7,6 +7,7 @@
 
 #include "General/QtSorvex/ProgramStart.h"
 
+#include "DAQ/sensordaqhandler.h"
 #include "Dialogs/DAQ/daqplugin.h"
 #include "General/CLogMessageDisplay.h"
 #include "General/OverlayKombi.h"
@@ -19,6 +20,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -26,9 +28,11 @@
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QMimeData>
+#include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTimer>
@@ -466,25 +470,64 @@ TEST(MainWindowQuestions, QuitWithTheVideoModeOn)
     EXPECT_FALSE(window.isVisible());
 }
 
-// Closes the help box when it shows and keeps its text.
+// With the link gone the sensor cannot switch its video off: the close asks
+// nothing (the question would lie under the loss overlay) and disconnects.
+TEST(MainWindowQuestions, QuitAfterTheLinkIsGoneAsksNothing)
+{
+    WindowFixture f;
+    QtSorvex& window = f.open();
+    FakeNivora::onCommand("Get_PossibleVideoSignals", [](FakeNivora::Instance& in) {
+        in.setInt("SA_PossibleVideoSignalsCnt", 1);
+        in.setInt("SA_ChannelCnt", 1);
+        in.setText("SA_DisableVideoModeCmd", "S_Command=Set_VideoModeOff");
+        in.setText("SA_ReadSignalCmd", "S_Command=Get_VideoSignal");
+        return 0;
+    });
+    ASSERT_NE(nullptr, connectTo(window, serialSensor(kPRX4986)));
+    const int handle = FakeNivora::lastHandle();
+    window.show();
+    SignalOutputStream* stream = window.activeInstance()->getService<SignalOutputStream>();
+    ASSERT_NE(nullptr, stream);
+    FakeNivora::instance(handle)->failEveryDataAvail(-7, "-7 (ERR_HW_COMMUNICATION): closed unexpected!");
+    stream->startDAQ(0);
+    ASSERT_TRUE(waitFor([&]() { return stream->isConnectionLost(); }));
+
+    EXPECT_TRUE(window.close());
+    EXPECT_EQ(window.activeInstance(), nullptr);
+    const std::vector<std::string> names = FakeNivora::commandNames(handle);
+    EXPECT_EQ(std::find(names.begin(), names.end(), "Set_VideoModeOff"), names.end());
+}
+
+// Closes the help box when it shows and keeps its text, and where it lay
+// on the screen with its button.
 class HelpBoxCloser : public QObject {
 public:
     HelpBoxCloser()
     {
         connect(&m_timer, &QTimer::timeout, this, [this]() {
             for (QWidget* w : QApplication::topLevelWidgets()) {
-                auto* box = qobject_cast<QMessageBox*>(w);
-                if (box && box->isVisible()) {
-                    text = box->text();
-                    title = box->windowTitle();
-                    box->accept();
-                }
+                auto* box = qobject_cast<QDialog*>(w);
+                if (!box || !box->isVisible() || box->objectName() != QLatin1String("commandLineHelp"))
+                    continue;
+                const QLabel* label = box->findChild<QLabel*>();
+                const QPushButton* ok = box->findChild<QPushButton*>();
+                text = label ? label->text() : QString();
+                title = box->windowTitle();
+                frame = box->geometry();
+                if (ok && ok->isVisible())
+                    button = QRect(ok->mapToGlobal(QPoint(0, 0)), ok->size());
+                const QString artifacts = QCoreApplication::applicationDirPath() + "/../test-artifacts/MainWindow";
+                QDir().mkpath(artifacts);
+                box->grab().save(artifacts + "/command-line-help.png");
+                box->accept();
             }
         });
         m_timer.start(20);
     }
     QString text;
     QString title;
+    QRect frame;
+    QRect button;
 
 private:
     QTimer m_timer;
@@ -509,6 +552,11 @@ TEST(ProgramCommandLine, HelpBoxThenTheStart)
         HelpBoxCloser closer;
         processCommandLine(QStringList{"/opt/Sorvex/Sorvex"} + row.arguments, window);
         EXPECT_EQ(closer.title, QStringLiteral("Command line help")) << row.name;
+        // The 59 lines scroll in a box that fits the screen, with its button.
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        EXPECT_TRUE(screen.contains(closer.frame)) << row.name;
+        EXPECT_TRUE(closer.frame.contains(closer.button)) << row.name;
+        EXPECT_FALSE(closer.button.isEmpty()) << row.name;
         EXPECT_EQ(closer.text.count(QStringLiteral("\r\n")), row.lines) << row.name;
         EXPECT_TRUE(closer.text.endsWith(QStringLiteral("\r\n"))) << row.name;
         // Nothing after the help switch is looked at.

@@ -197,6 +197,9 @@ TEST_P(LostConnectionWindow, TheLossShowsAtOnceAndTheSensorConnectsAgain)
     emit SignalManager::instance()->requestSensorDisconnect(QStringLiteral("disconnect"));
     ASSERT_TRUE(waitFor([&]() { return window->activeInstance() == nullptr && window->pages().size() == 1; }));
     EXPECT_FALSE(status->toolStatus().testFlag(StatusBar::ToolStatusConnectionLost));
+    // The loss went with its connection: its lasting message too.
+    EXPECT_FALSE(status->statusText().startsWith(QStringLiteral("Connection lost")))
+        << status->statusText().toStdString();
     EXPECT_TRUE(shownOverlayTexts(*window).isEmpty());
 
     // The sensor back (here: a new one where it was) plots again.
@@ -264,6 +267,70 @@ TEST_F(HeldOpenWindow, ASensorWithoutItsSetUpShowsRawCountsWithoutAUnit)
     EXPECT_FALSE(status->toolStatus().testFlag(StatusBar::ToolStatusSetupMissing));
     window.reset();
     sim.Stop();
+}
+
+}  // namespace LostConnectionWindowTest
+
+namespace LostConnectionWindowTest {
+
+// A port that is not there: the three open attempts fail. The status says
+// so and names the port; the status log shows the driver's reason whole.
+using FailedOpenWindow = WindowOnTheDriver;
+
+TEST_F(FailedOpenWindow, TheStatusNamesThePortThatDidNotOpen)
+{
+    const QString port = QStringLiteral("/dev/ttyNoSuchPort7");
+    auto window = std::make_unique<QtSorvex>();
+    window->resize(1280, 800);
+    window->show();
+    window->connectFromCommandLine({QStringLiteral("/opt/Sorvex/Sorvex"), QStringLiteral("/Nivora=PRX4986"),
+                                    QStringLiteral("IP_Interface=RS232"), QStringLiteral("IP_Port=") + port,
+                                    QStringLiteral("IP_Baudrate=115200")});
+    StatusBar* status = StatusBar::instance();
+    const QString said = QStringLiteral("Opening failed:: lumiTRAK PRX4986 on port ") + port + QStringLiteral(": -2");
+    ASSERT_TRUE(waitFor([&]() { return status->statusText().startsWith(said); }, 30000))
+        << status->statusText().toStdString();
+    EXPECT_EQ(nullptr, window->activeInstance());
+    EXPECT_EQ(LogError, status->currentMessageType());
+    // The status line shows that much of it.
+    auto* shown = status->findChild<QLabel*>(QStringLiteral("statusText"));
+    ASSERT_NE(nullptr, shown);
+    EXPECT_TRUE(shown->text().startsWith(said.left(said.size() - 4))) << shown->text().toStdString();
+    // The loading panel has faded out.
+    EXPECT_TRUE(waitFor([&]() { return shownOverlayTexts(*window).isEmpty(); }));
+    const QString artifacts = QStringLiteral(SORVEX_ARTIFACT_DIR);
+    QDir().mkpath(artifacts);
+    window->grab().save(artifacts + QStringLiteral("/failed-open.png"));
+
+    // The status log shows the driver's reason whole: its row is as tall as
+    // the wrapped text needs.
+    auto* table = status->findChild<QTableWidget*>(QStringLiteral("logMessageDisplayTable"));
+    ASSERT_NE(nullptr, table);
+    ASSERT_TRUE(waitFor([&]() { return table->rowCount() > 0 && table->window()->isVisible(); }));
+    QTableWidgetItem* message = nullptr;
+    ASSERT_TRUE(waitFor([&]() {
+        for (int row = table->rowCount() - 1; row >= 0 && !message; --row) {
+            QTableWidgetItem* item = table->item(row, 3);
+            if (item && item->text().startsWith(QStringLiteral("-2 (ERR_CANNOT_OPEN)")) && item->text().contains(port))
+                message = item;
+        }
+        return message != nullptr;
+    }));
+    table->scrollToItem(message);
+    runFor(300);
+    const QRect cell = table->visualItemRect(message);
+    const QRect needed = table->fontMetrics().boundingRect(QRect(0, 0, cell.width() - 8, 10000),
+                                                           Qt::TextWordWrap | Qt::AlignLeft, message->text());
+    EXPECT_GE(cell.height(), needed.height()) << message->text().toStdString();
+    table->window()->grab().save(artifacts + QStringLiteral("/failed-open-log.png"));
+
+    // The next connect takes the failure back.
+    window->connectFromCommandLine({QStringLiteral("/opt/Sorvex/Sorvex"), QStringLiteral("/Nivora=PRX4986"),
+                                    QStringLiteral("IP_Interface=RS232"), QStringLiteral("IP_Port=/dev/ttyNoSuchPort8"),
+                                    QStringLiteral("IP_Baudrate=115200")});
+    ASSERT_TRUE(waitFor([&]() { return status->statusText().contains(QStringLiteral("ttyNoSuchPort8")); }, 30000));
+    EXPECT_FALSE(status->statusText().contains(port));
+    window.reset();
 }
 
 }  // namespace LostConnectionWindowTest

@@ -6,6 +6,8 @@
 
 #include "AsciiSensorSim.h"
 
+#include "DAQ/xjdatabuffer.h"
+#include "Dialogs/DAQ/daqplugin.h"
 #include "Dialogs/Info/infodialog.h"
 #include "Support/ProgramTestSupport.h"
 
@@ -18,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -75,6 +78,42 @@ TEST(SettingsExportWindow, APRK8836ExportsItsSetupRecordAndReadsItBack)
     EXPECT_TRUE(written.contains("S_Command=\"Set_ROI\" SP_ROIStart=100.0 SP_ROIEnd=2500.5")) << written.toStdString();
     info->setImportFileName(path);
     EXPECT_TRUE(info->isImportCompatible());
+
+    // Written back, the record leaves what the sensor sends as it was: its
+    // output command sets the timestamp alone (the module keeps its
+    // temperature output, as the simulator here does), and the window still
+    // decodes timestamp, temperature and distance.
+    EXPECT_TRUE(written.contains("SP_OutputAdditionalTemperature_RS422=1")) << written.toStdString();
+    sim.SetEntry("set", "OUTADD_RS422", "OUTADD_TS");
+    sim.SetEntry("answer", "OUTADD_TS", "TIMESTAMP");
+    sim.SetEntry("answer", "TEMPOUT", "TEMPERATURE");
+    sim.SetEntry("stream", "outputs", "OUTADD_TS TEMPOUT DISTOUT");
+    auto channelNames = [&window]() {
+        QStringList names;
+        const ChannelInfos& infos = window->measurementPage()->dataBuffer()->channelInfos();
+        for (int i = 0; i < infos.valueChannelCount(); ++i)
+            names << infos.channelName(i);
+        return names;
+    };
+    auto distance = [&window]() {
+        const XJDataBuffer* buffer = window->measurementPage()->dataBuffer();
+        const int c = buffer->channelInfos().valueChannelCount() - 1;
+        return buffer->sampleCount() > 0 && c >= 0 ? buffer->valueAt(buffer->sampleCount() - 1, c) : -1.0;
+    };
+    ASSERT_NE(nullptr, window->measurementPage());
+    ASSERT_TRUE(waitProcessingEvents([&]() { return distance() == 2500.0; }, 20000)) << distance();
+    const QStringList before = channelNames();
+    EXPECT_EQ(3, before.size()) << before.join('|').toStdString();
+    const size_t mark = sim.Commands().size();
+    info->startImport();
+    waitProcessingEvents([]() { return false; }, 3000);
+    const std::vector<std::string> all = sim.Commands();
+    const std::vector<std::string> sent(all.begin() + long(mark), all.end());
+    EXPECT_NE(std::find(sent.begin(), sent.end(), std::string("OUTADD_RS422 TIMESTAMP\r\n")), sent.end());
+    ASSERT_TRUE(waitProcessingEvents([&]() { return channelNames() == before && distance() == 2500.0; }, 20000))
+        << channelNames().join('|').toStdString() << " " << distance();
+    waitProcessingEvents([]() { return false; }, 1000);
+    EXPECT_EQ(2500.0, distance()) << "the distance decodes as the distance";
 
     window.reset();
     QLocale::setDefault(locale);

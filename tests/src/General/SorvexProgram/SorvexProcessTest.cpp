@@ -58,13 +58,13 @@ public:
     }
     // Ends a running program as a service stop would, once its settings
     // file is there (written while the window is built).
-    int terminate()
+    int terminate(int signal = SIGTERM)
     {
         for (int i = 0; i < 600 && !QFileInfo::exists(iniPath()); ++i)
             QThread::msleep(50);
         // Into its event loop.
         QThread::msleep(1500);
-        ::kill(pid_t(m_process.processId()), SIGTERM);
+        ::kill(pid_t(m_process.processId()), signal);
         return finish();
     }
     int finish()
@@ -103,6 +103,17 @@ TEST(SorvexProcess, UnknownDashOptionEndsWithOne)
         ASSERT_TRUE(sorvex.start({QString::fromLatin1(option)}));
         EXPECT_EQ(sorvex.finish(), 1) << option;
         EXPECT_TRUE(sorvex.output().contains(QStringLiteral("x"))) << option;
+    }
+}
+
+// The help box is a loop of its own before the window shows: a request to
+// end reaches the program there too, and the window never shows.
+TEST(SorvexProcess, TerminationSignalsEndTheProgramDuringTheHelpBox)
+{
+    for (int signal : {SIGTERM, SIGINT}) {
+        SorvexProcess sorvex;
+        ASSERT_TRUE(sorvex.start({QStringLiteral("/HELP")}));
+        EXPECT_EQ(sorvex.terminate(signal), 0) << signal << sorvex.output().toStdString();
     }
 }
 

@@ -74,6 +74,21 @@ TEST(AsciiPromptHttpVideo, VideoPacketsFollowTheirPeriodWhileEnabled)
     }
     EXPECT_EQ(out, NivoraSim::SerialVideoPacket(0, 8) + NivoraSim::SerialVideoPacket(1, 8));
 
+    // A pace in lines a second: at 40 frames a second, 10 lines are one
+    // every 4 frames; before the stream runs, none.
+    script.entries["video"].erase("every");
+    script.entries["video"]["persecond"] = "10";
+    out.clear();
+    for (uint64_t f = 0; f < 8; ++f) {
+        NivoraSim::AppendStreamVideo(script, f, out);
+    }
+    EXPECT_TRUE(out.empty());
+    script.streamRate = 40.0;
+    for (uint64_t f = 0; f < 8; ++f) {
+        NivoraSim::AppendStreamVideo(script, f, out);
+    }
+    EXPECT_EQ(out, NivoraSim::SerialVideoPacket(0, 8) + NivoraSim::SerialVideoPacket(1, 8));
+
     // Video in network packets only: none on the serial line, unless asked.
     NivoraSim::AsciiScript net;
     net.entries["video"]["every"] = "1";

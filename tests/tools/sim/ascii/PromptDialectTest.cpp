@@ -60,4 +60,52 @@ TEST(PromptDialect, EchoBodyStateAndFaults)
     EXPECT_FALSE(dialect->Answer(script, "RESET\r\n", answer));
 }
 
+// Per-channel rows keep what a setting line writes; a joined answer and a
+// listing follow the keys they name.
+TEST(PromptDialect, RowsAndJoinsAnswerTheStateTheCommandsSet)
+{
+    AsciiScript script;
+    script.dialect = "prompt";
+    script.entries["answer"]["GAIN"] = "\r\nGAIN CH01 1\r\nGAIN CH02 2";
+    script.entries["rows"]["GAIN"] = "1";
+    script.entries["answer"]["STATUS"] = "\r\nSTATUS CH01 MEASURE\r\nSTATUS CH02 AUTOGAIN";
+    script.entries["rows"]["STATUS"] = "0";
+    script.entries["answer"]["DISTOUT"] = "DIST1";
+    script.entries["answer"]["OUTADD_RS422"] = "TIMESTAMP TEMPERATURE";
+    script.entries["set"]["OUTADD_RS422"] = "OUTADD_RS422";
+    script.entries["join"]["GETOUTINFO_RS422"] = "DISTOUT OUTADD_RS422";
+    script.entries["print"]["PRINT"] = "OUTADD_RS422 GETOUTINFO_RS422";
+    const auto dialect = NivoraSim::MakeAsciiDialect("prompt");
+    ASSERT_NE(dialect, nullptr);
+    struct Case {
+        const char* line;
+        const char* answer;
+    };
+    const Case cases[] = {
+        {"GAIN CH02\r\n", "GAIN\r\nGAIN CH02 2\r\n->"},
+        {"GAIN CH02 5\r\n", "GAIN\r\n->"},
+        {"GAIN CH02\r\n", "GAIN\r\nGAIN CH02 5\r\n->"},
+        {"GAIN ALL\r\n", "GAIN\r\nGAIN CH01 1\r\nGAIN CH02 5\r\n->"},
+        {"GAIN ALL 3\r\n", "GAIN\r\n->"},
+        {"GAIN\r\n", "GAIN\r\nGAIN CH01 3\r\nGAIN CH02 3\r\n->"},
+        {"GAIN CH09 3\r\n", "GAIN E102 Wrong parameter\r\n->"},
+        {"GAIN CH09\r\n", "GAIN E102 Wrong parameter\r\n->"},
+        {"STATUS CH02 MEASURE\r\n", "STATUS\r\nSTATUS CH02 AUTOGAIN\r\n->"},
+        {"STATUS CH02\r\n", "STATUS\r\nSTATUS CH02 AUTOGAIN\r\n->"},
+        {"GETOUTINFO_RS422\r\n", "GETOUTINFO_RS422 DIST1 TIMESTAMP TEMPERATURE\r\n->"},
+        {"OUTADD_RS422 NONE\r\n", "OUTADD_RS422\r\n->"},
+        {"GETOUTINFO_RS422\r\n", "GETOUTINFO_RS422 DIST1\r\n->"},
+        {"PRINT ALL\r\n", "PRINT OUTADD_RS422 NONE\r\nGETOUTINFO_RS422 DIST1\r\n->"},
+    };
+    for (const Case& c : cases) {
+        std::string answer;
+        EXPECT_TRUE(dialect->Answer(script, c.line, answer)) << c.line;
+        EXPECT_EQ(answer, c.answer) << c.line;
+    }
+    script.entries["answer"]["DISTOUT"] = "NONE";
+    std::string answer;
+    EXPECT_TRUE(dialect->Answer(script, "GETOUTINFO_RS422\r\n", answer));
+    EXPECT_EQ(answer, "GETOUTINFO_RS422 NONE\r\n->") << "nothing selected";
+}
+
 }  // namespace

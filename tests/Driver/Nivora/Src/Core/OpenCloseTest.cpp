@@ -1,5 +1,6 @@
 #include "TestSensor.h"
 
+#include "Base/XJExactTime.h"
 #include "Src/Core/ZKSensor.h"
 #include "Support/FakeHWInterface.h"
 #include "Support/LogCapture.h"
@@ -418,10 +419,80 @@ TEST_F(OpenCloseTest, TheLossIsKeptBeforeItIsReported)
     EXPECT_TRUE(kept) << "the loss was kept only after its report";
     int32 values = 0;
     for (int call = 0; call < 2; ++call) {
-        EXPECT_EQ(m_Sensor->DataAvail(values), ERR_HW_COMMUNICATION) << call;
+        EXPECT_EQ(m_Sensor->DataAvail(values), ERR_HW_COMMUNICATION)
+            << call << ": " << OpenText(m_Sensor->m_SensorErrorMsg);
         EXPECT_TRUE(Contains(OpenText(m_Sensor->m_SensorErrorMsg), "Hardware interface was closed unexpected!"))
             << call;
     }
+}
+
+// Closing is what a loss asks for: its report ends with the connection,
+// whether a call took it or not, and is no result of what follows (the
+// release switches the log off, which collects errors).
+TEST_F(OpenCloseTest, TheCloseEndsTheReportOfALoss)
+{
+    for (const bool taken : {false, true}) {
+        ParamExchange p = Params();
+        ASSERT_EQ(m_Sensor->Open(p), 0) << taken;
+        Fake()->SimulateClose();
+        int32 values = 0;
+        if (taken) {
+            EXPECT_EQ(m_Sensor->DataAvail(values), ERR_HW_COMMUNICATION);
+        }
+        EXPECT_EQ(m_Sensor->Close(), 0) << taken;
+        ParamExchange loggingOff;
+        loggingOff.SetParameter("IP_EnableLogging", int32_t(0), true);
+        EXPECT_EQ(m_Sensor->EnableLogging(loggingOff), 0) << taken << ": " << OpenText(m_Sensor->m_SensorErrorMsg);
+        XJStringA text;
+        EXPECT_EQ(m_Sensor->GetError(text), 0) << taken << ": " << text.c_str();
+    }
+    // An error of another kind is still there after the close.
+    ParamExchange p = Params();
+    ASSERT_EQ(m_Sensor->Open(p), 0);
+    m_Sensor->m_SensorErrorMsgAsync.SetError(ERR_WARNING, "test", "kept");
+    Fake()->SimulateClose();
+    EXPECT_EQ(m_Sensor->Close(), 0);
+    XJStringA text;
+    EXPECT_EQ(m_Sensor->GetError(text), ERR_WARNING);
+    EXPECT_EQ(std::string(text.c_str()), "-26 (ERR_WARNING): test, kept");
+}
+
+// A wait for the device's bytes, running or begun later, ends as soon as
+// the link is lost, long before its time, with that time used up.
+TEST_F(OpenCloseTest, ALostLinkEndsTheWaitsForItsBytes)
+{
+    ParamExchange p = Params();
+    ASSERT_EQ(m_Sensor->Open(p), 0);
+    struct Wait {
+        int result = 0;
+        double left = 0.0;
+        double ms = 0.0;
+    };
+    const auto waitForBytes = [this](Wait& w) {
+        XJExactTimeDiff clock;
+        char bytes[16];
+        int read = 0;
+        w.left = 60000.0;
+        w.result = Fake()->ReadData(bytes, int(sizeof bytes), &read, &w.left, false);
+        w.ms = clock.GetTimeDiff();
+    };
+    Wait running;
+    std::thread waiter([&] { waitForBytes(running); });
+    Fake()->SimulateClose();
+    waiter.join();
+    Wait later;
+    waitForBytes(later);
+    for (const Wait* w : {&running, &later}) {
+        EXPECT_EQ(w->result, ERR_TIMEOUT_READING_FROM_SENSOR);
+        EXPECT_LT(w->ms, 30000.0);
+        EXPECT_LE(w->left, 0.0);
+    }
+    // A close the sensor expected ends nothing.
+    EXPECT_EQ(m_Sensor->Close(), 0);
+    ASSERT_EQ(m_Sensor->Open(p), 0);
+    m_Sensor->SetInterfaceCloseExpected(2, true);
+    Fake()->SimulateClose();
+    EXPECT_FALSE(Fake()->IsLinkLost());
 }
 
 TEST_F(OpenCloseTest, TwoInterfacesReportWhichOneClosed)

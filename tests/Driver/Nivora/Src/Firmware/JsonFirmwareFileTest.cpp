@@ -103,6 +103,20 @@ TEST_F(JsonFirmwareFile, EqualRefusalsOfTwoAlternativesAreReportedOnce)
     EXPECT_EQ(error.find(line, error.find(line) + 1), std::string::npos) << error;
 }
 
+// A count too large for the regular-expression engine (back-reference or
+// repetition) is a pattern that does not compile: it matches nothing, the
+// other patterns of the list still count.
+TEST_F(JsonFirmwareFile, PatternWithOversizedCountMatchesNothing)
+{
+    for (const char* bad : {"\\\\9999999999999999999", "ZK-7{99999999999999999999}"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_EQ(Prepare(JsonFile(Step(), std::string("[{\"name\": [\"") + bad + "\"]}]")), -1);
+        const std::string error = Error();
+        EXPECT_NE(error.find("Sensor name 'ZK-77' not supported by this firmware file"), std::string::npos) << error;
+        EXPECT_EQ(Prepare(JsonFile(Step(), std::string("[{\"name\": [\"") + bad + "\", \"ZK-7.\"]}]")), 0) << Error();
+    }
+}
+
 TEST_F(JsonFirmwareFile, AcceptedFileGivesPartsAndSortedVersionTexts)
 {
     const std::string content =

@@ -381,10 +381,11 @@ ERR_CODE SensorSilvarnPRK::ApplySensorParams(ParamExchange& parameters)
             if (!applyBits({{timestamp.c_str(), oAddTimestamp, "oAddTimestamp"}})) {
                 return m_SensorErrorMsg.GetErrorCode();
             }
-            if (set && !m_SendsAdditionalTemperature) {
-                // The flag was not sent: the module keeps its temperature off.
-                ClearBit(oAddTemperature, "oAddTemperature", classFuncParam.c_str());
-            } else if (!applyBits({{temperature.c_str(), oAddTemperature, "oAddTemperature"}})) {
+            // Also where the model's command sends no temperature keyword (the
+            // PRK8836): its module keeps the temperature output as the flag
+            // describes it, so a setup read back and written again leaves the
+            // frame as it was.
+            if (!applyBits({{temperature.c_str(), oAddTemperature, "oAddTemperature"}})) {
                 return m_SensorErrorMsg.GetErrorCode();
             }
             if (command == "Get_OutputInfo_RS422" &&

@@ -23,10 +23,7 @@ SensorPRK8836::SensorPRK8836(XJLogFileList& parentLogs) : SensorSilvarnPRK(paren
 
 SensorPRK8836::~SensorPRK8836() = default;
 
-SensorPRK1266::SensorPRK1266(XJLogFileList& parentLogs) : SensorSilvarnPRK(parentLogs)
-{
-    m_SendsAdditionalTemperature = true;
-}
+SensorPRK1266::SensorPRK1266(XJLogFileList& parentLogs) : SensorSilvarnPRK(parentLogs) {}
 
 SensorPRK1266::~SensorPRK1266() = default;
 

@@ -83,11 +83,6 @@ public:
     std::atomic<int32> m_PresetMode{-1};
 
 protected:
-    // Whether Set_OutputAdditional_RS422 sends the temperature flag (the
-    // PRK1266 does); without it the cached selection keeps the temperature
-    // off, as the module does.
-    bool m_SendsAdditionalTemperature = false;
-
     // The parameter text of the family's commands; false when the command
     // is not one of them (the base builds it).
     bool BuildFamilyParameters(ParamExchange& params, const XJStringA& name, XJStringA& text);

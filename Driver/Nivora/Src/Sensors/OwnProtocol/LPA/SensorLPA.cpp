@@ -179,6 +179,7 @@ ERR_CODE SensorLPA::Open(ParamExchange& params)
     m_SerialStreamRunning = false;
     m_DataBuf.Empty(true);
     m_DataBufStart = 0;
+    ResetJsonScan();
     for (XJStringA& label : m_AxisLabels) {
         label.Empty();
     }
@@ -607,6 +608,7 @@ ERR_CODE SensorLPA::ClearDataHWDevBuffers(bool clearHWDevice)
                          "Remove whole m_DataBuf (%d bytes)", m_DataBuf.GetLength());
         m_DataBuf.Empty(true);
         m_DataBufStart = 0;
+        ResetJsonScan();
         m_SampleBatch.clear();
     }
     return ZKSensor::ClearDataHWDevBuffers(clearHWDevice);

@@ -167,6 +167,14 @@ public:
     // it consumed; ProcessReadDataToRingBuffer compacts once per block.
     bool MoveBinaryDataToRingbuffer(HWInterface* source, double receiveTime);
     bool MoveJSONDataToRingbuffer(HWInterface* source, double receiveTime, bool& noFurtherSample);
+    // Consumes count bytes of m_DataBuf, keeping what the JSON search knows
+    // about the bytes behind them.
+    void DropJsonBytes(int32 count);
+    void ResetJsonScan();
+    void ReportJsonBytesLost(const char* location, int32 count);
+    // A JSON sample is a few hundred bytes; a line that holds none in this
+    // many is noise (a wrong baud rate, say), not a sample still arriving.
+    static constexpr int32 kJsonSampleLimit = 65536;
     bool MoveWebSocketDataToRingbuffer(const void* data, int32 length, HWInterface* source, double receiveTime);
     void ConvertSample(SampleRecord& record, const uint8* bytes, int32 start);
     // The samples of a block go to the ring buffer together: one hand-over
@@ -217,6 +225,10 @@ public:
     // data interface's buffer-write lock); consumed from m_DataBufStart.
     XJBinaryBuffer m_DataBuf;
     int32 m_DataBufStart = 0;
+    // Bytes from m_DataBufStart on that hold no "data" key, and no NUL,
+    // as far as the JSON search has looked.
+    int32 m_JsonNoKeyBytes = 0;
+    int32 m_JsonNoNulBytes = 0;
     // Samples of the block being processed (reader thread, same lock).
     std::vector<uint8> m_SampleBatch;
     // Whether sample lines are logged, asked once per block.

@@ -14,6 +14,7 @@
 #include "Src/Core/FrameDecoders.h"
 #include "Src/Interfaces/HWInterface.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -449,35 +450,72 @@ void SensorLPA::ConvertSample(SampleRecord& record, const uint8* bytes, int32 st
                      corrected[2], matcher, distance, int(record.used));
 }
 
+void SensorLPA::DropJsonBytes(int32 count)
+{
+    m_DataBufStart += count;
+    m_JsonNoKeyBytes = std::max<int32>(0, m_JsonNoKeyBytes - count);
+    m_JsonNoNulBytes = std::max<int32>(0, m_JsonNoNulBytes - count);
+}
+
+void SensorLPA::ResetJsonScan()
+{
+    m_JsonNoKeyBytes = 0;
+    m_JsonNoNulBytes = 0;
+}
+
+void SensorLPA::ReportJsonBytesLost(const char* location, int32 count)
+{
+    LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_WARNING, location, "No json sample in %d bytes, dropped", int(count));
+    if (m_FirstData.load() == 0) {
+        XJStringA text;
+        text.Format("Synchronization lost: %d bytes.", int(count));
+        m_SensorErrorMsgAsync.SetError(ERR_WARNING, location, text);
+    }
+}
+
 bool SensorLPA::MoveJSONDataToRingbuffer(HWInterface* source, double receiveTime, bool& noFurtherSample)
 {
     static const char* const kLocation = "SensorLPA::MoveJSONDataToRingbuffer";
     static const char kDataKey[] = "\"data\":";
+    const int32 keyLength = int32(sizeof(kDataKey) - 1);
     const char* all = m_DataBuf.c_str();
     const int32 length = m_DataBuf.GetLength();
     const char* begin = all + m_DataBufStart;
     const char* end = all + length;
-    const void* found = memmem(begin, size_t(end - begin), kDataKey, sizeof(kDataKey) - 1);
+    // Only bytes not searched by an earlier pass are searched again: a line
+    // that never completes a sample costs its length once, not per block.
+    const char* keyFrom = begin + std::max<int32>(0, m_JsonNoKeyBytes - (keyLength - 1));
+    const void* found = memmem(keyFrom, size_t(end - keyFrom), kDataKey, size_t(keyLength));
     if (!found) {
         // Bytes up to the last NUL can belong to no sample (a sample ends at
         // its first NUL, "data" before it): dropped, so that a line without
         // samples does not pile up.
-        for (const char* p = end; p > begin; --p) {
+        const char* nulFrom = begin + m_JsonNoNulBytes;
+        for (const char* p = end; p > nulFrom; --p) {
             if (p[-1] == '\0') {
                 LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_NOTICE, kLocation, "No json sample in %d bytes, dropped",
                                  int(p - begin));
-                m_DataBufStart += int32(p - begin);
+                DropJsonBytes(int32(p - begin));
                 break;
             }
         }
+        // Nor can bytes further back than the longest sample from the end.
+        const int32 rest = length - m_DataBufStart;
+        if (rest > kJsonSampleLimit) {
+            ReportJsonBytesLost(kLocation, rest - kJsonSampleLimit);
+            DropJsonBytes(rest - kJsonSampleLimit);
+        }
+        m_JsonNoKeyBytes = m_JsonNoNulBytes = length - m_DataBufStart;
         noFurtherSample = true;
         return true;
     }
     const char* key = static_cast<const char*>(found);
-    while (begin < key && (*begin == ' ' || *begin == '\t' || *begin == '\r' || *begin == '\n')) {
-        ++begin;
+    const char* trimmed = begin;
+    while (trimmed < key && (*trimmed == ' ' || *trimmed == '\t' || *trimmed == '\r' || *trimmed == '\n')) {
+        ++trimmed;
     }
-    m_DataBufStart = int32(begin - all);
+    DropJsonBytes(int32(trimmed - begin));
+    begin = trimmed;
     // The brace that opens the object holding "data".
     int32 depth = 0;
     const char* open = nullptr;
@@ -495,11 +533,23 @@ bool SensorLPA::MoveJSONDataToRingbuffer(HWInterface* source, double receiveTime
         const int32 before = int32(open - begin);
         LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_NOTICE, kLocation, "Text before json data (%d bytes) dropped",
                          int(before));
-        m_DataBufStart += before;
+        DropJsonBytes(before);
         begin = open;
     }
-    const char* nul = static_cast<const char*>(std::memchr(begin, 0, size_t(end - begin)));
+    m_JsonNoKeyBytes = int32(key - begin);
+    const char* nulFrom = begin + m_JsonNoNulBytes;
+    const char* nul = static_cast<const char*>(std::memchr(nulFrom, 0, size_t(end - nulFrom)));
     if (!nul || nul == begin) {
+        m_JsonNoNulBytes = nul ? 0 : int32(end - begin);
+        if (end - begin > kJsonSampleLimit) {
+            // Longer than any sample: no sample starts before this key, nor
+            // further back than the longest sample from the end.
+            const int32 drop = std::max(int32(key + keyLength - begin), int32(end - begin) - kJsonSampleLimit);
+            ReportJsonBytesLost(kLocation, drop);
+            DropJsonBytes(drop);
+            m_JsonNoKeyBytes = 0;
+            return true;
+        }
         noFurtherSample = true;
         return true;
     }
@@ -515,7 +565,8 @@ bool SensorLPA::MoveJSONDataToRingbuffer(HWInterface* source, double receiveTime
         LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_ERROR, kLocation, "At %s caught json::Exception: %s", kLocation,
                          e.what());
     }
-    m_DataBufStart += textLength + 1;
+    DropJsonBytes(textLength + 1);
+    ResetJsonScan();
     return result;
 }
 
@@ -775,6 +826,7 @@ ERR_CODE SensorLPA::OpenDataSocket(ParamExchange& params, double*)
         XJAutoLock lock(data->m_BufferWriteLock);
         m_DataBuf.Empty(true);
         m_DataBufStart = 0;
+        ResetJsonScan();
     }
     ParamExchange local;
     local.CopyParameters(params, true);

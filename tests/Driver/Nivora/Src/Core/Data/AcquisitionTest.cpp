@@ -180,15 +180,26 @@ TEST(AcquisitionTest, ALinkLostDuringADataCallIsItsOnlyReport)
     static_cast<HungUpInterface*>(path.dev)->hungUp = true;
     const std::string lost = "-7 (ERR_HW_COMMUNICATION): ZKSensor::InterfaceClosed, Hardware interface was closed "
                              "unexpected! Call CloseSensor before reopening the connection.";
+    // The frames that came before go out first, and the gone port's failed
+    // query is not reported at all.
     int32 values = 0;
-    EXPECT_EQ(ERR_HW_COMMUNICATION, path.sensor->DataAvail(values));
-    EXPECT_EQ(lost, ErrorText(*path.sensor));
-    // And so is every later data call.
+    EXPECT_EQ(0, path.sensor->DataAvail(values)) << ErrorText(*path.sensor);
+    EXPECT_EQ(6, values);
     int32 raw[6] = {};
     double scaled[6] = {};
     int32 read = 0;
-    EXPECT_EQ(ERR_HW_COMMUNICATION, path.sensor->TransferData(raw, scaled, 6, &read, nullptr));
-    EXPECT_EQ(lost, ErrorText(*path.sensor));
+    EXPECT_EQ(0, path.sensor->TransferData(raw, scaled, 6, &read, nullptr)) << ErrorText(*path.sensor);
+    EXPECT_EQ(6, read);
+    EXPECT_EQ(5, raw[5]);
+    // Then the loss alone, on every data call.
+    for (int call = 0; call < 2; ++call) {
+        EXPECT_EQ(ERR_HW_COMMUNICATION, path.sensor->DataAvail(values)) << call;
+        EXPECT_EQ(0, values);
+        EXPECT_EQ(lost, ErrorText(*path.sensor));
+        EXPECT_EQ(ERR_HW_COMMUNICATION, path.sensor->TransferData(raw, scaled, 6, &read, nullptr)) << call;
+        EXPECT_EQ(0, read);
+        EXPECT_EQ(lost, ErrorText(*path.sensor));
+    }
     static_cast<HungUpInterface*>(path.dev)->hungUp = false;
 }
 

@@ -12,6 +12,7 @@
 #include "Support/FakeHWInterface.h"
 
 #include <atomic>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -103,6 +104,18 @@ public:
         return ZKSensor::GetTransmittedDataInfo(params);
     }
 
+    // Runs once, at the next count of the values a transfer takes (inside
+    // TransferData, with whatever locks it holds then).
+    int32 ValsPerFrameForTransferData() override
+    {
+        std::function<void()> hook;
+        hook.swap(m_OnNextCount);
+        if (hook) {
+            hook();
+        }
+        return ZKSensor::ValsPerFrameForTransferData();
+    }
+
     // The raw value that stands for "no measurement".
     static constexpr int32 kErrorRaw = 262143;
 
@@ -114,6 +127,7 @@ public:
     bool m_Descending = false;
     double m_LastValid = 0.0;
     std::atomic<int> m_DescriptionRuns{0};
+    std::function<void()> m_OnNextCount;
 };
 
 // Builds frames of DataTestSensor.

@@ -1,12 +1,19 @@
 #include "DataTestSensor.h"
 
+#include "Base/XJAutoLock.h"
 #include "Support/LogCapture.h"
+#include "Support/TestWait.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cfloat>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -353,4 +360,69 @@ TEST(TransferTest, ConcurrentReaderAndTransfersLoseNoFrame)
     reader.join();
     EXPECT_TRUE(ordered);
     EXPECT_EQ(blocks * framesPerBlock * 4, expected);
+}
+
+// A reader stores a block holding the interface's data lock and takes the
+// ring buffer's locks inside it (both, for a block that overwrites unread
+// bytes). A transfer that counts the selected values meanwhile, which
+// takes the data lock, must take it in the same order: here the reader
+// gets its data lock while the transfer is at that count, and the two must
+// not wait on each other. Run in a child process, which a deadlock would
+// keep until its watchdog ends it.
+TEST(TransferTest, AReaderBusyStoringAndATransferCountingNeverWaitOnEachOther)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto run = [] {
+        std::thread watchdog([] {
+            SleepMs(kWaitLimitMs);
+            std::fprintf(stderr, "the reader and the transfer wait on each other\n");
+            std::_Exit(3);
+        });
+        watchdog.detach();
+        DataPath path(3, 4096);
+        path.Continuous(1000.0);
+        ParamExchange select;
+        select.SetParameter("IP_TransferMode", int32_t(1), true);
+        select.SetParameter("IP_UniqueIndex0", int32_t(1), true);
+        select.SetParameter("IP_UniqueIndex1", int32_t(0), true);
+        select.SetParameter("IP_UniqueIndex2", int32_t(1), true);
+        if (path.sensor->SetTransferredData(select, true, false) != 0) {
+            std::_Exit(4);
+        }
+        // Almost full: the reader's next block overwrites unread bytes.
+        const std::string frames = Frames(450, 3);
+        path.Inject(frames, 1000.0);
+        std::mutex lock;
+        std::condition_variable changed;
+        bool counting = false;
+        bool readerHolds = false;
+        // The transfer at its count lets the reader in and gives it the
+        // time to take its data lock, unless that has to wait for the
+        // transfer.
+        path.sensor->m_OnNextCount = [&] {
+            std::unique_lock<std::mutex> hold(lock);
+            counting = true;
+            changed.notify_all();
+            changed.wait_for(hold, std::chrono::milliseconds(500), [&] { return readerHolds; });
+        };
+        std::thread reader([&] {
+            {
+                std::unique_lock<std::mutex> hold(lock);
+                changed.wait(hold, [&] { return counting; });
+            }
+            XJAutoLock busy(path.dev->m_BufferWriteLock);
+            {
+                std::lock_guard<std::mutex> hold(lock);
+                readerHolds = true;
+                changed.notify_all();
+            }
+            path.Inject(Frames(100, 3, 450 * 3), 1001.0);
+        });
+        std::vector<int32> raw(3000);
+        int32 read = 0;
+        const ERR_CODE code = path.sensor->TransferData(raw.data(), nullptr, int32(raw.size()), &read, nullptr);
+        reader.join();
+        std::_Exit(code == 0 || code == ERR_WARNING ? 0 : 5);
+    };
+    EXPECT_EXIT(run(), ::testing::ExitedWithCode(0), "");
 }

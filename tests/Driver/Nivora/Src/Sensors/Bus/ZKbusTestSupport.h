@@ -137,6 +137,8 @@ protected:
         for (const img::MapBlock& b : blocks) {
             m_Sim.SetBlock(b.index, b.page, b.bytes);
         }
+        // Answered at once: these tests time the driver, not the sensor.
+        m_Sim.SetPaced(false);
         ASSERT_TRUE(m_Sim.Start());
         m_Sensor = MakeBusSensor(&m_Logs);
         ASSERT_NE(m_Sensor, nullptr);

@@ -361,10 +361,18 @@ TEST_F(GenericOnPty, AVanishedDeviceIsReportedAndARestartedOneServesAgain)
         std::function<ERR_CODE(ZKSensor&)> run;
     };
     const std::vector<Call> calls = {
+        // A caller that takes what DataAvail counts: the values left by
+        // the gone device come first, then DataAvail reports the loss.
         {"DataAvail",
          [](ZKSensor& s) {
              int32 values = 0;
-             return s.DataAvail(values);
+             const ERR_CODE r = s.DataAvail(values);
+             if (r == 0 && values > 0) {
+                 std::vector<int32> raw(static_cast<size_t>(values));
+                 int32 read = 0;
+                 s.TransferData(raw.data(), nullptr, values, &read, nullptr);
+             }
+             return r;
          }},
         {"TransferData",
          [](ZKSensor& s) {

@@ -46,6 +46,8 @@ protected:
         other.page = 2;
         other.name = "Other";
         m_Sim.SetBlock(0x21, 1, img::SensorImage(other));
+        // Answered at once: these tests time the driver, not the sensor.
+        m_Sim.SetPaced(false);
         ASSERT_TRUE(m_Sim.Start());
         m_Handle = CreateSensorInstance(kKH0486);
         ASSERT_GT(m_Handle, 0);

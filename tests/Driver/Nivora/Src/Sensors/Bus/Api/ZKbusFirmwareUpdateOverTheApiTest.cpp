@@ -166,6 +166,8 @@ protected:
         m_Sim.SetBlock(0xC8, 1, img::ConfParamImage(param));
         m_Sim.SetBlock(0xF0, 1, img::Bytes(4, 0));
         m_Sim.SetBlock(0xF8, 1, img::Bytes(4, 0));
+        // Answered at once: these tests time the driver, not the sensor.
+        m_Sim.SetPaced(false);
         ASSERT_TRUE(m_Sim.Start());
         m_Handle = CreateSensorInstance(kSensorOnZKbus);
         ASSERT_GT(m_Handle, 0);

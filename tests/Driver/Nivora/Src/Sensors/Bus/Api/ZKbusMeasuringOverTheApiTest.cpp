@@ -59,6 +59,8 @@ protected:
         m_Sim.SetMeasureValue(1, 500);
         m_Sim.SetMeasureValue(2, 3000000000u);
         m_Sim.SetState(0x0102);
+        // Answered at once: these tests time the driver, not the sensor.
+        m_Sim.SetPaced(false);
         ASSERT_TRUE(m_Sim.Start());
         m_Handle = CreateSensorInstance(43);
         ASSERT_GT(m_Handle, 0);

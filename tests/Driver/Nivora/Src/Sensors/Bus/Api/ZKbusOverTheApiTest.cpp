@@ -111,6 +111,8 @@ protected:
     int32_t Open(const std::vector<uint8_t>& blocks)
     {
         LoadSensor(m_Sim, blocks);
+        // Answered at once: these tests time the driver, not the sensor.
+        m_Sim.SetPaced(false);
         if (!m_Sim.Start()) {
             return -1;
         }

@@ -430,6 +430,82 @@ TEST(GenericOverTheApi, ALostDeviceIsReportedAndARestartedOneOpensAgain)
     EXPECT_EQ(0, CloseSensor(h));
 }
 
+const char* const kClosedText = "-7 (ERR_HW_COMMUNICATION): ZKSensor::InterfaceClosed, Hardware interface was "
+                                "closed unexpected! Call CloseSensor before reopening the connection.";
+
+// Waits until the instance knows of the loss, without taking a frame:
+// polling takes none.
+bool WaitForTheLoss(int32_t handle)
+{
+    std::vector<int32_t> newest(kValuesPerFrame);
+    return WaitUntil([&] { return Poll(handle, newest.data(), nullptr, kValuesPerFrame) == kClosed; });
+}
+
+TEST(GenericOverTheApi, AKilledDeviceLeavesEveryBufferedFrameBeforeTheLoss)
+{
+    GenericSensorSim device;
+    device.SetValuesPerFrame(kValuesPerFrame);
+    device.SetFrameRate(1000.0);
+    ASSERT_TRUE(device.Start());
+    const int32_t h = CreateSensorInstance(kGeneric);
+    ASSERT_GT(h, 0);
+    SetParameterInt(h, "IP_ValuesPerFrame", kValuesPerFrame);
+    SetParameterInt(h, "IP_Baudrate", 115200);
+    ASSERT_EQ(0, OpenSensorRS232(h, device.PortPath().c_str())) << ErrorText(h);
+    device.StartStreaming();
+    // Frames pile up while nobody takes them.
+    int32_t buffered = 0;
+    ASSERT_TRUE(WaitUntil([&] { return DataAvail(h, &buffered) == 0 && buffered >= 200 * kValuesPerFrame; }))
+        << buffered << " " << ErrorText(h);
+    device.Kill();
+    ASSERT_TRUE(WaitForTheLoss(h)) << ErrorText(h);
+
+    // Every frame from the first on, then the loss on every call.
+    FrameChecker checker;
+    int32_t error = 0;
+    EXPECT_FALSE(Drain(h, double(kWaitLimitMs), checker, nullptr, &error));
+    EXPECT_EQ(kClosed, error);
+    EXPECT_EQ(kClosedText, ErrorText(h));
+    EXPECT_EQ(0u, checker.first);
+    EXPECT_GE(checker.frames, buffered / kValuesPerFrame);
+    EXPECT_EQ(0, checker.gaps);
+    EXPECT_EQ(0, checker.wrong);
+    int32_t avail = 0;
+    EXPECT_EQ(kClosed, DataAvail(h, &avail));
+    EXPECT_EQ(0, avail);
+
+    // Closed, the loss is over: the release reports nothing of it.
+    EXPECT_EQ(0, CloseSensor(h)) << ErrorText(h);
+    EXPECT_EQ(0, ReleaseSensorInstance(h));
+}
+
+TEST(GenericOverTheApi, ACommandWaitingForItsAnswerEndsWhenTheDeviceGoes)
+{
+    GenericSensorSim device;
+    device.SetAnswering(false);
+    ASSERT_TRUE(device.Start());
+    GenericInstance sensor;
+    const int32_t h = sensor.Handle();
+    ASSERT_EQ(0, sensor.Open(device.PortPath(), 1000.0)) << ErrorText(h);
+    SetParameterInt(h, "CP_SensorAnswerMode", 1);
+    SetParameterString(h, "CP_SensorAnswerEndChar", "\r\n");
+    SetParameterDouble(h, "CP_SensorAnswerTimeout", 60000.0);
+    int32_t result = 0;
+    std::thread command([&] { result = SetStringExecSCmd(h, "Cmd_Generic", "SP_CmdStr", "PING\r\n"); });
+    // The line is out, its answer awaited.
+    const bool sent = WaitUntil([&] { return !device.Commands().empty(); });
+    device.Kill();
+    const Clock::time_point killed = Clock::now();
+    command.join();
+    ASSERT_TRUE(sent);
+    EXPECT_EQ(kClosed, result);
+    // Not the answer time of a minute.
+    EXPECT_LT(MsSince(killed), 30000.0);
+    EXPECT_EQ(kClosedText, ErrorText(h));
+    // And one that comes after.
+    EXPECT_EQ(kClosed, SetStringExecSCmd(h, "Cmd_Generic", "SP_CmdStr", "PING\r\n"));
+}
+
 TEST(GenericOverTheApi, TheFinderOnlyClassNeverOpens)
 {
     const int32_t h = CreateSensorInstance(31);

@@ -253,4 +253,42 @@ TEST_F(LPAStream, JsonSamplesOnTheSerialLine)
     EXPECT_EQ(TextParam(info, "IA_Scaled_Name10"), "Bit coded outputs");
 }
 
+// Noise without NUL (a wrong baud rate, idle bytes) and a "data" key whose
+// sample never ends keep at most the longest sample plus one block, and the
+// dropped bytes are reported; a sample after the noise still arrives.
+TEST_F(LPAStream, JsonLineWithoutSamplesStaysBounded)
+{
+    Start("eliza");
+    LogCapture& capture = *m_Capture;
+    const std::string sample =
+        "{\"uuid\":\"s\",\"detection\":{\"output_pattern\":{\"states\":[true]}},\"inputs\":{},"
+        "\"timestamp\":1250000,\"transformed_color\":{\"values\":[1,2,3]},\"representations\":{\"RGB\":[0,0,0]},"
+        "\"corrected_color\":{\"values\":[4,5,6]}}";
+    const int32 limit = SensorLPA::kJsonSampleLimit;
+    const std::string block(4096, 'x');
+    const std::string keyed = "{\"data\":" + std::string(4088, 'y');
+    // Bytes lost before the first sample are not reported (a stream may
+    // start inside a sample).
+    m_Hw->Inject("{\"data\":" + sample + "}" + kStreamEnd);
+    ASSERT_EQ(Take().size(), 17u);
+    for (const std::string* noise : {&block, &keyed}) {
+        SCOPED_TRACE(noise == &block ? "no key" : "key without end");
+        for (int i = 0; i < 1024; ++i) {
+            m_Hw->Inject(*noise);
+            ASSERT_LE(Lpa()->m_DataBuf.GetLength(), limit + 4096) << "block " << i;
+        }
+        int32 avail = -1;
+        EXPECT_EQ(m_Sensor->DataAvail(avail), ERR_WARNING);
+        EXPECT_NE(lpatest::ErrorText(*m_Sensor).find("Synchronization lost: "), std::string::npos)
+            << lpatest::ErrorText(*m_Sensor);
+        EXPECT_TRUE(capture.Contains("No json sample in ")) << capture.Text();
+        m_Hw->Inject(std::string(1, '\0') + "{\"data\":" + sample + "}" + kStreamEnd);
+        const std::vector<double> values = Take();
+        ASSERT_EQ(values.size(), 17u);
+        EXPECT_DOUBLE_EQ(values[0], 4);
+        EXPECT_DOUBLE_EQ(values[11], 1.25);
+        EXPECT_EQ(Lpa()->m_DataBuf.GetLength(), 0);
+    }
+}
+
 }  // namespace

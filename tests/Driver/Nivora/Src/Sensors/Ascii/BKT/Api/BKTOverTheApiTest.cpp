@@ -166,11 +166,18 @@ TEST_F(BKTOverTheApi, CommandLines)
     ASSERT_EQ(SetParameterInt(m_Handle, "SP_Channel", 29), 0);
     ASSERT_EQ(SetParameterInt(m_Handle, "SP_Gain", 3), 0);
     EXPECT_TRUE(Run("Set_Gain", -18).empty());
-    ASSERT_EQ(SetParameterInt(m_Handle, "SP_Channel", 12), 0);
+    ASSERT_EQ(SetParameterInt(m_Handle, "SP_Channel", 6), 0);
     ASSERT_EQ(SetParameterDouble(m_Handle, "SP_WhiteCorrFactor1", 1.5), 0);
     ASSERT_EQ(SetParameterDouble(m_Handle, "SP_WhiteCorrFactor2", 0.25), 0);
     ASSERT_EQ(SetParameterDouble(m_Handle, "SP_WhiteCorrFactor3", 1.0), 0);
     EXPECT_EQ(Run("Set_WhiteCorrFactor"),
+              std::vector<std::string>{"WHITECORR_FACTOR CH06 1.500000e+00 2.500000e-01 1.000000e+00\r\n"});
+    // A channel the 7-channel controller lacks is refused by it.
+    ASSERT_EQ(SetParameterInt(m_Handle, "SP_Channel", 12), 0);
+    ASSERT_EQ(SetParameterDouble(m_Handle, "SP_WhiteCorrFactor1", 1.5), 0);
+    ASSERT_EQ(SetParameterDouble(m_Handle, "SP_WhiteCorrFactor2", 0.25), 0);
+    ASSERT_EQ(SetParameterDouble(m_Handle, "SP_WhiteCorrFactor3", 1.0), 0);
+    EXPECT_EQ(Run("Set_WhiteCorrFactor", -16),
               std::vector<std::string>{"WHITECORR_FACTOR CH12 1.500000e+00 2.500000e-01 1.000000e+00\r\n"});
 
     ASSERT_EQ(SetParameterInt(m_Handle, "SP_DefaultType", 2), 0);
@@ -224,7 +231,7 @@ TEST_F(BKTOverTheApi, ChannelAnswerLines)
     EXPECT_NE(BktError(m_Handle).find("SA_DarkCorrOffset3_03"), std::string::npos) << BktError(m_Handle);
     ASSERT_EQ(SetParameterInt(m_Handle, "SP_Channel", 0), 0);
     ASSERT_EQ(Run("Get_Gain").size(), 1u);
-    EXPECT_EQ(BktInt(m_Handle, "SA_Gain08"), 8);
+    EXPECT_EQ(BktInt(m_Handle, "SA_Gain07"), 7);
 
     m_Sim.SetEntry("answer", "GETOUTINFO", "CH05_TEMPERATURE CH02_COLOR1");
     ASSERT_EQ(Run("Get_OutputInfo").size(), 1u);
@@ -273,6 +280,8 @@ TEST_F(BKTOverTheApi, FrameLayoutValuesAndErrorTexts)
 
 TEST_F(BKTOverTheApi, SetupRecordOfSevenChannels)
 {
+    // A controller that answers an eighth gain line.
+    m_Sim.SetEntry("answer", "GAIN", m_Sim.Body("GAIN") + "\r\nGAIN CH08 8");
     ASSERT_NO_FATAL_FAILURE(OpenPty());
     ASSERT_EQ(SetParameterInt(m_Handle, "SP_IncludeSavedSetups", 1), 0);
     const size_t mark = m_Sim.Commands().size();
@@ -301,7 +310,7 @@ TEST_F(BKTOverTheApi, SetupRecordOfSevenChannels)
               sent.end());
     EXPECT_NE(std::find(sent.begin(), sent.end(), "WHITECORR_FACTOR CH02 1.100000e+00 1.200000e+00 1.300000e+00\r\n"),
               sent.end());
-    EXPECT_NE(section.find("S_Command=\"Set_IntegrationTime\" SP_Channel=1 SP_IntegrationTime=100"), std::string::npos)
+    EXPECT_NE(section.find("S_Command=\"Set_IntegrationTime\" SP_Channel=1 SP_IntegrationTime=4"), std::string::npos)
         << section;
 }
 

@@ -474,11 +474,18 @@ TEST_F(SilvarnOverTheApi, FramesFollowTheOutputsTheModuleSends)
     ReadFrames(1, {25000}, 20, scaled);
     EXPECT_DOUBLE_EQ(scaled[0], 2500.0);
 
-    // The PRK8836 sends only the timestamp flag; its cached selection
-    // (and so the frame of timestamp and distance) keeps the temperature off.
+    // The PRK8836 sends only the timestamp flag; its cached selection takes
+    // the temperature flag as given, which describes the module's own.
     SetParameterInt(m_Handle, "SP_OutputAdditionalTimestamp_RS422", 1);
     SetParameterInt(m_Handle, "SP_OutputAdditionalTemperature_RS422", 1);
-    const size_t mark = m_Sim.Commands().size();
+    size_t mark = m_Sim.Commands().size();
+    ASSERT_EQ(ExecSCmd(m_Handle, "Set_OutputAdditional_RS422"), 0) << ErrorText(m_Handle);
+    EXPECT_EQ(SentSince(mark), std::vector<std::string>{"OUTADD_RS422 TIMESTAMP\r\n"});
+    ASSERT_EQ(ExecSCmd(m_Handle, "Get_TransmittedDataInfo"), 0) << ErrorText(m_Handle);
+    EXPECT_EQ(Int("IA_ValuesPerFrame"), 3);
+    SetParameterInt(m_Handle, "SP_OutputAdditionalTimestamp_RS422", 1);
+    SetParameterInt(m_Handle, "SP_OutputAdditionalTemperature_RS422", 0);
+    mark = m_Sim.Commands().size();
     ASSERT_EQ(ExecSCmd(m_Handle, "Set_OutputAdditional_RS422"), 0) << ErrorText(m_Handle);
     EXPECT_EQ(SentSince(mark), std::vector<std::string>{"OUTADD_RS422 TIMESTAMP\r\n"});
     ASSERT_EQ(ExecSCmd(m_Handle, "Get_TransmittedDataInfo"), 0) << ErrorText(m_Handle);

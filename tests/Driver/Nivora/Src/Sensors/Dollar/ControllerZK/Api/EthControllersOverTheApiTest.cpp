@@ -6,6 +6,7 @@
 #include "Nivora.h"
 
 #include "AsciiSensorSim.h"
+#include "Support/TestWait.h"
 
 #include <gtest/gtest.h>
 
@@ -526,6 +527,88 @@ TEST_F(EthOverTheApi, KH0366OnOneConnectionRefusesADataSocketAndScalesMathChanne
         ASSERT_EQ(1000, raw[i + 1]);
         EXPECT_DOUBLE_EQ(8000.0, scaled[i + 1]);
     }
+}
+
+// KH0366 on its one connection, two channels streaming; a frame's values
+// carry its number (bits 18-3) and their channel (bits 2-0).
+class KH0366Loss : public EthOverTheApi {
+protected:
+    void OpenStreaming()
+    {
+        std::string error;
+        ASSERT_TRUE(m_Sim.LoadModel("KH0366", &error)) << error;
+        ASSERT_TRUE(m_Sim.StartTcp());
+        m_Handle = CreateSensorInstance(kKH0366);
+        SetParameterInt(m_Handle, "IP_RemotePort", int32_t(m_Sim.TcpPort()));
+        SetParameterInt(m_Handle, "IP_PortDetection", 0);
+        SetParameterInt(m_Handle, "IP_DataPort", int32_t(m_Sim.TcpPort()));
+        SetParameterDouble(m_Handle, "CP_BaseLevelTimeout", 3000.0);
+        ASSERT_EQ(0, OpenSensorTCPIP(m_Handle, "127.0.0.1")) << EthErrorText(m_Handle);
+    }
+
+    // Until the instance knows of the loss; polling takes no frame.
+    bool WaitForTheLoss()
+    {
+        int32_t newest[2] = {};
+        return WaitUntil([&] { return Poll(m_Handle, newest, nullptr, 2) == -7; });
+    }
+
+    static constexpr const char* kClosedText = "-7 (ERR_HW_COMMUNICATION): ZKSensor::InterfaceClosed, Hardware "
+                                               "interface was closed unexpected! Call CloseSensor before reopening "
+                                               "the connection.";
+};
+
+TEST_F(KH0366Loss, AKilledDeviceLeavesEveryBufferedFrameBeforeTheLoss)
+{
+    OpenStreaming();
+    int32_t buffered = 0;
+    ASSERT_TRUE(WaitUntil([&] { return DataAvail(m_Handle, &buffered) == 0 && buffered >= 400; }))
+        << buffered << " " << EthErrorText(m_Handle);
+    m_Sim.Stop();
+    ASSERT_TRUE(WaitForTheLoss()) << EthErrorText(m_Handle);
+
+    std::vector<int32_t> raw;
+    EXPECT_EQ(-7, Collect(size_t(1) << 30, raw));
+    EXPECT_EQ(kClosedText, EthErrorText(m_Handle));
+    EXPECT_GE(raw.size(), size_t(buffered));
+    ASSERT_EQ(0u, raw.size() % 2);
+    int gaps = 0;
+    for (size_t i = 0; i < raw.size(); i += 2) {
+        const int32_t frame = (raw[i] >> 3) & 0xFFFF;
+        ASSERT_EQ(0, raw[i] & 7) << i;
+        ASSERT_EQ(raw[i] | 1, raw[i + 1]) << i;
+        if (i > 0 && frame != (((raw[i - 2] >> 3) + 1) & 0xFFFF)) {
+            ++gaps;
+        }
+    }
+    EXPECT_EQ(0, gaps);
+    int32_t avail = 0;
+    EXPECT_EQ(-7, DataAvail(m_Handle, &avail));
+
+    EXPECT_EQ(0, CloseSensor(m_Handle)) << EthErrorText(m_Handle);
+    EXPECT_EQ(0, ReleaseSensorInstance(m_Handle));
+    m_Handle = 0;
+}
+
+TEST_F(KH0366Loss, ACommandWaitingForItsAnswerEndsWhenTheDeviceGoes)
+{
+    OpenStreaming();
+    m_Sim.SetEntry("silent", "VER", "");
+    const size_t before = m_Sim.Commands().size();
+    SetParameterDouble(m_Handle, "CP_SensorAnswerTimeout", 60000.0);
+    int32_t result = 0;
+    std::thread command([&] { result = ExecSCmd(m_Handle, "Get_Version"); });
+    const bool sent = WaitUntil([&] { return m_Sim.Commands().size() > before; });
+    m_Sim.Stop();
+    const Clock::time_point stopped = Clock::now();
+    command.join();
+    ASSERT_TRUE(sent);
+    EXPECT_EQ(-7, result);
+    // Not the minute of its answer time.
+    const double ms = std::chrono::duration<double, std::milli>(Clock::now() - stopped).count();
+    EXPECT_LT(ms, 30000.0);
+    EXPECT_EQ(kClosedText, EthErrorText(m_Handle));
+    EXPECT_EQ(-7, ExecSCmd(m_Handle, "Get_Version"));
 }
 
 }  // namespace

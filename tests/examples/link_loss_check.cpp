@@ -1,0 +1,347 @@
+// Kills a simulated device mid-stream, as a person pulling the plug would,
+// and checks through the C API what the driver does with it:
+//  - stream: the device streams while the caller takes nothing, so frames
+//    pile up in the driver; it is killed (SIGKILL); every frame the driver
+//    held then must still come out, in order, before the loss (-7);
+//  - command: a command waits for an answer the device never sends; the
+//    device is killed; the command must end with -7, and the time from the
+//    kill to its end is printed.
+// After each run the instance is closed and released, both with 0.
+//
+//   link_loss_check --serial GENERIC_SIM | --tcp ASCII_SIM [--runs N] [--max-command-ms MS]
+//
+// GENERIC_SIM is nivora-generic-sim (a pseudo-terminal), ASCII_SIM
+// nivora-ascii-sim, run with the KH0366 model on loopback TCP. Prints one
+// line per run and a summary; exits 1 when a frame was lost, a result was
+// wrong or (with --max-command-ms) a command took longer.
+#include "Nivora.h"
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int32_t kGeneric = 49;
+constexpr int32_t kKH0366 = 15;
+constexpr int32_t kClosed = -7;
+// Frames that pile up before the kill.
+constexpr int32_t kBufferedFrames = 300;
+constexpr double kWaitMs = 20000.0;
+
+double MsSince(Clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+std::string ErrorText(int32_t handle)
+{
+    char text[1024] = {};
+    GetError(handle, text, int32_t(sizeof text));
+    return text;
+}
+
+// A simulator process and the first line it printed (its port).
+struct Device {
+    pid_t pid = -1;
+    std::string line;
+
+    bool Start(const std::vector<std::string>& argv)
+    {
+        int out[2];
+        if (pipe(out) != 0) {
+            return false;
+        }
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+        posix_spawn_file_actions_addclose(&actions, out[0]);
+        std::vector<char*> args;
+        for (const std::string& a : argv) {
+            args.push_back(const_cast<char*>(a.c_str()));
+        }
+        args.push_back(nullptr);
+        const int spawned = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        close(out[1]);
+        if (spawned != 0) {
+            close(out[0]);
+            pid = -1;
+            return false;
+        }
+        char c = 0;
+        while (read(out[0], &c, 1) == 1 && c != '\n') {
+            line += c;
+        }
+        close(out[0]);
+        return !line.empty();
+    }
+
+    void Kill()
+    {
+        if (pid > 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+            pid = -1;
+        }
+    }
+
+    ~Device() { Kill(); }
+};
+
+struct Link {
+    bool tcp = false;
+    std::string sim;
+    int32_t valuesPerFrame = 4;
+
+    std::vector<std::string> StreamArgs() const
+    {
+        if (tcp) {
+            return {sim, "--model", "KH0366", "--tcp"};
+        }
+        return {sim, "--values", "4", "--rate", "1000"};
+    }
+    std::vector<std::string> SilentArgs() const
+    {
+        if (tcp) {
+            return {sim, "--model", "KH0366", "--tcp", "--hold", "IPS?=600000"};
+        }
+        return {sim, "--values", "4", "--no-stream", "--delay", "600000"};
+    }
+
+    // Creates and opens the instance on the device's port; 0 or the code.
+    int32_t Open(const Device& device, int32_t& handle) const
+    {
+        handle = CreateSensorInstance(tcp ? kKH0366 : kGeneric);
+        if (handle <= 0) {
+            return handle;
+        }
+        if (!tcp) {
+            SetParameterInt(handle, "IP_ValuesPerFrame", valuesPerFrame);
+            SetParameterInt(handle, "IP_Baudrate", 115200);
+            return OpenSensorRS232(handle, device.line.c_str());
+        }
+        // "KH0366 on 127.0.0.1:PORT"
+        const size_t colon = device.line.rfind(':');
+        const int port = colon == std::string::npos ? 0 : std::atoi(device.line.c_str() + colon + 1);
+        SetParameterInt(handle, "IP_RemotePort", port);
+        SetParameterInt(handle, "IP_PortDetection", 0);
+        SetParameterInt(handle, "IP_DataPort", port);
+        SetParameterDouble(handle, "CP_BaseLevelTimeout", 3000.0);
+        return OpenSensorTCPIP(handle, "127.0.0.1");
+    }
+
+    // The number a frame carries (value 0 of the generic device, bits 18-3
+    // of the controller's first channel) and the numbers' modulus.
+    uint32_t FrameNumber(const int32_t* frame) const
+    {
+        return tcp ? uint32_t(frame[0] >> 3) & 0xFFFFu : uint32_t(frame[0]) & 0x3FFFFu;
+    }
+    uint32_t Modulus() const { return tcp ? 0x10000u : 0x40000u; }
+};
+
+bool CloseAndRelease(int32_t handle, std::string& why)
+{
+    const int32_t closed = CloseSensor(handle);
+    const int32_t released = ReleaseSensorInstance(handle);
+    if (closed != 0 || released != 0) {
+        why = "CloseSensor " + std::to_string(closed) + ", ReleaseSensorInstance " + std::to_string(released);
+        return false;
+    }
+    return true;
+}
+
+// One stream run; lost: buffered frames that did not come out.
+bool StreamRun(const Link& link, int64_t& buffered, int64_t& delivered, int64_t& lost, std::string& why)
+{
+    Device device;
+    if (!device.Start(link.StreamArgs())) {
+        why = "the simulator did not start";
+        return false;
+    }
+    int32_t h = 0;
+    if (link.Open(device, h) != 0) {
+        why = "open failed: " + ErrorText(h);
+        ReleaseSensorInstance(h);
+        return false;
+    }
+    const int32_t vpf = link.valuesPerFrame;
+    int32_t avail = 0;
+    const Clock::time_point start = Clock::now();
+    while ((DataAvail(h, &avail) != 0 || avail < kBufferedFrames * vpf) && MsSince(start) < kWaitMs) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    // What the driver holds at the kill; more may still be on its way in.
+    DataAvail(h, &avail);
+    buffered = avail / vpf;
+    device.Kill();
+
+    std::vector<int32_t> raw(4096 / vpf * vpf);
+    std::vector<int32_t> newest(static_cast<size_t>(vpf));
+    const Clock::time_point killed = Clock::now();
+    while (Poll(h, newest.data(), nullptr, vpf) != kClosed && MsSince(killed) < kWaitMs) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    delivered = 0;
+    int64_t gaps = 0;
+    bool started = false;
+    uint32_t next = 0;
+    int32_t code = 0;
+    while (MsSince(killed) < kWaitMs) {
+        int32_t read = 0;
+        code = DataAvail(h, &avail);
+        if (code == 0 && avail > 0) {
+            code = TransferData(h, raw.data(), nullptr, int32_t(raw.size()), &read);
+        }
+        if (code != 0 && code != -26) {
+            break;
+        }
+        for (int32_t at = 0; at + vpf <= read; at += vpf) {
+            const uint32_t number = link.FrameNumber(raw.data() + at);
+            if (started && number != next) {
+                ++gaps;
+            }
+            started = true;
+            next = (number + 1) % link.Modulus();
+            ++delivered;
+        }
+    }
+    lost = std::max<int64_t>(0, buffered - delivered) + gaps;
+    bool ok = code == kClosed && lost == 0;
+    if (code != kClosed) {
+        why = "the data calls ended with " + std::to_string(code) + ": " + ErrorText(h);
+    } else if (lost != 0) {
+        why = std::to_string(gaps) + " gaps";
+    }
+    std::string released;
+    if (!CloseAndRelease(h, released)) {
+        why += (why.empty() ? "" : "; ") + released;
+        ok = false;
+    }
+    return ok;
+}
+
+// One command run; ms: from the kill to the command's end.
+bool CommandRun(const Link& link, double& ms, std::string& why)
+{
+    Device device;
+    if (!device.Start(link.SilentArgs())) {
+        why = "the simulator did not start";
+        return false;
+    }
+    int32_t h = 0;
+    if (link.Open(device, h) != 0) {
+        why = "open failed: " + ErrorText(h);
+        ReleaseSensorInstance(h);
+        return false;
+    }
+    SetParameterDouble(h, "CP_SensorAnswerTimeout", 10000.0);
+    int32_t result = 0;
+    Clock::time_point ended;
+    std::thread command([&] {
+        if (link.tcp) {
+            result = ExecSCmd(h, "Get_IPConfiguration");
+        } else {
+            SetParameterInt(h, "CP_SensorAnswerMode", 1);
+            SetParameterString(h, "CP_SensorAnswerEndChar", "\r\n");
+            result = SetStringExecSCmd(h, "Cmd_Generic", "SP_CmdStr", "PING\r\n");
+        }
+        ended = Clock::now();
+    });
+    // The command is out and waits: the device holds its answer back.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const Clock::time_point killed = Clock::now();
+    device.Kill();
+    command.join();
+    ms = std::chrono::duration<double, std::milli>(ended - killed).count();
+    bool ok = result == kClosed;
+    if (!ok) {
+        why = "the command returned " + std::to_string(result) + ": " + ErrorText(h);
+    }
+    std::string released;
+    if (!CloseAndRelease(h, released)) {
+        why += (why.empty() ? "" : "; ") + released;
+        ok = false;
+    }
+    return ok;
+}
+
+int Usage()
+{
+    std::fprintf(stderr, "usage: link_loss_check --serial GENERIC_SIM | --tcp ASCII_SIM [--runs N] "
+                         "[--max-command-ms MS]\n");
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    Link link;
+    int runs = 10;
+    double maxCommandMs = -1.0;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if ((arg == "--serial" || arg == "--tcp") && i + 1 < argc) {
+            link.tcp = arg == "--tcp";
+            link.valuesPerFrame = link.tcp ? 2 : 4;
+            link.sim = argv[++i];
+        } else if (arg == "--runs" && i + 1 < argc) {
+            runs = std::atoi(argv[++i]);
+        } else if (arg == "--max-command-ms" && i + 1 < argc) {
+            maxCommandMs = std::atof(argv[++i]);
+        } else {
+            return Usage();
+        }
+    }
+    if (link.sim.empty() || runs < 1) {
+        return Usage();
+    }
+    const char* name = link.tcp ? "tcp" : "serial";
+    int failed = 0;
+    int64_t lostTotal = 0;
+    std::vector<double> times;
+    for (int run = 1; run <= runs; ++run) {
+        int64_t buffered = 0;
+        int64_t delivered = 0;
+        int64_t lost = 0;
+        std::string why;
+        const bool streamOk = StreamRun(link, buffered, delivered, lost, why);
+        lostTotal += lost;
+        std::printf("%s stream run %d: %lld frames buffered at the kill, %lld delivered after it, %lld lost%s%s\n",
+                    name, run, (long long)buffered, (long long)delivered, (long long)lost, why.empty() ? "" : ": ",
+                    why.c_str());
+        failed += streamOk ? 0 : 1;
+        double ms = 0.0;
+        why.clear();
+        bool commandOk = CommandRun(link, ms, why);
+        if (commandOk && maxCommandMs >= 0.0 && ms > maxCommandMs) {
+            commandOk = false;
+            why = "longer than " + std::to_string(maxCommandMs) + " ms";
+        }
+        times.push_back(ms);
+        std::printf("%s command run %d: ended %.1f ms after the kill%s%s\n", name, run, ms, why.empty() ? "" : ": ",
+                    why.c_str());
+        failed += commandOk ? 0 : 1;
+        std::fflush(stdout);
+    }
+    std::sort(times.begin(), times.end());
+    std::printf("%s: %d runs, %lld buffered frames lost, command after the kill min %.1f / median %.1f / max %.1f "
+                "ms, %d failed\n",
+                name, runs, (long long)lostTotal, times.front(), times[times.size() / 2], times.back(), failed);
+    return failed == 0 ? 0 : 1;
+}

@@ -1,0 +1,88 @@
+// The bulk conversion of ring-buffer frames against the per-value path, for
+// every sensor type opened on the tests' fake interface: byte 0 picks the
+// type, the rest are raw values (4 bytes each, little endian). Where the
+// sensor plans a value index, the plan's value of every valid raw value must
+// be, bit for bit, what ScaleRawValue gives (a difference aborts: the bulk
+// path would deliver other values than the sensor's own scaling). The same
+// bytes then go through ConvertData as frames.
+#include "FuzzOpenedSensors.h"
+
+#include "Base/XJRingBuffer.h"
+#include "Core/ValueScalePlan.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+// The types that opened, found once.
+const std::vector<uint8>& OpenedTypes()
+{
+    static const std::vector<uint8> types = [] {
+        std::vector<uint8> found;
+        for (int type = 1; type < 256; ++type) {
+            if (fuzzsupport::OpenedSensor(uint8(type))) {
+                found.push_back(uint8(type));
+            }
+        }
+        return found;
+    }();
+    return types;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    OpenedTypes();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const std::vector<uint8>& types = OpenedTypes();
+    if (size < 5 || types.empty()) {
+        return 0;
+    }
+    ZKSensor& sensor = *fuzzsupport::OpenedSensor(types[data[0] % types.size()]);
+    const size_t count = (size - 1) / 4;
+    std::vector<int32> raws(count);
+    std::memcpy(raws.data(), data + 1, count * 4);
+    const int32 vpf = sensor.ValsPerFrameInRingBuffer();
+    for (int32 j = 0; j < vpf && j < 64; ++j) {
+        ValueScalePlan plan;
+        if (!sensor.PlanValueScale(j, plan)) {
+            continue;
+        }
+        for (int32 raw : raws) {
+            if (!plan.IsValid(raw) && !plan.invalidFixed) {
+                continue;
+            }
+            const double planned = plan.IsValid(raw) ? plan.Apply(raw) : plan.invalidValue;
+            const double expected = sensor.ScaleRawValue(raw, j, 0.0);
+            if (std::memcmp(&planned, &expected, sizeof planned) != 0) {
+                std::fprintf(stderr, "type %d value %d raw %d: planned %.17g, scaled %.17g\n", int(sensor.SensorType()),
+                             int(j), int(raw), planned, expected);
+                std::abort();
+            }
+        }
+    }
+    const int32 frameBytes = sensor.BytesPerFrameInRingBuffer();
+    if (frameBytes > 0 && vpf > 0) {
+        const int32 frames = int32((size - 1) / size_t(frameBytes));
+        // Room behind the frames, as the driver's transfer buffer has.
+        std::vector<uint8> bytes(data + 1, data + 1 + size_t(frames) * size_t(frameBytes));
+        bytes.resize(bytes.size() + 16);
+        std::vector<int32> rawOut(size_t(frames) * size_t(vpf) + 1);
+        std::vector<double> scaled(rawOut.size());
+        XJReadTimestamps stamps;
+        int32 written = 0;
+        sensor.ConvertData(bytes.data(), frames * frameBytes, stamps, rawOut.data(), scaled.data(),
+                           int32(rawOut.size()), &written);
+    }
+    sensor.m_SensorErrorMsg.Clear();
+    return 0;
+}

@@ -1,0 +1,100 @@
+#!/bin/sh
+# Run inside a fresh Debian chroot by `check-package.sh chroot`, with the
+# packages in /debs: installs them as a user would, builds and runs
+# consumers, starts Sorvex from its desktop entry, purges, looks for leftovers.
+set -eu
+export DEBIAN_FRONTEND=noninteractive LC_ALL=C.UTF-8
+cd /debs
+fail() {
+    echo "chroot: $*" >&2
+    exit 1
+}
+installed() {
+    dpkg-query -W -f '${db:Status-Abbrev} ${Package}\n' | awk '$1 == "ii" { print $2 }' | sort
+}
+apt_install() {
+    apt-get install -y -q --no-install-recommends "$@" >>/debs/apt.log 2>&1 || { tail -n 30 /debs/apt.log; fail "apt-get install $* failed"; }
+}
+wait_line() {
+    i=0
+    while [ $i -lt 300 ]; do
+        line=$(grep -m 1 "$2" "$1" 2>/dev/null || true)
+        [ -z "$line" ] || { printf '%s\n' "$line"; return 0; }
+        sleep 0.1
+        i=$((i + 1))
+    done
+    return 1
+}
+
+apt-get update -q >/debs/apt.log 2>&1 || fail "apt-get update failed"
+installed >/tmp/before
+apt_install ./libnivora1_*.deb ./libnivora-dev_*.deb
+installed >/tmp/with-dev
+pulled=$(comm -13 /tmp/before /tmp/with-dev | tr '\n' ' ')
+echo "chroot: libnivora1 and libnivora-dev pulled: $pulled"
+! echo "$pulled" | grep -qi 'qt' || fail "libnivora-dev pulls Qt packages"
+
+# Consumers: a compiler, pkg-config and CMake only.
+apt_install gcc libc6-dev pkg-config cmake make
+cat >/tmp/probe.c <<'PROBE'
+#include <nivora/Nivora.h>
+int main(void) { return 0; }
+PROBE
+# shellcheck disable=SC2046
+cc -std=c99 -Wall -Werror -o /tmp/probe /tmp/probe.c $(pkg-config --cflags --libs nivora) || fail "<nivora/Nivora.h> does not build"
+# shellcheck disable=SC2046
+cc -std=c99 -Wall -Wextra -Werror -pedantic -o /tmp/with-pkg-config /usr/share/doc/nivora/examples/stream_generic.c \
+    $(pkg-config --cflags --libs nivora) || fail "the example does not build with pkg-config"
+cmake -S /usr/share/doc/nivora/examples -B /tmp/with-cmake >/tmp/cmake.log 2>&1 &&
+    cmake --build /tmp/with-cmake >>/tmp/cmake.log 2>&1 || { cat /tmp/cmake.log; fail "the example does not build with find_package(Nivora)"; }
+echo "chroot: the example builds with pkg-config and with its CMake project"
+
+apt_install ./nivora-simulators_*.deb
+for program in /tmp/with-pkg-config /tmp/with-cmake/stream_generic; do
+    nivora-generic-sim --values 4 --rate 1000 >/tmp/port 2>/tmp/sim.err &
+    sim=$!
+    port=$(wait_line /tmp/port '^/') || fail "the installed generic simulator printed no port"
+    "$program" "$port" 2 4 >/tmp/stream.out 2>&1 || { cat /tmp/stream.out; fail "$program failed"; }
+    kill $sim
+    wait $sim 2>/dev/null || true
+    grep -q '^frame 0:' /tmp/stream.out || { cat /tmp/stream.out; fail "$program printed no values"; }
+done
+echo "chroot: the installed example streams from the installed simulator"
+
+apt_install ./sorvex_*.deb ./lib*1_*.deb xvfb xauth xdotool
+command=$(sed -n 's/^Exec=//p' /usr/share/applications/Sorvex.desktop)
+[ -n "$command" ] || fail "the desktop entry has no Exec line"
+mkdir -p /tmp/home
+HOME=/tmp/home timeout 120 xvfb-run -a -s "-screen 0 1600x1000x24" sh -c "
+    $command >/tmp/sorvex.log 2>&1 &
+    pid=\$!
+    i=0
+    while [ \$i -lt 200 ]; do
+        if xdotool search --onlyvisible --name Sorvex >/dev/null 2>&1; then
+            kill \$pid
+            exit 0
+        fi
+        kill -0 \$pid 2>/dev/null || exit 1
+        sleep 0.5
+        i=\$((i + 1))
+    done
+    kill \$pid
+    exit 1" || { cat /tmp/sorvex.log; fail "Sorvex started from its desktop entry showed no window"; }
+echo "chroot: '$command' from Sorvex.desktop shows its window under Xvfb"
+
+ours=""
+for deb in ./*.deb; do
+    ours="$ours $(dpkg-deb -f "$deb" Package)"
+    dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $6 }' | sed 's|^\.||' >>/tmp/our-files
+done
+# shellcheck disable=SC2086
+apt-get purge -y -q --autoremove $ours >>/debs/apt.log 2>&1 || { tail -n 30 /debs/apt.log; fail "apt-get purge failed"; }
+left=""
+while IFS= read -r f; do
+    [ ! -e "$f" ] && [ ! -L "$f" ] || left="$left $f"
+done </tmp/our-files
+[ -z "$left" ] || fail "left after the purge:$left"
+strays=$(find / -xdev \( -path /proc -o -path /debs -o -path /tmp -o -path /sys -o -path /dev \) -prune -o \
+    \( -iname '*nivora*' -o -iname '*sorvex*' \) -print)
+[ -z "$strays" ] || fail "left after the purge: $strays"
+echo "chroot: purged, nothing left"

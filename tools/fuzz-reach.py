@@ -1,0 +1,126 @@
+#!/usr/bin/env python3
+"""Reach of the fuzz harnesses over the functions that read input.
+
+Reads the -print_coverage listings that tools/fuzz-all.sh leaves in
+build-fuzz/fuzz-logs/<Name>.log (COVERED_FUNC / UNCOVERED_FUNC lines) and
+prints, per group of input readers, how many of its functions some harness
+reached, then the unreached ones with the reason from
+tests/fuzz/unreached.txt where one is given.
+
+    tools/fuzz-reach.py [LOG_DIR]      (default build-fuzz/fuzz-logs)
+
+A function reads input when it lies in a group's sources and its own name
+holds one of the reader verbs below; functions no harness links at all are
+not in any listing and count as unreached only through unreached.txt.
+"""
+import os
+import re
+import sys
+
+GROUPS = [
+    ("bus", r"/Src/Sensors/Bus/"),
+    ("lpa", r"/Src/Sensors/OwnProtocol/LPA/"),
+    ("ascii-ethernet", r"/Src/Sensors/Ascii/"),
+    ("controllers-cards", r"/Src/Sensors/(OwnProtocol/PRX4964Controller|Adapters)/"),
+    ("frame-decoders", r"/Src/(Core/FrameDecoders|Sensors/(Dollar|ByteFrame|FramedBinary)/)"),
+    ("finder", r"/Src/Finder/"),
+    ("csv-replay", r"/src/DAQ/"),
+]
+READER = re.compile(
+    r"(Check|Read|Interpret|Parse|Find|Extract|Decode|Evaluate|Split|Receive|Process|Convert|Move|Handle|"
+    r"Length|Answer|Frame|Header|Reply|Replies|Telegram)"
+)
+LINE = re.compile(r"^(COVERED|UNCOVERED)_FUNC: hits: *\d+ edges: *\d+/\d+ (?:in )?(.*) (\S+?)(?::\d+)+$")
+
+
+def short_name(symbol):
+    # "ns::Class::Name(args) const" -> "Class::Name"
+    depth = 0
+    cut = len(symbol)
+    for i, c in enumerate(symbol):
+        if c == "(" and depth == 0:
+            cut = i
+            break
+        if c == "<":
+            depth += 1
+        elif c == ">":
+            depth -= 1
+    name = symbol[:cut]
+    parts = name.split("::")
+    return "::".join(parts[-2:]) if len(parts) > 1 else name
+
+
+def main():
+    log_dir = sys.argv[1] if len(sys.argv) > 1 else "build-fuzz/fuzz-logs"
+    root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+    reasons = {}
+    reasons_path = os.path.join(root, "tests", "fuzz", "unreached.txt")
+    if os.path.exists(reasons_path):
+        with open(reasons_path, encoding="utf-8") as f:
+            for raw in f:
+                raw = raw.rstrip("\n")
+                if not raw or raw.startswith("#") or "\t" not in raw:
+                    continue
+                name, reason = raw.split("\t", 1)
+                reasons[name.strip()] = reason.strip()
+    seen = {}  # (group, name) -> reached
+    by_harness = {}
+    for log in sorted(os.listdir(log_dir)) if os.path.isdir(log_dir) else []:
+        if not log.endswith(".log"):
+            continue
+        harness = log[:-4]
+        with open(os.path.join(log_dir, log), encoding="utf-8", errors="replace") as f:
+            for raw in f:
+                m = LINE.match(raw.strip())
+                if not m:
+                    continue
+                covered, symbol, path = m.group(1) == "COVERED", m.group(2), m.group(3)
+                name = short_name(symbol)
+                if not READER.search(name.split("::")[-1]):
+                    continue
+                for group, pattern in GROUPS:
+                    if re.search(pattern, path):
+                        key = (group, name)
+                        seen[key] = seen.get(key, False) or covered
+                        if covered:
+                            by_harness.setdefault(key, set()).add(harness)
+                        break
+    def reason_of(name):
+        if name in reasons:
+            return reasons[name].split(":", 1)[-1].strip()
+        for key, reason in reasons.items():
+            if (key.endswith("*") and name.startswith(key[:-1])) or (
+                key.startswith("~") and re.search(key[1:], name)
+            ):
+                return reason.split(":", 1)[-1].strip()
+        return None
+
+    total_ok = True
+    for group, _ in GROUPS:
+        names = sorted(n for (g, n) in seen if g == group)
+        listed = [
+            n
+            for n, r in reasons.items()
+            if r.startswith(group + ":") and not n.endswith("*") and not n.startswith("~") and (group, n) not in seen
+        ]
+        reached = [n for n in names if seen[(group, n)]]
+        count = len(names) + len(listed)
+        share = 100.0 * len(reached) / count if count else 0.0
+        explained = sum(1 for n in names if not seen[(group, n)] and reason_of(n)) + len(listed)
+        print(
+            "%-18s %4d of %4d reached (%5.1f %%), %d unreached with a reason"
+            % (group, len(reached), count, share, explained)
+        )
+        if share < 90.0:
+            total_ok = False
+        for n in names:
+            if not seen[(group, n)]:
+                reason = reason_of(n)
+                print("    unreached %s%s" % (n, ("  -- " + reason) if reason else ""))
+        for n in sorted(listed):
+            print("    unreached %s  -- %s" % (n, reasons[n].split(":", 1)[-1].strip()))
+    return 0 if total_ok else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
