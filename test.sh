@@ -1,7 +1,7 @@
 #!/bin/sh
 # Sets up a fresh machine, builds everything and runs the whole test suite.
 #   ./test.sh                       normal build in ./build
-#   NIVORA_SANITIZE=address,undefined ./test.sh   sanitizer build in ./build-asan-ubsan
+#   NIVORA_SANITIZE=address,undefined ./test.sh   sanitizer build in ./build-address-undefined
 set -eu
 cd "$(dirname "$0")"
 ROOT=$(pwd)

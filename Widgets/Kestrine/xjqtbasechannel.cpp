@@ -1,5 +1,6 @@
 #include "xjqtbasechannel.h"
 #include "xjqtbasechannel_p.h"
+#include "xjqtplot_p.h"
 
 #include <QPaintEvent>
 #include <QPainter>
@@ -56,6 +57,12 @@ XJQtBaseChannel::XJQtBaseChannel(XJQtBaseChannelPrivate& dd)
 
 XJQtBaseChannel::~XJQtBaseChannel()
 {
+    // The plot lays out again once it hears of the deletion; from here on its signals
+    // would reach a channel whose own parts are gone.
+    if (auto* plot = qobject_cast<XJQtPlot*>(parent())) {
+        if (XJQtPlotPrivate* plotPrivate = XJQtPlotPrivate::get(plot))
+            plotPrivate->stopSignalling(this);
+    }
     delete d_ptr;
 }
 

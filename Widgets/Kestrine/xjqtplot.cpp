@@ -510,11 +510,15 @@ bool XJQtPlot::event(QEvent* event)
     case QEvent::GraphicsSceneResize: {
         d->updateLayout();
         if (d->m_keepAspectRatio) {
+            // A receiver may delete a channel: walk the systems taken before the first signal.
+            QVector<CoordinateSystem> cosys;
             for (XJQtBaseChannel* c : d->m_channels) {
-                d->updateEffectiveCanvas(c->cosyX());
+                cosys.append(c->cosyX());
                 if (c->cosyY() != c->cosyX())
-                    d->updateEffectiveCanvas(c->cosyY());
+                    cosys.append(c->cosyY());
             }
+            for (CoordinateSystem cosy : cosys)
+                d->updateEffectiveCanvas(cosy);
         }
         d->updateStacking();
         break;
@@ -559,11 +563,21 @@ QWidget* XJQtPlotPrivate::findCustomWidget(const QObject* object) const
     return nullptr;
 }
 
+void XJQtPlotPrivate::stopSignalling(QObject* receiver)
+{
+    Q_Q(XJQtPlot);
+    QObject::disconnect(q, nullptr, receiver, nullptr);
+    for (XJQtAxis* axis : m_axes)
+        QObject::disconnect(axis, nullptr, receiver, nullptr);
+}
+
 void XJQtPlotPrivate::forgetDestroyed(QObject* object)
 {
     Q_Q(XJQtPlot);
     if (m_destroying)
         return;
+    // The layout below emits the plot's signals; the object is no longer of its class.
+    stopSignalling(object);
     for (int i = m_axes.size() - 1; i >= 0; --i) {
         if (static_cast<QObject*>(m_axes.at(i)) == object)
             m_axes.removeAt(i);

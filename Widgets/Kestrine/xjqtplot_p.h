@@ -76,6 +76,8 @@ public:
 
     explicit XJQtPlotPrivate(XJQtPlot* q);
     virtual ~XJQtPlotPrivate();
+    // Null while the plot is being destroyed.
+    static XJQtPlotPrivate* get(XJQtPlot* plot) { return plot->d_func(); }
 
     // Children and layout
     void updateLayout();
@@ -84,6 +86,7 @@ public:
     XJQtBaseChannel* findChannel(const QObject* object) const;
     QWidget* findCustomWidget(const QObject* object) const;
     void forgetDestroyed(QObject* object);
+    void stopSignalling(QObject* receiver);
     void updateStacking();
     void raiseSliderOrOverlay();
     QVector<CoordinateSystem> usedCoordinateSystems() const;

@@ -6,7 +6,9 @@ set -eu
 SIM=$1
 EXAMPLE=$2
 DIR=$(mktemp -d)
-trap 'kill "$SIM_PID" 2>/dev/null || true; wait "$SIM_PID" 2>/dev/null || true; rm -rf "$DIR"' EXIT
+# A skip leaves before the simulator starts; its 77 must survive the trap under set -u.
+SIM_PID=""
+trap '[ -z "$SIM_PID" ] || { kill "$SIM_PID" 2>/dev/null; wait "$SIM_PID" 2>/dev/null; } || true; rm -rf "$DIR"' EXIT
 
 RUN=""
 if [ "$(id -u)" = 0 ]; then

@@ -4,9 +4,9 @@
 #include <QtCore/qglobal.h>
 
 // Two widget libraries compile this layer. Each keeps its own copy hidden so the
-// copies never interpose each other; only the swipe-gesture classes are exported
-// by both. A library that offers the whole layer defines
-// ZKQT_ANIMATEDCONTAINERS_EXPORT_ALL as well.
+// copies never interpose each other. The swipe-gesture classes are exported and
+// defined once, in libLumbrin, which libChromaly links. A library that offers the
+// whole layer defines ZKQT_ANIMATEDCONTAINERS_EXPORT_ALL as well.
 #if defined(ZKQT_ANIMATEDCONTAINERS_BUILD)
 #define ZKQT_SWIPE_EXPORT Q_DECL_EXPORT
 #if defined(ZKQT_ANIMATEDCONTAINERS_EXPORT_ALL)

@@ -1,11 +1,13 @@
 // The animated containers compiled into both libChromaly and libLumbrin: each keeps its own
 // copy and registries in one process, Lumbrin's collapsible widget keeps following its
-// layout, and only Chromaly exports the whole layer.
+// layout, only Chromaly exports the whole layer, and the exported swipe-gesture classes
+// have one definition (Lumbrin's) in a process that loads both.
 #include "ChromalyTestSupport.h"
 
 #include "Lumbrin/xjqtcollapsiblewidget.h"
 #include "baseanimation.h"
 #include "hidewidget.h"
+#include "zkqtswipegesture.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -17,14 +19,7 @@
 
 #include <gtest/gtest.h>
 
-#if defined(__SANITIZE_ADDRESS__)
-// Both libraries carry their own copy of the swipe classes, and this process loads both on
-// purpose: AddressSanitizer's one-definition check would stop it before the first test.
-extern "C" __attribute__((visibility("default"), used)) const char* __asan_default_options()
-{
-    return "detect_odr_violation=0";
-}
-#endif
+#include <dlfcn.h>
 
 namespace chromaly_shared_layer_test {
 
@@ -51,7 +46,7 @@ TEST(SharedAnimatedLayer, ChromalyExportsTheWholeLayerAndLumbrinOnlyTheSwipeClas
     ASSERT_FALSE(chromaly.isEmpty());
     ASSERT_FALSE(lumbrin.isEmpty());
     for (const char* name : {"BaseAnimation", "HideWidget", "HHideWidget", "VHideWidget", "C2x2Widget", "VSplitter",
-                             "ScrollAreaCtrl", "imageButtonStyleSheet", "ZkQtSwipeGesture", "ZkQtSwipeRecognizer"})
+                             "ScrollAreaCtrl", "imageButtonStyleSheet"})
         EXPECT_TRUE(exports(chromaly, name)) << name;
     for (const char* name :
          {"BaseAnimation", "HideWidget", "C2x2Widget", "VSplitter", "ScrollAreaCtrl", "imageButtonStyleSheet"})
@@ -59,6 +54,28 @@ TEST(SharedAnimatedLayer, ChromalyExportsTheWholeLayerAndLumbrinOnlyTheSwipeClas
     EXPECT_TRUE(exports(lumbrin, "ZkQtSwipeGesture"));
     EXPECT_TRUE(exports(lumbrin, "ZkQtSwipeRecognizer"));
     EXPECT_FALSE(exports(chromaly, "HideWidgetPanelPrivate")) << "private parts stay hidden";
+}
+
+// Two exported copies would give a process two meta-objects and two thresholds (and stop
+// AddressSanitizer at load): Chromaly offers the swipe classes through the Lumbrin it links.
+TEST(SharedAnimatedLayer, SwipeClassesHaveOneDefinitionInTheProcess)
+{
+    const QStringList chromaly = exportedSymbols(CHROMALY_LIBRARY_FILE);
+    ASSERT_FALSE(chromaly.isEmpty());
+    EXPECT_FALSE(exports(chromaly, "ZkQtSwipeGesture"));
+    EXPECT_FALSE(exports(chromaly, "ZkQtSwipeRecognizer"));
+
+    // Looked up through Chromaly, the classes are the ones this process has: Lumbrin's.
+    void* handle = dlopen(CHROMALY_LIBRARY_FILE, RTLD_NOW);
+    ASSERT_NE(handle, nullptr) << dlerror();
+    void* delta = dlsym(handle, "_ZN19ZkQtSwipeRecognizer5DELTAE");
+    EXPECT_EQ(delta, static_cast<void*>(&ZkQtSwipeRecognizer::DELTA));
+    void* meta = dlsym(handle, "_ZN16ZkQtSwipeGesture16staticMetaObjectE");
+    EXPECT_EQ(meta, static_cast<const void*>(&ZkQtSwipeGesture::staticMetaObject));
+    Dl_info info{};
+    ASSERT_NE(dladdr(delta, &info), 0);
+    EXPECT_TRUE(QString::fromUtf8(info.dli_fname).contains(QLatin1String("libLumbrin.so"))) << info.dli_fname;
+    dlclose(handle);
 }
 
 TEST(SharedAnimatedLayer, EachLibraryKeepsItsOwnRegistries)

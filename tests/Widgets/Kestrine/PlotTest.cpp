@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 namespace {
 
 class BasicPlotProbe : public XJQtPlot
@@ -144,6 +146,53 @@ TEST(Plot, ChildrenAreAdoptedAndReleased)
     plot.removeChannel(loose);
     EXPECT_EQ(loose->parent(), nullptr);
     delete loose;
+}
+
+// A deleted channel makes the plot lay out again, and a receiver of the canvas may delete a
+// channel while the plot lays out: none of the plot's signals reaches a channel that is
+// being destroyed, and the channels left go on with the plot's canvas.
+TEST(Plot, ChannelsDeletedAroundALayoutAreNoLongerSignalled)
+{
+    BasicPlotProbe plot;
+    plot.setKeepAspectRatio(true);
+    auto* axis = new XJQtAxis(&plot);
+    axis->setPosition(Qt::BottomEdge);
+    auto* kept = new XJQtBufferedChannel(&plot);
+    kept->setData(QVector<double>{1, 4, 2});
+    auto* plain = new XJQtBufferedChannel;
+    auto* duringLayout = new XJQtBufferedChannel;
+    int stillSignalled = 0;
+    for (XJQtBufferedChannel* c : {plain, duringLayout}) {
+        // Connected before the plot adopts the channel, so this runs before the plot hears of it.
+        QObject::connect(c, &QObject::destroyed, [&](QObject* o) {
+            if (QObject::disconnect(&plot, nullptr, o, nullptr))
+                ++stillSignalled;
+            if (QObject::disconnect(axis, nullptr, o, nullptr))
+                ++stillSignalled;
+        });
+        c->setParent(&plot);
+        c->setData(QVector<double>{0, 3, 9});
+    }
+    plot.resize(400, 300);
+    plot.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&plot));
+
+    delete plain;
+    EXPECT_EQ(stillSignalled, 0);
+
+    // The last channel goes from a receiver of the first canvas the next layout hands out.
+    QPointer<XJQtBufferedChannel> last = duringLayout;
+    const QMetaObject::Connection deleter =
+        QObject::connect(&plot, &XJQtPlot::canvasChanged, [&] { delete std::exchange(duringLayout, nullptr); });
+    plot.resize(500, 260);
+    QObject::disconnect(deleter);
+    EXPECT_TRUE(last.isNull());
+    EXPECT_EQ(stillSignalled, 0);
+    EXPECT_EQ(plot.priv()->m_channels, QList<XJQtBaseChannel*>{kept});
+
+    plot.resize(420, 320);
+    EXPECT_EQ(kept->canvas(), plot.priv()->m_cosys[XJQtPlot::COSY_0].effectiveCanvas);
+    EXPECT_EQ(kept->geometry(), plot.plotRect().toRect());
 }
 
 TEST(Plot, RemovingAChannelReturnsCosy0ToAutoFitOnlyWhenNeitherDirectionIsAutoFit)

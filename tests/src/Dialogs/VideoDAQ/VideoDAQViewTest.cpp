@@ -21,9 +21,10 @@ using namespace videotest;
 
 namespace {
 
-// The view with its hover clock at hand.
+// The view with its hover clock at hand: through a member pointer, since the view is no
+// HoverProbe and a cast to one would be undefined.
 struct HoverProbe : VideoDAQView {
-    static void setLastHoverTime(VideoDAQView* view, double t) { static_cast<HoverProbe*>(view)->m_lastHoverTime = t; }
+    static void setLastHoverTime(VideoDAQView* view, double t) { view->*(&HoverProbe::m_lastHoverTime) = t; }
 };
 
 QCheckBox* rowBox(VideoDAQView* view, int row)

@@ -22,9 +22,10 @@ using namespace videotest;
 namespace {
 
 // The view with its hover clock at hand: the plot builds texts of its own
-// as the pointer moves over it.
+// as the pointer moves over it. Reached through a member pointer: the view is
+// no HoverClock, and a cast to one would be undefined.
 struct HoverClock : VideoDAQView {
-    static void reset(VideoDAQView* view) { static_cast<HoverClock*>(view)->m_lastHoverTime = -1.0; }
+    static void reset(VideoDAQView* view) { view->*(&HoverClock::m_lastHoverTime) = -1.0; }
 };
 
 }  // namespace

@@ -54,6 +54,17 @@ std::string LastLine(const std::string& text)
     return cut == std::string::npos ? text : text.substr(cut + 2);
 }
 
+// Each poll hands out the lines written since the one before, so the final
+// line may come with a poll before the thread is idle.
+void Collect(std::string& lines, const std::string& description)
+{
+    if (description.empty())
+        return;
+    if (!lines.empty())
+        lines += "\r\n";
+    lines += description;
+}
+
 class UpdateEngine : public fwtest::UpdateApiFixture {
 protected:
     // A type-60 sensor in its firmware, with a file of one XMODEM part.
@@ -90,7 +101,7 @@ TEST_F(UpdateEngine, ProgressRisesToTheEndThenTheUpdaterIsGone)
         ASSERT_EQ(p.result, 0) << Error();
         ASSERT_GE(p.progress, last);
         last = p.progress;
-        lines += p.description.empty() ? "" : p.description + "\r\n";
+        Collect(lines, p.description);
         if (p.finished == 1 && p.progress == 1.0)
             break;
         EXPECT_LE(p.progress, 0.99);
@@ -99,7 +110,7 @@ TEST_F(UpdateEngine, ProgressRisesToTheEndThenTheUpdaterIsGone)
     EXPECT_EQ(p.finished, 1);
     EXPECT_EQ(p.progress, 1.0);
     EXPECT_EQ(p.ok, 1);
-    EXPECT_EQ(LastLine(p.description), "Update successfully finished");
+    EXPECT_EQ(LastLine(lines), "Update successfully finished");
     EXPECT_EQ(lines.rfind("Starting Update", 0), 0u) << lines;
 
     Poll idle = GetProgress();
@@ -120,11 +131,13 @@ TEST_F(UpdateEngine, AFailedStepStaysReportedUntilTheEndingPollReturnsIt)
     ASSERT_EQ(Command("Start_UpdateFirmware"), 0) << Error();
 
     bool failed = false;
+    std::string lines;
     Poll p;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         p = GetProgress();
+        Collect(lines, p.description);
         if (p.finished == 1 && p.progress == 1.0)
             break;
         // A running update's polls succeed; once the step failed, every
@@ -140,7 +153,7 @@ TEST_F(UpdateEngine, AFailedStepStaysReportedUntilTheEndingPollReturnsIt)
     EXPECT_TRUE(failed) << "no poll saw the failure before the end";
     EXPECT_EQ(p.result, -16);
     EXPECT_EQ(p.ok, 0);
-    EXPECT_EQ(LastLine(p.description), "Update failed (x)");
+    EXPECT_EQ(LastLine(lines), "Update failed (x)");
     EXPECT_NE(Error().find("x"), std::string::npos);
     EXPECT_EQ(GetProgress().finished, -1);
 }
@@ -163,14 +176,17 @@ TEST_F(UpdateEngine, AGuiPromptWaitsForTheCallersContinue)
     p = GetProgress();
     EXPECT_EQ(p.finished, 0) << "the update went on without an answer";
     p = GetProgress("GUI_PROMPT:Continue");
+    std::string lines;
+    Collect(lines, p.description);
     const auto finished = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (std::chrono::steady_clock::now() < finished && !(p.finished == 1 && p.progress == 1.0)) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         p = GetProgress();
+        Collect(lines, p.description);
     }
     EXPECT_EQ(p.result, 0);
     EXPECT_EQ(p.ok, 1);
-    EXPECT_EQ(LastLine(p.description), "Update successfully finished");
+    EXPECT_EQ(LastLine(lines), "Update successfully finished");
 }
 
 TEST_F(UpdateEngine, CommandsAreRefusedWhilePreparedOrRunning)
