@@ -87,6 +87,10 @@ TEST_F(WYEOverUsb, ChildCommandsRaceChannelModeChangesRescansAndReconnections)
     int modeChanges = 0;
     const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     while (std::chrono::steady_clock::now() < end) {
+        // A mutex is not fair: without a pause between rounds this thread
+        // takes the unit handle back at once and the child runs a handful
+        // of commands a minute, so whether one succeeds is left to luck.
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
         m_Sim.SetEntry("hosted", "1", names[rounds % 2]);
         std::lock_guard<std::mutex> guard(unitHandle);
         if (rounds % 3 == 0) {
