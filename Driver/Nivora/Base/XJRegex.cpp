@@ -148,20 +148,22 @@ int OversizedCount(const char* p, const char* end, rc::syntax_option_type syntax
                 ++p;
             if (!ecma && p < end && *p == ']')
                 ++p;
+            // Steps never run past end: an unclosed class ends the pattern.
             while (p < end && *p != ']') {
                 if (ecma && *p == '\\') {
-                    p += 2;
+                    p = std::min(p + 2, end);
                 } else if (*p == '[' && p + 1 < end && (p[1] == ':' || p[1] == '.' || p[1] == '=')) {
                     const char kind = p[1];
                     p += 2;
                     while (p + 1 < end && !(p[0] == kind && p[1] == ']'))
                         ++p;
-                    p += 2;
+                    p = std::min(p + 2, end);
                 } else {
                     ++p;
                 }
             }
-            ++p;
+            if (p < end)
+                ++p;
             atom(1.0);
             continue;
         }
