@@ -105,4 +105,11 @@ inline VideoCaps otrLikeCaps(int channels = 1, const std::string& regions = "ROI
     return caps;
 }
 
+// The view's hover clock, which gates the texts the plot builds as the pointer
+// moves over it. Reached through a member pointer: the view is no HoverClock,
+// and a cast to one would be undefined.
+struct HoverClock : VideoDAQView {
+    static void set(VideoDAQView* view, double t) { view->*(&HoverClock::m_lastHoverTime) = t; }
+};
+
 }  // namespace videotest

@@ -21,12 +21,6 @@ using namespace videotest;
 
 namespace {
 
-// The view with its hover clock at hand: through a member pointer, since the view is no
-// HoverProbe and a cast to one would be undefined.
-struct HoverProbe : VideoDAQView {
-    static void setLastHoverTime(VideoDAQView* view, double t) { view->*(&HoverProbe::m_lastHoverTime) = t; }
-};
-
 QCheckBox* rowBox(VideoDAQView* view, int row)
 {
     QWidget* cell = view->channelTable()->cellWidget(row, 0);
@@ -272,16 +266,16 @@ TEST(VideoDAQViewTest, HoverTextNamesEveryShownChannel)
     EXPECT_FALSE(view->mainSet().records.at(0).marker->points().isEmpty());
 
     // Within 50 ms of the last build the text stays.
-    HoverProbe::setLastHoverTime(view, currentTimeMilliSec() + 1e6);
+    HoverClock::set(view, currentTimeMilliSec() + 1e6);
     EXPECT_EQ(first, view->hoverCallbackText(10.0, 10.0));
     // The channel nearest the mouse y is underlined.
-    HoverProbe::setLastHoverTime(view, -1.0);
+    HoverClock::set(view, -1.0);
     const QString low = view->hoverCallbackText(50.1, 5.0);
     EXPECT_TRUE(low.contains(QStringLiteral("<u>Second: ")));
     // Beside the line: the position alone.
-    HoverProbe::setLastHoverTime(view, -1.0);
+    HoverClock::set(view, -1.0);
     EXPECT_EQ(QStringLiteral("Pos.: 120"), view->hoverCallbackText(120.0, 5.0));
     view->setTooltipVisible(false);
-    HoverProbe::setLastHoverTime(view, -1.0);
+    HoverClock::set(view, -1.0);
     EXPECT_EQ(QStringLiteral("Pos.: 120"), view->hoverCallbackText(50.1, 5.0));
 }

@@ -19,17 +19,6 @@
 
 using namespace videotest;
 
-namespace {
-
-// The view with its hover clock at hand: the plot builds texts of its own
-// as the pointer moves over it. Reached through a member pointer: the view is
-// no HoverClock, and a cast to one would be undefined.
-struct HoverClock : VideoDAQView {
-    static void reset(VideoDAQView* view) { view->*(&HoverClock::m_lastHoverTime) = -1.0; }
-};
-
-}  // namespace
-
 TEST(VideoTooltipTest, PlacedBesideTheCursorWhereThereIsRoom)
 {
     VideoPage p(20, VideoCaps(), videoChannels({"Abs"}));
@@ -69,7 +58,7 @@ TEST(VideoTooltipTest, PlacedBesideTheCursorWhereThereIsRoom)
             << r.name;
         // The size of the tooltip as it stands when the text is built.
         const QSize tip = plot->getToolTipSize();
-        HoverClock::reset(view);
+        HoverClock::set(view, -1.0);
         view->hoverText(50.0, 30.0, QStringLiteral("Pos."), {QStringLiteral("Abs")});
         const QPoint expected((r.left ? -tip.width() : 0) + r.shiftX, r.below ? 15 - tip.height() : -10);
         EXPECT_EQ(expected, plot->cursorShift()) << r.name;
