@@ -396,12 +396,14 @@ void InterfaceScanner::Scanner::SerialMode1(volatile XJThreadState* mode)
     if (!m_Sensor->IsSensorOpen()) {
         bool notPresent = false;
         if (!OpenInterface(params, notPresent)) {
-            m_ActStep.store(m_MaxSteps.load());
             Log(XJLOG_TRACE, kLocation, "OpenInterface failed, set mode to XJThread::Done");
             XJStringA text;
             m_Sensor->GetError(text);
+            // The reason goes in before the progress reaches its end: a caller that
+            // sees 100 % reads the final status.
             XJAutoLock lock(*m_Lock);
             m_Status.FormatAppend("Failed to open: %s", text.c_str());
+            m_ActStep.store(m_MaxSteps.load());
             SetDone(mode);
             return;
         }
@@ -421,13 +423,13 @@ void InterfaceScanner::Scanner::SerialMode1(volatile XJThreadState* mode)
                 m_FinishedResults.push_back(params);
             }
             if (!ScanMultipleSensorAddresses()) {
-                m_ActStep.store(m_MaxSteps.load());
                 Log(XJLOG_TRACE, kLocation,
                     "ScanMultipleSensorAddresses returned false, set m_ActStep to m_MaxSteps (%d) and mode to "
                     "XJThread::Done",
                     int(m_MaxSteps.load()));
                 XJAutoLock lock(*m_Lock);
                 m_Status.Empty();
+                m_ActStep.store(m_MaxSteps.load());
                 SetDone(mode);
                 return;
             }
@@ -444,10 +446,10 @@ void InterfaceScanner::Scanner::SerialMode1(volatile XJThreadState* mode)
         }
     }
     if (!IncSerialHWParam()) {
-        m_ActStep.store(m_MaxSteps.load());
         Log(XJLOG_TRACE, kLocation, "IncSerialHWParam returned false, set mode to XJThread::Done");
         XJAutoLock lock(*m_Lock);
         m_Status.Empty();
+        m_ActStep.store(m_MaxSteps.load());
         SetDone(mode);
     }
 }
@@ -507,20 +509,23 @@ void InterfaceScanner::Scanner::ScanUSBThread(void* userData, volatile XJThreadS
         }
         self->m_Sensor->Close();
         if (notPresent) {
-            self->m_ActStep.store(self->m_MaxSteps.load());
             XJAutoLock lock(*self->m_Lock);
             self->m_Status.Empty();
+            self->m_ActStep.store(self->m_MaxSteps.load());
             self->SetDone(mode);
         } else if (FlagOf(params, "CA_AbortAnySearch")) {
             self->m_ActStep.store(self->m_MaxSteps.load());
             self->Log(XJLOG_TRACE, kLocation, "Set mode to XJThread::Done (CA_AbortAnySearch= %s)", "true");
             self->SetDone(mode);
-        } else if (self->m_ActStep.fetch_add(1) + 1 >= self->m_MaxSteps.load()) {
+        } else if (self->m_ActStep.load() + 1 >= self->m_MaxSteps.load()) {
             self->Log(XJLOG_TRACE, kLocation, "Set mode to XJThread::Done (m_ActStep= %d, m_MaxSteps= %d)",
-                      int(self->m_ActStep.load()), int(self->m_MaxSteps.load()));
+                      int(self->m_ActStep.load() + 1), int(self->m_MaxSteps.load()));
             XJAutoLock lock(*self->m_Lock);
             self->m_Status.Empty();
+            self->m_ActStep.fetch_add(1);
             self->SetDone(mode);
+        } else {
+            self->m_ActStep.fetch_add(1);
         }
     } else if (current == XJThread::kStateStopping) {
         self->Finish(kLocation);

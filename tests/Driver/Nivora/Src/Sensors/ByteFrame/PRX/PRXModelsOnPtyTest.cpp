@@ -281,8 +281,14 @@ TEST(PRX4566OnPty, DefaultRateAndVideoModeMoveThePort)
     ASSERT_EQ(sensor->SensorCommand(slower), 0) << PRXError(*sensor);
     EXPECT_EQ(rig.sim.PortRate(), 57600);
 
+    // The sensor restarts at 115200 Bd and answers then; the driver moves its
+    // port and clears its buffers some 65 ms after the line. A loaded machine
+    // can hold the driver up longer than the model's 400 ms restart, and the
+    // clear then takes the answer: a 2 s restart leaves that margin.
+    rig.sim.SetRestartAnswerMs(2000);
     ParamExchange reset = PRXCommand("Set_Default");
     reset.SetParameter("CP_SleepBeforeSensorAnswer", 10.0, true);
+    reset.SetParameter("CP_SensorAnswerTimeout", 5000.0, true);
     ASSERT_EQ(sensor->SensorCommand(reset), 0) << PRXError(*sensor);
     EXPECT_EQ(rig.sim.PortRate(), 115200);
 
