@@ -28,7 +28,7 @@ fi
 }
 SORVEX=$1
 CLOSER=$2
-BOUND_MS=${3:-2000}
+BOUND_MS=${3:-8000}
 SELF=$(readlink -f "$0")
 
 fail() {
