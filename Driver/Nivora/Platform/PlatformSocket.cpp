@@ -294,6 +294,12 @@ void Translate(SocketCore& c, short re)
                 c.Post(FD_CLOSE_BIT, int32(WSAECONNABORTED));
                 return;
             }
+            // Bytes that came before the peer's reset stay readable here:
+            // they are read before the close is reported.
+            if (c.readEnabled && Available(c.fd) > 0) {
+                c.readEnabled = false;
+                c.Post(FD_READ_BIT, 0);
+            }
             c.Post(FD_CLOSE_BIT, int32(err ? WsaErrorFromErrno(err) : WSAECONNRESET));
             return;
         }

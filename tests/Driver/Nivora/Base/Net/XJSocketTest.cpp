@@ -287,6 +287,32 @@ TEST(XJSocketStream, DataBeforeThePeersCloseIsQueuedThenTheSocketCloses)
     EXPECT_TRUE(client.Close());
 }
 
+TEST(XJSocketStream, DataBeforeThePeersResetIsQueuedThenTheResetIsRecorded)
+{
+    // The reset often lands before the reader woke for the bytes ahead of it;
+    // a few rounds make that case certain to occur.
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        Peer listener = Peer::Listener();
+        XJSocket client;
+        ASSERT_TRUE(ConnectTo(client, listener.Port()));
+        Peer peer = listener.Accept();
+        const std::string data = nettest::Pattern(16 * 1024, round);
+        peer.SendAll(data);
+        peer.Abort();
+        std::string all;
+        ASSERT_TRUE(WaitFor(
+            [&] {
+                all += nettest::TakeQueued(client);
+                return client.GetState() == XJSocket::State::Closed && client.GetInternalDataSize(true) == 0;
+            },
+            10000));
+        all += nettest::TakeQueued(client);
+        EXPECT_TRUE(all == data) << all.size() << " of " << data.size();
+        EXPECT_EQ(client.PeekError(), 10054);
+    }
+}
+
 TEST(XJSocketStream, PeerResetIsRecordedAndCloses)
 {
     Peer listener = Peer::Listener();
