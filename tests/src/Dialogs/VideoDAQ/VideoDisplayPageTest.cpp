@@ -152,6 +152,45 @@ TEST(VideoDisplayPageTest, TwoChannelAnswersFindTheirChannel)
     EXPECT_DOUBLE_EQ(0.0, p.view()->thresholds().at(0));
 }
 
+// What the user applies goes out named for its warnings, the write and its
+// read-back alike; the page's own reads keep the driver's names.
+TEST(VideoDisplayPageTest, AppliedSettingsAreNamedForTheirWarnings)
+{
+    struct Case {
+        int channels;
+        bool roi;
+        int channel;
+        QStringList commands;
+        const char* named;
+    };
+    const Case cases[] = {
+        {1, true, 0, {"Set_ROI", "Get_ROI"}, "Apply ROI settings"},
+        {1, false, 0, {"Set_Threshold", "Get_Threshold"}, "Apply threshold"},
+        {2, true, 1, {"Set_ROI_Ch2", "Get_ROI_Ch2"}, "Apply ROI settings, channel 2"},
+        {2, false, 0, {"Set_Threshold_Ch1", "Get_Threshold_Ch1"}, "Apply threshold, channel 1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.named);
+        VideoPage p(20, otrLikeCaps(c.channels),
+                    videoChannels(c.channels > 1 ? QStringList{"Abs_Ch1", "Abs_Ch2"} : QStringList{"Abs"}));
+        QSignalSpy queued(p.page.get(), &DialogVideoDisplayPlugin::addNivoraCmdToPipeline);
+        p.page->resume();
+        ASSERT_FALSE(queued.isEmpty());
+        for (const QList<QVariant>& entry : queued)
+            EXPECT_TRUE(entry.at(2).toString().isEmpty()) << entry.at(1).toString().toStdString();
+        queued.clear();
+        if (c.roi)
+            p.page->onRoiValuesApplied({{10.0, 50.0}}, c.channel);
+        else
+            p.page->onChangeThreshold(12.5, c.channel);
+        ASSERT_EQ(2, queued.count());
+        for (int i = 0; i < 2; ++i) {
+            EXPECT_EQ(c.commands.at(i), queued.at(i).at(1).toString());
+            EXPECT_EQ(QString(c.named), queued.at(i).at(2).toString());
+        }
+    }
+}
+
 TEST(VideoDisplayPageTest, ThreeRegionsEnableApplyOnlyForNewAcceptableRegions)
 {
     VideoPage p(20, otrLikeCaps(1, "R1S R1E R2S R2E R3S R3E", 1000), videoChannels({"Abs"}));
