@@ -20,6 +20,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 using namespace videotest;
 using RoiValues = QVector<QPair<double, double>>;
 
@@ -389,6 +392,44 @@ TEST(VideoDisplayPageTest, SwitchingASignalWithAndWithoutPrepareList)
     raw->setChecked(false);
     raw->blockSignals(false);
     EXPECT_TRUE(waitFor([raw]() { return raw->isChecked(); }));
+}
+
+// The acquisition asks the sensor for its active signals from its own
+// thread after every command, while the page rebuilds the sidebar from the
+// channel list: a rebuild during that question still shows the ticked one.
+TEST(VideoDisplayPageTest, ATickedSignalStaysTickedWhileTheAcquisitionAsksForIt)
+{
+    VideoCaps caps = otrLikeCaps();
+    caps.signalNames = QStringList{QStringLiteral("Abs_Ch1"), QStringLiteral("Raw_Ch1")};
+    VideoPage p(20, caps, videoChannels({"Abs_Ch1"}));
+    QCheckBox* abs = p.select()->checkBox(0);
+    ASSERT_NE(nullptr, abs);
+    ASSERT_TRUE(abs->isChecked());
+
+    std::atomic<bool> asked{false};
+    std::atomic<bool> answer{false};
+    FakeNivora::onCommand("Get_Signals", [&](FakeNivora::Instance& in) {
+        asked = true;
+        for (const WaitDeadline end; !answer && !end.Passed();)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        in.setInt("SA_Video1", 1);
+        in.setInt("SA_Video2", 0);
+        return 0;
+    });
+    NivoraQt::SensorInstance* sensor = p.managed->sensorInstance();
+    std::thread acquisition([sensor]() { sensor->refreshActiveVideoSignals(); });
+    const bool reached = waitFor([&]() { return asked.load(); });
+    // The channel list comes again, as after the restart of the acquisition.
+    p.stream()->describe(videoChannels({"Abs_Ch1"}));
+    const bool tickedWhileAsked = abs->isChecked();
+    const int activeWhileAsked = sensor->activeVideoSignalNames(nullptr, false);
+    answer = true;
+    acquisition.join();
+    ASSERT_TRUE(reached);
+    EXPECT_TRUE(tickedWhileAsked);
+    EXPECT_EQ(1, activeWhileAsked);
+    EXPECT_TRUE(waitFor([abs]() { return abs->isChecked(); }));
+    EXPECT_FALSE(p.select()->checkBox(1)->isChecked());
 }
 
 TEST(VideoDisplayPageTest, SidebarsShareTheChannelAndPauseWhileRecording)
