@@ -303,6 +303,9 @@ private:
     int m_activeVideoSignalCount = 0;
     QVector<VideoSignal> m_videoSignals;
     QVector<VideoSignal> m_activeVideoSignals;
+    // The active flags of m_videoSignals: the GUI thread reads them while
+    // the acquisition's description check refreshes them.
+    mutable std::mutex m_videoFlagsLock;
     bool m_fileHasVideoSignals = false;
 
     std::atomic<bool> m_loggingEnabled{false};

@@ -73,8 +73,9 @@ bool SensorInstance::hasVideoSignals() const
 
 ErrorCode SensorInstance::refreshActiveVideoSignals()
 {
-    for (VideoSignal& signal : m_videoSignals)
-        signal.active = false;
+    // Worked out aside and taken over at once: the sensor's answer may take
+    // a while, and a reader meanwhile would see no signal active.
+    QVector<bool> active(m_videoSignals.size(), false);
     if (!m_activateSignalCommand.isEmpty()) {
         std::lock_guard<std::recursive_mutex> lock(m_mutex);
         const ErrorCode result = sensorCommand(QStringLiteral("Get_") + m_activateSignalCommand, nullptr);
@@ -82,19 +83,22 @@ ErrorCode SensorInstance::refreshActiveVideoSignals()
             // These laser sensors report their switches without them meaning a signal.
             const int type = m_sensorType;
             const bool reportsNone = type == 2 || type == 5 || type == 23 || type == 24;
-            for (VideoSignal& signal : m_videoSignals) {
+            for (int i = 0; i < m_videoSignals.size(); ++i) {
                 int value = 0;
                 const ErrorCode read = GetParameterInt(
-                    m_handle, QByteArray("SA_" + signal.activateParameter.toUtf8()).constData(), &value);
+                    m_handle, QByteArray("SA_" + m_videoSignals[i].activateParameter.toUtf8()).constData(), &value);
                 recordResult(read, nullptr);
                 if (!reportsNone)
-                    signal.active = value != 0;
+                    active[i] = value != 0;
             }
         }
     }
+    std::lock_guard<std::mutex> flags(m_videoFlagsLock);
     m_activeVideoSignalCount = 0;
-    for (const VideoSignal& signal : m_videoSignals)
-        m_activeVideoSignalCount += signal.active ? 1 : 0;
+    for (int i = 0; i < m_videoSignals.size() && i < active.size(); ++i) {
+        m_videoSignals[i].active = active[i];
+        m_activeVideoSignalCount += active[i] ? 1 : 0;
+    }
     return kNoError;
 }
 
@@ -104,6 +108,7 @@ void SensorInstance::collectActiveVideoSignals(QVector<VideoSignal>& list) const
     // Sensors with a video mode send their signals there, not in the stream.
     if (!m_activateVideoModeCommand.isEmpty())
         return;
+    std::lock_guard<std::mutex> flags(m_videoFlagsLock);
     for (const VideoSignal& signal : m_videoSignals) {
         if (signal.active)
             list.append(signal);
@@ -123,6 +128,7 @@ int SensorInstance::activeVideoSignals(QMap<int, QString>* names, bool include2D
 
 int SensorInstance::activeVideoSignalNames(QMap<int, QString>* parameters, bool include2D) const
 {
+    std::lock_guard<std::mutex> flags(m_videoFlagsLock);
     int counted = 0;
     for (int i = 0; i < m_videoSignals.size(); ++i) {
         const VideoSignal& signal = m_videoSignals[i];

@@ -71,19 +71,21 @@ void DAQWorkerSensor::addCommandGenericToPipeline(QString CommandGeneric)
     m_genericCommands.append(CommandGeneric);
 }
 
-void DAQWorkerSensor::addNivoraCommandToCmdPipeline(QVariantMap sendParams, QString command)
+void DAQWorkerSensor::addNivoraCommandToCmdPipeline(QVariantMap sendParams, QString command, QString userName)
 {
     std::lock_guard<std::mutex> lock(m_pipelineLock);
     // Only the last queued command takes a repeat over: one that another
     // command follows would run before it, so a read after a write would
     // return what the write replaced.
-    if (!m_driverCommands.isEmpty() && m_driverCommands.last().first == command) {
-        QVariantMap& queued = m_driverCommands.last().second;
+    if (!m_driverCommands.isEmpty() && m_driverCommands.last().command == command) {
+        QueuedDriverCommand& queued = m_driverCommands.last();
         for (auto it = sendParams.cbegin(); it != sendParams.cend(); ++it)
-            queued.insert(it.key(), it.value());
+            queued.parameters.insert(it.key(), it.value());
+        if (!userName.isEmpty())
+            queued.userName = userName;
         return;
     }
-    m_driverCommands.append(qMakePair(command, sendParams));
+    m_driverCommands.append({command, sendParams, userName});
 }
 
 void DAQWorkerSensor::prepareWork()
@@ -523,16 +525,17 @@ void DAQWorkerSensor::sendCommandGenericToController(NivoraQt::SensorInstance* s
 
 void DAQWorkerSensor::sendNivoraCommandToController(NivoraQt::SensorInstance* sensorInstance)
 {
-    QPair<QString, QVariantMap> command;
+    QueuedDriverCommand command;
     {
         std::lock_guard<std::mutex> lock(m_pipelineLock);
         if (!m_driverCommands.isEmpty())
             command = m_driverCommands.takeFirst();
     }
-    if (command.first.isEmpty() || !sensorInstance)
+    if (command.command.isEmpty() || !sensorInstance)
         return;
+    sensorInstance->nameCommandForUser(command.command, command.userName);
     QVariantMap answers;
-    sensorInstance->sendCommandGetParameters(command.first, command.second, &answers, nullptr,
+    sensorInstance->sendCommandGetParameters(command.command, command.parameters, &answers, nullptr,
                                              NivoraQt::AnswerOnSuccessOrWarning);
-    emit sendNivoraAnswer(command.first, answers);
+    emit sendNivoraAnswer(command.command, answers);
 }

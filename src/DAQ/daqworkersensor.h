@@ -149,7 +149,10 @@ public:
 
 public slots:
     void addCommandGenericToPipeline(QString CommandGeneric);
-    void addNivoraCommandToCmdPipeline(QVariantMap sendParams, QString command);
+    // userName: what the user did that sends the command; warnings about
+    // it, also later ones of the data calls, name that instead of the
+    // driver's command. Empty: the driver's name.
+    void addNivoraCommandToCmdPipeline(QVariantMap sendParams, QString command, QString userName = QString());
 
 signals:
     void sendCommandGenericAnswer(QString command, QString szAnswer);
@@ -220,7 +223,12 @@ protected:
     bool m_recalcDataRateAfterGap = true;
 
     QStringList m_genericCommands;
-    QList<QPair<QString, QVariantMap>> m_driverCommands;
+    struct QueuedDriverCommand {
+        QString command;
+        QVariantMap parameters;
+        QString userName;
+    };
+    QList<QueuedDriverCommand> m_driverCommands;
     std::mutex m_pipelineLock;
     bool m_videoWarningShown = false;
     // Samples of this run whose stamp repeated the last stored one.

@@ -51,7 +51,8 @@ signals:
     void forwardServiceCommandGenericAnswer(QString command, QString szAnswer);
     void forwardServiceNivoraCmdAnswer(QString command, QVariantMap sendParams);
     void addServiceCommandToGenericToPipeline(QString szCommand);
-    void addServiceNivoraCmdToPipeline(QVariantMap sendParams, QString command);
+    // userName: what the user did that sends the command, for its warnings.
+    void addServiceNivoraCmdToPipeline(QVariantMap sendParams, QString command, QString userName = QString());
     void stateChanged(SensorService::State state);
     void sendServiceFrqLabel(QString szFrqMessage);
     void setDeveloperMode(bool bDeveloperMode);

@@ -144,7 +144,11 @@ void Ui_DialogBKT5::setupUi(QWidget* form)
     contentsLayout->setObjectName(QStringLiteral("verticalLayout_5"));
 
     BKT_tabWidget = named<QTabWidget>("BKT_tabWidget", scrollAreaWidgetContents_5);
-    BKT_tabWidget->setFixedHeight(390);
+    // At least 390 high, and as high as its tabs and pages need: the tabs
+    // above the fixed 381 of the modulation page take more than 9 px, and
+    // at 390 the page's lower part was cut off.
+    BKT_tabWidget->setMinimumHeight(390);
+    BKT_tabWidget->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     BKT_tabWidget->setFocusPolicy(Qt::NoFocus);
     BKT_tabWidget->tabBar()->setAutoHide(false);
     BKT_tabWidget->setStyleSheet(

@@ -531,16 +531,20 @@ void Ui_DialogKH168x::setupSignalProcessingPage()
     labelAnalogMeasRate = makeBoldLabel(fc, "labelAnalogMeasRate", QStringLiteral("80 kHz"));
     labelAnalogMeasRate->setMinimumWidth(75);
     gridLayout_19->addWidget(labelAnalogMeasRate, 3, 6, 1, 1);
+    // The averaging has a row of its own under the rates: beside the analog
+    // rate it made the section, with the rate column, wider than the window.
     checkBoxBlockBasedAveraging = new QCheckBox(fc);
     checkBoxBlockBasedAveraging->setObjectName(QStringLiteral("checkBoxBlockBasedAveraging"));
-    gridLayout_19->addWidget(checkBoxBlockBasedAveraging, 3, 7, 1, 1);
+    gridLayout_19->addWidget(checkBoxBlockBasedAveraging, 5, 1, 1, 1);
     spinBoxBlockBasedAveraging = new QSpinBox(fc);
     spinBoxBlockBasedAveraging->setObjectName(QStringLiteral("spinBoxBlockBasedAveraging"));
     spinBoxBlockBasedAveraging->setMinimumWidth(75);
     spinBoxBlockBasedAveraging->setRange(0, 4096);
-    gridLayout_19->addWidget(spinBoxBlockBasedAveraging, 3, 9, 1, 1);
+    gridLayout_19->addWidget(spinBoxBlockBasedAveraging, 5, 2, 1, 1);
     labelBlockBasedAveraging = makeLabel(fc, "labelBlockBasedAveraging");
-    gridLayout_19->addWidget(labelBlockBasedAveraging, 3, 10, 1, 1);
+    gridLayout_19->addWidget(labelBlockBasedAveraging, 5, 3, 1, 4);
+    // Room the rate column beside leaves goes below the rows.
+    gridLayout_19->setRowStretch(6, 1);
     labelBandwidthFactor = makeLabel(fc, "labelBandwidthFactor");
     labelBandwidthFactor->setEnabled(false);
     gridLayout_19->addWidget(labelBandwidthFactor, 4, 2, 1, 1, Qt::AlignVCenter);
@@ -598,7 +602,9 @@ void Ui_DialogKH168x::setupSignalProcessingPage()
         centred(makeBoldLabel(widget_4, "labelMaxDataRateSorvexValue", QStringLiteral("1000 Hz")));
     verticalSpacer_18 = gap(40, QSizePolicy::Expanding);
     verticalLayout->setStretch(verticalLayout->count() - 1, 1);
-    gridLayout_2->addWidget(widget_4, 1, 1, 4, 1);
+    // Beside the filter, whose rates it follows; the table and the diagnosis
+    // below take the whole width, which beside the column they overran.
+    gridLayout_2->addWidget(widget_4, 1, 1, 1, 1);
     horizontalSpacer_16 = new QSpacerItem(78, 20, QSizePolicy::Expanding, QSizePolicy::Minimum);
     gridLayout_2->addItem(horizontalSpacer_16, 1, 4, 1, 1);
 
@@ -689,7 +695,7 @@ void Ui_DialogKH168x::setupSignalProcessingPage()
     finishSection(flankpaneDataFormat, df);
     flankpaneDataFormat->setCollapsed(false, false);
     flankpaneDataFormat->setArrowDirInverted(false);
-    gridLayout_2->addWidget(flankpaneDataFormat, 2, 0, 1, 1);
+    gridLayout_2->addWidget(flankpaneDataFormat, 2, 0, 1, 2);
 
     // Data transmission diagnosis.
     flankpaneDataLossDiagnosis =
@@ -725,7 +731,7 @@ void Ui_DialogKH168x::setupSignalProcessingPage()
     labelReceivedEveryNthFrame->setAlignment(Qt::AlignCenter);
     gridLayout_8->addWidget(labelReceivedEveryNthFrame, 3, 1, 1, 1);
     finishSection(flankpaneDataLossDiagnosis, sidebarContainer);
-    gridLayout_2->addWidget(flankpaneDataLossDiagnosis, 3, 0, 1, 1);
+    gridLayout_2->addWidget(flankpaneDataLossDiagnosis, 3, 0, 1, 2);
 
     verticalSpacer_19 = new QSpacerItem(20, 40, QSizePolicy::Minimum, QSizePolicy::Expanding);
     gridLayout_2->addItem(verticalSpacer_19, 4, 0, 1, 1);

@@ -4,6 +4,7 @@
 
 #include "Flankpane/flankpane.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDoubleSpinBox>
@@ -60,6 +61,11 @@ inline Flankpane* makeSection(QWidget* parent, const char* name, const char* con
     section->setObjectName(QString::fromLatin1(name));
     container = new QWidget(section);
     container->setObjectName(QString::fromLatin1(containerName));
+    // The content keeps the page's text size: the program's style makes the
+    // section's title larger, and the content would take that size too.
+    QFont regular;
+    regular.setPointSizeF(QApplication::font().pointSizeF());
+    container->setFont(regular);
     return section;
 }
 

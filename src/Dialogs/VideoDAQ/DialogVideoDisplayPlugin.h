@@ -65,8 +65,11 @@ public:
     QString thresholdReadCommand(int channel) const;
     QString roiWriteCommand(const QVector<QPair<double, double>>& values, int channel, QVariantMap& parameters) const;
     QString thresholdWriteCommand(int channel, QString& parameterName) const;
-    void requestRoiValues(int channel);
-    void requestThresholdValue(int channel);
+    // userName: the user's action the read belongs to (empty: the page's own).
+    void requestRoiValues(int channel, const QString& userName = QString());
+    void requestThresholdValue(int channel, const QString& userName = QString());
+    // How warnings name the user's applying of a setting on a channel.
+    QString appliedSettingName(const QString& action, int channel) const;
     void requestAllVideoControlValues();
 
     VideoDAQView* view() const;
@@ -79,7 +82,8 @@ public:
 
 signals:
     void resumeDesiredTab(int desiredTabIndex);
-    void addNivoraCmdToPipeline(QVariantMap answerParams, QString command);
+    // userName: the user's action that sends it, which its warnings name.
+    void addNivoraCmdToPipeline(QVariantMap answerParams, QString command, QString userName = QString());
     void setHeadertableVisible(bool isVisible);
     void setTooltipVisible(bool isVisible);
     void setPointProjectionSize(int pointSize);

@@ -59,18 +59,23 @@ QString DialogVideoDisplayPlugin::thresholdWriteCommand(int channel, QString& pa
     return QStringLiteral("Set_") + instance->thresholdCommand() + channelSuffix(channel);
 }
 
-void DialogVideoDisplayPlugin::requestRoiValues(int channel)
+QString DialogVideoDisplayPlugin::appliedSettingName(const QString& action, int channel) const
+{
+    return videoChannelCount() > 1 ? tr("%1, channel %2").arg(action).arg(channel + 1) : action;
+}
+
+void DialogVideoDisplayPlugin::requestRoiValues(int channel, const QString& userName)
 {
     const QString command = roiReadCommand(channel);
     if (!command.isEmpty())
-        emit addNivoraCmdToPipeline(QVariantMap(), command);
+        emit addNivoraCmdToPipeline(QVariantMap(), command, userName);
 }
 
-void DialogVideoDisplayPlugin::requestThresholdValue(int channel)
+void DialogVideoDisplayPlugin::requestThresholdValue(int channel, const QString& userName)
 {
     const QString command = thresholdReadCommand(channel);
     if (!command.isEmpty())
-        emit addNivoraCmdToPipeline(QVariantMap(), command);
+        emit addNivoraCmdToPipeline(QVariantMap(), command, userName);
 }
 
 void DialogVideoDisplayPlugin::requestAllVideoControlValues()
@@ -101,8 +106,10 @@ void DialogVideoDisplayPlugin::onChangeThreshold(double threshold, int channelIn
     const QString command = thresholdWriteCommand(channelIndex, parameter);
     if (command.isEmpty())
         return;
-    emit addNivoraCmdToPipeline(QVariantMap{{parameter, threshold}}, command);
-    requestThresholdValue(channelIndex);
+    // Warnings of the write and of its read-back name what the user did.
+    const QString applied = appliedSettingName(tr("Apply threshold"), channelIndex);
+    emit addNivoraCmdToPipeline(QVariantMap{{parameter, threshold}}, command, applied);
+    requestThresholdValue(channelIndex, applied);
 }
 
 bool DialogVideoDisplayPlugin::convertRegions(const QVector<QPair<double, double>>& values, int n,
@@ -149,8 +156,9 @@ void DialogVideoDisplayPlugin::onRoiValuesApplied(QVector<QPair<double, double>>
     const QString command = roiWriteCommand(roiRelativeValues, channelIndex, parameters);
     if (command.isEmpty())
         return;
-    emit addNivoraCmdToPipeline(parameters, command);
-    requestRoiValues(channelIndex);
+    const QString applied = appliedSettingName(tr("Apply ROI settings"), channelIndex);
+    emit addNivoraCmdToPipeline(parameters, command, applied);
+    requestRoiValues(channelIndex, applied);
 }
 
 void DialogVideoDisplayPlugin::onReceiveNivoraCommandAnswer(QString command, QVariantMap answerParams)

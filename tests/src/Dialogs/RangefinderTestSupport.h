@@ -90,6 +90,10 @@ private:
     bool m_loaded = false;
 };
 
+// How much of the program's window width its sidebar column takes: a page
+// rendered at the window's width less this has the room it gets there.
+constexpr int kWindowSidebarWidth = 330;
+
 // Shows the page at its size, writes <name>.png into the artifact folder
 // and returns the image.
 inline QImage renderPage(QWidget* page, const QSize& size, const QString& name)
@@ -115,6 +119,14 @@ struct ProgramStyleSheet {
     }
     ~ProgramStyleSheet() { qApp->setStyleSheet(QString()); }
     bool loaded = false;
+};
+
+// The program's font under X11 on the application while it lives (the
+// offscreen platform's default is larger).
+struct ProgramFont {
+    ProgramFont() : saved(QApplication::font()) { QApplication::setFont(QFont(QStringLiteral("Sans Serif"), 9)); }
+    ~ProgramFont() { QApplication::setFont(saved); }
+    QFont saved;
 };
 
 // A status-bar clock on which 1 s passes between any two messages, so that

@@ -394,6 +394,31 @@ TEST_F(SensorWorkerTest, ReadQueuedAfterAWriteIsNotMergedIntoAnEarlierRead)
         << "the read after the write shows what the write set";
 }
 
+TEST_F(SensorWorkerTest, AQueuedCommandsWarningNamesTheUsersAction)
+{
+    FakeNivora::onCommand("Get_ROI",
+                          [](FakeNivora::Instance& in) { return in.fail(-2, "No answer to command 'Get_ROI'"); });
+    auto worker = makeWorker(1, 1.0);
+    QSignalSpy reported(m_sensor.get(), &NivoraQt::SensorInstance::errorMessage);
+    worker->prepareWork();
+    struct Case {
+        const char* userName;
+        const char* named;
+    };
+    // The page's own read after the user's: the driver's name again.
+    const Case cases[] = {{"Apply ROI settings", "Apply ROI settings"}, {"", "Get_ROI"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.named);
+        reported.clear();
+        worker->addNivoraCommandToCmdPipeline({}, "Get_ROI", c.userName);
+        worker->doWork();
+        ASSERT_GE(reported.count(), 1);
+        EXPECT_EQ(QString(c.named), reported.last().at(0).toString());
+        const QString text = reported.last().at(2).toString();
+        EXPECT_TRUE(text.contains(QStringLiteral("'%1'").arg(c.named))) << text.toStdString();
+    }
+}
+
 TEST_F(SensorWorkerTest, GenericCommandHidesSecretsInTheLogOnly)
 {
     auto worker = makeWorker(1, 1.0);

@@ -28,8 +28,10 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSignalSpy>
 #include <QSpinBox>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QTextBrowser>
@@ -201,8 +203,9 @@ TEST(BKT5Form, BuildsTheNamedControlsItemsAndRanges)
     EXPECT_EQ((QStringList{"Modulation", "Setup", "Overview"}),
               (QStringList{ui.BKT_tabWidget->tabText(0), ui.BKT_tabWidget->tabText(1), ui.BKT_tabWidget->tabText(2)}));
     EXPECT_EQ(ui.tab_3, ui.BKT_tabWidget->widget(0));
-    EXPECT_EQ(390, ui.BKT_tabWidget->maximumHeight());
+    // At least 390 high, more where its tabs and pages need it.
     EXPECT_EQ(390, ui.BKT_tabWidget->minimumHeight());
+    EXPECT_EQ(QSizePolicy::Maximum, ui.BKT_tabWidget->sizePolicy().verticalPolicy());
     EXPECT_EQ(QSize(600, 250), ui.groupBoxControlDisplay->maximumSize());
     EXPECT_EQ(QSize(600, 250), ui.groupBoxControlDisplay->minimumSize());
 
@@ -929,5 +932,49 @@ TEST(BKT5Page, BothTabsWith28ChannelsRenderInsideTheirWidgets)
     EXPECT_TRUE(f.ui()->ledOnButton_2->isEnabled());
     f.ui()->correctionStep3a_GroupBox->setEnabled(true);
     EXPECT_NEAR(step1, bulbLightness(f.ui()->ledOnButton_2), 0.005) << "bright again with its step";
+    f.page->hide();
+}
+
+// The modulation tab in the program's style, in the room the page gets in
+// the window at both widths: the tab's page whole below its tabs, the
+// wizard's group and every step inside it whole, inside the window.
+TEST(BKT5Page, TheModulationGroupFitsInTheProgramsStyle)
+{
+    EnglishTexts english;
+    ASSERT_TRUE(english.loaded());
+    ProgramStyleSheet style;
+    ASSERT_TRUE(style.loaded);
+    ProgramFont font;
+    BKTPage f(28);
+    f.resume();
+    f.page->pollTimer()->stop();
+    f.ui()->BKT_tabWidget->setCurrentIndex(DialogBKT5::ModulationTab);
+    QGroupBox* group = f.ui()->groupBox;
+    for (int window : {1320, 1520}) {
+        SCOPED_TRACE(window);
+        renderPage(f.page.get(), QSize(window - kWindowSidebarWidth, 834),
+                   QStringLiteral("BKT5ModulationTab_%1").arg(window));
+        sidebartest::expectTextsInside(f.page.get());
+        // The tab's page stands whole inside the tab widget, below its tabs.
+        QTabWidget* tabs = f.ui()->BKT_tabWidget;
+        QWidget* tab = f.ui()->tab_3;
+        const QRect tabInTabs(tab->mapTo(tabs, QPoint(0, 0)), tab->size());
+        EXPECT_TRUE(tabs->rect().contains(tabInTabs))
+            << "tab bottom " << tabInTabs.bottom() << ", tab widget " << tabs->height();
+        EXPECT_GE(tabInTabs.top(), tabs->tabBar()->geometry().bottom());
+        const QRect inPage(group->mapTo(f.page.get(), QPoint(0, 0)), group->size());
+        EXPECT_LE(inPage.right(), f.page->width());
+        // Shown whole in its tab: not clipped by the tab's scroll area.
+        QWidget* viewport = f.ui()->scrollArea_3->viewport();
+        const QRect inViewport(group->mapTo(viewport, QPoint(0, 0)), group->size());
+        EXPECT_TRUE(viewport->rect().contains(inViewport)) << inViewport.right() << " > " << viewport->width();
+        for (QWidget* child : group->findChildren<QWidget*>()) {
+            if (!child->isVisibleTo(group))
+                continue;
+            const QRect r(child->mapTo(group, QPoint(0, 0)), child->size());
+            EXPECT_TRUE(group->contentsRect().contains(r))
+                << child->objectName().toStdString() << " right " << r.right() << " of " << group->width();
+        }
+    }
     f.page->hide();
 }

@@ -850,6 +850,63 @@ TEST(KH168xPage, TheTabsRenderTheirTextsInsideTheirWidgets)
     f.page->stopDistancePolling();
 }
 
+// Every visible label and button of root as wide as its text needs (two
+// lines and rich text too) and inside root.
+void expectWholeTexts(QWidget* root)
+{
+    for (QWidget* w : root->findChildren<QWidget*>()) {
+        if (!w->isVisibleTo(root))
+            continue;
+        auto* label = qobject_cast<QLabel*>(w);
+        auto* button = qobject_cast<QAbstractButton*>(w);
+        const QString text = label ? label->text() : button ? button->text() : QString();
+        if (!text.isEmpty() && !(label && label->wordWrap()))
+            EXPECT_LE(w->sizeHint().width(), w->width())
+                << w->objectName().toStdString() << " \"" << text.toStdString() << "\"";
+        const QRect inRoot(w->mapTo(root, QPoint(0, 0)), w->size());
+        EXPECT_LE(inRoot.right(), root->width()) << w->objectName().toStdString();
+    }
+}
+
+// The rates tab in the program's style and font, in the room the page gets
+// in the window beside the sidebar column: every rate and text whole,
+// nothing beyond the page's right edge, no horizontal scroll bar.
+TEST(KH168xPage, TheRatesTabFitsTheWindowAtBothWidths)
+{
+    EnglishTexts english;
+    ASSERT_TRUE(english.loaded());
+    ProgramStyleSheet style;
+    ASSERT_TRUE(style.loaded);
+    ProgramFont font;
+    PageFixture f;
+    f.page->retranslate();
+    f.page->onShowSelectedTab(DialogKH168xMenuControl::SIGNAL_PROCESSING);
+    Ui_DialogKH168x* ui = f.ui();
+    // The longest texts the page sets at run time.
+    ui->labelCurrentBaudrateValue->setText(QStringLiteral("12000000 Bd."));
+    for (QLabel* rate : {ui->labelMeasuringRateInputValue, ui->labelMeasuringRateAnalogOutputValue,
+                         ui->labelMeasuringRateDigitalOutputValue, ui->labelMaxDataRateSorvexValue,
+                         ui->labelAnalogMeasrateMax, ui->labelAnalogMeasRate})
+        rate->setText(QStringLiteral("80000 Hz"));
+    for (int window : {1320, 1520}) {
+        SCOPED_TRACE(window);
+        const QSize size(window - kWindowSidebarWidth, 900);
+        const QImage image = renderPage(f.page.get(), size, QStringLiteral("DialogKH168x_rates_%1").arg(window));
+        EXPECT_EQ(QColor(Qt::white).rgb(), image.pixel(image.width() - 2, 2));
+        QScrollArea* area = ui->scrollArea;
+        EXPECT_FALSE(area->horizontalScrollBar()->isVisible()) << "no horizontal scroll bar";
+        EXPECT_LE(area->widget()->minimumSizeHint().width(), area->viewport()->width());
+        expectWholeTexts(f.page.get());
+        // The rate column beside the filter section, inside the page.
+        const QRect rates(ui->widget_4->mapTo(f.page.get(), QPoint(0, 0)), ui->widget_4->size());
+        QWidget* filter = ui->flankpaneFilterConfiguration;
+        EXPECT_GE(rates.left(), filter->mapTo(f.page.get(), QPoint(filter->width(), 0)).x());
+        EXPECT_LE(rates.right(), f.page->width());
+    }
+    f.page->hide();
+    f.page->stopDistancePolling();
+}
+
 TEST(KH168xPage, ASliderEditEndedDuringAPendingCallIsWrittenAfterIt)
 {
     PageFixture f;

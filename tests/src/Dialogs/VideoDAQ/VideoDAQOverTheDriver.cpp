@@ -210,6 +210,11 @@ TEST(VideoDAQOverTheDriver, TickedAbsSignalDrawsTheOtr3866RunByHand)
         })) << page.storedRoiValues().at(0).value(0).first
             << " " << page.storedRoiValues().at(0).value(1).second << "; the sensor was sent:\n"
             << commandsOf(device);
+        // The acquisition asked for the active signals after each of these
+        // commands; the sidebar showed the ticked signal all along.
+        EXPECT_TRUE(abs->isChecked());
+        QTest::qWait(300);
+        EXPECT_TRUE(abs->isChecked());
         page.suspend();
         stream->stopDAQ();
     }

@@ -20,6 +20,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 using namespace videotest;
 using RoiValues = QVector<QPair<double, double>>;
 
@@ -150,6 +153,45 @@ TEST(VideoDisplayPageTest, TwoChannelAnswersFindTheirChannel)
     p.stream()->answer(QStringLiteral("Get_Threshold_Ch2"), {{"SA_Threshold_Ch2", -1.0}});
     EXPECT_DOUBLE_EQ(2.5, threshold->value());
     EXPECT_DOUBLE_EQ(0.0, p.view()->thresholds().at(0));
+}
+
+// What the user applies goes out named for its warnings, the write and its
+// read-back alike; the page's own reads keep the driver's names.
+TEST(VideoDisplayPageTest, AppliedSettingsAreNamedForTheirWarnings)
+{
+    struct Case {
+        int channels;
+        bool roi;
+        int channel;
+        QStringList commands;
+        const char* named;
+    };
+    const Case cases[] = {
+        {1, true, 0, {"Set_ROI", "Get_ROI"}, "Apply ROI settings"},
+        {1, false, 0, {"Set_Threshold", "Get_Threshold"}, "Apply threshold"},
+        {2, true, 1, {"Set_ROI_Ch2", "Get_ROI_Ch2"}, "Apply ROI settings, channel 2"},
+        {2, false, 0, {"Set_Threshold_Ch1", "Get_Threshold_Ch1"}, "Apply threshold, channel 1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.named);
+        VideoPage p(20, otrLikeCaps(c.channels),
+                    videoChannels(c.channels > 1 ? QStringList{"Abs_Ch1", "Abs_Ch2"} : QStringList{"Abs"}));
+        QSignalSpy queued(p.page.get(), &DialogVideoDisplayPlugin::addNivoraCmdToPipeline);
+        p.page->resume();
+        ASSERT_FALSE(queued.isEmpty());
+        for (const QList<QVariant>& entry : queued)
+            EXPECT_TRUE(entry.at(2).toString().isEmpty()) << entry.at(1).toString().toStdString();
+        queued.clear();
+        if (c.roi)
+            p.page->onRoiValuesApplied({{10.0, 50.0}}, c.channel);
+        else
+            p.page->onChangeThreshold(12.5, c.channel);
+        ASSERT_EQ(2, queued.count());
+        for (int i = 0; i < 2; ++i) {
+            EXPECT_EQ(c.commands.at(i), queued.at(i).at(1).toString());
+            EXPECT_EQ(QString(c.named), queued.at(i).at(2).toString());
+        }
+    }
 }
 
 TEST(VideoDisplayPageTest, ThreeRegionsEnableApplyOnlyForNewAcceptableRegions)
@@ -350,6 +392,44 @@ TEST(VideoDisplayPageTest, SwitchingASignalWithAndWithoutPrepareList)
     raw->setChecked(false);
     raw->blockSignals(false);
     EXPECT_TRUE(waitFor([raw]() { return raw->isChecked(); }));
+}
+
+// The acquisition asks the sensor for its active signals from its own
+// thread after every command, while the page rebuilds the sidebar from the
+// channel list: a rebuild during that question still shows the ticked one.
+TEST(VideoDisplayPageTest, ATickedSignalStaysTickedWhileTheAcquisitionAsksForIt)
+{
+    VideoCaps caps = otrLikeCaps();
+    caps.signalNames = QStringList{QStringLiteral("Abs_Ch1"), QStringLiteral("Raw_Ch1")};
+    VideoPage p(20, caps, videoChannels({"Abs_Ch1"}));
+    QCheckBox* abs = p.select()->checkBox(0);
+    ASSERT_NE(nullptr, abs);
+    ASSERT_TRUE(abs->isChecked());
+
+    std::atomic<bool> asked{false};
+    std::atomic<bool> answer{false};
+    FakeNivora::onCommand("Get_Signals", [&](FakeNivora::Instance& in) {
+        asked = true;
+        for (const WaitDeadline end; !answer && !end.Passed();)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        in.setInt("SA_Video1", 1);
+        in.setInt("SA_Video2", 0);
+        return 0;
+    });
+    NivoraQt::SensorInstance* sensor = p.managed->sensorInstance();
+    std::thread acquisition([sensor]() { sensor->refreshActiveVideoSignals(); });
+    const bool reached = waitFor([&]() { return asked.load(); });
+    // The channel list comes again, as after the restart of the acquisition.
+    p.stream()->describe(videoChannels({"Abs_Ch1"}));
+    const bool tickedWhileAsked = abs->isChecked();
+    const int activeWhileAsked = sensor->activeVideoSignalNames(nullptr, false);
+    answer = true;
+    acquisition.join();
+    ASSERT_TRUE(reached);
+    EXPECT_TRUE(tickedWhileAsked);
+    EXPECT_EQ(1, activeWhileAsked);
+    EXPECT_TRUE(waitFor([abs]() { return abs->isChecked(); }));
+    EXPECT_FALSE(p.select()->checkBox(1)->isChecked());
 }
 
 TEST(VideoDisplayPageTest, SidebarsShareTheChannelAndPauseWhileRecording)
