@@ -25,6 +25,8 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -149,20 +151,42 @@ std::string changedAnswers(const std::map<std::string, std::string>& before,
 TEST(SettingsExportWindow, AnExportImportedIntoTheSameSensorChangesNothing)
 {
     QTemporaryDir folder;
+    // Settings away from the scripts' defaults, so that a value the import
+    // drops or sends as its default shows.
     const struct {
         const char* model;
         bool tcp;
         const char* sensor;
+        std::vector<std::pair<const char*, const char*>> answers;
     } cases[] = {
-        {"KH1466", true, "KH1466"},
-        {"PRK1266", false, "PRK1266"},
-        {"BKT", false, "BKT"},
+        {"KH1466",
+         true,
+         "KH1466",
+         {{"SRA?", "1"},
+          {"AVT?", "1"},
+          {"AVN?", "3"},
+          {"TAR?", "1"},
+          {"SCA?", "1;10;1500"},
+          {"DMD?", "1"},
+          {"ETF?", "Line 4"}}},
+        {"PRK1266",
+         false,
+         "PRK1266",
+         {{"OUTADD_RS422", "TEMPERATURE"},
+          {"ROI", "100.0 2500.5"},
+          {"MEASSETTINGS PRESETMODE", "DYNAMIC"},
+          {"TRIGGERCOUNT", "25"},
+          {"MASTERSIGNAL", "12.5"},
+          {"ANALOGSCALERANGE", "10.0 900.0"}}},
+        {"BKT", false, "BKT", {{"COLORSPACE", "Luv"}, {"WHITELED", "70"}, {"DATARATE", "50.0"}, {"OUT", "CH01 CH03"}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.model);
         NivoraSim::AsciiSensorSim sim;
         std::string error;
         ASSERT_TRUE(sim.LoadModel(c.model, &error)) << error;
+        for (const auto& answer : c.answers)
+            sim.SetEntry("answer", answer.first, answer.second);
         ASSERT_TRUE(c.tcp ? sim.StartTcp() : sim.StartPty());
 
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, folder.path());
