@@ -236,6 +236,8 @@ TEST(SettingsExportWindow, AnExportImportedIntoTheSameSensorChangesNothing)
         ASSERT_TRUE(waitProcessingEvents([&]() { return samples() > 0; }, 60000));
         const QStringList before = channelNames();
         ASSERT_FALSE(before.isEmpty());
+        auto rate = [&window]() { return window->measurementPage()->dataBuffer()->channelInfos().dataRate(); };
+        const double rateBefore = rate();
         // To the information page, as a user goes there.
         auto show = [&window](SorvexPluginWidget* page) {
             const int index = int(window->pages().indexOf(page));
@@ -285,6 +287,7 @@ TEST(SettingsExportWindow, AnExportImportedIntoTheSameSensorChangesNothing)
             },
             30000))
             << channelNames().join('|').toStdString() << " before: " << before.join('|').toStdString();
+        EXPECT_EQ(rateBefore, rate()) << "the driver keeps the rate the sensor measures at";
 
         window.reset();
         QLocale::setDefault(locale);
