@@ -19,7 +19,7 @@ bool sameEntry(const ChannelInfo& a, const ChannelInfo& b)
            sameDouble(a.rangeMax, b.rangeMax) && a.pixelCount == b.pixelCount && a.bytesPerPixel == b.bytesPerPixel &&
            a.videoResolution == b.videoResolution && a.hidden == b.hidden && a.unitText == b.unitText &&
            a.isDistance == b.isDistance && a.isMajorSignal == b.isMajorSignal && a.additionalInfo == b.additionalInfo &&
-           sameDouble(a.viewRange, b.viewRange) && a.statusBit == b.statusBit;
+           sameDouble(a.viewRange, b.viewRange) && a.statusBit == b.statusBit && a.rawCounts == b.rawCounts;
 }
 
 const QString& emptyText()
@@ -242,6 +242,11 @@ int ChannelInfos::signalCode(int i) const
     return m_channels.at(i).statusBit;
 }
 
+bool ChannelInfos::isRawCounts(int i) const
+{
+    return i >= 0 && i < m_channels.size() && m_channels.at(i).rawCounts;
+}
+
 bool ChannelInfos::isMajorSignal(int i) const
 {
     return i >= 0 && i < m_channels.size() && m_channels.at(i).isMajorSignal;
@@ -297,6 +302,10 @@ void ChannelInfos::setMajorSignal(int i, bool major)
 void ChannelInfos::setAdditionalInfo(int i, const QString& text)
 {
     m_channels[i].additionalInfo = text;
+}
+void ChannelInfos::setRawCounts(int i, bool raw)
+{
+    m_channels[i].rawCounts = raw;
 }
 
 void ChannelInfos::setOriginalUnitText(int i, const QString& text)

@@ -771,6 +771,7 @@ ChannelInfos SensorDAQHandler::buildChannelInfos()
         description.setMajorSignal(c, s.majorSignal != 0);
         description.setSignalCode(c, s.kind);
         description.setAdditionalInfo(c, s.additionalInfo);
+        description.setRawCounts(c, raw);
     }
     const QVector<NivoraQt::VideoSignal>& video = m_dataInfo.videoSignals;
     for (int j = 0; j < video.size(); ++j) {

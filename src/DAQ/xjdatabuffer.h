@@ -119,6 +119,9 @@ public:
     int bytesPerPixel(int i) const;
     int videoResolution(int i) const;
     int signalCode(int i) const;
+    // Checked: false outside the entries. Raw counts of a channel the driver
+    // could not scale (its measuring range unknown): whole numbers.
+    bool isRawCounts(int i) const;
 
     void setChannelName(int i, const QString& name);
     // Both unit texts also set their unit and whether the channel is a length.
@@ -134,6 +137,7 @@ public:
     void setHiddenChannel(int i, bool hidden);
     void setMajorSignal(int i, bool major);
     void setAdditionalInfo(int i, const QString& text);
+    void setRawCounts(int i, bool raw);
 
 private:
     QString m_name;
@@ -169,6 +173,7 @@ struct ChannelInfo {
     double viewRange = 0.0;
     // 0 an ordinary channel, 65535 a whole status word, else a bit of one.
     qint32 statusBit = 0;
+    bool rawCounts = false;
 };
 Q_DECLARE_METATYPE(ChannelInfos)
 

@@ -155,6 +155,7 @@ void BaseDAQView<T>::createChannels(PlotSet<T>& set, double width)
         record.unit = infos.channelUnitText(i);
         record.range = infos.rangeMax(i) - infos.rangeMin(i);
         record.distance = infos.isDistanceChannel(i);
+        record.rawCounts = infos.isRawCounts(i);
         record.signalCode = infos.signalCode(i);
         const int underscore = name.indexOf(QLatin1Char('_'));
         bool ok = false;

@@ -32,6 +32,8 @@ struct PlotChannelData {
     int masterState = 0;
     bool visible = true;
     bool distance = false;
+    // Whole raw counts of a channel the driver could not scale.
+    bool rawCounts = false;
     // 0 ordinary, 65535 head of a channel group, other values members.
     int signalCode = 0;
     int signalNumber = 0;

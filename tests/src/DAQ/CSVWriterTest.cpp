@@ -223,6 +223,7 @@ TEST_F(CSVWriterTest, PrecisionsBeyondTheListTakeItsLastEntry)
         {{2}, "  0.50; -10000000000;   0.25;   1.00"},
         {{}, "  0.5; -10000000000;  0.25;   1.0"},
         {{0, 4}, " 0.5; -10000000000;   0.2500;   1.0000"},
+        {{0}, " 0.5; -10000000000; 0.25;    1"},
     };
     int n = 0;
     for (const auto& c : cases) {

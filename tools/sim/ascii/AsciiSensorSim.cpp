@@ -633,6 +633,13 @@ std::string AsciiSensorSim::Body(const std::string& key) const
     return body ? *body : std::string();
 }
 
+std::map<std::string, std::string> AsciiSensorSim::Answers() const
+{
+    std::lock_guard<std::mutex> lock(m_Lock);
+    const auto found = m_Script.entries.find("answer");
+    return found == m_Script.entries.end() ? std::map<std::string, std::string>() : found->second;
+}
+
 bool AsciiSensorSim::WebPage(const std::string& path, std::string& page) const
 {
     std::lock_guard<std::mutex> lock(m_Lock);

@@ -278,6 +278,8 @@ public:
     void RemoveEntry(const std::string& directive, const std::string& key);
     // The body a key answers now (empty when none).
     std::string Body(const std::string& key) const;
+    // Every key's answer body now: what the device keeps, for comparisons.
+    std::map<std::string, std::string> Answers() const;
     // The page of "web <path>", its "{KEY}"s filled in (AsciiWebPages.h).
     bool WebPage(const std::string& path, std::string& page) const;
     // The port of "web port" (0 without one).

@@ -83,7 +83,9 @@ void DAQView::saveChannelSettings()
         settings.setValue(QStringLiteral("masterValue_%1").arg(key), record.masterValue);
         settings.setValue(QStringLiteral("masterCheckbox_%1").arg(key), record.masterState);
         settings.setValue(QStringLiteral("channelVisible_%1").arg(key), record.visible);
-        settings.setValue(QStringLiteral("precision_%1").arg(key), record.precision);
+        // A stored precision belongs to the scaled channel of that name.
+        if (!record.rawCounts)
+            settings.setValue(QStringLiteral("precision_%1").arg(key), record.precision);
         settings.setValue(QStringLiteral("fontSize_%1").arg(key), double(record.fontSize) / 7.0);
     }
 }
@@ -116,7 +118,10 @@ void DAQView::loadChannelSettings()
         record.masterValue = settings.value(QStringLiteral("masterValue_%1").arg(key), 0.0).toDouble();
         record.masterState = settings.value(QStringLiteral("masterCheckbox_%1").arg(key), 0).toInt();
         record.visible = settings.value(QStringLiteral("channelVisible_%1").arg(key), major).toBool();
-        record.precision = settings.value(QStringLiteral("precision_%1").arg(key), defaultPrecision(record)).toInt();
+        record.precision =
+            record.rawCounts
+                ? defaultPrecision(record)
+                : settings.value(QStringLiteral("precision_%1").arg(key), defaultPrecision(record)).toInt();
         record.fontSize =
             int(std::lround(settings.value(QStringLiteral("fontSize_%1").arg(key), 3.0).toDouble() * 7.0));
         if (i < m_overviewSet.records.size())
@@ -156,6 +161,8 @@ void DAQView::saveLineColor(int row, int channelNumber)
 
 int DAQView::defaultPrecision(const PlotChannelData& record)
 {
+    if (record.rawCounts)
+        return 0;
     if (record.unit == QStringLiteral("°C") || record.unit == QStringLiteral("°F") ||
         record.unit == QStringLiteral("K"))
         return 1;

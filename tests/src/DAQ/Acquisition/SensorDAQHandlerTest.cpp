@@ -295,6 +295,7 @@ TEST_F(SensorDAQHandlerTest, LengthChannelsTheDriverLeftUnscaledHaveNoUnit)
         EXPECT_EQ(QString::fromUtf8(c.unit), handler->channelInfos().channelUnitText(0));
         const bool raw = std::string(c.unit).empty();
         EXPECT_EQ(raw ? 1 : 0, handler->unscaledChannelCount());
+        EXPECT_EQ(raw, handler->channelInfos().isRawCounts(0)) << "the views show raw counts as whole numbers";
         EXPECT_EQ(raw, status->toolStatus().testFlag(StatusBar::ToolStatusSetupMissing));
         if (raw) {
             EXPECT_EQ(QStringLiteral("Measuring range unknown:: The sensor's set-up could not be read: Distance1 "

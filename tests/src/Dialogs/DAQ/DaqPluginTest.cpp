@@ -11,6 +11,7 @@
 #include "Dialogs/DAQ/ui_daqview.h"
 
 #include "DAQ/signalscaler.h"
+#include "Flankpanes/CSVControl/csvcontrol.h"
 #include "Flankpanes/DialogBIJInfraredControl/dialogbijinfraredcontrol.h"
 #include "Flankpanes/DialogBIJLoopMaintenanceControl/dialogbijloopmaintenancecontrol.h"
 #include "General/ConnectedSensorInfo.h"
@@ -385,6 +386,86 @@ TEST(DaqPluginTest, RendersTheMeasurementPageWithThreeChannelsAndItsSidebars)
     }
     f.page->suspend();
     f.page->hidePage();
+}
+
+// Raw counts of a channel the driver could not scale are whole numbers:
+// the big value, the table, the value axis, the hover text and the
+// recording's precision show them without decimals, whatever precision
+// the scaled channel of that name was given before; that precision stays
+// stored for it and comes back with the measuring range.
+TEST(DaqPluginTest, RawCountsShowAndRecordWithoutDecimals)
+{
+    PageFixture f;
+    {
+        QSettings settings;
+        settings.beginGroup(QStringLiteral("SensorType_20"));
+        settings.setValue(QStringLiteral("channelVisible_Distance1_1"), true);
+        settings.setValue(QStringLiteral("precision_Distance1_1"), 4);
+    }
+    ChannelInfos infos = daqPluginInfos(1, 1000.0, "");
+    infos.setMajorSignal(0, true);
+    infos.setRawCounts(0, true);
+    f.instance.stream->describe(infos);
+    PageWindow shown(f.page);
+    f.page->resume();
+    ASSERT_EQ(f.instance.stream->state(), SensorService::Running);
+
+    const double now = double(QDateTime::currentMSecsSinceEpoch());
+    XJDataBuffer block(1, 0);
+    SignalSample sample(1, 0);
+    for (int i = 0; i < 5000; ++i) {
+        sample.timestamp = now - 5000.0 + i;
+        sample.values[0] = 27900.0 + (i % 57);
+        block.appendSample(sample);
+    }
+    f.instance.stream->forwardBuffer(block);
+    DAQView* view = f.page->getDaqViewInstance();
+    view->refreshOverview();
+    view->refreshTick(qint64(now));
+    view->updateWindowSize();
+    QCoreApplication::processEvents();
+    QDir().mkpath(QStringLiteral(SORVEX_ARTIFACT_DIR));
+    shown.window.grab().toImage().save(QStringLiteral(SORVEX_ARTIFACT_DIR "/measurement-page-raw-counts.png"));
+
+    const double last = 27900.0 + (4999 % 57);
+    // Group separators of the locale aside.
+    auto text = [](XJQtNumberLabel* label) { return labelTextOf(label).remove(QLatin1Char(',')); };
+    ASSERT_EQ(0, view->mainSet().records.at(0).precision);
+    EXPECT_EQ(QString::number(last, 'f', 0), text(view->headerLabel(0)));
+    EXPECT_EQ(QString::number(last, 'f', 0), text(view->tableLabel(0, DAQView::ColCurrent)));
+    EXPECT_EQ(QStringLiteral("27900"), text(view->tableLabel(0, DAQView::ColMin)));
+    EXPECT_EQ(QStringLiteral("27956"), text(view->tableLabel(0, DAQView::ColMax)));
+    EXPECT_EQ(QStringLiteral("56"), text(view->tableLabel(0, DAQView::ColPeakToPeak)));
+    const QStringList ticks = view->axisY()->tickLabels();
+    ASSERT_FALSE(ticks.isEmpty());
+    for (const QString& tick : ticks)
+        EXPECT_FALSE(tick.contains(QLatin1Char('.'))) << tick.toStdString();
+    const QString hover = view->buildHoverText(now - 10.0, 27920.0, QStringLiteral("Timestamp"),
+                                               {QStringLiteral("Distance1")}, true, false);
+    const int at = hover.indexOf(QStringLiteral("Distance1: "));
+    ASSERT_GE(at, 0) << hover.toStdString();
+    EXPECT_FALSE(hover.mid(at, hover.indexOf(QLatin1Char('<'), at) - at).contains(QLatin1Char('.')))
+        << hover.toStdString();
+    CSVControl* csv = nullptr;
+    for (QWidget* sidebar : f.page->sidebars())
+        if (auto* found = qobject_cast<CSVControl*>(sidebar))
+            csv = found;
+    ASSERT_NE(nullptr, csv);
+    ASSERT_FALSE(csv->precisions().isEmpty());
+    EXPECT_EQ(0, csv->precisions().at(0)) << "the recording writes whole counts";
+
+    // The range comes: the channel is scaled, in mm, at its own precision.
+    ChannelInfos scaled = daqPluginInfos(1, 1000.0, "mm");
+    scaled.setMajorSignal(0, true);
+    f.instance.stream->describe(scaled);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(4, view->mainSet().records.at(0).precision);
+    EXPECT_EQ(4, csv->precisions().at(0));
+    f.page->suspend();
+    f.page->hidePage();
+    QSettings settings;
+    settings.beginGroup(QStringLiteral("SensorType_20"));
+    EXPECT_EQ(4, settings.value(QStringLiteral("precision_Distance1_1")).toInt());
 }
 
 TEST(DaqPluginTest, APyrometerPageHoldsBothPyrometerSidebars)

@@ -13,6 +13,8 @@
 
 #include "NivoraQt/SensorInstance.h"
 
+#include <QThread>
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -66,4 +68,68 @@ TEST(EVT3561PageOverTheDriver, TheTableIsInstalledOnceAndAnEditReachesTheSetting
     }
     managed.close();
     sim.Kill();
+}
+
+// The EVT3561's stream names its three axes, the two bytes of its state word,
+// each field of the state word (the program's own description of the type:
+// one field, "The enquiries are not made in time") and its counter. Late or missing
+// answers of the sensor change no name: an error text never becomes one.
+TEST(EVT3561PageOverTheDriver, StreamNamesStayTheSameWhenTheSensorAnswersLate)
+{
+    const QStringList expected = {"Acceleration X", "Acceleration Y", "Acceleration Z",
+                                  "State 1",        "State 2",        "State: The enquiries are not made in time",
+                                  "Counter"};
+    const struct {
+        const char* name;
+        double streamPeriodMs;
+        int silentExchanges;
+    } cases[] = {
+        {"at the sensor's pace", -1.0, 0},
+        {"frames measured late", 200.0, 0},
+        {"exchanges unanswered", -1.0, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        NivoraSim::ZKbusSensorSim sim;
+        std::string error;
+        ASSERT_TRUE(sim.LoadFile(std::string(NIVORA_ZKBUS_SENSOR_MAPS) + "/EVT3561.txt", &error)) << error;
+        if (c.streamPeriodMs >= 0.0)
+            sim.SetStreamPeriod(c.streamPeriodMs);
+        sim.SetState(1);
+        ASSERT_TRUE(sim.Start());
+        NivoraQt::SensorInstance wrapper(40043, 0);
+        const QVariantMap parameters{{"IP_Interface", "RS232"},
+                                     {"IP_Port", QString::fromStdString(sim.PortPath())},
+                                     {"CP_BaseLevelTimeout", 600.0}};
+        QString text;
+        ASSERT_EQ(0, wrapper.openSensor(parameters, &text)) << text.toStdString();
+        wrapper.readStateDescriptions();
+        auto names = [&wrapper]() {
+            NivoraQt::TransmittedDataInfo info;
+            QString errorText;
+            wrapper.transmittedDataInfo(&info, &errorText, true);
+            QStringList out;
+            for (const NivoraQt::SignalDescription& s : info.signalDescriptions)
+                out << s.scaledName;
+            return out;
+        };
+        EXPECT_EQ(expected, names()) << names().join('|').toStdString();
+        if (c.silentExchanges > 0) {
+            NivoraSim::ZKbusSensorSim::Fault fault;
+            fault.kind = NivoraSim::ZKbusSensorSim::FaultKind::Silent;
+            fault.service = NivoraSim::ZKbusSensorSim::Service::DataExch;
+            fault.count = c.silentExchanges;
+            sim.AddFault(fault);
+        }
+        // Reads through the late or missing answers, then a new description.
+        QVector<double> values;
+        double stamp = 0.0;
+        for (int i = 0; i < 20; ++i) {
+            wrapper.transferData(&values, &stamp, &text);
+            QThread::msleep(20);
+        }
+        EXPECT_EQ(expected, names()) << names().join('|').toStdString();
+        wrapper.close();
+        sim.Kill();
+    }
 }

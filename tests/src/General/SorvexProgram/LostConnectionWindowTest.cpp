@@ -9,12 +9,15 @@
 
 #include "DAQ/sensordaqhandler.h"
 #include "Dialogs/DAQ/daqplugin.h"
+#include "Dialogs/DAQ/daqview/daqview.h"
 #include "General/ManagedSensorInstance.h"
 #include "General/OverlayWidget.h"
 #include "General/SignalManager.h"
 #include "General/StatusBar.h"
 #include "NivoraQt/SensorInstance.h"
 #include "Support/ProgramTestSupport.h"
+
+#include "Lumbrin/xjqtnumberlabel.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -266,6 +269,14 @@ TEST_F(HeldOpenWindow, ASensorWithoutItsSetUpShowsRawCountsWithoutAUnit)
     const QString artifacts = QStringLiteral(SORVEX_ARTIFACT_DIR);
     QDir().mkpath(artifacts);
     window->grab().save(artifacts + QStringLiteral("/held-open.png"));
+    // Raw counts are whole numbers: no decimals in the big value.
+    auto bigValue = [&window]() {
+        XJQtNumberLabel* label = window->measurementPage()->getDaqViewInstance()->headerLabel(0);
+        return label ? label->getTextLabel()->text() : QStringLiteral("<none>");
+    };
+    EXPECT_TRUE(waitFor([&]() { return !bigValue().isEmpty() && bigValue().at(0).isDigit(); }))
+        << bigValue().toStdString();
+    EXPECT_FALSE(bigValue().contains(QLatin1Char('.'))) << bigValue().toStdString();
 
     // The range answered later (the information page's Get_Info): the run
     // ends and a new one shows the channel in millimetres from its start;
@@ -298,6 +309,7 @@ TEST_F(HeldOpenWindow, ASensorWithoutItsSetUpShowsRawCountsWithoutAUnit)
     for (quint64 i = 0; i < buffer->sampleCount(); ++i)
         ASSERT_LT(std::fabs(buffer->valueAt(i, 0)), 1000.0) << "sample " << i << " is a raw count";
     window->grab().save(artifacts + QStringLiteral("/held-open-range-later.png"));
+    EXPECT_TRUE(waitFor([&]() { return bigValue().contains(QLatin1Char('.')); })) << "millimetres with decimals";
 
     emit SignalManager::instance()->requestSensorDisconnect(QStringLiteral("disconnect"));
     ASSERT_TRUE(waitFor([&]() { return window->activeInstance() == nullptr; }));

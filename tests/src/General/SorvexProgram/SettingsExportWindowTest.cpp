@@ -21,7 +21,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <map>
 #include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -122,6 +127,172 @@ TEST(SettingsExportWindow, APRK8836ExportsItsSetupRecordAndReadsItBack)
     window.reset();
     QLocale::setDefault(locale);
     sim.Stop();
+}
+
+// The keys whose answers differ between two snapshots of a simulator.
+std::string changedAnswers(const std::map<std::string, std::string>& before,
+                           const std::map<std::string, std::string>& after)
+{
+    std::string out;
+    for (const auto& entry : after) {
+        const auto old = before.find(entry.first);
+        if (old == before.end() || old->second != entry.second)
+            out += entry.first + ": \"" + (old == before.end() ? std::string("<none>") : old->second) + "\" -> \"" +
+                   entry.second + "\"\n";
+    }
+    for (const auto& entry : before)
+        if (after.find(entry.first) == after.end())
+            out += entry.first + ": removed\n";
+    return out;
+}
+
+// Every family that exports its settings: the export, imported into the same
+// sensor, leaves what the sensor keeps and what the window plots as it was.
+TEST(SettingsExportWindow, AnExportImportedIntoTheSameSensorChangesNothing)
+{
+    QTemporaryDir folder;
+    // Settings away from the scripts' defaults, so that a value the import
+    // drops or sends as its default shows.
+    const struct {
+        const char* model;
+        bool tcp;
+        const char* sensor;
+        std::vector<std::pair<const char*, const char*>> answers;
+    } cases[] = {
+        {"KH1466",
+         true,
+         "KH1466",
+         {{"SRA?", "1"},
+          {"AVT?", "1"},
+          {"AVN?", "3"},
+          {"TAR?", "1"},
+          {"SCA?", "1;10;1500"},
+          {"DMD?", "1"},
+          {"ETF?", "Line 4"}}},
+        {"PRK1266",
+         false,
+         "PRK1266",
+         {{"OUTADD_RS422", "TEMPERATURE"},
+          {"ROI", "100.0 2500.5"},
+          {"MEASSETTINGS PRESETMODE", "DYNAMIC"},
+          {"TRIGGERCOUNT", "25"},
+          {"MASTERSIGNAL", "12.5"},
+          {"ANALOGSCALERANGE", "10.0 900.0"}}},
+        {"BKT", false, "BKT", {{"COLORSPACE", "Luv"}, {"WHITELED", "70"}, {"DATARATE", "50.0"}, {"OUT", "CH01 CH03"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.model);
+        NivoraSim::AsciiSensorSim sim;
+        std::string error;
+        ASSERT_TRUE(sim.LoadModel(c.model, &error)) << error;
+        for (const auto& answer : c.answers)
+            sim.SetEntry("answer", answer.first, answer.second);
+        ASSERT_TRUE(c.tcp ? sim.StartTcp() : sim.StartPty());
+
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, folder.path());
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, folder.path());
+        QSettings().clear();
+        qputenv("XDG_DATA_HOME", (folder.path() + QStringLiteral("/data")).toLocal8Bit());
+        QSettings().setValue(QStringLiteral("lang"), QStringLiteral("en"));
+        QSettings().setValue(QStringLiteral("UseSurfane"), false);
+        const QLocale locale;
+        auto window = std::make_unique<QtSorvex>();
+        window->resize(1280, 800);
+        window->show();
+        QStringList arguments{QStringLiteral("/opt/Sorvex/Sorvex")};
+        if (c.tcp) {
+            // The simulator's port is its own: a control file names it.
+            const QString control = QDir(folder.path()).filePath(QStringLiteral("%1.txt").arg(c.model));
+            QFile file(control);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(QStringLiteral("%1 IP_Interface=TCP/IP IP_RemoteAddr=127.0.0.1 IP_RemotePort=%2\r\n")
+                           .arg(QLatin1String(c.sensor))
+                           .arg(sim.TcpPort())
+                           .toUtf8());
+            file.close();
+            arguments << QStringLiteral("/Control=") + control;
+        } else {
+            arguments << QStringLiteral("/SENSOR=%1,RS232,%2,115200")
+                             .arg(QLatin1String(c.sensor), QString::fromStdString(sim.PortPath()));
+        }
+        window->connectFromCommandLine(arguments);
+        InfoDialog* info = nullptr;
+        ASSERT_TRUE(waitProcessingEvents(
+            [&]() {
+                for (SorvexPluginWidget* page : window->pages())
+                    if (auto* found = qobject_cast<InfoDialog*>(page))
+                        info = found;
+                return info != nullptr && window->measurementPage() != nullptr;
+            },
+            90000));
+        auto channelNames = [&window]() {
+            QStringList names;
+            const ChannelInfos& infos = window->measurementPage()->dataBuffer()->channelInfos();
+            for (int i = 0; i < infos.valueChannelCount(); ++i)
+                names << infos.channelName(i);
+            return names;
+        };
+        auto samples = [&window]() { return window->measurementPage()->dataBuffer()->sampleCount(); };
+        ASSERT_TRUE(waitProcessingEvents([&]() { return samples() > 0; }, 60000));
+        const QStringList before = channelNames();
+        ASSERT_FALSE(before.isEmpty());
+        auto rate = [&window]() { return window->measurementPage()->dataBuffer()->channelInfos().dataRate(); };
+        const double rateBefore = rate();
+        // To the information page, as a user goes there.
+        auto show = [&window](SorvexPluginWidget* page) {
+            const int index = int(window->pages().indexOf(page));
+            window->onCurrentTabChanged(index);
+            return waitProcessingEvents([&]() { return window->currentPageIndex() == index; }, 30000);
+        };
+        ASSERT_TRUE(show(info));
+
+        const QString path = QDir(folder.path()).filePath(QStringLiteral("%1.csv").arg(c.model));
+        {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            QTextStream stream(&file);
+            stream.setCodec("UTF-8");
+            QSignalSpy overlays(info, &SorvexPluginWidget::showInfoWarningActionOverlay);
+            info->writeExportHeader(stream);
+            info->runSetupTransfer(false, stream);
+            EXPECT_EQ(0, overlays.size()) << overlays.value(0).value(3).toString().toStdString();
+        }
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QString written = QString::fromUtf8(file.readAll());
+        file.close();
+        EXPECT_TRUE(written.contains(QStringLiteral("S_Command=\"Set_"))) << written.toStdString();
+        EXPECT_FALSE(written.contains(QStringLiteral("!!ERROR!!"))) << written.toStdString();
+
+        const std::map<std::string, std::string> kept = sim.Answers();
+        const size_t mark = sim.Commands().size();
+        QSignalSpy overlays(info, &SorvexPluginWidget::showInfoWarningActionOverlay);
+        info->setImportFileName(path);
+        info->startImport();
+        waitProcessingEvents([]() { return false; }, 3000);
+        EXPECT_EQ(0, overlays.size()) << overlays.value(0).value(3).toString().toStdString();
+        const std::vector<std::string> all = sim.Commands();
+        std::string sent;
+        for (size_t i = mark; i < all.size(); ++i)
+            sent += all[i];
+        EXPECT_FALSE(sent.empty()) << "the import wrote the record back";
+        EXPECT_EQ("", changedAnswers(kept, sim.Answers())) << written.toStdString() << "\nsent:\n" << sent;
+        // Back on the measurement page the same channels are plotted anew.
+        const double imported = window->measurementPage()->dataBuffer()->lastTimestamp();
+        ASSERT_TRUE(show(window->measurementPage()));
+        EXPECT_TRUE(waitProcessingEvents(
+            [&]() {
+                return channelNames() == before && samples() > 0 &&
+                       window->measurementPage()->dataBuffer()->lastTimestamp() > imported;
+            },
+            30000))
+            << channelNames().join('|').toStdString() << " before: " << before.join('|').toStdString();
+        EXPECT_EQ(rateBefore, rate()) << "the driver keeps the rate the sensor measures at";
+
+        window.reset();
+        QLocale::setDefault(locale);
+        sim.Stop();
+    }
 }
 
 }  // namespace
