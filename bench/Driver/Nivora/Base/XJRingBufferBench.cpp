@@ -96,6 +96,46 @@ void BM_Memcpy4K(benchmark::State& state)
 }
 BENCHMARK(BM_Memcpy4K);
 
+// One chunk the way the sensor core's writer puts it in: a pointer into the
+// storage, a commit per contiguous piece, with a receive time when timed.
+void WriteChunk(XJRingBuffer& rb, const uint8* from, const double* time)
+{
+    rb.Lock(XJRingBuffer::kLockWrite);
+    int32 left = kChunk;
+    while (left > 0) {
+        int32 count = 0;
+        uint8* dest = rb.GetWritePointer(count, true);
+        const int32 m = count < left ? count : left;
+        std::memcpy(dest, from, size_t(m));
+        rb.CommitWrite(m, time);
+        from += m;
+        left -= m;
+    }
+    rb.Unlock(XJRingBuffer::kLockWrite);
+}
+
+// Waits for a chunk by spinning on the fill level or on the data event, then
+// takes it (and its receive times when timed) the way the sensor core does.
+int32 ReadChunk(XJRingBuffer& rb, uint8* dst, bool eventWait, bool timed, XJReadTimestamps& ts)
+{
+    int spins = 0;
+    while (rb.BufferFilled() < kChunk) {
+        if (eventWait) {
+            rb.GetDataEvent().Wait(1);
+        } else {
+            Backoff(spins);
+        }
+    }
+    rb.Lock(XJRingBuffer::kLockRead);
+    if (timed) {
+        rb.GetTimestamps(ts, 0, kChunk);
+    }
+    int32 got = 0;
+    rb.Read(dst, kChunk, &got);
+    rb.Unlock(XJRingBuffer::kLockRead);
+    return got;
+}
+
 void WriterLoop(XJRingBuffer& rb, const std::atomic<bool>& stop, bool timed)
 {
     std::vector<uint8> src(kChunk, 0xa5);
@@ -108,19 +148,7 @@ void WriterLoop(XJRingBuffer& rb, const std::atomic<bool>& stop, bool timed)
         }
         spins = 0;
         time += 0.01;
-        rb.Lock(XJRingBuffer::kLockWrite);
-        int32 left = kChunk;
-        const uint8* from = src.data();
-        while (left > 0) {
-            int32 count = 0;
-            uint8* dest = rb.GetWritePointer(count, true);
-            const int32 m = count < left ? count : left;
-            std::memcpy(dest, from, size_t(m));
-            rb.CommitWrite(m, timed ? &time : nullptr);
-            from += m;
-            left -= m;
-        }
-        rb.Unlock(XJRingBuffer::kLockWrite);
+        WriteChunk(rb, src.data(), timed ? &time : nullptr);
     }
 }
 
@@ -184,21 +212,7 @@ void BM_RingBufferWriteRead4K(benchmark::State& state)
     std::vector<uint8> dst(kChunk);
     XJReadTimestamps ts;
     for (auto _ : state) {
-        int spins = 0;
-        while (rb.BufferFilled() < kChunk) {
-            if (eventWait) {
-                rb.GetDataEvent().Wait(1);
-            } else {
-                Backoff(spins);
-            }
-        }
-        rb.Lock(XJRingBuffer::kLockRead);
-        if (timed) {
-            rb.GetTimestamps(ts, 0, kChunk);
-        }
-        int32 got = 0;
-        rb.Read(dst.data(), kChunk, &got);
-        rb.Unlock(XJRingBuffer::kLockRead);
+        ReadChunk(rb, dst.data(), eventWait, timed, ts);
         benchmark::DoNotOptimize(dst.data());
     }
     stop = true;
@@ -279,8 +293,7 @@ double BareRingSeconds(bool& ok)
     return seconds;
 }
 
-// The same through XJRingBuffer, the writer as in WriterLoop, the reader
-// as in BM_RingBufferWriteRead4K.
+// The same through XJRingBuffer.
 double RingBufferSeconds(bool eventWait, bool timed, bool& ok)
 {
     XJRingBuffer rb;
@@ -301,38 +314,12 @@ double RingBufferSeconds(bool eventWait, bool timed, bool& ok)
             spins = 0;
             time += 0.01;
             Stamp(src, n++);
-            rb.Lock(XJRingBuffer::kLockWrite);
-            int32 left = kChunk;
-            const uint8* from = src.data();
-            while (left > 0) {
-                int32 count = 0;
-                uint8* dest = rb.GetWritePointer(count, true);
-                const int32 m = count < left ? count : left;
-                std::memcpy(dest, from, size_t(m));
-                rb.CommitWrite(m, timed ? &time : nullptr);
-                from += m;
-                left -= m;
-            }
-            rb.Unlock(XJRingBuffer::kLockWrite);
+            WriteChunk(rb, src.data(), timed ? &time : nullptr);
         }
     });
     cores.PinWriter(writer);
     for (uint64_t n = 0; n < kPairChunks; ++n) {
-        int spins = 0;
-        while (rb.BufferFilled() < kChunk) {
-            if (eventWait) {
-                rb.GetDataEvent().Wait(1);
-            } else {
-                Backoff(spins);
-            }
-        }
-        rb.Lock(XJRingBuffer::kLockRead);
-        if (timed) {
-            rb.GetTimestamps(ts, 0, kChunk);
-        }
-        int32 got = 0;
-        rb.Read(dst.data(), kChunk, &got);
-        rb.Unlock(XJRingBuffer::kLockRead);
+        const int32 got = ReadChunk(rb, dst.data(), eventWait, timed, ts);
         ok = ok && got == kChunk && Expect(dst.data(), n) && (!timed || MarkedBytes(ts) == kChunk);
     }
     const double seconds = std::chrono::duration<double>(Clock::now() - t0).count();
