@@ -21,6 +21,18 @@ namespace Platform {
 
 namespace {
 
+// How long a single wait looks for the signal before it sleeps.
+constexpr int kSpinMicroseconds = 20;
+
+inline void CpuRelax()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#else
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+#endif
+}
+
 // One waiter may watch several events; each event keeps the waiters that
 // currently watch it and wakes them when it becomes signalled. Every event
 // has a lock of its own, so that a ring buffer signalling its reader never
@@ -284,6 +296,21 @@ uint32 WaitForMultipleObjects(uint32 count, const EventHandle* events, bool wait
     Waiter waiter;
     bool registered = false;
     int taken = attempt();
+    if (taken < 0 && count == 1 && timeoutMs != 0) {
+        // A producer that signals again within microseconds (a ring's writer
+        // block after block) is met awake: going to sleep and being woken
+        // would cost both sides a system call.
+        const Clock::time_point spinEnd = Clock::now() + std::chrono::microseconds(kSpinMicroseconds);
+        while (taken < 0 && Clock::now() < spinEnd) {
+            for (int i = 0; i < 64; ++i) {
+                if (events[0]->settled.load(std::memory_order_relaxed)) {
+                    taken = attempt();
+                    break;
+                }
+                CpuRelax();
+            }
+        }
+    }
     while (taken < 0) {
         if (!infinite && Clock::now() >= deadline) {
             break;
