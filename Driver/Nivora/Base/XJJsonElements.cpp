@@ -1,5 +1,6 @@
 #include "Base/XJJsonElements.h"
 
+#include <new>
 #include <type_traits>
 
 namespace json {
@@ -7,7 +8,11 @@ namespace json {
 class UnknownElement::Imp {
 public:
     virtual ~Imp() {}
-    virtual Imp* Clone() const = 0;
+    // Scalars are built in storage (the element's inline buffer), the
+    // rest on the heap.
+    virtual Imp* CloneInto(void* storage) const = 0;
+    // Only for inline kinds: moves the value into storage.
+    virtual Imp* MoveInto(void* storage) noexcept = 0;
     virtual bool Compare(const Imp& other) const = 0;
     virtual void Accept(Visitor& visitor) = 0;
     virtual void Accept(ConstVisitor& visitor) const = 0;
@@ -56,7 +61,27 @@ public:
     explicit Imp_T(const ElementTypeT& element) : m_Element(element) {}
     explicit Imp_T(ElementTypeT&& element) : m_Element(std::move(element)) {}
 
-    Imp* Clone() const override { return new Imp_T<ElementTypeT>(m_Element); }
+    static constexpr bool kInline = !std::is_same_v<ElementTypeT, Object> && !std::is_same_v<ElementTypeT, Array>;
+
+    Imp* CloneInto(void* storage) const override
+    {
+        if constexpr (kInline) {
+            return new (storage) Imp_T<ElementTypeT>(m_Element);
+        } else {
+            (void)storage;
+            return new Imp_T<ElementTypeT>(m_Element);
+        }
+    }
+
+    Imp* MoveInto(void* storage) noexcept override
+    {
+        if constexpr (kInline) {
+            return new (storage) Imp_T<ElementTypeT>(std::move(m_Element));
+        } else {
+            (void)storage;
+            return this;  // never called: heap values change hands by pointer
+        }
+    }
 
     bool Compare(const Imp& other) const override
     {
@@ -75,7 +100,8 @@ private:
 template <>
 class UnknownElement::Imp_T<Null> : public UnknownElement::Imp {
 public:
-    Imp* Clone() const override { return SharedNullImp(); }
+    Imp* CloneInto(void*) const override { return SharedNullImp(); }
+    Imp* MoveInto(void*) noexcept override { return SharedNullImp(); }
 
     bool Compare(const Imp& other) const override
     {
@@ -101,28 +127,38 @@ UnknownElement::Imp* UnknownElement::SharedNullImp()
 
 // UnknownElement
 
+namespace {
+template <typename T>
+constexpr bool FitsInline(size_t size)
+{
+    return sizeof(T) <= size && alignof(T) <= 8;
+}
+}  // namespace
+
 UnknownElement::UnknownElement() : m_pImp(SharedNullImp()) {}
 
-UnknownElement::UnknownElement(const UnknownElement& other) : m_pImp(other.m_pImp->Clone()) {}
+UnknownElement::UnknownElement(const UnknownElement& other) : m_pImp(other.m_pImp->CloneInto(m_Inline)) {}
 
-UnknownElement::UnknownElement(UnknownElement&& other) noexcept : m_pImp(other.m_pImp)
+UnknownElement::UnknownElement(UnknownElement&& other) noexcept : m_pImp(SharedNullImp())
 {
-    other.m_pImp = SharedNullImp();
+    TakeFrom(other);
 }
 
 UnknownElement::UnknownElement(const Object& object) : m_pImp(new Imp_T<Object>(object)) {}
 UnknownElement::UnknownElement(const Array& array) : m_pImp(new Imp_T<Array>(array)) {}
-UnknownElement::UnknownElement(const Number& number) : m_pImp(new Imp_T<Number>(number)) {}
-UnknownElement::UnknownElement(const Boolean& boolean) : m_pImp(new Imp_T<Boolean>(boolean)) {}
-UnknownElement::UnknownElement(const String& string) : m_pImp(new Imp_T<String>(string)) {}
+UnknownElement::UnknownElement(const Number& number) : m_pImp(new (m_Inline) Imp_T<Number>(number)) {}
+UnknownElement::UnknownElement(const Boolean& boolean) : m_pImp(new (m_Inline) Imp_T<Boolean>(boolean)) {}
+UnknownElement::UnknownElement(const String& string) : m_pImp(new (m_Inline) Imp_T<String>(string)) {}
 UnknownElement::UnknownElement(const Null&) : m_pImp(SharedNullImp()) {}
-UnknownElement::UnknownElement(double number) : m_pImp(new Imp_T<Number>(Number(number))) {}
-UnknownElement::UnknownElement(int number) : m_pImp(new Imp_T<Number>(Number(number))) {}
-UnknownElement::UnknownElement(bool boolean) : m_pImp(new Imp_T<Boolean>(Boolean(boolean))) {}
-UnknownElement::UnknownElement(const std::string& string) : m_pImp(new Imp_T<String>(String(string))) {}
-UnknownElement::UnknownElement(std::string&& string) : m_pImp(new Imp_T<String>(String(std::move(string)))) {}
+UnknownElement::UnknownElement(double number) : m_pImp(new (m_Inline) Imp_T<Number>(Number(number))) {}
+UnknownElement::UnknownElement(int number) : m_pImp(new (m_Inline) Imp_T<Number>(Number(number))) {}
+UnknownElement::UnknownElement(bool boolean) : m_pImp(new (m_Inline) Imp_T<Boolean>(Boolean(boolean))) {}
+UnknownElement::UnknownElement(const std::string& string) : m_pImp(new (m_Inline) Imp_T<String>(String(string))) {}
+UnknownElement::UnknownElement(std::string&& string) : m_pImp(new (m_Inline) Imp_T<String>(String(std::move(string))))
+{
+}
 UnknownElement::UnknownElement(const char* string)
-    : m_pImp(new Imp_T<String>(String(string ? std::string(string) : std::string())))
+    : m_pImp(new (m_Inline) Imp_T<String>(String(string ? std::string(string) : std::string())))
 {
 }
 
@@ -133,18 +169,34 @@ UnknownElement::~UnknownElement()
 
 void UnknownElement::Release()
 {
-    if (m_pImp != SharedNullImp()) {
+    static_assert(FitsInline<Imp_T<Number>>(kInlineSize) && FitsInline<Imp_T<Boolean>>(kInlineSize) &&
+                      FitsInline<Imp_T<String>>(kInlineSize),
+                  "the inline buffer holds every scalar kind");
+    if (IsInline()) {
+        m_pImp->~Imp();
+    } else if (m_pImp != SharedNullImp()) {
         delete m_pImp;
+    }
+    m_pImp = SharedNullImp();
+}
+
+void UnknownElement::TakeFrom(UnknownElement& other) noexcept
+{
+    if (other.IsInline()) {
+        m_pImp = other.m_pImp->MoveInto(m_Inline);
+        other.Release();
+    } else {
+        m_pImp = other.m_pImp;
+        other.m_pImp = SharedNullImp();
     }
 }
 
 UnknownElement& UnknownElement::operator=(const UnknownElement& other)
 {
     if (this != &other) {
-        // Clone first: a failed copy leaves this element as it was.
-        Imp* imp = other.m_pImp->Clone();
-        Release();
-        m_pImp = imp;
+        // Copy first: a failed copy leaves this element as it was.
+        UnknownElement copy(other);
+        *this = std::move(copy);
     }
     return *this;
 }
@@ -152,10 +204,10 @@ UnknownElement& UnknownElement::operator=(const UnknownElement& other)
 UnknownElement& UnknownElement::operator=(UnknownElement&& other) noexcept
 {
     if (this != &other) {
-        Imp* imp = other.m_pImp;
-        other.m_pImp = SharedNullImp();
+        // other may live inside this element's own tree: take it out first.
+        UnknownElement taken(std::move(other));
         Release();
-        m_pImp = imp;
+        TakeFrom(taken);
     }
     return *this;
 }
@@ -177,14 +229,17 @@ ElementTypeT& UnknownElement::ConvertTo()
     CastVisitor_T<ElementTypeT> castVisitor;
     m_pImp->Accept(castVisitor);
     if (castVisitor.m_pElement == nullptr) {
-        Imp* imp;
         if constexpr (std::is_same_v<ElementTypeT, Null>) {
-            imp = SharedNullImp();
+            Release();
+        } else if constexpr (Imp_T<ElementTypeT>::kInline) {
+            Release();
+            m_pImp = new (m_Inline) Imp_T<ElementTypeT>();
         } else {
-            imp = new Imp_T<ElementTypeT>();
+            // Allocated first: a failure leaves the element as it was.
+            Imp* imp = new Imp_T<ElementTypeT>();
+            Release();
+            m_pImp = imp;
         }
-        Release();
-        m_pImp = imp;
         m_pImp->Accept(castVisitor);
     }
     return *castVisitor.m_pElement;

@@ -144,7 +144,14 @@ private:
 
     static Imp* SharedNullImp();
     void Release();
+    bool IsInline() const { return static_cast<const void*>(m_pImp) == static_cast<const void*>(m_Inline); }
+    // Takes other's value (other then holds Null); this holds nothing yet.
+    void TakeFrom(UnknownElement& other) noexcept;
 
+    // Numbers, booleans and strings live inside the element: a parsed
+    // document then needs no heap block per value.
+    static constexpr size_t kInlineSize = 40;
+    alignas(8) unsigned char m_Inline[kInlineSize];
     Imp* m_pImp;
 };
 

@@ -103,11 +103,59 @@ void Reader::Read(UnknownElement& element, const char* text, size_t length)
         throw Exception("JSON text too long: " + std::to_string(length) + " bytes");
     }
     Reader reader(text, length);
-    reader.Tokenize();
-    reader.ParseValue(element, 0);
-    if (!reader.AtEnd()) {
-        const Token& token = reader.m_Tokens[reader.m_nNextToken];
-        reader.ThrowParse("Expected End of token stream; found " + std::string(reader.TextOf(token)), token);
+    // Tokens are taken as the parser asks for them, but a fault of the text
+    // itself still comes before any fault of its structure and leaves the
+    // element untouched. An element that already holds a value is kept by
+    // checking the whole text first; a Null one is reset instead.
+    const bool wasNull = IsNull(element);
+    if (!wasNull) {
+        reader.ScanRest();
+        reader = Reader(text, length);
+    }
+    try {
+        reader.ParseValue(element, 0);
+        if (!reader.AtEnd()) {
+            const Token token = reader.NextToken();
+            reader.ThrowParse("Expected End of token stream; found " + std::string(reader.TextOf(token)), token);
+        }
+    } catch (const ParseException&) {
+        if (wasNull) {
+            try {
+                reader.ScanRest();
+            } catch (const ScanException&) {
+                element = UnknownElement();
+                throw;
+            }
+        }
+        throw;
+    } catch (const ScanException&) {
+        element = UnknownElement();
+        throw;
+    }
+}
+
+bool Reader::IsNull(const UnknownElement& element)
+{
+    struct NullVisitor : ConstVisitor {
+        void Visit(const Null&) override { isNull = true; }
+        void Visit(const Boolean&) override {}
+        void Visit(const String&) override {}
+        void Visit(const Number&) override {}
+        void Visit(const Object&) override {}
+        void Visit(const Array&) override {}
+        bool isNull = false;
+    } visitor;
+    element.Accept(visitor);
+    return visitor.isNull;
+}
+
+void Reader::ScanRest()
+{
+    if (m_bHasNext) {
+        m_bHasNext = false;
+    }
+    Token token;
+    while (ScanToken(token)) {
     }
 }
 
@@ -161,87 +209,84 @@ void Reader::ThrowParse(const std::string& message, const Token& token) const
     throw ParseException(message, Locate(token.begin), Locate(token.end));
 }
 
-void Reader::Tokenize()
+bool Reader::ScanToken(Token& token)
 {
     const CharTable& table = Table();
     const unsigned char* text = reinterpret_cast<const unsigned char*>(m_pText);
-    // Typical texts hold a token per 4 to 8 bytes; reserving avoids copying
-    // the list while it grows (pages not reached are never touched).
-    m_Tokens.reserve(m_nLength / 4 + 16);
-    size_t at = 0;
-    for (;;) {
-        while (at < m_nLength && table.cls[text[at]] == kSpace) {
-            ++at;
-        }
-        if (at == m_nLength) {
-            break;
-        }
-
-        Token token;
-        token.decoded = false;
-        token.begin = static_cast<uint32_t>(at);
-        token.textBegin = static_cast<uint32_t>(at);
-        token.textLength = 1;
-        const unsigned char c = text[at];
-        switch (c) {
-        case '"':
-            token.kind = kString;
-            ReadQuotedString(at, token);
-            break;
-        case '{':
-            token.kind = kObjectBegin;
-            ++at;
-            break;
-        case '}':
-            token.kind = kObjectEnd;
-            ++at;
-            break;
-        case '[':
-            token.kind = kArrayBegin;
-            ++at;
-            break;
-        case ']':
-            token.kind = kArrayEnd;
-            ++at;
-            break;
-        case ',':
-            token.kind = kNextElement;
-            ++at;
-            break;
-        case ':':
-            token.kind = kMemberAssign;
-            ++at;
-            break;
-        case 't':
-            token.kind = kBoolean;
-            ExpectText(at, "true");
-            break;
-        case 'f':
-            token.kind = kBoolean;
-            ExpectText(at, "false");
-            break;
-        case 'n':
-            token.kind = kNull;
-            ExpectText(at, "null");
-            break;
-        default:
-            if (c == '-' || (c >= '0' && c <= '9')) {
-                // The longest run of number characters is one token.
-                token.kind = kNumber;
-                while (at < m_nLength && table.cls[text[at]] == kNumberChar) {
-                    ++at;
-                }
-                break;
-            }
-            ThrowScan(std::string("Unexpected character in stream: ") + static_cast<char>(c), at);
-        }
-        token.end = static_cast<uint32_t>(at);
-        if (token.kind != kString) {
-            token.textLength = token.end - token.begin;
-        }
-        m_Tokens.push_back(token);
+    size_t at = m_nAt;
+    while (at < m_nLength && table.cls[text[at]] == kSpace) {
+        ++at;
     }
-    m_nNextToken = 0;
+    m_nAt = at;
+    if (at == m_nLength) {
+        return false;
+    }
+
+    token.decoded = false;
+    token.begin = static_cast<uint32_t>(at);
+    token.textBegin = static_cast<uint32_t>(at);
+    token.textLength = 1;
+    const unsigned char c = text[at];
+    switch (c) {
+    case '"':
+        token.kind = kString;
+        ReadQuotedString(at, token);
+        break;
+    case '{':
+        token.kind = kObjectBegin;
+        ++at;
+        break;
+    case '}':
+        token.kind = kObjectEnd;
+        ++at;
+        break;
+    case '[':
+        token.kind = kArrayBegin;
+        ++at;
+        break;
+    case ']':
+        token.kind = kArrayEnd;
+        ++at;
+        break;
+    case ',':
+        token.kind = kNextElement;
+        ++at;
+        break;
+    case ':':
+        token.kind = kMemberAssign;
+        ++at;
+        break;
+    case 't':
+        token.kind = kBoolean;
+        ExpectText(at, "true");
+        break;
+    case 'f':
+        token.kind = kBoolean;
+        ExpectText(at, "false");
+        break;
+    case 'n':
+        token.kind = kNull;
+        ExpectText(at, "null");
+        break;
+    default:
+        if (c == '-' || (c >= '0' && c <= '9')) {
+            // The longest run of number characters is one token.
+            token.kind = kNumber;
+            while (at < m_nLength && table.cls[text[at]] == kNumberChar) {
+                ++at;
+            }
+            break;
+        }
+        ThrowScan(std::string("Unexpected character in stream: ") + static_cast<char>(c), at);
+    }
+    token.end = static_cast<uint32_t>(at);
+    if (token.kind != kString) {
+        token.textLength = token.end - token.begin;
+    }
+    m_nAt = at;
+    m_LastToken = token;
+    m_bAnyToken = true;
+    return true;
 }
 
 void Reader::ExpectText(size_t& at, const char* text) const
@@ -449,25 +494,33 @@ Reader::NumberExtraction Reader::ExtractNumber(const char* text, size_t length)
     return result;
 }
 
-const Reader::Token& Reader::NextToken() const
+bool Reader::AtEnd()
+{
+    if (!m_bHasNext) {
+        m_bHasNext = ScanToken(m_Next);
+    }
+    return !m_bHasNext;
+}
+
+const Reader::Token& Reader::NextToken()
 {
     if (AtEnd()) {
-        if (m_Tokens.empty()) {
+        if (!m_bAnyToken) {
             const Position end = Locate(m_nLength);
             throw ParseException("Unexpected end of token stream", end, end);
         }
-        ThrowParse("Unexpected end of token stream", m_Tokens.back());
+        ThrowParse("Unexpected end of token stream", m_LastToken);
     }
-    return m_Tokens[m_nNextToken];
+    return m_Next;
 }
 
-const Reader::Token& Reader::ExpectToken(TokenKind kind)
+Reader::Token Reader::ExpectToken(TokenKind kind)
 {
     const Token& token = NextToken();
     if (token.kind != kind) {
         ThrowParse("Unexpected token: " + std::string(TextOf(token)), token);
     }
-    ++m_nNextToken;
+    m_bHasNext = false;
     return token;
 }
 
@@ -516,11 +569,11 @@ void Reader::ParseObject(Object& object, int depth)
     ExpectToken(kObjectBegin);
     if (!AtEnd() && NextToken().kind != kObjectEnd) {
         for (;;) {
-            const Token& nameToken = NextToken();
+            const Token nameToken = NextToken();
             if (nameToken.kind != kString) {
                 ThrowParse("Unexpected token: " + std::string(TextOf(nameToken)), nameToken);
             }
-            ++m_nNextToken;
+            m_bHasNext = false;
             ExpectToken(kMemberAssign);
 
             UnknownElement element;
@@ -553,7 +606,7 @@ void Reader::ParseObject(Object& object, int depth)
             }
 
             if (!AtEnd() && NextToken().kind == kNextElement) {
-                ++m_nNextToken;
+                m_bHasNext = false;
                 continue;
             }
             break;
@@ -570,7 +623,7 @@ void Reader::ParseArray(Array& array, int depth)
             UnknownElement& element = *array.Insert(UnknownElement());
             ParseValue(element, depth);
             if (!AtEnd() && NextToken().kind == kNextElement) {
-                ++m_nNextToken;
+                m_bHasNext = false;
                 continue;
             }
             break;
@@ -586,7 +639,7 @@ void Reader::ParseString(String& string)
 
 void Reader::ParseNumber(Number& number)
 {
-    const Token& token = ExpectToken(kNumber);
+    const Token token = ExpectToken(kNumber);
     const std::string_view text = TextOf(token);
     const NumberExtraction extraction = ExtractNumber(text.data(), text.size());
     if (extraction.used < text.size() || (!extraction.valid && !extraction.overflow)) {

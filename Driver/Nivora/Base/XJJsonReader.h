@@ -1,5 +1,5 @@
-// JSON text to documents: a tokeniser splits the whole input into tokens with
-// their positions, then a recursive parser builds the element tree.
+// JSON text to documents: a recursive parser builds the element tree from
+// the tokens a tokeniser hands it one at a time, with their positions.
 //
 // Errors are exceptions derived from json::Exception that name where they
 // were found: ScanException (tokeniser, one input position) and
@@ -94,22 +94,25 @@ private:
         uint32_t textBegin;
         uint32_t textLength;
     };
-    typedef std::vector<Token> Tokens;
-
     Reader(const char* text, size_t length) : m_pText(text), m_nLength(length) {}
 
+    static bool IsNull(const UnknownElement& element);
     Position Locate(size_t offset) const;
     std::string_view TextOf(const Token& token) const;
 
-    void Tokenize();
+    // The next token from the input; false at its end.
+    bool ScanToken(Token& token);
+    // Tokenises what is left, for its scan errors.
+    void ScanRest();
     void ExpectText(size_t& at, const char* text) const;
     void ReadQuotedString(size_t& at, Token& token);
     [[noreturn]] void ThrowScan(const std::string& message, size_t at) const;
     [[noreturn]] void ThrowParse(const std::string& message, const Token& token) const;
 
-    bool AtEnd() const { return m_nNextToken >= m_Tokens.size(); }
-    const Token& NextToken() const;
-    const Token& ExpectToken(TokenKind kind);
+    bool AtEnd();
+    // The token ahead, which stays ahead until consumed.
+    const Token& NextToken();
+    Token ExpectToken(TokenKind kind);
 
     void ParseValue(UnknownElement& element, int depth);
     void ParseObject(Object& object, int depth);
@@ -120,9 +123,12 @@ private:
 
     const char* m_pText;
     size_t m_nLength;
-    Tokens m_Tokens;
+    size_t m_nAt = 0;  // input offset of the next token to scan
+    Token m_Next{};
+    bool m_bHasNext = false;
+    Token m_LastToken{};  // the last token scanned, for the end-of-stream error
+    bool m_bAnyToken = false;
     std::string m_Decoded;  // decoded texts of strings with escapes
-    size_t m_nNextToken = 0;
 };
 
 }  // namespace json

@@ -167,6 +167,8 @@ int32 XJRingBuffer::Create(int32 capacity)
     m_Size.store(0);
     m_ReadIndex.store(0);
     m_WriteIndex.store(0);
+    m_ReadIndexSeen = 0;
+    m_WriteIndexSeen = 0;
     ClearTimeMarks();
     m_DataEvent.Close();
     m_LostBytes.store(0);
@@ -195,6 +197,8 @@ void XJRingBuffer::Destroy()
     m_Size.store(0);
     m_ReadIndex.store(0);
     m_WriteIndex.store(0);
+    m_ReadIndexSeen = 0;
+    m_WriteIndexSeen = 0;
     ClearTimeMarks();
     m_DataEvent.Close();
 }
@@ -204,6 +208,8 @@ void XJRingBuffer::ResetLocked()
     m_LostBytes.exchange(0);
     m_ReadIndex.store(0, std::memory_order_release);
     m_WriteIndex.store(0, std::memory_order_release);
+    m_ReadIndexSeen = 0;
+    m_WriteIndexSeen = 0;
     ClearTimeMarks();
 }
 
@@ -254,6 +260,17 @@ int32 XJRingBuffer::UsedBytes() const
     return WrapIndex(m_WriteIndex.load(std::memory_order_acquire) - m_ReadIndex.load(std::memory_order_acquire), size);
 }
 
+int32 XJRingBuffer::UnreadAtLeast(int32 readIndex, int32 want)
+{
+    const int32 size = m_Size.load(std::memory_order_relaxed);
+    int32 unread = WrapIndex(m_WriteIndexSeen - readIndex, size);
+    if (unread < want) {
+        m_WriteIndexSeen = m_WriteIndex.load(std::memory_order_acquire);
+        unread = WrapIndex(m_WriteIndexSeen - readIndex, size);
+    }
+    return unread;
+}
+
 int32 XJRingBuffer::BufferFilled() const
 {
     return HasStorage() ? UsedBytes() : 0;
@@ -298,7 +315,11 @@ int32 XJRingBuffer::CommitWrite(int32 n, const double* receiveTime)
     if (n < 0 || n > std::min(size - wi, capacity)) {
         return kErrorWrite;
     }
-    int32 used = UsedBytes();
+    int32 used = WrapIndex(wi - m_ReadIndexSeen, size);
+    if (used + n > capacity) {
+        m_ReadIndexSeen = m_ReadIndex.load(std::memory_order_acquire);
+        used = WrapIndex(wi - m_ReadIndexSeen, size);
+    }
     // Moving the read index is the reader's business: a caller that holds
     // only the write lock gets the read lock here (write lock first).
     const bool overflows = used + n > capacity;
@@ -316,12 +337,15 @@ int32 XJRingBuffer::CommitWrite(int32 n, const double* receiveTime)
         PublishMark(TimeMark(wi, n, *receiveTime));
     }
 
-    m_WriteIndex.store(WrapIndex(wi + n, size), std::memory_order_release);
+    const int32 written = WrapIndex(wi + n, size);
+    m_WriteIndex.store(written, std::memory_order_release);
 
     if (overflow > 0) {
         const int32 ri = m_ReadIndex.load(std::memory_order_acquire);
         ConsumeTimeMarksLocked(ri, overflow);
-        m_ReadIndex.store(WrapIndex(ri + overflow, size), std::memory_order_release);
+        m_ReadIndexSeen = WrapIndex(ri + overflow, size);
+        m_ReadIndex.store(m_ReadIndexSeen, std::memory_order_release);
+        m_WriteIndexSeen = written;
         m_LostBytes.fetch_add(overflow);
     }
     if (overflows) {
@@ -372,7 +396,7 @@ uint8* XJRingBuffer::GetReadPointer(int32& count)
     }
     const int32 size = m_Size.load(std::memory_order_relaxed);
     const int32 ri = m_ReadIndex.load(std::memory_order_acquire);
-    count = std::min(size - ri, UsedBytes());
+    count = std::min(size - ri, UnreadAtLeast(ri, std::numeric_limits<int32>::max()));
     return StorageAt(ri);
 }
 
@@ -383,7 +407,7 @@ int32 XJRingBuffer::CommitRead(int32 n)
     }
     const int32 size = m_Size.load(std::memory_order_relaxed);
     const int32 ri = m_ReadIndex.load(std::memory_order_acquire);
-    if (n < 0 || n > std::min(size - ri, UsedBytes())) {
+    if (n < 0 || n > std::min(size - ri, UnreadAtLeast(ri, n))) {
         return kErrorRead;
     }
     ConsumeTimeMarks(ri, n);
@@ -401,7 +425,7 @@ int32 XJRingBuffer::Read(void* dest, int32 n, int32* count)
         return kErrorRead;
     }
     const int32 size = m_Size.load(std::memory_order_relaxed);
-    const int32 used = UsedBytes();
+    const int32 used = UnreadAtLeast(m_ReadIndex.load(std::memory_order_acquire), n);
     int32 remaining = std::min(n, used);
     uint8* out = static_cast<uint8*>(dest);
     int32 taken = 0;

@@ -173,6 +173,9 @@ public:
 
 private:
     int32 UsedBytes() const;
+    // Read lock held: unread bytes, at least want of them when there are
+    // (the writer's index is fetched only when the last one seen gives fewer).
+    int32 UnreadAtLeast(int32 readIndex, int32 want);
     // Distance of a storage position from the read index, in ring order.
     int32 RelativeToRead(int32 position) const;
     uint8* StorageAt(int32 index) const { return m_Storage.load(std::memory_order_relaxed) + index; }
@@ -206,13 +209,20 @@ private:
     std::atomic<uint32> m_MarkHead{0};
     std::atomic<int32> m_LostBytes{0};
 
-    // Writer side, under the write lock.
+    // Writer side, under the write lock. The read index as the writer saw
+    // it last: never ahead of the real one, so the unread bytes it gives
+    // are never too few, and the reader's line is fetched only when they
+    // leave too little room.
     alignas(kLine) XJCriticalSection m_WriteLock;
+    int32 m_ReadIndexSeen = 0;
     uint32 m_MarkHeadSeen = 0;
     double m_LastMarkTime = 0.0;
 
-    // Reader side, under the read lock.
+    // Reader side, under the read lock. The write index as the reader saw
+    // it last, between the read index and the real one (a writer that moves
+    // the read index past it under the read lock puts it forward).
     alignas(kLine) XJCriticalSection m_ReadLock;
+    int32 m_WriteIndexSeen = 0;
     std::deque<TimeMark> m_TimeMarks;
     size_t m_CurrentMark = 0;
 

@@ -21,6 +21,18 @@ namespace Platform {
 
 namespace {
 
+// How long a single wait looks for the signal before it sleeps.
+constexpr int kSpinMicroseconds = 20;
+
+inline void CpuRelax()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#else
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+#endif
+}
+
 // One waiter may watch several events; each event keeps the waiters that
 // currently watch it and wakes them when it becomes signalled. Every event
 // has a lock of its own, so that a ring buffer signalling its reader never
@@ -48,6 +60,9 @@ public:
     // non-zero. Both guarded by m.
     int fd = -1;
     bool fdSet = false;
+    // signalled with its descriptor in step: a set then has nothing to do
+    // and skips the lock (a writer signals its ring for every block).
+    std::atomic<bool> settled{false};
 };
 
 namespace {
@@ -82,6 +97,16 @@ void SyncDescriptor(Event* e)
     }
 }
 
+// With the event's lock held, after every change of the signal state.
+void UpdateSettled(Event* e)
+{
+    e->settled.store(e->signalled && (e->fd < 0 || e->fdSet), std::memory_order_relaxed);
+    // Pairs with the fence in SetEvent: either that set sees the event
+    // reset and signals again, or what its caller published before the set
+    // is seen by whoever reset it here.
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+}
+
 // Takes the event when it is set (an auto-reset one is reset); its lock held.
 bool TakeSignal(Event* e)
 {
@@ -91,6 +116,7 @@ bool TakeSignal(Event* e)
     if (!e->manualReset) {
         e->signalled = false;
         SyncDescriptor(e);
+        UpdateSettled(e);
     }
     return true;
 }
@@ -142,6 +168,8 @@ EventHandle CreateEvent(bool manualReset, bool initialState)
     Event* e = new (std::nothrow) Event(manualReset, initialState);
     if (!e) {
         SetLastError(kErrorNotEnoughMemory);
+    } else {
+        UpdateSettled(e);
     }
     return e;
 }
@@ -152,11 +180,18 @@ bool SetEvent(EventHandle event)
         SetLastError(kErrorInvalidHandle);
         return false;
     }
+    // Setting a set event changes nothing: a waiter registered meanwhile
+    // looks at the state once more before it sleeps.
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    if (event->settled.load(std::memory_order_relaxed)) {
+        return true;
+    }
     // Waiters are woken under the event's lock: a waiter unregisters (and
     // may leave its stack frame) only while holding that lock.
     std::lock_guard<std::mutex> g(event->m);
     event->signalled = true;
     SyncDescriptor(event);
+    UpdateSettled(event);
     for (Waiter* w : event->waiters) {
         // A waiter already woken has a wake-up on its way and looks at every
         // event once it runs: a second one would only cost a system call.
@@ -182,6 +217,7 @@ bool ResetEvent(EventHandle event)
     std::lock_guard<std::mutex> g(event->m);
     event->signalled = false;
     SyncDescriptor(event);
+    UpdateSettled(event);
     return true;
 }
 
@@ -200,6 +236,7 @@ int GetEventDescriptor(EventHandle event)
         }
         event->fdSet = false;
         SyncDescriptor(event);
+        UpdateSettled(event);
     }
     return event->fd;
 }
@@ -259,6 +296,21 @@ uint32 WaitForMultipleObjects(uint32 count, const EventHandle* events, bool wait
     Waiter waiter;
     bool registered = false;
     int taken = attempt();
+    if (taken < 0 && count == 1 && timeoutMs != 0) {
+        // A producer that signals again within microseconds (a ring's writer
+        // block after block) is met awake: going to sleep and being woken
+        // would cost both sides a system call.
+        const Clock::time_point spinEnd = Clock::now() + std::chrono::microseconds(kSpinMicroseconds);
+        while (taken < 0 && Clock::now() < spinEnd) {
+            for (int i = 0; i < 64; ++i) {
+                if (events[0]->settled.load(std::memory_order_relaxed)) {
+                    taken = attempt();
+                    break;
+                }
+                CpuRelax();
+            }
+        }
+    }
     while (taken < 0) {
         if (!infinite && Clock::now() >= deadline) {
             break;

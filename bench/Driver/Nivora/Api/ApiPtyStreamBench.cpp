@@ -2,6 +2,8 @@
 // as fast as it takes them: once into libNivora.so (OpenSensorRS232 on the
 // slave, drained with TransferDataTS) and once, in the same run, into a
 // plain read() loop on the slave of a second pty that compares every byte.
+// Each side sleeps until there is data: poll() on the slave for read(), on
+// the data event's descriptor for the driver.
 // Both sides check every frame, so a lost, repeated or torn frame fails the
 // run. Counters: frames a second, process CPU per MB and the ratio of the
 // two.
@@ -40,6 +42,9 @@ constexpr size_t kWritePiece = 64 * 1024;
 // Room for the whole run: a caller the machine holds up loses nothing.
 constexpr int32_t kRingSize = 32 << 20;
 constexpr double kStallMs = 5000.0;
+// Values the caller's buffer takes in one transfer; the level at which the
+// data event wakes it is the benchmark's argument.
+constexpr int32_t kTransferValues = 16384 / kValuesPerFrame * kValuesPerFrame;
 
 const std::string& Cycle()
 {
@@ -172,7 +177,7 @@ std::string ErrorText(int32_t handle)
     return text;
 }
 
-Result ThroughTheApi()
+Result ThroughTheApi(int32_t eventValues)
 {
     Result r;
     NivoraSim::PtyPair pty;
@@ -192,14 +197,28 @@ Result ThroughTheApi()
     // A nominal rate, so that the transfer time stamps advance.
     SetParameterDouble(handle, "IP_Samplerate", 1e6);
     ExecSCmd(handle, "Use_Defaults");
-    std::vector<int32_t> raw(16384 / kValuesPerFrame * kValuesPerFrame);
+    std::vector<int32_t> raw(kTransferValues);
     std::vector<double> scaled(raw.size());
+    // The caller sleeps on the descriptor the C API gives for waiting, as a
+    // C user would: readable once a buffer's worth of values is there.
+    uintptr_t eventFd = 0;
+    if (SetIntExecSCmd(handle, "DataAvail_Event", "IP_EventOnAvailableValues", eventValues) != 0 ||
+        GetParameterDWORD_PTR(handle, "IA_DataAvailEvent", &eventFd) != 0 || eventFd == 0) {
+        r.error = "DataAvail_Event: " + ErrorText(handle);
+        CloseSensor(handle);
+        ReleaseSensorInstance(handle);
+        return r;
+    }
     std::atomic<bool> failed{false};
     const double cpu0 = BenchMeasure::CpuMs(CLOCK_PROCESS_CPUTIME_ID);
     const Clock::time_point start = Clock::now();
     std::thread writer([&] { WriteFrames(pty, failed); });
     Clock::time_point last = start;
     while (r.frames < kFrames && MsSince(last) < kStallMs) {
+        // A time-out still takes what is there: the last values of a run
+        // may not fill the threshold.
+        pollfd p{int(eventFd), POLLIN, 0};
+        poll(&p, 1, 10);
         int32_t read = 0;
         double stamp = 0.0;
         if (TransferDataTS(handle, raw.data(), scaled.data(), int32_t(raw.size()), &read, &stamp) != 0) {
@@ -207,7 +226,6 @@ Result ThroughTheApi()
             break;
         }
         if (read == 0) {
-            std::this_thread::yield();
             continue;
         }
         last = Clock::now();
@@ -241,17 +259,51 @@ void BM_PlainPtyRead(benchmark::State& state)
     }
 }
 
+// The driver beside read() in pairs, the side that goes first changing with
+// every pair, so that a burst of load on the shared machine falls on both
+// alike: vs_plain_read is the median of the pairs' ratios, and every run of
+// either side must deliver every frame.
 void BM_ApiPtyStream(benchmark::State& state)
 {
+    constexpr int kPairs = 5;
     Cycle();
+    std::vector<double> ratios;
     for (auto _ : state) {
-        const Result r = ThroughTheApi();
-        state.SetIterationTime(r.seconds);
-        Report(state, r, false);
+        double seconds = 0.0;
+        for (int pair = 0; pair < kPairs; ++pair) {
+            Result api;
+            Result plain;
+            for (int turn = 0; turn < 2; ++turn) {
+                if ((turn == 0) == (pair % 2 == 0)) {
+                    api = ThroughTheApi(int32_t(state.range(0)));
+                } else {
+                    plain = PlainRead();
+                }
+            }
+            Report(state, plain, true);
+            Report(state, api, false);
+            if (!api.error.empty() || !plain.error.empty() || api.frames < kFrames || plain.frames < kFrames ||
+                api.wrong != 0 || plain.wrong != 0) {
+                return;  // Report has failed the benchmark
+            }
+            seconds += api.seconds;
+            ratios.push_back(state.counters["vs_plain_read"]);
+        }
+        state.SetIterationTime(seconds);
     }
+    std::sort(ratios.begin(), ratios.end());
+    state.counters["vs_plain_read"] = ratios[ratios.size() / 2];
+    state.counters["vs_plain_read_min"] = ratios.front();
 }
 
 }  // namespace
 
 BENCHMARK(BM_PlainPtyRead)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ApiPtyStream)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ApiPtyStream)
+    ->ArgName("event_values")
+    ->Arg(kTransferValues)
+    ->Arg(kTransferValues / 4)
+    ->Arg(kTransferValues / 16)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);

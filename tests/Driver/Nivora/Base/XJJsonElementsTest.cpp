@@ -249,6 +249,19 @@ TEST(XJJsonElements, CopiesAreDeepAndMovesLeaveNull)
     assigned = std::move(moved);
     EXPECT_TRUE(assigned == original);
     EXPECT_EQ(KindOf(moved), "null");
+
+    // An element may take a value out of its own tree, scalar or not.
+    json::UnknownElement tree;
+    tree["a"]["b"] = "a text too long for the string's own buffer";
+    tree = std::move(tree["a"]["b"]);
+    EXPECT_EQ(static_cast<const json::String&>(tree).Value(), "a text too long for the string's own buffer");
+    json::UnknownElement outer;
+    outer["x"][0] = 1.5;
+    outer = outer["x"];
+    EXPECT_EQ(KindOf(outer), "array");
+    EXPECT_EQ(static_cast<const json::Number&>(static_cast<const json::UnknownElement&>(outer)[0]).Value(), 1.5);
+    outer = std::move(outer[0]);
+    EXPECT_EQ(static_cast<const json::Number&>(outer).Value(), 1.5);
 }
 
 TEST(XJJsonElements, ElementToBool)

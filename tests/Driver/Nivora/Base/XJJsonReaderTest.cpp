@@ -314,6 +314,27 @@ TEST(XJJsonReader, ElementKeepsWhatWasParsedBeforeTheError)
     EXPECT_EQ(Compact(array), "[1,\"x\",null]");
 }
 
+TEST(XJJsonReader, AScanErrorLeavesTheElementAsItWas)
+{
+    // The fault lies behind values that are already well formed: a fresh
+    // element stays Null, one that held a document keeps it.
+    const std::string text = "{\"a\":[1,\"x\",true],\"b\":{\"c\":2}, \"d\": @}";
+    json::UnknownElement fresh;
+    EXPECT_THROW(json::Reader::Read(fresh, text.data(), text.size()), json::Reader::ScanException);
+    EXPECT_EQ(Compact(fresh), "null");
+
+    json::UnknownElement held = Parse("{\"kept\":[1,2]}");
+    EXPECT_THROW(json::Reader::Read(held, text.data(), text.size()), json::Reader::ScanException);
+    EXPECT_EQ(Compact(held), "{\"kept\":[1,2]}");
+
+    // Also when the structure failed first, before the scan error.
+    const std::string both = "[1,2 3, \"\\q\"]";
+    EXPECT_THROW(json::Reader::Read(fresh, both.data(), both.size()), json::Reader::ScanException);
+    EXPECT_EQ(Compact(fresh), "null");
+    EXPECT_THROW(json::Reader::Read(held, both.data(), both.size()), json::Reader::ScanException);
+    EXPECT_EQ(Compact(held), "{\"kept\":[1,2]}");
+}
+
 TEST(XJJsonReader, ReadsFromAStream)
 {
     std::istringstream stream("[\n  {\"k\": \"v\"},\n  2\n]\n");

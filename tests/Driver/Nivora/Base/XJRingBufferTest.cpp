@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -640,4 +642,83 @@ TEST(XJRingBuffer, OverwritingWriterLosesOnlyCountedBytesAndKeepsTheOrder)
     EXPECT_EQ(r.badBytes, 0);
     EXPECT_EQ(r.badTimes, 0);
     EXPECT_EQ(r.untimedBytes, 0);
+}
+
+// Reads, zero-copy reads, writes with and without overwrite and clears in a
+// fixed pseudo-random order, each checked against a plain byte queue: what
+// either side remembers of the other's index must never let it read a byte
+// twice, skip one, or miss an overflow.
+TEST(XJRingBuffer, MixedOperationsMatchAPlainQueue)
+{
+    constexpr int32 kCapacity = 97;
+    XJRingBuffer rb;
+    ASSERT_EQ(rb.Create(kCapacity), 0);
+    std::deque<uint8> model;
+    int32 modelLost = 0;
+    uint32 seed = 12345;
+    auto next = [&seed](uint32 range) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % range;
+    };
+    uint8 value = 0;
+    for (int step = 0; step < 20000; ++step) {
+        SCOPED_TRACE(step);
+        const uint32 op = next(10);
+        if (op < 4) {
+            const bool overwrite = op < 2;
+            const int32 n = int32(next(overwrite ? 2 * kCapacity : kCapacity / 2));
+            std::vector<uint8> bytes(static_cast<size_t>(n));
+            for (uint8& b : bytes) {
+                b = value++;
+            }
+            const bool fits = n <= kCapacity - int32(model.size());
+            rb.Lock(overwrite && !fits ? XJRingBuffer::kLockBoth : XJRingBuffer::kLockWrite);
+            const int32 result = rb.Write(bytes.data(), n, overwrite);
+            rb.Unlock(overwrite && !fits ? XJRingBuffer::kLockBoth : XJRingBuffer::kLockWrite);
+            if (overwrite || fits) {
+                ASSERT_EQ(result, 0);
+                model.insert(model.end(), bytes.begin(), bytes.end());
+                while (int32(model.size()) > kCapacity) {
+                    model.pop_front();
+                    ++modelLost;
+                }
+            } else {
+                // Without overwrite the free space is filled, the rest refused.
+                ASSERT_EQ(result, XJRingBuffer::kErrorWrite);
+                const int32 taken = kCapacity - int32(model.size());
+                model.insert(model.end(), bytes.begin(), bytes.begin() + taken);
+            }
+        } else if (op < 7) {
+            const int32 n = int32(next(kCapacity));
+            std::vector<uint8> out(static_cast<size_t>(n));
+            int32 got = -1;
+            rb.Lock(XJRingBuffer::kLockRead);
+            ASSERT_EQ(rb.Read(out.data(), n, &got), 0);
+            rb.Unlock(XJRingBuffer::kLockRead);
+            ASSERT_EQ(got, std::min(n, int32(model.size())));
+            for (int32 i = 0; i < got; ++i) {
+                ASSERT_EQ(out[size_t(i)], model.front());
+                model.pop_front();
+            }
+        } else if (op < 9) {
+            rb.Lock(XJRingBuffer::kLockRead);
+            int32 count = 0;
+            const uint8* p = rb.GetReadPointer(count);
+            ASSERT_NE(p, nullptr);
+            const int32 n = count > 0 ? int32(next(uint32(count) + 1)) : 0;
+            for (int32 i = 0; i < n; ++i) {
+                ASSERT_EQ(p[i], model[size_t(i)]);
+            }
+            ASSERT_EQ(rb.CommitRead(n), 0);
+            ASSERT_NE(rb.CommitRead(int32(model.size()) - n + 1), 0);  // one byte more than there is
+            rb.Unlock(XJRingBuffer::kLockRead);
+            model.erase(model.begin(), model.begin() + n);
+        } else if (next(8) == 0) {
+            rb.Clear();
+            model.clear();
+            modelLost = 0;
+        }
+        ASSERT_EQ(rb.BufferFilled(), int32(model.size()));
+        ASSERT_EQ(rb.GetLostBytes(), modelLost);
+    }
 }

@@ -255,3 +255,33 @@ TEST(PlatformEvent, BackToBackSetsOfOneWaiterLoseNoWakeUp)
     CloseEvent(events[1]);
     CloseEvent(done);
 }
+
+// A producer that publishes a count and sets the event after each step,
+// mostly while it is still set: the consumer, which takes the signal and then
+// looks at the count, must never be left waiting for a last step it missed.
+TEST(PlatformEvent, SetsOfASetEventLoseNoPublishedStep)
+{
+    EventHandle event = CreateEvent(false, false);
+    constexpr int kRounds = 200;
+    constexpr int kSteps = 2000;
+    int missed = 0;
+    for (int round = 0; round < kRounds && missed == 0; ++round) {
+        std::atomic<int> count{0};
+        std::thread producer([&] {
+            for (int i = 1; i <= kSteps; ++i) {
+                count.store(i, std::memory_order_release);
+                SetEvent(event);
+            }
+        });
+        while (count.load(std::memory_order_acquire) < kSteps) {
+            if (WaitForSingleObject(event, 10000) != kWaitObject0) {
+                ++missed;
+                break;
+            }
+        }
+        producer.join();
+        ResetEvent(event);
+    }
+    EXPECT_EQ(missed, 0);
+    CloseEvent(event);
+}
