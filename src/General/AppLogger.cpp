@@ -188,6 +188,10 @@ void AppLogger::handleMessage(QtMsgType type, const QMessageLogContext& context,
     rest.append(", ");
     AppLoggerDetail::appendThreadId(rest, ProgramPlatform::currentKernelThreadId());
     rest.append(shortRest);
+    // The whole line too: the less the lock covers, the less threads wait.
+    std::string line;
+    line.reserve(time.size() + rest.size() + 1);
+    line.append(time).append(rest).push_back('\n');
 
     std::string out;
     {
@@ -207,10 +211,12 @@ void AppLogger::handleMessage(QtMsgType type, const QMessageLogContext& context,
         } else {
             out = takeRepeatSummaryLocked(time, &summaryShort);
             writeLocked(out, summaryShort);
-            std::string line = time + rest;
-            line.push_back('\n');
-            writeLocked(line, time + shortRest);
-            out += line;
+            // The driver's copy is made only where it goes somewhere.
+            writeLocked(line, m_enabled && m_forwardingInstance ? time + shortRest : std::string());
+            if (out.empty())
+                out.swap(line);
+            else
+                out += line;
             m_lastRest = std::move(rest);
             m_lastShortRest = std::move(shortRest);
             m_lastWrittenMs = nowMs;

@@ -54,9 +54,12 @@ void BM_AppLogger(benchmark::State& state)
         AppLogger::install();
     }
     long written = 0;
+    // Each thread's lines differ from the others': equal lines of two
+    // threads in a row would be written once with a repetition count.
+    const int thread = state.thread_index();
     for (auto _ : state) {
         for (int i = 0; i < kMessagesPerIteration; ++i)
-            qCInfo(lcBench).noquote() << "acquisition block" << i << "forwarded to 3 sinks";
+            qCInfo(lcBench).noquote() << "acquisition block" << i << "of" << thread << "forwarded to 3 sinks";
         written += kMessagesPerIteration;
     }
     state.SetItemsProcessed(written);
@@ -79,6 +82,7 @@ void BM_Fprintf(benchmark::State& state)
     if (state.thread_index() == 0)
         g_peerFile = std::fopen(path.c_str(), "wb");
     const long tid = static_cast<long>(gettid());
+    const int thread = state.thread_index();
     long written = 0;
     for (auto _ : state) {
         for (int i = 0; i < kMessagesPerIteration; ++i) {
@@ -90,10 +94,11 @@ void BM_Fprintf(benchmark::State& state)
             char stamp[32];
             std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", &local);
             // The same two copies as the logger: the file and standard error.
-            std::fprintf(g_peerFile, "%s.%03d, %-5ld, %-8s, %s, %s: %s %d %s\n", stamp, int(now.tv_usec / 1000), tid,
-                         "info", "Sorvex.Bench", "BM_Fprintf", "acquisition block", i, "forwarded to 3 sinks");
-            std::fprintf(stderr, "%s.%03d, %-5ld, %-8s, %s, %s: %s %d %s\n", stamp, int(now.tv_usec / 1000), tid,
-                         "info", "Sorvex.Bench", "BM_Fprintf", "acquisition block", i, "forwarded to 3 sinks");
+            std::fprintf(g_peerFile, "%s.%03d, %-5ld, %-8s, %s, %s: %s %d of %d %s\n", stamp, int(now.tv_usec / 1000),
+                         tid, "info", "Sorvex.Bench", "BM_Fprintf", "acquisition block", i, thread,
+                         "forwarded to 3 sinks");
+            std::fprintf(stderr, "%s.%03d, %-5ld, %-8s, %s, %s: %s %d of %d %s\n", stamp, int(now.tv_usec / 1000), tid,
+                         "info", "Sorvex.Bench", "BM_Fprintf", "acquisition block", i, thread, "forwarded to 3 sinks");
         }
         written += kMessagesPerIteration;
     }

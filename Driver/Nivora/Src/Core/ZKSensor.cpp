@@ -557,6 +557,11 @@ int32 ZKSensor::FramesAt(const uint8*, int32, int32, int32)
     return 0;
 }
 
+bool ZKSensor::ConvertFramesInBulk(const uint8*, int32, int32, const char*, int32*, double*)
+{
+    return false;
+}
+
 bool ZKSensor::CheckFrameStart(const uint8*, int32, int32&)
 {
     return false;

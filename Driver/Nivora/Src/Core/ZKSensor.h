@@ -286,6 +286,15 @@ public:
     // on, CheckFrameStart would find right where they begin (it is then not
     // asked for them); 0 leaves every frame to CheckFrameStart.
     virtual int32 FramesAt(const uint8* data, int32 count, int32 position, int32 bytesPerFrame);
+    // For a class that decodes its values itself: converts frames whole
+    // frames that FramesAt found, one behind the other from data (at the
+    // frame header) on, to exactly the raw and scaled values (either may be
+    // null) ExtractRawValue and ScaleRawValue give them one by one, the
+    // sensor's state changed alike; a value index whose keep entry is 0 is
+    // left out (keep null: none). False (the default) converts nothing and
+    // leaves them to the value loop.
+    virtual bool ConvertFramesInBulk(const uint8* data, int32 frames, int32 bytesPerFrame, const char* keep,
+                                     int32* rawValues, double* scaledValues);
     // Moves position to the next frame start (true) or as far as a start
     // could be ruled out (false).
     virtual bool CheckFrameStart(const uint8* data, int32 count, int32& position);

@@ -606,6 +606,13 @@ int32 ConvertFrames(ZKSensor& sensor, const uint8* data, int32 count, XJReadTime
             bulkBytes = 0;
         }
     }
+    // A class decoding its values itself may convert such runs on its own,
+    // the selection's values (valuesOut a frame) included.
+    int32 valuesOut = vpf;
+    if (keepOf) {
+        valuesOut = int32(std::count(keep.begin(), keep.end(), char(1)));
+    }
+    bool ownBulk = !withTimestamp && valuesOut > 0 && !words && !groups && !groups3 && !words16;
 
 #if defined(__SSE2__)
     // Word frames whose every value is planned and handed out go frame by
@@ -665,10 +672,21 @@ int32 ConvertFrames(ZKSensor& sensor, const uint8* data, int32 count, XJReadTime
             askKnown = false;
         }
         // The whole frames of a known run that fit go in one loop.
-        const int32 bulk = known && bulkBytes > 0 ? std::min(knownFrames + 1, (capacity - i) / vpf) : 0;
-        if (bulk > 0) {
+        const int32 bulk =
+            known && (bulkBytes > 0 || ownBulk) ? std::min(knownFrames + 1, (capacity - i) / valuesOut) : 0;
+        bool inBulk = bulk > 0 && bulkBytes > 0;
+        if (bulk > 0 && bulkBytes == 0) {
+            // A class that refuses is not asked again in this conversion.
+            ownBulk =
+                sensor.ConvertFramesInBulk(data + position, bulk, bpf, keepOf, rawValues ? rawValues + i : nullptr,
+                                           scaledValues ? scaledValues + i : nullptr);
+            inBulk = ownBulk;
+        }
+        if (inBulk) {
             const uint8* const frames = data + position;
-            if (groups3) {
+            if (bulkBytes == 0) {
+                // Converted above.
+            } else if (groups3) {
                 ConvertKnownFrames(sensor, frames, bulk, bpf, header, vpf, 3, planOf, rawValues, scaledValues, i,
                                    [](const uint8* p) {
                                        int32 at = 0;
@@ -687,7 +705,7 @@ int32 ConvertFrames(ZKSensor& sensor, const uint8* data, int32 count, XJReadTime
                 ConvertKnownFrames(sensor, frames, bulk, bpf, header, vpf, 4, planOf, rawValues, scaledValues, i,
                                    [](const uint8* p) { return FrameDecoders::Word32LE(p); });
             }
-            i += bulk * vpf;
+            i += bulk * valuesOut;
             k += bulk;
             position += bulk * bpf;
             knownFrames -= bulk - 1;

@@ -45,6 +45,9 @@ public:
     double ScaleRawValue(int32 rawValue, int32 valueIndex, double companion) override;
     bool CheckFrameStart(const uint8* data, int32 count, int32& position) override;
     int32 ExtractRawValue(const uint8* data, int32& position, int32 valueIndex, double& companion) override;
+    // Its value groups take the search and the value loop.
+    int32 FramesAt(const uint8*, int32, int32, int32) override { return 0; }
+    bool ConvertFramesInBulk(const uint8*, int32, int32, const char*, int32*, double*) override { return false; }
     int32 BytesPerFrameInRingBuffer() override;
     int32 ValsPerFrameInRingBuffer() override { return ValsPerFrameFromSensor(); }
     int32 FrameHeaderBytes() override { return 0; }

@@ -24,12 +24,28 @@ constexpr int64 kEthDefaultRingSize = 1048576;
 // The state word's channel number and output index.
 constexpr int32 kEthStateChannel = 32;
 
-void ethPutLE32(std::vector<uint8>& out, uint32 v)
+void ethSetLE32(uint8* out, uint32 v)
 {
-    out.push_back(uint8(v & 0xFF));
-    out.push_back(uint8((v >> 8) & 0xFF));
-    out.push_back(uint8((v >> 16) & 0xFF));
-    out.push_back(uint8((v >> 24) & 0xFF));
+    out[0] = uint8(v & 0xFF);
+    out[1] = uint8((v >> 8) & 0xFF);
+    out[2] = uint8((v >> 16) & 0xFF);
+    out[3] = uint8((v >> 24) & 0xFF);
+}
+
+// A word of a ring-buffer frame; one load where the compiler may.
+inline uint32 ethLE32(const uint8* p)
+{
+    return uint32(p[0]) | (uint32(p[1]) << 8) | (uint32(p[2]) << 16) | (uint32(p[3]) << 24);
+}
+
+// A raw value through its channel's ranges; the value loop and the bulk
+// path both scale here, so their doubles match bit for bit.
+inline double ethScaleRaw(double raw, double rawMin, double range, double span, double offset)
+{
+    if (span == 0.0) {
+        return offset;
+    }
+    return (raw - rawMin) * range / span + offset;
 }
 
 }  // namespace
@@ -264,10 +280,17 @@ bool EthQJ4618::TakePackets(HWInterface* source, double receiveTime)
             if (fits) {
                 const int64 frames = length / d;
                 const uint8* p = start + headerLength;
-                for (int64 f = 0; f < frames; ++f, p += d) {
-                    ethPutLE32(m_FrameOut, kEthFrameMarker);
-                    m_FrameOut.insert(m_FrameOut.end(), p, p + d);
-                    ethPutLE32(m_FrameOut, stateWord);
+                // Sized once: a packet's frames are copied, not appended byte by byte.
+                const size_t at = m_FrameOut.size();
+                m_FrameOut.resize(at + size_t(frames) * size_t(d + 8));
+                uint8* out = m_FrameOut.data() + at;
+                uint8 marker[4], state[4];
+                ethSetLE32(marker, kEthFrameMarker);
+                ethSetLE32(state, stateWord);
+                for (int64 f = 0; f < frames; ++f, p += d, out += d + 8) {
+                    std::memcpy(out, marker, 4);
+                    std::memcpy(out + 4, p, size_t(d));
+                    std::memcpy(out + 4 + d, state, 4);
                 }
             } else {
                 // No division by a foreign frame size: the whole packet goes
@@ -537,11 +560,121 @@ double EthQJ4618::ScaleRawValue(int32 rawValue, int32 valueIndex, double compani
     }
     // Unsigned values above 2^31 keep their magnitude.
     const double raw = c.m_DataType == 2 ? double(uint32(rawValue)) : double(rawValue);
-    const double span = c.m_RawRangeMax - c.m_RawRangeMin;
-    if (span == 0.0) {
-        return c.m_Offset;
+    return ethScaleRaw(raw, c.m_RawRangeMin, c.m_Range, c.m_RawRangeMax - c.m_RawRangeMin, c.m_Offset);
+}
+
+int32 EthQJ4618::FramesAt(const uint8* data, int32 count, int32 position, int32 bytesPerFrame)
+{
+    if (!data || position < 0 || bytesPerFrame < 8) {
+        return 0;
     }
-    return (raw - c.m_RawRangeMin) * c.m_Range / span + c.m_Offset;
+    int32 frames = 0;
+    for (int32 at = position; at <= count - bytesPerFrame && ethLE32(data + at) == kEthFrameMarker;
+         at += bytesPerFrame) {
+        ++frames;
+    }
+    return frames;
+}
+
+bool EthQJ4618::ConvertFramesInBulk(const uint8* data, int32 frames, int32 bytesPerFrame, const char* keep,
+                                    int32* rawValues, double* scaledValues)
+{
+    // What ExtractRawValue and ScaleRawValue make of a value index's word,
+    // worked out once for the run.
+    enum Kind : uint8 { Signed, Unsigned, Float, Fixed, State };
+    struct Column {
+        Kind kind = Fixed;
+        bool keepRaw = false;
+        double rawMin = 0.0, range = 0.0, span = 0.0, offset = 0.0;
+        // The scaled value of a Fixed column (its raw value is 0).
+        double fixed = 0.0;
+    };
+    constexpr int32 kMaxColumns = kChannelCount + 1;
+    const int32 vpf = ValsPerFrameInRingBuffer();
+    if (!data || frames < 1 || vpf < 1 || vpf > kMaxColumns || FrameHeaderBytes() != 4 || FrameTrailerBytes() != 0 ||
+        bytesPerFrame != 4 + 4 * vpf) {
+        return false;
+    }
+    // The value indices handed out, in frame order.
+    Column columns[kMaxColumns];
+    int32 columnOf[kMaxColumns];
+    int32 n = 0;
+    for (int32 j = 0; j < vpf; ++j) {
+        if (keep && !keep[j]) {
+            continue;
+        }
+        columnOf[n] = j;
+        Column& col = columns[n++];
+        const int32 channel = GetChannelOfValue(j);
+        if (channel < 0) {
+            return false;
+        }
+        if (channel == kEthStateChannel) {
+            col.kind = State;
+            col.keepRaw = true;
+            continue;
+        }
+        if (channel > kEthStateChannel) {
+            col.fixed = 0.0;
+            continue;
+        }
+        const ControllerChannel& c = m_Channels[channel];
+        col.rawMin = c.m_RawRangeMin;
+        col.range = c.m_Range;
+        col.span = c.m_RawRangeMax - c.m_RawRangeMin;
+        col.offset = c.m_Offset;
+        switch (c.m_DataType) {
+        case 1:
+            col.kind = Signed;
+            col.keepRaw = true;
+            break;
+        case 2:
+            col.kind = Unsigned;
+            col.keepRaw = true;
+            break;
+        case 3:
+            col.kind = Float;
+            break;
+        default:
+            col.fixed = ethScaleRaw(0.0, col.rawMin, col.range, col.span, col.offset);
+            break;
+        }
+    }
+    const uint8* frame = data + 4;
+    int32 i = 0;
+    for (int32 f = 0; f < frames; ++f, frame += bytesPerFrame) {
+        for (int32 c = 0; c < n; ++c, ++i) {
+            const Column& col = columns[c];
+            const uint32 bits = ethLE32(frame + 4 * columnOf[c]);
+            if (rawValues) {
+                rawValues[i] = col.keepRaw ? int32(bits) : 0;
+            }
+            if (!scaledValues) {
+                continue;
+            }
+            switch (col.kind) {
+            case Signed:
+                scaledValues[i] = ethScaleRaw(double(int32(bits)), col.rawMin, col.range, col.span, col.offset);
+                break;
+            case Unsigned:
+                scaledValues[i] = ethScaleRaw(double(bits), col.rawMin, col.range, col.span, col.offset);
+                break;
+            case Float: {
+                float v = 0.0f;
+                std::memcpy(&v, &bits, sizeof v);
+                scaledValues[i] = double(v);
+                break;
+            }
+            case State:
+                scaledValues[i] = double(bits);
+                break;
+            case Fixed:
+                scaledValues[i] = col.fixed;
+                break;
+            }
+        }
+    }
+    return true;
 }
 
 ERR_CODE EthQJ4618::AdditionalTransmittedData(ParamExchange& params, int32& count)

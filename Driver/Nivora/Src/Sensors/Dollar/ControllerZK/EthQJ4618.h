@@ -46,7 +46,12 @@ public:
     bool PlanValueScale(int32, ValueScalePlan&) override { return false; }
     bool FramesOfGroups4() override { return false; }
     bool CheckFrameStart(const uint8* data, int32 count, int32& position) override;
-    int32 FramesAt(const uint8*, int32, int32, int32) override { return 0; }
+    // Frames that begin with their marker, one behind the other; their
+    // values go in bulk, the same as ExtractRawValue and ScaleRawValue give
+    // them one by one. A subclass that changes either must refuse both.
+    int32 FramesAt(const uint8* data, int32 count, int32 position, int32 bytesPerFrame) override;
+    bool ConvertFramesInBulk(const uint8* data, int32 frames, int32 bytesPerFrame, const char* keep, int32* rawValues,
+                             double* scaledValues) override;
     int32 ExtractRawValue(const uint8* data, int32& position, int32 valueIndex, double& companion) override;
     int32 BytesPerFrameInRingBuffer() override;
     int32 ValsPerFrameInRingBuffer() override;

@@ -40,7 +40,7 @@ struct Model {
     bool paced;
 };
 
-const Model kKH1466 = {"KH1466", 28, 1, 3, 4000000, 72000.0, false};
+const Model kKH1466 = {"KH1466", 28, 1, 3, 16000000, 72000.0, false};
 const Model kTEJ9748 = {"TEJ9748", 17, 16, 4, 600000, 5200.0, false};
 
 Model Paced(Model model)

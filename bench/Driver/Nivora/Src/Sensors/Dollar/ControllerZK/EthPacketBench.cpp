@@ -36,7 +36,7 @@ using NivoraSim::AsciiSensorSim;
 
 constexpr int kEthChannels = 3;
 constexpr int kEthFramesPerPacket = 50;
-constexpr uint64_t kEthFrames = 1000000;
+constexpr uint64_t kEthFrames = 4000000;
 
 bool StartEthSim(AsciiSensorSim& sim)
 {
