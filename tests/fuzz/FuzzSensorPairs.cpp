@@ -2,13 +2,20 @@
 // input on the tests' fake interface. The device is played by the model's
 // script where a simulator has one: the ASCII simulator (prompt on
 // connecting over TCP/IP, its data port) or the byte-frame simulator of the
-// rangefinders and micrometers, both in this process.
-//   bytes 0-1: the pair (little-endian, modulo the number of pairs)
-//   byte 2 bit 7: logging on; bits 0-5: frames of the model's stream first
-//   byte 2 bit 6: the rest answers the open's commands (each answer a length
-//   byte and its bytes, the script answering once they run out); without
-//   it, the rest arrives behind the stream frames and TransferData reads it
+// rangefinders and micrometers, both in this process; a type without one
+// opens on a silent device, with no step waiting for it.
+//   bytes 0-1: the pair (little-endian, bits 0-14 modulo the number of
+//   pairs); bit 15: opened afresh for this input (the rest may begin with
+//   script lines for the device, ended by an empty line; a line beginning
+//   with "+" takes effect after the open), else opened once and kept
+//   byte 2 bit 7: logging on; bits 0-4: frames of the model's stream first;
+//   bit 5: time stamps of the sensor's own clock (automatic) for the read
+//   the rest: bytes behind those frames, which TransferData reads; with
+//   byte 2 bit 6 instead a command (its parameter text, or only its name, up
+//   to the first LF) and the answer to it (nothing after the LF: the
+//   script's answer), sent without waiting
 #include "AsciiSensorSim.h"
+#include "Base/ErrorMsg.h"
 #include "Core/SensorTypeTable.h"
 #include "Core/ZKSensor.h"
 #include "FuzzLogSink.h"
@@ -41,9 +48,9 @@ struct Device {
 std::vector<Pair> g_Pairs;
 Device* g_Device = nullptr;
 bool g_Greet = false;
-// Answers the input gives in place of the device's, in order.
-std::string g_Answers;
-size_t g_AnswerAt = 0;
+// The answer the input gives in place of the device's, once.
+std::string g_Answer;
+bool g_AnswerPending = false;
 
 bool FileExists(const std::string& path)
 {
@@ -60,11 +67,9 @@ std::string Respond(const std::string& sent)
         g_Greet = false;
         return "\r\n->";
     }
-    if (g_AnswerAt < g_Answers.size()) {
-        const size_t length = uint8_t(g_Answers[g_AnswerAt]);
-        const std::string answer = g_Answers.substr(g_AnswerAt + 1, length);
-        g_AnswerAt += 1 + length;
-        return answer;
+    if (g_AnswerPending) {
+        g_AnswerPending = false;
+        return g_Answer;
     }
     std::string answer;
     if (g_Device && g_Device->ascii) {
@@ -141,35 +146,52 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+namespace {
+
+// Script lines for the device: those beginning with "+" only after the
+// open (a device set up otherwise behind the driver's back), the others
+// before it.
+void ApplyDirectives(Device& device, const std::string& directives, bool afterOpen)
 {
-    if (size < 3) {
-        return 0;
+    size_t at = 0;
+    while (at < directives.size()) {
+        size_t end = directives.find('\n', at);
+        end = end == std::string::npos ? directives.size() : end;
+        std::string line = directives.substr(at, end - at);
+        at = end + 1;
+        const bool late = !line.empty() && line[0] == '+';
+        if (late != afterOpen) {
+            continue;
+        }
+        if (late) {
+            line.erase(0, 1);
+        }
+        if (device.prx) {
+            device.prx->AddDirective(line);
+            continue;
+        }
+        const size_t first = line.find(' ');
+        const size_t second = first == std::string::npos ? std::string::npos : line.find(' ', first + 1);
+        if (device.ascii && second != std::string::npos) {
+            device.ascii->SetEntry(line.substr(0, first), line.substr(first + 1, second - first - 1),
+                                   line.substr(second + 1));
+        }
     }
-    if (g_Pairs.empty()) {
-        LLVMFuzzerInitialize(nullptr, nullptr);
-    }
-    const Pair pair = g_Pairs[(data[0] | (data[1] << 8)) % g_Pairs.size()];
+}
+
+// The open of a pair on its device; null when it fails (the sensor deleted).
+ZKSensor* OpenPair(const Pair& pair, Device& device, XJLogFileList& logs, const std::string& directives = {})
+{
     const char* interfaceName = ZKSensor::InterfaceNameFromIndex(pair.interfaceIndex);
     const bool network = interfaceName && std::strcmp(interfaceName, "TCP/IP") == 0;
-    Device device;
     const bool simulated = LoadDevice(pair.type, network, device);
-    XJLogFileList logs;
-    const bool logging = (data[2] & 0x80) != 0;
-    if (logging) {
-        logs.AddLogFile(fuzzsupport::LogSink());
+    if (simulated) {
+        ApplyDirectives(device, directives, false);
     }
     ZKSensor* sensor = ZKSensor::CreateSensor(pair.type, &logs);
     if (!sensor) {
-        return 0;
+        return nullptr;
     }
-    const std::string rest(reinterpret_cast<const char*>(data + 3), size - 3);
-    const bool answers = (data[2] & 0x40) != 0;
-    g_Answers = answers ? rest : std::string();
-    g_AnswerAt = 0;
-    g_Device = &device;
-    // Over TCP/IP the ASCII sensors greet with their prompt.
-    g_Greet = network && device.greets;
     ParamExchange p;
     p.SetParameter("IP_Interface", XJStringA(interfaceName ? interfaceName : ""), true);
     p.SetParameter("IP_Port", XJStringA("fake"), true);
@@ -179,37 +201,141 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     p.SetParameter("IP_AutomaticMode", int32_t(0), true);
     p.SetParameter("CP_CheckMatchingSensor", int32_t(0), true);
     p.SetParameter("CP_BaseLevelTimeout", 0.0, true);
-    if (!simulated || answers) {
-        // A device that may stay silent: no step waits for it.
+    if (!simulated) {
         for (const char* step : {"CP_InitAtOpenTimeout", "CP_InitAfterOpenTimeout", "CP_AutomaticSetupTimeout"}) {
             p.SetParameter(step, 0.0, true);
         }
     }
-    const int opened = sensor->Open(p);
-    if (opened == 0 && !answers) {
-        auto* stream = dynamic_cast<FakeHWInterface*>(sensor->DataHWDev() ? sensor->DataHWDev() : sensor->CmdHWDev());
-        if (stream) {
-            const int frames = data[2] & 0x3F;
-            std::string bytes;
-            if (device.ascii) {
-                bytes = device.ascii->StreamBytes(0, frames);
-            } else if (device.prx) {
-                bytes = device.prx->StreamFrames(frames);
+    g_Device = &device;
+    // Over TCP/IP the ASCII sensors greet with their prompt.
+    g_Greet = network && device.greets;
+    const bool opened = sensor->Open(p) == 0;
+    g_Device = nullptr;
+    g_Greet = false;
+    if (!opened) {
+        CloseAndDeleteSensor(sensor);
+    }
+    return sensor;
+}
+
+void ReferenceTimestamp(ZKSensor& sensor, int32_t kind)
+{
+    ParamExchange p{XJStringA("Enable_ReferenceTimestamp")};
+    p.SetParameter("IP_ReferenceTimestamp", kind, true);
+    sensor.SensorCommand(p);
+}
+
+// A command with the input's answer, or received bytes read by TransferData.
+void Exercise(ZKSensor& sensor, Device& device, uint8_t flags, const std::string& rest)
+{
+    g_Device = &device;
+    if (flags & 0x40) {
+        const size_t lf = rest.find('\n');
+        if (lf != std::string::npos) {
+            const std::string line = rest.substr(0, lf);
+            ParamExchange command;
+            ErrorMsg error;
+            if (line.find('=') == std::string::npos || !command.SetParameters(line.c_str(), error, true)) {
+                command = ParamExchange{XJStringA(line.c_str())};
             }
-            stream->Inject(bytes + rest);
-            int32 raw[512];
-            double scaled[512];
-            int32 read = 0;
-            double timestamp = 0.0;
-            sensor->TransferData(raw, scaled, 512, &read, &timestamp);
+            command.SetParameter("CP_SensorAnswerTimeout", 0.0, true);
+            g_Answer = rest.substr(lf + 1);
+            g_AnswerPending = !g_Answer.empty();
+            sensor.SensorCommand(command);
+            g_AnswerPending = false;
+        }
+    } else if (auto* stream =
+                   dynamic_cast<FakeHWInterface*>(sensor.DataHWDev() ? sensor.DataHWDev() : sensor.CmdHWDev())) {
+        const int frames = flags & 0x1F;
+        // The sensor's own time stamps where its outputs carry them.
+        const bool ownClock = (flags & 0x20) != 0;
+        if (ownClock) {
+            ReferenceTimestamp(sensor, 1);
+        }
+        std::string bytes;
+        if (device.ascii) {
+            bytes = device.ascii->StreamBytes(0, frames);
+        } else if (device.prx) {
+            bytes = device.prx->StreamFrames(frames);
+        }
+        stream->Inject(bytes + rest);
+        int32 raw[512];
+        double scaled[512];
+        int32 read = 0;
+        double timestamp = 0.0;
+        sensor.TransferData(raw, scaled, 512, &read, &timestamp);
+        if (ownClock) {
+            ReferenceTimestamp(sensor, 0);
+        }
+    }
+    sensor.m_SensorErrorMsg.Clear();
+    for (HWInterface* hw : {sensor.CmdHWDev(), sensor.DataHWDev()}) {
+        if (auto* fake = dynamic_cast<FakeHWInterface*>(hw)) {
+            fake->m_RingBuffer.Clear();
         }
     }
     g_Device = nullptr;
-    g_Greet = false;
-    g_Answers.clear();
-    CloseAndDeleteSensor(sensor);
+}
+
+// A pair opened once and kept to the end of the process (the driver's
+// sensor list is gone before statics would be destroyed).
+struct Kept {
+    Device device;
+    XJLogFileList logs;
+    ZKSensor* sensor = nullptr;
+    bool tried = false;
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size < 3) {
+        return 0;
+    }
+    if (g_Pairs.empty()) {
+        LLVMFuzzerInitialize(nullptr, nullptr);
+    }
+    const unsigned selector = data[0] | (data[1] << 8);
+    const size_t index = (selector & 0x7FFF) % g_Pairs.size();
+    const bool logging = (data[2] & 0x80) != 0;
+    const std::string rest(reinterpret_cast<const char*>(data + 3), size - 3);
+    if (selector & 0x8000) {
+        // Opened afresh, the open itself logged in part of the runs.
+        Device device;
+        XJLogFileList logs;
+        if (logging) {
+            logs.AddLogFile(fuzzsupport::LogSink());
+        }
+        // Script lines up to an empty line set the device up first.
+        const size_t blank = rest.find("\n\n");
+        const std::string directives = blank == std::string::npos ? std::string() : rest.substr(0, blank);
+        const std::string after = blank == std::string::npos ? rest : rest.substr(blank + 2);
+        if (ZKSensor* sensor = OpenPair(g_Pairs[index], device, logs, directives)) {
+            ApplyDirectives(device, directives, true);
+            Exercise(*sensor, device, data[2], after);
+            CloseAndDeleteSensor(sensor);
+        }
+        if (logging) {
+            logs.RemoveLogFile(fuzzsupport::LogSink());
+        }
+        return 0;
+    }
+    static std::vector<Kept>* kept = new std::vector<Kept>(g_Pairs.size());
+    Kept& k = (*kept)[index];
+    if (!k.tried) {
+        k.tried = true;
+        k.sensor = OpenPair(g_Pairs[index], k.device, k.logs);
+    }
+    if (!k.sensor) {
+        return 0;
+    }
     if (logging) {
-        logs.RemoveLogFile(fuzzsupport::LogSink());
+        k.logs.AddLogFile(fuzzsupport::LogSink());
+    }
+    Exercise(*k.sensor, k.device, data[2], rest);
+    if (logging) {
+        k.logs.RemoveLogFile(fuzzsupport::LogSink());
     }
     return 0;
 }
