@@ -39,8 +39,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         // The corpus replay has no LLVMFuzzerInitialize call.
         static int argc = 1;
         static char name[] = "NivoraFuzzReplayCsvReplay";
-        static char* argv[] = {name, nullptr};
-        LLVMFuzzerInitialize(&argc, reinterpret_cast<char***>(&argv));
+        static char* args[] = {name, nullptr};
+        static char** argv = args;
+        LLVMFuzzerInitialize(&argc, &argv);
     }
     const QString path = g_Dir->filePath(QStringLiteral("replay.csv"));
     {
