@@ -158,6 +158,22 @@ TEST_F(VQEthernet, CounterGapIsReportedAsLostFrames)
         << text;
 }
 
+TEST_F(VQEthernet, CounterFarAheadCountsItsLostValuesInFull)
+{
+    ASSERT_EQ(Open(), ERR_NOERROR) << Error();
+    WaitDataPeer();
+    ASSERT_TRUE(m_Sim.SendData(NivoraSim::EthernetPacket(2, 100, VqeValues(10, 3, 0), 3)));
+    int32 values = 0;
+    ASSERT_EQ(WaitValues(30, values), ERR_NOERROR) << Error();
+    // 110 was expected; the counter jumps by almost 2^31 frames of 3 values.
+    ASSERT_TRUE(m_Sim.SendData(NivoraSim::EthernetPacket(2, 110u + 0x7FFFFFF0u, VqeValues(1, 3, 0), 3)));
+    std::string text;
+    EXPECT_EQ(WaitError(text), ERR_WARNING);
+    EXPECT_NE(text.find("MEASURE: Packet counter does not match. Lost (2147483632 frames, 6442450896 values)"),
+              std::string::npos)
+        << text;
+}
+
 TEST_F(VQEthernet, BytesWithoutHeaderAreDroppedWithAnError)
 {
     ASSERT_EQ(Open(), ERR_NOERROR) << Error();
