@@ -11,7 +11,9 @@ tests/fuzz/unreached.txt where one is given.
 
 A function reads input when it lies in a group's sources and its own name
 holds one of the reader verbs below; functions no harness links at all are
-not in any listing and count as unreached only through unreached.txt.
+not in any listing and count as unreached only through unreached.txt. A
+reason that begins with "no input:" (a request builder, a layout constant)
+takes the function out of its group: it is listed apart, not counted.
 """
 import os
 import re
@@ -24,8 +26,12 @@ GROUPS = [
     ("controllers-cards", r"/Src/Sensors/(OwnProtocol/PRX4964Controller|Adapters)/"),
     ("frame-decoders", r"/Src/(Core/FrameDecoders|Sensors/(Dollar|ByteFrame|FramedBinary)/)"),
     ("finder", r"/Src/Finder/"),
-    ("csv-replay", r"/src/DAQ/"),
+    ("csv-replay", r"/(src/DAQ/daqworkerprotocol|lib/NivoraQt/SensorInstanceProtocol)\.cpp"),
 ]
+# The Qt code names its members in lower camel case: its own reader names.
+OWN_READERS = {
+    "csv-replay": re.compile(r"^(prepareWork|parse|lineTimestamp|processLine|isRunning|readProtocolFile)"),
+}
 READER = re.compile(
     r"(Check|Read|Interpret|Parse|Find|Extract|Decode|Evaluate|Split|Receive|Process|Convert|Move|Handle|"
     r"Length|Answer|Frame|Header|Reply|Replies|Telegram)"
@@ -76,10 +82,10 @@ def main():
                     continue
                 covered, symbol, path = m.group(1) == "COVERED", m.group(2), m.group(3)
                 name = short_name(symbol)
-                if not READER.search(name.split("::")[-1]):
-                    continue
                 for group, pattern in GROUPS:
                     if re.search(pattern, path):
+                        if not OWN_READERS.get(group, READER).search(name.split("::")[-1]):
+                            break
                         key = (group, name)
                         seen[key] = seen.get(key, False) or covered
                         if covered:
@@ -95,6 +101,9 @@ def main():
                 return reason.split(":", 1)[-1].strip()
         return None
 
+    def reads_no_input(reason):
+        return reason is not None and reason.startswith("no input:")
+
     total_ok = True
     for group, _ in GROUPS:
         names = sorted(n for (g, n) in seen if g == group)
@@ -103,13 +112,16 @@ def main():
             for n, r in reasons.items()
             if r.startswith(group + ":") and not n.endswith("*") and not n.startswith("~") and (group, n) not in seen
         ]
+        left_out = sorted(n for n in names + listed if not seen.get((group, n)) and reads_no_input(reason_of(n)))
+        names = [n for n in names if n not in left_out]
+        listed = [n for n in listed if n not in left_out]
         reached = [n for n in names if seen[(group, n)]]
         count = len(names) + len(listed)
         share = 100.0 * len(reached) / count if count else 0.0
         explained = sum(1 for n in names if not seen[(group, n)] and reason_of(n)) + len(listed)
         print(
-            "%-18s %4d of %4d reached (%5.1f %%), %d unreached with a reason"
-            % (group, len(reached), count, share, explained)
+            "%-18s %4d of %4d reached (%5.1f %%), %d unreached with a reason, %d left out"
+            % (group, len(reached), count, share, explained, len(left_out))
         )
         if share < 90.0:
             total_ok = False
@@ -119,6 +131,8 @@ def main():
                 print("    unreached %s%s" % (n, ("  -- " + reason) if reason else ""))
         for n in sorted(listed):
             print("    unreached %s  -- %s" % (n, reasons[n].split(":", 1)[-1].strip()))
+        for n in left_out:
+            print("    left out %s  -- %s" % (n, reason_of(n)[len("no input:") :].strip()))
     return 0 if total_ok else 1
 
 

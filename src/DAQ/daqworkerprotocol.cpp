@@ -14,6 +14,15 @@
 namespace {
 
 constexpr int kMaxLineLength = 250000;
+// Samples between two hand-overs at most: a file whose time steps are tiny
+// (a fraction of a nanosecond) would ask for more than an int holds.
+constexpr double kMaxFlushInterval = 100000.0;
+
+// The samples of 40 ms (1 s / 25) at period ms each, plus one.
+int flushIntervalFor(double samples)
+{
+    return samples < kMaxFlushInterval ? int(samples) : int(kMaxFlushInterval);
+}
 
 QString dwpTr(const char* text)
 {
@@ -88,7 +97,7 @@ void DAQWorkerProtocol::prepareWork()
     m_sampleCount = 1;
     m_currentSample = SignalSample(m_firstSample.valueCount, m_firstSample.arrayCount);
     m_localBuffer = XJDataBuffer(m_firstSample.valueCount, m_firstSample.arrayCount);
-    m_flushInterval = int(std::ceil(1000.0 / m_nominalPeriod / 25.0)) + 1;
+    m_flushInterval = flushIntervalFor(std::ceil(1000.0 / m_nominalPeriod / 25.0) + 1.0);
 }
 
 bool DAQWorkerProtocol::lineTimestamp(int fieldCount, int sampleIndex, double& timeStamp) const
@@ -287,7 +296,7 @@ void DAQWorkerProtocol::doWork()
     if (m_flushInterval <= 0 || m_sampleCount % m_flushInterval != 0)
         return;
     if (m_nominalPeriod > 0.0)
-        m_flushInterval = int(std::floor(40.0 / m_nominalPeriod + 1.0));
+        m_flushInterval = flushIntervalFor(std::floor(40.0 / m_nominalPeriod + 1.0));
     std::lock_guard<std::mutex> lock(m_bufferLock);
     m_sharedBuffer.append(m_localBuffer);
     m_localBuffer.clear();

@@ -40,6 +40,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
         position += 1;
     }
+    position = 0;
+    while (position < length && FindFrameStart3Byte(p, length, position, typeCode, values)) {
+        FramesAt3ByteGroups(p, length, position, values);
+        FramesAt3Byte(p, length, position, 3 * (values > 0 ? values : 1));
+        position += 1;
+    }
+    // 16-bit word frames of values + 1 words, the sequence in either byte.
+    const int32 wordFrame = 2 * (values + 1);
+    position = 0;
+    while (position < length && FindFrameStartWordSeqHigh(p, length, position, wordFrame)) {
+        position += 1;
+    }
+    position = 0;
+    while (position < length && FindFrameStartWordSeqLow(p, length, position, wordFrame)) {
+        position += 1;
+    }
+    // Fixed-size binary fields, as many as the bytes hold.
+    for (int32 at = 0; at + 4 <= length;) {
+        ReadUInt16In32(p, at);
+        if (at + 4 <= length) {
+            ReadFloatValue(p, at);
+        }
+    }
     // Text frames: the bytes with a closing carriage return, cut at every
     // carriage return; values numbers are read from each frame, more than
     // it may hold.
@@ -55,6 +78,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         int32 at = 0;
         for (int32 v = 0; v < values; ++v) {
             ParseAsciiInt(text.data() + start, at);
+        }
+        // Fields of a fixed width inside the frame (its CR included).
+        const int32 width = values > 0 ? values : 1;
+        for (int32 w = 0; w + width <= end - start + 1; w += width) {
+            int32 field = w;
+            ParseFixedWidthInt(text.data() + start, field, width);
         }
         start = end + 1;
     }

@@ -442,6 +442,26 @@ void PRXSensorSim::Stop()
     m_Pty.Close();
 }
 
+std::string PRXSensorSim::AnswerBytes(const std::string& sent)
+{
+    std::lock_guard<std::mutex> lock(m_Lock);
+    m_InProcess = true;
+    m_Answered.clear();
+    m_Input.append(sent);
+    TakeCommands();
+    return std::move(m_Answered);
+}
+
+std::string PRXSensorSim::StreamFrames(int count)
+{
+    std::lock_guard<std::mutex> lock(m_Lock);
+    std::string out;
+    for (int i = 0; i < count; ++i) {
+        AppendStreamFrame(out, m_Value.load());
+    }
+    return out;
+}
+
 int PRXSensorSim::PortRate() const
 {
     Platform::SerialDcb dcb;
@@ -484,6 +504,10 @@ void PRXSensorSim::SetRate(int rate)
 
 void PRXSensorSim::Queue(const std::string& bytes, int delayMs)
 {
+    if (m_InProcess) {
+        m_Answered += bytes;
+        return;
+    }
     if (delayMs <= 0 && m_InTune && PortRate() == m_Rate.load()) {
         m_Pty.WriteAll(bytes);
         return;

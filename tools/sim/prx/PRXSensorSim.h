@@ -141,6 +141,11 @@ public:
     bool Start();
     void Stop();
     bool IsRunning() const { return m_Running.load(); }
+    // Without a pty or thread, for a fake link in the caller's process: the
+    // answers to the bytes the driver sent (rates are not played, a restart
+    // answers at once), and count frames of the stream as it sends them.
+    std::string AnswerBytes(const std::string& sent);
+    std::string StreamFrames(int count);
     const std::string& PortPath() const { return m_Pty.SlavePath(); }
 
     // The time a sensor that restarts at its default rate takes before it
@@ -237,6 +242,9 @@ private:
     PtyPair m_Pty;
     std::thread m_Thread;
     std::atomic<bool> m_Running{false};
+    // AnswerBytes: Queue collects into m_Answered instead of the pty.
+    bool m_InProcess = false;
+    std::string m_Answered;
     std::atomic<bool> m_Silent{false};
     std::atomic<bool> m_Streaming{false};
     std::atomic<bool> m_Ascii{false};

@@ -165,6 +165,44 @@ TEST_F(ReplayTest, SpoiltLineIsReportedAndSkipped)
     EXPECT_EQ(before + 999, m_sink.samples().size()) << "the replay goes on after the spoilt line";
 }
 
+// The replay worker run on this thread, noting the hand-overs made while it runs.
+class HandOverProbe : public DAQWorkerProtocol {
+public:
+    using DAQWorkerProtocol::DAQWorkerProtocol;
+    int handOvers = 0;
+    std::size_t samples = 0;
+
+protected:
+    void waitAfterWork() override
+    {
+        const XJDataBuffer taken = takeBuffer();
+        if (taken.sampleCount() > 0) {
+            ++handOvers;
+            samples += taken.sampleCount();
+        }
+    }
+};
+
+TEST_F(ReplayTest, TimeStepsOfPicosecondsStillHandSamplesOverDuringTheRun)
+{
+    // A time column in ms with steps of 1e-12 ms, and the rate the handler
+    // found in it: 40 ms hold more samples than an int counts, yet the
+    // replay hands its samples over as it goes.
+    const int lines = 150000;
+    QFile file(m_path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    for (int i = 0; i < lines; ++i)
+        file.write(QByteArray::number(i * 1e-12, 'f', 15) + "; " + QByteArray::number(i % 7) + "\n");
+    file.close();
+
+    HandOverProbe worker(nullptr, XJDataBuffer(1, 0), ChannelInfos(1, 1000.0, "Replay"), m_path, "; ", {}, 1e-9);
+    worker.arm();
+    worker.start();
+    // The first sample is handed over at once, the others in batches.
+    EXPECT_GT(worker.handOvers, 1);
+    EXPECT_EQ(std::size_t(lines), worker.samples + worker.takeBuffer().sampleCount());
+}
+
 TEST_F(ReplayTest, MissingFileIsRefused)
 {
     SensorDAQHandler* handler = replayHandler();

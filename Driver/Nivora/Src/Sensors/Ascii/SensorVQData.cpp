@@ -440,8 +440,9 @@ int32 SensorVQ::InterpretHeader(const uint8* data, int32& dataLen, int32& videoL
         const bool inCommand = m_SensorCommandDepth.load() > 0;
         if (expected != 0 && !inCommand && d > 0) {
             XJStringA text;
-            text.Format("%sPacket counter does not match. Lost (%d frames, %d values)", prefix, int(d),
-                        int(d * ValsPerFrameFromSensor()));
+            // A counter far off (a garbled header) names more values than an int holds.
+            text.Format("%sPacket counter does not match. Lost (%d frames, %lld values)", prefix, int(d),
+                        static_cast<long long>(d) * ValsPerFrameFromSensor());
             LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_WARNING, kLocation, "%s", text.c_str());
             m_SensorErrorMsgAsync.SetError(ERR_WARNING, kLocation, text);
         } else if (counter == 0 && !inCommand) {

@@ -150,12 +150,22 @@ TEST_F(VQEthernet, CounterGapIsReportedAsLostFrames)
     ASSERT_TRUE(m_Sim.SendData(NivoraSim::EthernetPacket(2, 100, VqeValues(10, 3, 0), 3)));
     int32 values = 0;
     ASSERT_EQ(WaitValues(30, values), ERR_NOERROR) << Error();
-    // 110 was expected: 115 lost five frames.
-    ASSERT_TRUE(m_Sim.SendData(NivoraSim::EthernetPacket(2, 115, VqeValues(1, 3, 0), 3)));
-    std::string text;
-    EXPECT_EQ(WaitError(text), ERR_WARNING);
-    EXPECT_NE(text.find("MEASURE: Packet counter does not match. Lost (5 frames, 15 values)"), std::string::npos)
-        << text;
+    // Packets of one frame: 110 was expected, then 116. A counter almost
+    // 2^31 frames ahead (a garbled header) names more values than an int holds.
+    const struct {
+        uint32_t counter;
+        const char* text;
+    } gaps[] = {
+        {115, "MEASURE: Packet counter does not match. Lost (5 frames, 15 values)"},
+        {116u + 0x7FFFFFF0u, "MEASURE: Packet counter does not match. Lost (2147483632 frames, 6442450896 values)"},
+    };
+    for (const auto& gap : gaps) {
+        SCOPED_TRACE(gap.text);
+        ASSERT_TRUE(m_Sim.SendData(NivoraSim::EthernetPacket(2, gap.counter, VqeValues(1, 3, 0), 3)));
+        std::string text;
+        EXPECT_EQ(WaitError(text), ERR_WARNING);
+        EXPECT_NE(text.find(gap.text), std::string::npos) << text;
+    }
 }
 
 TEST_F(VQEthernet, BytesWithoutHeaderAreDroppedWithAnError)
