@@ -6,7 +6,7 @@
 
 DAQWorkerSensor::~DAQWorkerSensor() = default;
 void DAQWorkerSensor::addCommandGenericToPipeline(QString) {}
-void DAQWorkerSensor::addNivoraCommandToCmdPipeline(QVariantMap, QString) {}
+void DAQWorkerSensor::addNivoraCommandToCmdPipeline(QVariantMap, QString, QString) {}
 void DAQWorkerSensor::prepareWork() {}
 void DAQWorkerSensor::doWork() {}
 void DAQWorkerSensor::waitAfterWork() {}
