@@ -388,6 +388,46 @@ void reduceToColumns(XJQtBufferedChannelPrivate& d, int first, int last, double 
     }
 }
 
+} // namespace
+
+struct XJQtBufferedChannelPrivate::ReductionCache
+{
+    quint64 generation = 0;
+    int first = 0;
+    int last = -1;
+    double sx = 0, dx = 0, sy = 0, dy = 0;
+    bool logY = false;
+    bool wantTravel = false;
+    QVector<PixelColumn> columns;
+};
+
+namespace {
+
+// reduceToColumns, or the columns it gave last time for the same points and mapping.
+const QVector<PixelColumn>& reducedColumns(XJQtBufferedChannelPrivate& d, int first, int last, double sx, double dx,
+                                           double sy, double dy, bool logY, bool wantTravel, int reserve)
+{
+    if (!d.reduction)
+        d.reduction = std::make_shared<XJQtBufferedChannelPrivate::ReductionCache>();
+    XJQtBufferedChannelPrivate::ReductionCache& c = *d.reduction;
+    if (c.generation == d.dataGeneration && c.first == first && c.last == last && c.sx == sx && c.dx == dx && c.sy == sy
+        && c.dy == dy && c.logY == logY && c.wantTravel == wantTravel)
+        return c.columns;
+    c.columns.clear();
+    c.columns.reserve(reserve);
+    reduceToColumns(d, first, last, sx, dx, sy, dy, logY, wantTravel, c.columns);
+    c.generation = d.dataGeneration;
+    c.first = first;
+    c.last = last;
+    c.sx = sx;
+    c.dx = dx;
+    c.sy = sy;
+    c.dy = dy;
+    c.logY = logY;
+    c.wantTravel = wantTravel;
+    return c.columns;
+}
+
 // Writes opaque runs straight into the 32-bit image the raster engine paints on: Qt fills a
 // rectangle one scan-line span at a time, and a run one pixel wide costs it a span per row,
 // many times what the pixel costs. False, with nothing written, where the painter would do
@@ -1057,6 +1097,7 @@ int XJQtBufferedChannelPrivate::blockMaxIndex(int b)
 
 void XJQtBufferedChannelPrivate::storeData(const QVector<QPointF>& points)
 {
+    ++dataGeneration;
     // Shared with the caller's vector unless a coordinate needs clamping.
     data = points;
     if (buildBlocks())
@@ -1126,6 +1167,7 @@ void XJQtBufferedChannel::shareData(const XJQtBufferedChannel& source, const QRe
     const XJQtBufferedChannelPrivate* s = source.d_func();
     if (d->data != s->data) {
         d->data = s->data;
+        ++d->dataGeneration;
         // Copied into the channel's own list: sharing it would make the next pass of either
         // channel allocate a new one.
         d->blocks.resize(s->blocks.size());
@@ -1293,10 +1335,9 @@ void XJQtBufferedChannel::paint(QPainter& painter)
             first = std::max(first, 0);
             last = std::min(last, n - 1);
             if (last - first + 1 > 2 * ww && wideCoverage) {
-                QVector<PixelColumn> slices;
-                slices.reserve(kCoverageSlices * (ww + 2 * int(outside)) + 8);
-                reduceToColumns(*d, first, last, sx * kCoverageSlices, dx * kCoverageSlices, sy, dy, d->logY, false,
-                                slices);
+                const QVector<PixelColumn>& slices =
+                    reducedColumns(*d, first, last, sx * kCoverageSlices, dx * kCoverageSlices, sy, dy, d->logY, false,
+                                   kCoverageSlices * (ww + 2 * int(outside)) + 8);
                 // The pixels the painter can change, the line's reach beyond the widget's edges
                 // included.
                 const QRect clip =
@@ -1312,9 +1353,8 @@ void XJQtBufferedChannel::paint(QPainter& painter)
                              clip.bottom() + 1);
                 thinned = true;
             } else if (last - first + 1 > 2 * ww) {
-                QVector<PixelColumn> columns;
-                columns.reserve(ww + 8);
-                reduceToColumns(*d, first, last, sx, dx, sy, dy, d->logY, d->lineStyle != Qt::SolidLine, columns);
+                const QVector<PixelColumn>& columns =
+                    reducedColumns(*d, first, last, sx, dx, sy, dy, d->logY, d->lineStyle != Qt::SolidLine, ww + 8);
                 if (plainLine)
                     drawColumnRuns(painter, columns, d->lineColor, (d->lineWidth - 1) / 2);
                 else

@@ -505,6 +505,58 @@ TEST(BufferedChannel, SharedDataPaintAsTheirSourceAndSignalOnlyChanges)
     EXPECT_LT(countColour(shared, qRgb(255, 255, 255)), 300 * 200 - 300);
 }
 
+TEST(BufferedChannel, RepaintsAfterAChangeLookAsAFreshChannelDraws)
+{
+    // A repaint that changes nothing reuses the last reduction to pixel columns; whatever
+    // changes (the points, shared points, the canvas, the size, the pen) must be drawn as a
+    // channel that never painted before draws it.
+    QVector<QPointF> points, shifted;
+    QRandomGenerator rng(13);
+    for (int i = 0; i < 40000; ++i) {
+        points.append(QPointF(i, std::sin(i * 0.0005) * 30 + rng.generateDouble() * 8));
+        shifted.append(QPointF(i, points.constLast().y() + 6));
+    }
+    const QRectF canvas(1000, -30, 30000, 70);
+    struct Change
+    {
+        const char* name;
+        std::function<void(XJQtBufferedChannel&)> apply;
+    };
+    XJQtBufferedChannel source;
+    source.setData(shifted);
+    const std::vector<Change> changes{
+        {"nothing", [](XJQtBufferedChannel&) {}},
+        {"points", [&](XJQtBufferedChannel& c) { c.setData(shifted, canvas); }},
+        {"shared points", [&](XJQtBufferedChannel& c) { c.shareData(source, canvas); }},
+        {"canvas", [&](XJQtBufferedChannel& c) { c.setCanvas(canvas.translated(7.5, 3)); }},
+        {"size", [](XJQtBufferedChannel& c) { c.resize(260, 150); }},
+        {"dashed pen", [](XJQtBufferedChannel& c) { c.setLineStyle(Qt::DashLine); }},
+        {"wide antialiased pen",
+         [](XJQtBufferedChannel& c) {
+             c.setLineWidth(3);
+             c.setAntialiasing(true);
+         }},
+    };
+    auto prepare = [&](XJQtBufferedChannel& c) {
+        c.resize(300, 150);
+        c.setLineColor(Qt::black);
+        c.setData(points, canvas);
+        c.setCanvas(canvas);
+    };
+    for (const Change& change : changes) {
+        XJQtBufferedChannel painted;
+        prepare(painted);
+        paintChannel(painted, 300, 150);
+        change.apply(painted);
+        XJQtBufferedChannel fresh;
+        prepare(fresh);
+        change.apply(fresh);
+        const QImage expected = paintChannel(fresh, 300, 150);
+        EXPECT_LT(countColour(expected, qRgb(255, 255, 255)), 300 * 150 - 300) << change.name;
+        EXPECT_EQ(paintChannel(painted, 300, 150), expected) << change.name;
+    }
+}
+
 TEST(BufferedChannel, DenseCurveLooksTheSameAsDrawingEveryPoint)
 {
     // 200 000 points of a random walk on 400 pixels: a one-pixel line is drawn thinned, as runs
