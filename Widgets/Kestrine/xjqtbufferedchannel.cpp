@@ -52,6 +52,11 @@ void leaveWideVectorState()
 #endif
 }
 
+} // namespace
+
+// Kept across paints in the channel's private state, so outside the file's own namespace.
+namespace KestrineBuffered {
+
 // One pixel column of a thinned polyline: its first and last point and its extremes, in
 // pixels. For a polyline whose X grows along the data, drawing first -> extremes -> last per
 // column and joining the columns as the data are lights the same pixels as every point.
@@ -70,6 +75,12 @@ struct PixelColumn
     int lateIndex;
     int lastIndex;
 };
+
+} // namespace KestrineBuffered
+
+namespace {
+
+using KestrineBuffered::PixelColumn;
 
 #ifdef KESTRINE_CLEAR_UPPER_VECTORS
 // columnRun four points at a time: two points per instruction, two chains.
@@ -428,38 +439,57 @@ const QVector<PixelColumn>& reducedColumns(XJQtBufferedChannelPrivate& d, int fi
     return c.columns;
 }
 
-// Writes opaque runs straight into the 32-bit image the raster engine paints on: Qt fills a
-// rectangle one scan-line span at a time, and a run one pixel wide costs it a span per row,
-// many times what the pixel costs. False, with nothing written, where the painter would do
-// more than store the colour (opacity, blending, a clip that is not one rectangle, a scaled
-// or fractional transform, an image shared with another or of another format).
-bool writeRuns(QPainter& painter, const QVector<QRect>& runs, const QColor& colour)
+// The 32-bit image the raster engine paints on, where pixels of an opaque colour may be
+// written straight into it: null where the painter would do more than store or blend the
+// colour (opacity, another composition, a clip that is not one rectangle, a scaled or
+// fractional transform, an image shared with another or of another format). `offset` is the
+// painter's translation, `bounds` the pixels it may change, `clippedToImage` whether those
+// are the whole image.
+QImage* directTarget(QPainter& painter, const QColor& colour, QPoint& offset, QRect& bounds, bool& clippedToImage)
 {
     QPaintDevice* device = painter.device();
     QPaintEngine* engine = painter.paintEngine();
     if (!device || device->devType() != QInternal::Image || !engine || engine->type() != QPaintEngine::Raster
         || engine->paintDevice() != device)
-        return false;
+        return nullptr;
     auto* image = static_cast<QImage*>(device);
     const QImage::Format format = image->format();
     if ((format != QImage::Format_RGB32 && format != QImage::Format_ARGB32
          && format != QImage::Format_ARGB32_Premultiplied)
         || !image->isDetached() || image->devicePixelRatioF() != 1.0)
-        return false;
+        return nullptr;
     if (colour.alpha() != 255 || painter.opacity() != 1.0
         || painter.compositionMode() != QPainter::CompositionMode_SourceOver)
-        return false;
+        return nullptr;
     const QTransform t = painter.combinedTransform();
     if (t.type() > QTransform::TxTranslate || t.dx() != std::floor(t.dx()) || t.dy() != std::floor(t.dy()))
-        return false;
-    const QPoint offset(int(t.dx()), int(t.dy()));
-    QRect bounds = image->rect();
+        return nullptr;
+    offset = QPoint(int(t.dx()), int(t.dy()));
+    bounds = image->rect();
+    clippedToImage = true;
     if (painter.hasClipping()) {
         const QRegion clip = painter.clipRegion();
         if (clip.rectCount() != 1)
-            return false;
-        bounds &= clip.boundingRect().translated(offset);
+            return nullptr;
+        const QRect r = clip.boundingRect().translated(offset);
+        clippedToImage = r == bounds;
+        bounds &= r;
     }
+    return image;
+}
+
+// Writes opaque runs straight into the 32-bit image the raster engine paints on: Qt fills a
+// rectangle one scan-line span at a time, and a run one pixel wide costs it a span per row,
+// many times what the pixel costs. False, with nothing written, where the painter would do
+// more than store the colour.
+bool writeRuns(QPainter& painter, const QVector<QRect>& runs, const QColor& colour)
+{
+    QPoint offset;
+    QRect bounds;
+    bool clippedToImage = false;
+    QImage* image = directTarget(painter, colour, offset, bounds, clippedToImage);
+    if (!image)
+        return false;
     const quint32 pixel = colour.rgba();
     uchar* bits = image->bits();
     const qsizetype stride = image->bytesPerLine();
@@ -472,6 +502,236 @@ bool writeRuns(QPainter& painter, const QVector<QRect>& runs, const QColor& colo
             std::fill_n(reinterpret_cast<quint32*>(row), r.width(), pixel);
     }
     return true;
+}
+
+// x * a / 255 per 8-bit channel, rounded as the raster engine rounds it.
+quint32 channelsTimes(quint32 x, quint32 a)
+{
+    quint32 t = (x & 0xff00ff) * a;
+    t = ((t + ((t >> 8) & 0xff00ff) + 0x800080) >> 8) & 0xff00ff;
+    x = ((x >> 8) & 0xff00ff) * a;
+    x = (x + ((x >> 8) & 0xff00ff) + 0x800080) & 0xff00ff00;
+    return x | t;
+}
+
+// A thin antialiased line as the raster engine strokes one with a cosmetic one-pixel pen: per
+// row (or column) of a segment the two pixels its centre line falls between, shared by the
+// same fixed-point steps, and each blended over the image. The engine blends the two
+// pixels one at a time through a call each; here both pixels of a row of a steep segment, side
+// by side in memory, are blended in one go: the same arithmetic, so the same pixels.
+class ThinLineStroker
+{
+public:
+    ThinLineStroker(QImage& image, const QColor& colour)
+        : m_pixels(reinterpret_cast<quint32*>(image.bits()))
+        , m_stride(int(image.bytesPerLine() / 4))
+        , m_width(image.width())
+        , m_height(image.height())
+    {
+        const quint32 c = colour.rgba();
+        const quint32 premultiplied = qPremultiply(c);
+        for (int a = 0; a < 256; ++a) {
+            m_source[a] = channelsTimes(premultiplied, quint32(a));
+            m_rest[a] = 255 - (m_source[a] >> 24);
+        }
+    }
+
+    void polyline(const QPolygonF& p, QPoint offset)
+    {
+        for (int i = 1; i < p.size(); ++i) {
+            const int caps = (i == 1 ? kCapBegin : 0) | (i == p.size() - 1 ? kCapEnd : 0);
+            segment(p[i - 1].x() + offset.x(), p[i - 1].y() + offset.y(), p[i].x() + offset.x(), p[i].y() + offset.y(),
+                    caps);
+        }
+    }
+
+private:
+    static constexpr int kCapBegin = 1;
+    static constexpr int kCapEnd = 2;
+
+    static int swapCaps(int caps) { return (caps & kCapBegin ? kCapEnd : 0) | (caps & kCapEnd ? kCapBegin : 0); }
+    // a / b in 16.16 fixed point.
+    static int fixedDivide(int a, int b)
+    {
+        return std::abs(a) > 0x7fff ? int(qint64(a) * (1 << 16) / b) : a * (1 << 16) / b;
+    }
+
+    void blend(int x, int y, int coverage)
+    {
+        if (x < 0 || x >= m_width || y < 0 || y >= m_height)
+            return;
+        quint32& d = m_pixels[x + qptrdiff(m_stride) * y];
+        d = m_source[coverage] + channelsTimes(d, m_rest[coverage]);
+    }
+    // Pixels x and x + 1 of row y.
+    void blendPair(int x, int y, int left, int right)
+    {
+        if (y < 0 || y >= m_height || x < 0 || x + 1 >= m_width) {
+            blend(x, y, left);
+            blend(x + 1, y, right);
+            return;
+        }
+        quint32* p = m_pixels + x + qptrdiff(m_stride) * y;
+#ifdef __SSE2__
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i d = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), zero);
+        const __m128i a = _mm_unpacklo_epi64(_mm_set1_epi16(short(m_rest[left])), _mm_set1_epi16(short(m_rest[right])));
+        __m128i t = _mm_mullo_epi16(d, a);
+        t = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), _mm_set1_epi16(0x80)), 8);
+        const __m128i source = _mm_set_epi32(0, 0, int(m_source[right]), int(m_source[left]));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(p), _mm_add_epi32(_mm_packus_epi16(t, t), source));
+#else
+        p[0] = m_source[left] + channelsTimes(p[0], m_rest[left]);
+        p[1] = m_source[right] + channelsTimes(p[1], m_rest[right]);
+#endif
+    }
+
+    // Cuts the segment to a pixel beyond the image; true when nothing of it is left.
+    bool clip(double& x1, double& y1, double& x2, double& y2) const
+    {
+        const double xmin = -1, xmax = m_width + 1, ymin = -1, ymax = m_height + 1;
+        if (x1 < xmin) {
+            if (x2 <= xmin)
+                return true;
+            y1 += (y2 - y1) / (x2 - x1) * (xmin - x1);
+            x1 = xmin;
+        } else if (x1 > xmax) {
+            if (x2 >= xmax)
+                return true;
+            y1 += (y2 - y1) / (x2 - x1) * (xmax - x1);
+            x1 = xmax;
+        }
+        if (x2 < xmin) {
+            y2 += (y2 - y1) / (x2 - x1) * (xmin - x2);
+            x2 = xmin;
+        } else if (x2 > xmax) {
+            y2 += (y2 - y1) / (x2 - x1) * (xmax - x2);
+            x2 = xmax;
+        }
+        if (y1 < ymin) {
+            if (y2 <= ymin)
+                return true;
+            x1 += (x2 - x1) / (y2 - y1) * (ymin - y1);
+            y1 = ymin;
+        } else if (y1 > ymax) {
+            if (y2 >= ymax)
+                return true;
+            x1 += (x2 - x1) / (y2 - y1) * (ymax - y1);
+            y1 = ymax;
+        }
+        if (y2 < ymin) {
+            x2 += (x2 - x1) / (y2 - y1) * (ymin - y2);
+            y2 = ymin;
+        } else if (y2 > ymax) {
+            x2 += (x2 - x1) / (y2 - y1) * (ymax - y2);
+            y2 = ymax;
+        }
+        return false;
+    }
+
+    void segment(double rx1, double ry1, double rx2, double ry2, int caps)
+    {
+        if (clip(rx1, ry1, rx2, ry2))
+            return;
+        // 26.6 fixed point.
+        int x1 = int(rx1 * 64.), y1 = int(ry1 * 64.), x2 = int(rx2 * 64.), y2 = int(ry2 * 64.);
+        const int dx = x2 - x1, dy = y2 - y1;
+        if (std::abs(dx) < std::abs(dy)) {
+            const int step = fixedDivide(dx, dy);
+            if (y1 > y2) {
+                std::swap(y1, y2);
+                std::swap(x1, x2);
+                caps = swapCaps(caps);
+            }
+            // 16.16, half a pixel left of the centre line.
+            int x = (x1 - 32) * (1 << 10);
+            x -= (((y1 & 63) - 32) * step) >> 6;
+            if (caps & kCapBegin) {
+                y1 -= 32;
+                x -= step >> 1;
+            }
+            if (caps & kCapEnd)
+                y2 += 32;
+            int y = y1 >> 6;
+            const int last = y2 >> 6;
+            const int startShare = y == last ? y2 - y1 : 64 - (y1 & 63);
+            const int endShare = y == last ? 0 : y2 & 63;
+            int share = quint8(x >> 8);
+            blendPair(x >> 16, y, (255 - share) * startShare >> 6, share * startShare >> 6);
+            x += step;
+            for (++y; y < last; ++y, x += step) {
+                share = quint8(x >> 8);
+                blendPair(x >> 16, y, 255 - share, share);
+            }
+            if (endShare) {
+                share = quint8(x >> 8);
+                blendPair(x >> 16, y, (255 - share) * endShare >> 6, share * endShare >> 6);
+            }
+            return;
+        }
+        if (dx == 0)
+            return;
+        const int step = fixedDivide(dy, dx);
+        if (x1 > x2) {
+            std::swap(y1, y2);
+            std::swap(x1, x2);
+            caps = swapCaps(caps);
+        }
+        int y = (y1 - 32) * (1 << 10);
+        y -= (((x1 & 63) - 32) * step) >> 6;
+        if (caps & kCapBegin) {
+            x1 -= 32;
+            y -= step >> 1;
+        }
+        if (caps & kCapEnd)
+            x2 += 32;
+        int x = x1 >> 6;
+        const int last = x2 >> 6;
+        const int startShare = x == last ? x2 - x1 : 64 - (x1 & 63);
+        const int endShare = x == last ? 0 : x2 & 63;
+        int share = quint8(y >> 8);
+        blend(x, y >> 16, (255 - share) * startShare >> 6);
+        blend(x, (y >> 16) + 1, share * startShare >> 6);
+        y += step;
+        for (++x; x < last; ++x, y += step) {
+            share = quint8(y >> 8);
+            blend(x, y >> 16, 255 - share);
+            blend(x, (y >> 16) + 1, share);
+        }
+        if (endShare) {
+            share = quint8(y >> 8);
+            blend(x, y >> 16, (255 - share) * endShare >> 6);
+            blend(x, (y >> 16) + 1, share * endShare >> 6);
+        }
+    }
+
+    quint32* m_pixels;
+    int m_stride;
+    int m_width;
+    int m_height;
+    quint32 m_source[256];
+    quint32 m_rest[256];
+};
+
+// Draws the polyline as QPainter does, a thin antialiased solid line on a premultiplied
+// image clipped to itself stroked by ThinLineStroker.
+void drawPolyline(QPainter& painter, const QPolygonF& polyline)
+{
+    const QPen pen = painter.pen();
+    const QPainter::RenderHints hints = painter.renderHints();
+    if (polyline.size() > 1 && pen.style() == Qt::SolidLine && pen.isCosmetic() && pen.widthF() == 1.0
+        && pen.capStyle() == Qt::SquareCap && pen.brush().style() == Qt::SolidPattern
+        && (hints & QPainter::Antialiasing) && !(hints & QPainter::Qt4CompatiblePainting)) {
+        QPoint offset;
+        QRect bounds;
+        bool clippedToImage = false;
+        QImage* image = directTarget(painter, pen.color(), offset, bounds, clippedToImage);
+        if (image && clippedToImage && image->format() == QImage::Format_ARGB32_Premultiplied) {
+            ThinLineStroker(*image, pen.color()).polyline(polyline, offset);
+            return;
+        }
+    }
+    painter.drawPolyline(polyline);
 }
 
 // Fills the runs in the colour, as drawRects does.
@@ -860,7 +1120,7 @@ void drawThinnedPolyline(QPainter& painter, const QVector<PixelColumn>& columns,
         painter.drawLines(segments);
         return;
     }
-    painter.drawPolyline(polyline);
+    drawPolyline(painter, polyline);
     if (painter.pen().style() != Qt::SolidLine)
         drawCoveredColumns(painter, columns, runs);
 }
@@ -1370,19 +1630,19 @@ void XJQtBufferedChannel::paint(QPainter& painter)
                 const QPointF s = d->toScale(data[i]);
                 if (std::isnan(s.x()) || std::isnan(s.y())) {
                     if (polyline.size() > 1)
-                        painter.drawPolyline(polyline);
+                        drawPolyline(painter, polyline);
                     polyline.clear();
                     continue;
                 }
                 polyline.append(QPointF(sx * s.x() + dx, sy * s.y() + dy));
             }
             if (polyline.size() > 1)
-                painter.drawPolyline(polyline);
+                drawPolyline(painter, polyline);
         } else if (!thinned) {
             polyline.resize(n);
             for (int i = 0; i < n; ++i)
                 polyline[i] = QPointF(sx * data[i].x() + dx, sy * data[i].y() + dy);
-            painter.drawPolyline(polyline);
+            drawPolyline(painter, polyline);
         }
     }
 
