@@ -556,7 +556,7 @@ private:
         return std::abs(a) > 0x7fff ? int(qint64(a) * (1 << 16) / b) : a * (1 << 16) / b;
     }
 
-    void blend(int x, int y, int coverage)
+    Q_ALWAYS_INLINE void blend(int x, int y, int coverage)
     {
         if (x < 0 || x >= m_width || y < 0 || y >= m_height)
             return;
@@ -564,7 +564,7 @@ private:
         d = m_source[coverage] + channelsTimes(d, m_rest[coverage]);
     }
     // Pixels x and x + 1 of row y.
-    void blendPair(int x, int y, int left, int right)
+    Q_ALWAYS_INLINE void blendPair(int x, int y, int left, int right)
     {
         if (y < 0 || y >= m_height || x < 0 || x + 1 >= m_width) {
             blend(x, y, left);
