@@ -233,11 +233,13 @@ int firstWithY(const QPointF* data, int from, int to, double y)
     return k;
 }
 
-// The pixel columns of data[first..last].
+// The pixel columns of data[first..last]. Without `wantPlaces` the extremes' values are
+// found but not where they lie: early and late are then the column's first point (a line
+// drawn as runs of pixels needs only the values, and the look-ups wait on memory).
 // On a logarithmic Y axis (all values positive) the extremes are found in the data as on a
 // linear one: the logarithm keeps their order.
 void reduceToColumns(XJQtBufferedChannelPrivate& d, int first, int last, double sx, double dx, double sy, double dy,
-                     bool logY, bool wantTravel, QVector<PixelColumn>& out)
+                     bool logY, bool wantTravel, bool wantPlaces, QVector<PixelColumn>& out)
 {
     constexpr int B = XJQtBufferedChannelPrivate::kBlockSize;
     const QPointF* data = d.data.constData();
@@ -379,14 +381,16 @@ void reduceToColumns(XJQtBufferedChannelPrivate& d, int first, int last, double 
             if (wantTravel)
                 travel += stepTravel(data, from, end);
         }
-        if (minBlock >= 0)
-            iMin = d.blockMinIndex(minBlock);
-        else if (minFrom >= 0)
-            iMin = firstWithY(data, minFrom, minTo, yMin);
-        if (maxBlock >= 0)
-            iMax = d.blockMaxIndex(maxBlock);
-        else if (maxFrom >= 0)
-            iMax = firstWithY(data, maxFrom, maxTo, yMax);
+        if (wantPlaces) {
+            if (minBlock >= 0)
+                iMin = d.blockMinIndex(minBlock);
+            else if (minFrom >= 0)
+                iMin = firstWithY(data, minFrom, minTo, yMin);
+            if (maxBlock >= 0)
+                iMax = d.blockMaxIndex(maxBlock);
+            else if (maxFrom >= 0)
+                iMax = firstWithY(data, maxFrom, maxTo, yMax);
+        }
 
         auto pixelY = [&](double y) { return sy * (logY ? std::log10(y) : y) + dy; };
         auto pixel = [&](int o) { return QPointF(sx * data[o].x() + dx, pixelY(data[o].y())); };
@@ -409,6 +413,7 @@ struct XJQtBufferedChannelPrivate::ReductionCache
     double sx = 0, dx = 0, sy = 0, dy = 0;
     bool logY = false;
     bool wantTravel = false;
+    bool wantPlaces = false;
     QVector<PixelColumn> columns;
 };
 
@@ -416,17 +421,18 @@ namespace {
 
 // reduceToColumns, or the columns it gave last time for the same points and mapping.
 const QVector<PixelColumn>& reducedColumns(XJQtBufferedChannelPrivate& d, int first, int last, double sx, double dx,
-                                           double sy, double dy, bool logY, bool wantTravel, int reserve)
+                                           double sy, double dy, bool logY, bool wantTravel, bool wantPlaces,
+                                           int reserve)
 {
     if (!d.reduction)
         d.reduction = std::make_shared<XJQtBufferedChannelPrivate::ReductionCache>();
     XJQtBufferedChannelPrivate::ReductionCache& c = *d.reduction;
     if (c.generation == d.dataGeneration && c.first == first && c.last == last && c.sx == sx && c.dx == dx && c.sy == sy
-        && c.dy == dy && c.logY == logY && c.wantTravel == wantTravel)
+        && c.dy == dy && c.logY == logY && c.wantTravel == wantTravel && c.wantPlaces == wantPlaces)
         return c.columns;
     c.columns.clear();
     c.columns.reserve(reserve);
-    reduceToColumns(d, first, last, sx, dx, sy, dy, logY, wantTravel, c.columns);
+    reduceToColumns(d, first, last, sx, dx, sy, dy, logY, wantTravel, wantPlaces, c.columns);
     c.generation = d.dataGeneration;
     c.first = first;
     c.last = last;
@@ -436,6 +442,7 @@ const QVector<PixelColumn>& reducedColumns(XJQtBufferedChannelPrivate& d, int fi
     c.dy = dy;
     c.logY = logY;
     c.wantTravel = wantTravel;
+    c.wantPlaces = wantPlaces;
     return c.columns;
 }
 
@@ -634,74 +641,55 @@ private:
         if (clip(rx1, ry1, rx2, ry2))
             return;
         // 26.6 fixed point.
-        int x1 = int(rx1 * 64.), y1 = int(ry1 * 64.), x2 = int(rx2 * 64.), y2 = int(ry2 * 64.);
-        const int dx = x2 - x1, dy = y2 - y1;
-        if (std::abs(dx) < std::abs(dy)) {
-            const int step = fixedDivide(dx, dy);
-            if (y1 > y2) {
-                std::swap(y1, y2);
-                std::swap(x1, x2);
-                caps = swapCaps(caps);
-            }
-            // 16.16, half a pixel left of the centre line.
-            int x = (x1 - 32) * (1 << 10);
-            x -= (((y1 & 63) - 32) * step) >> 6;
-            if (caps & kCapBegin) {
-                y1 -= 32;
-                x -= step >> 1;
-            }
-            if (caps & kCapEnd)
-                y2 += 32;
-            int y = y1 >> 6;
-            const int last = y2 >> 6;
-            const int startShare = y == last ? y2 - y1 : 64 - (y1 & 63);
-            const int endShare = y == last ? 0 : y2 & 63;
-            int share = quint8(x >> 8);
-            blendPair(x >> 16, y, (255 - share) * startShare >> 6, share * startShare >> 6);
-            x += step;
-            for (++y; y < last; ++y, x += step) {
-                share = quint8(x >> 8);
-                blendPair(x >> 16, y, 255 - share, share);
-            }
-            if (endShare) {
-                share = quint8(x >> 8);
-                blendPair(x >> 16, y, (255 - share) * endShare >> 6, share * endShare >> 6);
-            }
-            return;
-        }
-        if (dx == 0)
-            return;
-        const int step = fixedDivide(dy, dx);
-        if (x1 > x2) {
-            std::swap(y1, y2);
-            std::swap(x1, x2);
+        const int x1 = int(rx1 * 64.), y1 = int(ry1 * 64.), x2 = int(rx2 * 64.), y2 = int(ry2 * 64.);
+        if (std::abs(x2 - x1) < std::abs(y2 - y1))
+            run<true>(y1, x1, y2, x2, caps);
+        else if (x2 != x1)
+            run<false>(x1, y1, x2, y2, caps);
+    }
+
+    // One pass along the segment's longer axis (`major`, Y when `steep`), a pixel row or
+    // column per step, its two pixels across shared by where the centre line lies between them.
+    template <bool steep>
+    void run(int major1, int minor1, int major2, int minor2, int caps)
+    {
+        const int step = fixedDivide(minor2 - minor1, major2 - major1);
+        if (major1 > major2) {
+            std::swap(major1, major2);
+            std::swap(minor1, minor2);
             caps = swapCaps(caps);
         }
-        int y = (y1 - 32) * (1 << 10);
-        y -= (((x1 & 63) - 32) * step) >> 6;
+        // 16.16, half a pixel before the centre line.
+        int minor = (minor1 - 32) * (1 << 10);
+        minor -= (((major1 & 63) - 32) * step) >> 6;
         if (caps & kCapBegin) {
-            x1 -= 32;
-            y -= step >> 1;
+            major1 -= 32;
+            minor -= step >> 1;
         }
         if (caps & kCapEnd)
-            x2 += 32;
-        int x = x1 >> 6;
-        const int last = x2 >> 6;
-        const int startShare = x == last ? x2 - x1 : 64 - (x1 & 63);
-        const int endShare = x == last ? 0 : x2 & 63;
-        int share = quint8(y >> 8);
-        blend(x, y >> 16, (255 - share) * startShare >> 6);
-        blend(x, (y >> 16) + 1, share * startShare >> 6);
-        y += step;
-        for (++x; x < last; ++x, y += step) {
-            share = quint8(y >> 8);
-            blend(x, y >> 16, 255 - share);
-            blend(x, (y >> 16) + 1, share);
+            major2 += 32;
+        int at = major1 >> 6;
+        const int last = major2 >> 6;
+        const int startShare = at == last ? major2 - major1 : 64 - (major1 & 63);
+        const int endShare = at == last ? 0 : major2 & 63;
+        auto pixels = [this](int major, int minor, int first, int second) {
+            if (steep) {
+                blendPair(minor, major, first, second);
+            } else {
+                blend(major, minor, first);
+                blend(major, minor + 1, second);
+            }
+        };
+        int share = quint8(minor >> 8);
+        pixels(at, minor >> 16, (255 - share) * startShare >> 6, share * startShare >> 6);
+        minor += step;
+        for (++at; at < last; ++at, minor += step) {
+            share = quint8(minor >> 8);
+            pixels(at, minor >> 16, 255 - share, share);
         }
         if (endShare) {
-            share = quint8(y >> 8);
-            blend(x, y >> 16, (255 - share) * endShare >> 6);
-            blend(x, (y >> 16) + 1, share * endShare >> 6);
+            share = quint8(minor >> 8);
+            pixels(at, minor >> 16, (255 - share) * endShare >> 6, share * endShare >> 6);
         }
     }
 
@@ -1597,7 +1585,7 @@ void XJQtBufferedChannel::paint(QPainter& painter)
             if (last - first + 1 > 2 * ww && wideCoverage) {
                 const QVector<PixelColumn>& slices =
                     reducedColumns(*d, first, last, sx * kCoverageSlices, dx * kCoverageSlices, sy, dy, d->logY, false,
-                                   kCoverageSlices * (ww + 2 * int(outside)) + 8);
+                                   true, kCoverageSlices * (ww + 2 * int(outside)) + 8);
                 // The pixels the painter can change, the line's reach beyond the widget's edges
                 // included.
                 const QRect clip =
@@ -1613,8 +1601,8 @@ void XJQtBufferedChannel::paint(QPainter& painter)
                              clip.bottom() + 1);
                 thinned = true;
             } else if (last - first + 1 > 2 * ww) {
-                const QVector<PixelColumn>& columns =
-                    reducedColumns(*d, first, last, sx, dx, sy, dy, d->logY, d->lineStyle != Qt::SolidLine, ww + 8);
+                const QVector<PixelColumn>& columns = reducedColumns(*d, first, last, sx, dx, sy, dy, d->logY,
+                                                                     d->lineStyle != Qt::SolidLine, !plainLine, ww + 8);
                 if (plainLine)
                     drawColumnRuns(painter, columns, d->lineColor, (d->lineWidth - 1) / 2);
                 else
