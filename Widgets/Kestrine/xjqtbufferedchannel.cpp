@@ -593,47 +593,34 @@ private:
 #endif
     }
 
+    // Cuts the segment to the range [lo, hi] of coordinate a (b follows along the segment);
+    // true when nothing of it is left.
+    static bool clipAxis(double& a1, double& b1, double& a2, double& b2, double lo, double hi)
+    {
+        if (a1 < lo) {
+            if (a2 <= lo)
+                return true;
+            b1 += (b2 - b1) / (a2 - a1) * (lo - a1);
+            a1 = lo;
+        } else if (a1 > hi) {
+            if (a2 >= hi)
+                return true;
+            b1 += (b2 - b1) / (a2 - a1) * (hi - a1);
+            a1 = hi;
+        }
+        if (a2 < lo) {
+            b2 += (b2 - b1) / (a2 - a1) * (lo - a2);
+            a2 = lo;
+        } else if (a2 > hi) {
+            b2 += (b2 - b1) / (a2 - a1) * (hi - a2);
+            a2 = hi;
+        }
+        return false;
+    }
     // Cuts the segment to a pixel beyond the image; true when nothing of it is left.
     bool clip(double& x1, double& y1, double& x2, double& y2) const
     {
-        const double xmin = -1, xmax = m_width + 1, ymin = -1, ymax = m_height + 1;
-        if (x1 < xmin) {
-            if (x2 <= xmin)
-                return true;
-            y1 += (y2 - y1) / (x2 - x1) * (xmin - x1);
-            x1 = xmin;
-        } else if (x1 > xmax) {
-            if (x2 >= xmax)
-                return true;
-            y1 += (y2 - y1) / (x2 - x1) * (xmax - x1);
-            x1 = xmax;
-        }
-        if (x2 < xmin) {
-            y2 += (y2 - y1) / (x2 - x1) * (xmin - x2);
-            x2 = xmin;
-        } else if (x2 > xmax) {
-            y2 += (y2 - y1) / (x2 - x1) * (xmax - x2);
-            x2 = xmax;
-        }
-        if (y1 < ymin) {
-            if (y2 <= ymin)
-                return true;
-            x1 += (x2 - x1) / (y2 - y1) * (ymin - y1);
-            y1 = ymin;
-        } else if (y1 > ymax) {
-            if (y2 >= ymax)
-                return true;
-            x1 += (x2 - x1) / (y2 - y1) * (ymax - y1);
-            y1 = ymax;
-        }
-        if (y2 < ymin) {
-            x2 += (x2 - x1) / (y2 - y1) * (ymin - y2);
-            y2 = ymin;
-        } else if (y2 > ymax) {
-            x2 += (x2 - x1) / (y2 - y1) * (ymax - y2);
-            y2 = ymax;
-        }
-        return false;
+        return clipAxis(x1, y1, x2, y2, -1, m_width + 1) || clipAxis(y1, x1, y2, x2, -1, m_height + 1);
     }
 
     void segment(double rx1, double ry1, double rx2, double ry2, int caps)
