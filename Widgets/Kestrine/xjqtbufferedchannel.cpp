@@ -52,6 +52,11 @@ void leaveWideVectorState()
 #endif
 }
 
+} // namespace
+
+// Kept across paints in the channel's private state, so outside the file's own namespace.
+namespace KestrineBuffered {
+
 // One pixel column of a thinned polyline: its first and last point and its extremes, in
 // pixels. For a polyline whose X grows along the data, drawing first -> extremes -> last per
 // column and joining the columns as the data are lights the same pixels as every point.
@@ -70,6 +75,12 @@ struct PixelColumn
     int lateIndex;
     int lastIndex;
 };
+
+} // namespace KestrineBuffered
+
+namespace {
+
+using KestrineBuffered::PixelColumn;
 
 #ifdef KESTRINE_CLEAR_UPPER_VECTORS
 // columnRun four points at a time: two points per instruction, two chains.
@@ -222,11 +233,13 @@ int firstWithY(const QPointF* data, int from, int to, double y)
     return k;
 }
 
-// The pixel columns of data[first..last].
+// The pixel columns of data[first..last]. Without `wantPlaces` the extremes' values are
+// found but not where they lie: early and late are then the column's first point (a line
+// drawn as runs of pixels needs only the values, and the look-ups wait on memory).
 // On a logarithmic Y axis (all values positive) the extremes are found in the data as on a
 // linear one: the logarithm keeps their order.
 void reduceToColumns(XJQtBufferedChannelPrivate& d, int first, int last, double sx, double dx, double sy, double dy,
-                     bool logY, bool wantTravel, QVector<PixelColumn>& out)
+                     bool logY, bool wantTravel, bool wantPlaces, QVector<PixelColumn>& out)
 {
     constexpr int B = XJQtBufferedChannelPrivate::kBlockSize;
     const QPointF* data = d.data.constData();
@@ -368,14 +381,16 @@ void reduceToColumns(XJQtBufferedChannelPrivate& d, int first, int last, double 
             if (wantTravel)
                 travel += stepTravel(data, from, end);
         }
-        if (minBlock >= 0)
-            iMin = d.blockMinIndex(minBlock);
-        else if (minFrom >= 0)
-            iMin = firstWithY(data, minFrom, minTo, yMin);
-        if (maxBlock >= 0)
-            iMax = d.blockMaxIndex(maxBlock);
-        else if (maxFrom >= 0)
-            iMax = firstWithY(data, maxFrom, maxTo, yMax);
+        if (wantPlaces) {
+            if (minBlock >= 0)
+                iMin = d.blockMinIndex(minBlock);
+            else if (minFrom >= 0)
+                iMin = firstWithY(data, minFrom, minTo, yMin);
+            if (maxBlock >= 0)
+                iMax = d.blockMaxIndex(maxBlock);
+            else if (maxFrom >= 0)
+                iMax = firstWithY(data, maxFrom, maxTo, yMax);
+        }
 
         auto pixelY = [&](double y) { return sy * (logY ? std::log10(y) : y) + dy; };
         auto pixel = [&](int o) { return QPointF(sx * data[o].x() + dx, pixelY(data[o].y())); };
@@ -388,38 +403,100 @@ void reduceToColumns(XJQtBufferedChannelPrivate& d, int first, int last, double 
     }
 }
 
-// Writes opaque runs straight into the 32-bit image the raster engine paints on: Qt fills a
-// rectangle one scan-line span at a time, and a run one pixel wide costs it a span per row,
-// many times what the pixel costs. False, with nothing written, where the painter would do
-// more than store the colour (opacity, blending, a clip that is not one rectangle, a scaled
-// or fractional transform, an image shared with another or of another format).
-bool writeRuns(QPainter& painter, const QVector<QRect>& runs, const QColor& colour)
+} // namespace
+
+struct XJQtBufferedChannelPrivate::ReductionCache
+{
+    quint64 generation = 0;
+    int first = 0;
+    int last = -1;
+    double sx = 0, dx = 0, sy = 0, dy = 0;
+    bool logY = false;
+    bool wantTravel = false;
+    bool wantPlaces = false;
+    QVector<PixelColumn> columns;
+};
+
+namespace {
+
+// reduceToColumns, or the columns it gave last time for the same points and mapping.
+const QVector<PixelColumn>& reducedColumns(XJQtBufferedChannelPrivate& d, int first, int last, double sx, double dx,
+                                           double sy, double dy, bool logY, bool wantTravel, bool wantPlaces,
+                                           int reserve)
+{
+    if (!d.reduction)
+        d.reduction = std::make_shared<XJQtBufferedChannelPrivate::ReductionCache>();
+    XJQtBufferedChannelPrivate::ReductionCache& c = *d.reduction;
+    if (c.generation == d.dataGeneration && c.first == first && c.last == last && c.sx == sx && c.dx == dx && c.sy == sy
+        && c.dy == dy && c.logY == logY && c.wantTravel == wantTravel && c.wantPlaces == wantPlaces)
+        return c.columns;
+    c.columns.clear();
+    c.columns.reserve(reserve);
+    reduceToColumns(d, first, last, sx, dx, sy, dy, logY, wantTravel, wantPlaces, c.columns);
+    c.generation = d.dataGeneration;
+    c.first = first;
+    c.last = last;
+    c.sx = sx;
+    c.dx = dx;
+    c.sy = sy;
+    c.dy = dy;
+    c.logY = logY;
+    c.wantTravel = wantTravel;
+    c.wantPlaces = wantPlaces;
+    return c.columns;
+}
+
+// The 32-bit image the raster engine paints on, where pixels of an opaque colour may be
+// written straight into it: null where the painter would do more than store or blend the
+// colour (opacity, another composition, a clip that is not one rectangle, a scaled or
+// fractional transform, an image shared with another or of another format). `offset` is the
+// painter's translation, `bounds` the pixels it may change, `clippedToImage` whether those
+// are the whole image.
+QImage* directTarget(QPainter& painter, const QColor& colour, QPoint& offset, QRect& bounds, bool& clippedToImage)
 {
     QPaintDevice* device = painter.device();
     QPaintEngine* engine = painter.paintEngine();
     if (!device || device->devType() != QInternal::Image || !engine || engine->type() != QPaintEngine::Raster
         || engine->paintDevice() != device)
-        return false;
+        return nullptr;
     auto* image = static_cast<QImage*>(device);
     const QImage::Format format = image->format();
     if ((format != QImage::Format_RGB32 && format != QImage::Format_ARGB32
          && format != QImage::Format_ARGB32_Premultiplied)
         || !image->isDetached() || image->devicePixelRatioF() != 1.0)
-        return false;
+        return nullptr;
     if (colour.alpha() != 255 || painter.opacity() != 1.0
         || painter.compositionMode() != QPainter::CompositionMode_SourceOver)
-        return false;
+        return nullptr;
     const QTransform t = painter.combinedTransform();
     if (t.type() > QTransform::TxTranslate || t.dx() != std::floor(t.dx()) || t.dy() != std::floor(t.dy()))
-        return false;
-    const QPoint offset(int(t.dx()), int(t.dy()));
-    QRect bounds = image->rect();
+        return nullptr;
+    offset = QPoint(int(t.dx()), int(t.dy()));
+    bounds = image->rect();
+    clippedToImage = true;
     if (painter.hasClipping()) {
         const QRegion clip = painter.clipRegion();
         if (clip.rectCount() != 1)
-            return false;
-        bounds &= clip.boundingRect().translated(offset);
+            return nullptr;
+        const QRect r = clip.boundingRect().translated(offset);
+        clippedToImage = r == bounds;
+        bounds &= r;
     }
+    return image;
+}
+
+// Writes opaque runs straight into the 32-bit image the raster engine paints on: Qt fills a
+// rectangle one scan-line span at a time, and a run one pixel wide costs it a span per row,
+// many times what the pixel costs. False, with nothing written, where the painter would do
+// more than store the colour.
+bool writeRuns(QPainter& painter, const QVector<QRect>& runs, const QColor& colour)
+{
+    QPoint offset;
+    QRect bounds;
+    bool clippedToImage = false;
+    QImage* image = directTarget(painter, colour, offset, bounds, clippedToImage);
+    if (!image)
+        return false;
     const quint32 pixel = colour.rgba();
     uchar* bits = image->bits();
     const qsizetype stride = image->bytesPerLine();
@@ -432,6 +509,204 @@ bool writeRuns(QPainter& painter, const QVector<QRect>& runs, const QColor& colo
             std::fill_n(reinterpret_cast<quint32*>(row), r.width(), pixel);
     }
     return true;
+}
+
+// x * a / 255 per 8-bit channel, rounded as the raster engine rounds it.
+quint32 channelsTimes(quint32 x, quint32 a)
+{
+    quint32 t = (x & 0xff00ff) * a;
+    t = ((t + ((t >> 8) & 0xff00ff) + 0x800080) >> 8) & 0xff00ff;
+    x = ((x >> 8) & 0xff00ff) * a;
+    x = (x + ((x >> 8) & 0xff00ff) + 0x800080) & 0xff00ff00;
+    return x | t;
+}
+
+// A thin antialiased line as the raster engine strokes one with a cosmetic one-pixel pen: per
+// row (or column) of a segment the two pixels its centre line falls between, shared by the
+// same fixed-point steps, and each blended over the image. The engine blends the two
+// pixels one at a time through a call each; here both pixels of a row of a steep segment, side
+// by side in memory, are blended in one go: the same arithmetic, so the same pixels.
+class ThinLineStroker
+{
+public:
+    ThinLineStroker(QImage& image, const QColor& colour)
+        : m_pixels(reinterpret_cast<quint32*>(image.bits()))
+        , m_stride(int(image.bytesPerLine() / 4))
+        , m_width(image.width())
+        , m_height(image.height())
+    {
+        const quint32 c = colour.rgba();
+        const quint32 premultiplied = qPremultiply(c);
+        for (int a = 0; a < 256; ++a) {
+            m_source[a] = channelsTimes(premultiplied, quint32(a));
+            m_rest[a] = 255 - (m_source[a] >> 24);
+        }
+    }
+
+    void polyline(const QPolygonF& p, QPoint offset)
+    {
+        for (int i = 1; i < p.size(); ++i) {
+            const int caps = (i == 1 ? kCapBegin : 0) | (i == p.size() - 1 ? kCapEnd : 0);
+            segment(p[i - 1].x() + offset.x(), p[i - 1].y() + offset.y(), p[i].x() + offset.x(), p[i].y() + offset.y(),
+                    caps);
+        }
+    }
+
+private:
+    static constexpr int kCapBegin = 1;
+    static constexpr int kCapEnd = 2;
+
+    static int swapCaps(int caps) { return (caps & kCapBegin ? kCapEnd : 0) | (caps & kCapEnd ? kCapBegin : 0); }
+    // a / b in 16.16 fixed point.
+    static int fixedDivide(int a, int b)
+    {
+        return std::abs(a) > 0x7fff ? int(qint64(a) * (1 << 16) / b) : a * (1 << 16) / b;
+    }
+
+    Q_ALWAYS_INLINE void blend(int x, int y, int coverage)
+    {
+        if (x < 0 || x >= m_width || y < 0 || y >= m_height)
+            return;
+        quint32& d = m_pixels[x + qptrdiff(m_stride) * y];
+        d = m_source[coverage] + channelsTimes(d, m_rest[coverage]);
+    }
+    // Pixels x and x + 1 of row y.
+    Q_ALWAYS_INLINE void blendPair(int x, int y, int left, int right)
+    {
+        if (y < 0 || y >= m_height || x < 0 || x + 1 >= m_width) {
+            blend(x, y, left);
+            blend(x + 1, y, right);
+            return;
+        }
+        quint32* p = m_pixels + x + qptrdiff(m_stride) * y;
+#ifdef __SSE2__
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i d = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), zero);
+        const __m128i a = _mm_unpacklo_epi64(_mm_set1_epi16(short(m_rest[left])), _mm_set1_epi16(short(m_rest[right])));
+        __m128i t = _mm_mullo_epi16(d, a);
+        t = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), _mm_set1_epi16(0x80)), 8);
+        const __m128i source = _mm_set_epi32(0, 0, int(m_source[right]), int(m_source[left]));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(p), _mm_add_epi32(_mm_packus_epi16(t, t), source));
+#else
+        p[0] = m_source[left] + channelsTimes(p[0], m_rest[left]);
+        p[1] = m_source[right] + channelsTimes(p[1], m_rest[right]);
+#endif
+    }
+
+    // Cuts the segment to the range [lo, hi] of coordinate a (b follows along the segment);
+    // true when nothing of it is left.
+    static bool clipAxis(double& a1, double& b1, double& a2, double& b2, double lo, double hi)
+    {
+        if (a1 < lo) {
+            if (a2 <= lo)
+                return true;
+            b1 += (b2 - b1) / (a2 - a1) * (lo - a1);
+            a1 = lo;
+        } else if (a1 > hi) {
+            if (a2 >= hi)
+                return true;
+            b1 += (b2 - b1) / (a2 - a1) * (hi - a1);
+            a1 = hi;
+        }
+        if (a2 < lo) {
+            b2 += (b2 - b1) / (a2 - a1) * (lo - a2);
+            a2 = lo;
+        } else if (a2 > hi) {
+            b2 += (b2 - b1) / (a2 - a1) * (hi - a2);
+            a2 = hi;
+        }
+        return false;
+    }
+    // Cuts the segment to a pixel beyond the image; true when nothing of it is left.
+    bool clip(double& x1, double& y1, double& x2, double& y2) const
+    {
+        return clipAxis(x1, y1, x2, y2, -1, m_width + 1) || clipAxis(y1, x1, y2, x2, -1, m_height + 1);
+    }
+
+    void segment(double rx1, double ry1, double rx2, double ry2, int caps)
+    {
+        if (clip(rx1, ry1, rx2, ry2))
+            return;
+        // 26.6 fixed point.
+        const int x1 = int(rx1 * 64.), y1 = int(ry1 * 64.), x2 = int(rx2 * 64.), y2 = int(ry2 * 64.);
+        if (std::abs(x2 - x1) < std::abs(y2 - y1))
+            run<true>(y1, x1, y2, x2, caps);
+        else if (x2 != x1)
+            run<false>(x1, y1, x2, y2, caps);
+    }
+
+    // One pass along the segment's longer axis (`major`, Y when `steep`), a pixel row or
+    // column per step, its two pixels across shared by where the centre line lies between them.
+    template <bool steep>
+    void run(int major1, int minor1, int major2, int minor2, int caps)
+    {
+        const int step = fixedDivide(minor2 - minor1, major2 - major1);
+        if (major1 > major2) {
+            std::swap(major1, major2);
+            std::swap(minor1, minor2);
+            caps = swapCaps(caps);
+        }
+        // 16.16, half a pixel before the centre line.
+        int minor = (minor1 - 32) * (1 << 10);
+        minor -= (((major1 & 63) - 32) * step) >> 6;
+        if (caps & kCapBegin) {
+            major1 -= 32;
+            minor -= step >> 1;
+        }
+        if (caps & kCapEnd)
+            major2 += 32;
+        int at = major1 >> 6;
+        const int last = major2 >> 6;
+        const int startShare = at == last ? major2 - major1 : 64 - (major1 & 63);
+        const int endShare = at == last ? 0 : major2 & 63;
+        auto pixels = [this](int major, int minor, int first, int second) {
+            if (steep) {
+                blendPair(minor, major, first, second);
+            } else {
+                blend(major, minor, first);
+                blend(major, minor + 1, second);
+            }
+        };
+        int share = quint8(minor >> 8);
+        pixels(at, minor >> 16, (255 - share) * startShare >> 6, share * startShare >> 6);
+        minor += step;
+        for (++at; at < last; ++at, minor += step) {
+            share = quint8(minor >> 8);
+            pixels(at, minor >> 16, 255 - share, share);
+        }
+        if (endShare) {
+            share = quint8(minor >> 8);
+            pixels(at, minor >> 16, (255 - share) * endShare >> 6, share * endShare >> 6);
+        }
+    }
+
+    quint32* m_pixels;
+    int m_stride;
+    int m_width;
+    int m_height;
+    quint32 m_source[256];
+    quint32 m_rest[256];
+};
+
+// Draws the polyline as QPainter does, a thin antialiased solid line on a premultiplied
+// image clipped to itself stroked by ThinLineStroker.
+void drawPolyline(QPainter& painter, const QPolygonF& polyline)
+{
+    const QPen pen = painter.pen();
+    const QPainter::RenderHints hints = painter.renderHints();
+    if (polyline.size() > 1 && pen.style() == Qt::SolidLine && pen.isCosmetic() && pen.widthF() == 1.0
+        && pen.capStyle() == Qt::SquareCap && pen.brush().style() == Qt::SolidPattern
+        && (hints & QPainter::Antialiasing) && !(hints & QPainter::Qt4CompatiblePainting)) {
+        QPoint offset;
+        QRect bounds;
+        bool clippedToImage = false;
+        QImage* image = directTarget(painter, pen.color(), offset, bounds, clippedToImage);
+        if (image && clippedToImage && image->format() == QImage::Format_ARGB32_Premultiplied) {
+            ThinLineStroker(*image, pen.color()).polyline(polyline, offset);
+            return;
+        }
+    }
+    painter.drawPolyline(polyline);
 }
 
 // Fills the runs in the colour, as drawRects does.
@@ -820,7 +1095,7 @@ void drawThinnedPolyline(QPainter& painter, const QVector<PixelColumn>& columns,
         painter.drawLines(segments);
         return;
     }
-    painter.drawPolyline(polyline);
+    drawPolyline(painter, polyline);
     if (painter.pen().style() != Qt::SolidLine)
         drawCoveredColumns(painter, columns, runs);
 }
@@ -1057,6 +1332,7 @@ int XJQtBufferedChannelPrivate::blockMaxIndex(int b)
 
 void XJQtBufferedChannelPrivate::storeData(const QVector<QPointF>& points)
 {
+    ++dataGeneration;
     // Shared with the caller's vector unless a coordinate needs clamping.
     data = points;
     if (buildBlocks())
@@ -1126,6 +1402,7 @@ void XJQtBufferedChannel::shareData(const XJQtBufferedChannel& source, const QRe
     const XJQtBufferedChannelPrivate* s = source.d_func();
     if (d->data != s->data) {
         d->data = s->data;
+        ++d->dataGeneration;
         // Copied into the channel's own list: sharing it would make the next pass of either
         // channel allocate a new one.
         d->blocks.resize(s->blocks.size());
@@ -1293,10 +1570,9 @@ void XJQtBufferedChannel::paint(QPainter& painter)
             first = std::max(first, 0);
             last = std::min(last, n - 1);
             if (last - first + 1 > 2 * ww && wideCoverage) {
-                QVector<PixelColumn> slices;
-                slices.reserve(kCoverageSlices * (ww + 2 * int(outside)) + 8);
-                reduceToColumns(*d, first, last, sx * kCoverageSlices, dx * kCoverageSlices, sy, dy, d->logY, false,
-                                slices);
+                const QVector<PixelColumn>& slices =
+                    reducedColumns(*d, first, last, sx * kCoverageSlices, dx * kCoverageSlices, sy, dy, d->logY, false,
+                                   true, kCoverageSlices * (ww + 2 * int(outside)) + 8);
                 // The pixels the painter can change, the line's reach beyond the widget's edges
                 // included.
                 const QRect clip =
@@ -1312,9 +1588,8 @@ void XJQtBufferedChannel::paint(QPainter& painter)
                              clip.bottom() + 1);
                 thinned = true;
             } else if (last - first + 1 > 2 * ww) {
-                QVector<PixelColumn> columns;
-                columns.reserve(ww + 8);
-                reduceToColumns(*d, first, last, sx, dx, sy, dy, d->logY, d->lineStyle != Qt::SolidLine, columns);
+                const QVector<PixelColumn>& columns = reducedColumns(*d, first, last, sx, dx, sy, dy, d->logY,
+                                                                     d->lineStyle != Qt::SolidLine, !plainLine, ww + 8);
                 if (plainLine)
                     drawColumnRuns(painter, columns, d->lineColor, (d->lineWidth - 1) / 2);
                 else
@@ -1330,19 +1605,19 @@ void XJQtBufferedChannel::paint(QPainter& painter)
                 const QPointF s = d->toScale(data[i]);
                 if (std::isnan(s.x()) || std::isnan(s.y())) {
                     if (polyline.size() > 1)
-                        painter.drawPolyline(polyline);
+                        drawPolyline(painter, polyline);
                     polyline.clear();
                     continue;
                 }
                 polyline.append(QPointF(sx * s.x() + dx, sy * s.y() + dy));
             }
             if (polyline.size() > 1)
-                painter.drawPolyline(polyline);
+                drawPolyline(painter, polyline);
         } else if (!thinned) {
             polyline.resize(n);
             for (int i = 0; i < n; ++i)
                 polyline[i] = QPointF(sx * data[i].x() + dx, sy * data[i].y() + dy);
-            painter.drawPolyline(polyline);
+            drawPolyline(painter, polyline);
         }
     }
 

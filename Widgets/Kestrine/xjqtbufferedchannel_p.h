@@ -9,6 +9,8 @@
 #include <QRectF>
 #include <QVector>
 
+#include <memory>
+
 class KESTRINE_EXPORT XJQtBufferedChannelPrivate : public XJQtBaseChannelPrivate
 {
     Q_DECLARE_PUBLIC(XJQtBufferedChannel)
@@ -54,4 +56,10 @@ public:
     QRectF extent;
     // False when a coordinate lies beyond the supported range and the data must be clamped.
     bool buildBlocks();
+    // Counts the data sets stored: a reduction made for one is never taken for another.
+    quint64 dataGeneration = 0;
+    // The last reduction of the points to pixel columns, kept for repaints that change
+    // neither the points nor their mapping.
+    struct ReductionCache;
+    std::shared_ptr<ReductionCache> reduction;
 };

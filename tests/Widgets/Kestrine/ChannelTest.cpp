@@ -505,6 +505,58 @@ TEST(BufferedChannel, SharedDataPaintAsTheirSourceAndSignalOnlyChanges)
     EXPECT_LT(countColour(shared, qRgb(255, 255, 255)), 300 * 200 - 300);
 }
 
+TEST(BufferedChannel, RepaintsAfterAChangeLookAsAFreshChannelDraws)
+{
+    // A repaint that changes nothing reuses the last reduction to pixel columns; whatever
+    // changes (the points, shared points, the canvas, the size, the pen) must be drawn as a
+    // channel that never painted before draws it.
+    QVector<QPointF> points, shifted;
+    QRandomGenerator rng(13);
+    for (int i = 0; i < 40000; ++i) {
+        points.append(QPointF(i, std::sin(i * 0.0005) * 30 + rng.generateDouble() * 8));
+        shifted.append(QPointF(i, points.constLast().y() + 6));
+    }
+    const QRectF canvas(1000, -30, 30000, 70);
+    struct Change
+    {
+        const char* name;
+        std::function<void(XJQtBufferedChannel&)> apply;
+    };
+    XJQtBufferedChannel source;
+    source.setData(shifted);
+    const std::vector<Change> changes{
+        {"nothing", [](XJQtBufferedChannel&) {}},
+        {"points", [&](XJQtBufferedChannel& c) { c.setData(shifted, canvas); }},
+        {"shared points", [&](XJQtBufferedChannel& c) { c.shareData(source, canvas); }},
+        {"canvas", [&](XJQtBufferedChannel& c) { c.setCanvas(canvas.translated(7.5, 3)); }},
+        {"size", [](XJQtBufferedChannel& c) { c.resize(260, 150); }},
+        {"dashed pen", [](XJQtBufferedChannel& c) { c.setLineStyle(Qt::DashLine); }},
+        {"wide antialiased pen",
+         [](XJQtBufferedChannel& c) {
+             c.setLineWidth(3);
+             c.setAntialiasing(true);
+         }},
+    };
+    auto prepare = [&](XJQtBufferedChannel& c) {
+        c.resize(300, 150);
+        c.setLineColor(Qt::black);
+        c.setData(points, canvas);
+        c.setCanvas(canvas);
+    };
+    for (const Change& change : changes) {
+        XJQtBufferedChannel painted;
+        prepare(painted);
+        paintChannel(painted, 300, 150);
+        change.apply(painted);
+        XJQtBufferedChannel fresh;
+        prepare(fresh);
+        change.apply(fresh);
+        const QImage expected = paintChannel(fresh, 300, 150);
+        EXPECT_LT(countColour(expected, qRgb(255, 255, 255)), 300 * 150 - 300) << change.name;
+        EXPECT_EQ(paintChannel(painted, 300, 150), expected) << change.name;
+    }
+}
+
 TEST(BufferedChannel, DenseCurveLooksTheSameAsDrawingEveryPoint)
 {
     // 200 000 points of a random walk on 400 pixels: a one-pixel line is drawn thinned, as runs
@@ -812,6 +864,92 @@ TEST(BufferedChannel, AntialiasedDenseLineRunsThroughEachColumnsFirstExtremes)
         reference.save(KestrineTest::artifactPath(QStringLiteral("buffered_first_extremes_%1_reference.png").arg(tag)));
         EXPECT_GT(W * H - countColour(drawn, qRgb(255, 255, 255)), W) << tag.toStdString();
         EXPECT_EQ(drawn, reference) << tag.toStdString();
+    }
+}
+
+TEST(BufferedChannel, ThinAntialiasedLineIsTheLineQtStrokes)
+{
+    // A thin antialiased line is stroked into the image by the channel itself; its pixels
+    // must be those QPainter gives the same polyline: lines leaving the image, flat, steep
+    // and tiny steps, any opaque colour, a painter moved by whole pixels. Points on a
+    // logarithmic axis go the same way; a clip that is not the image is left to Qt.
+    constexpr int W = 230;
+    constexpr int H = 140;
+    QRandomGenerator rng(17);
+    QVector<QPointF> jumpy, tiny, positive;
+    for (int i = 0; i < 300; ++i) {
+        jumpy.append(QPointF(i, rng.generateDouble() * 160 - 30));
+        tiny.append(QPointF(i * 0.7, 40 + (i % 3 ? 0.004 * i : rng.generateDouble() * 30)));
+        positive.append(QPointF(i, std::pow(10.0, rng.generateDouble() * 3)));
+    }
+    struct Case
+    {
+        const char* name;
+        const QVector<QPointF>* points;
+        QColor colour;
+        bool inverted = false;
+        bool logY = false;
+        QPoint offset = {};
+        QRect clip = {};
+    };
+    const Case cases[] = {
+        {"jumpy", &jumpy, Qt::black},
+        {"jumpy inverted blue", &jumpy, QColor(30, 90, 200), true},
+        {"tiny steps", &tiny, QColor(200, 40, 10)},
+        {"log", &positive, Qt::black, false, true},
+        {"moved", &jumpy, QColor(0, 120, 0), false, false, QPoint(7, 4)},
+        {"clipped", &jumpy, Qt::black, false, false, QPoint(), QRect(20, 15, 150, 90)},
+    };
+    for (const Case& k : cases) {
+        XJQtBufferedChannel c;
+        c.resize(W, H);
+        c.onAxisLogarithmic(XJQtPlot::Axis_Y, XJQtPlot::COSY_0, k.logY);
+        c.setData(*k.points);
+        c.setCanvas(k.logY ? QRectF(QPointF(10, 2), QPointF(250, 800)) : QRectF(10, 0, 240, 100));
+        c.onAxisInverted(XJQtPlot::Axis_X, XJQtPlot::COSY_0, k.inverted);
+        c.setLineColor(k.colour);
+        c.setAntialiasing(true);
+        // The reference: Qt through the channel's own mapping, found from a channel drawn
+        // aliased and one-to-one through QPainter at the same settings.
+        QPen pen(k.colour, 1);
+        pen.setCosmetic(true);
+        const QImage plain = everyPointPicture(c, *k.points, pen, true, k.inverted, k.logY);
+        QImage drawn = whiteImage(W + k.offset.x(), H + k.offset.y());
+        QImage reference = drawn;
+        for (QImage* image : {&drawn, &reference}) {
+            QPainter p(image);
+            p.translate(k.offset);
+            if (!k.clip.isNull())
+                p.setClipRect(k.clip);
+            else
+                p.setClipRect(QRect(-k.offset, image->size()));
+            if (image == &drawn) {
+                c.paint(p);
+            } else {
+                p.setRenderHint(QPainter::Antialiasing);
+                p.setPen(pen);
+                // The mapped points, as everyPointPicture maps them.
+                const QRectF cv = c.canvas();
+                const double unit = cv.width() / W;
+                const double scale = W / cv.width();
+                const double sx = k.inverted ? -scale : scale;
+                const double dx = k.inverted ? (cv.right() - std::fmod(cv.right(), unit)) * scale
+                                             : (std::fmod(cv.left(), unit) - cv.left()) * scale;
+                auto scaleY = [&k](double v) { return k.logY ? std::log10(v) : v; };
+                const double sy = -H / (scaleY(cv.bottom()) - scaleY(cv.top()));
+                const double dy = -scaleY(cv.bottom()) * sy;
+                QPolygonF all;
+                for (const QPointF& pt : *k.points)
+                    all.append(QPointF(sx * pt.x() + dx, sy * scaleY(pt.y()) + dy));
+                p.drawPolyline(all);
+            }
+        }
+        drawn.save(KestrineTest::artifactPath(QStringLiteral("buffered_thin_aa_%1.png").arg(k.name).replace(' ', '_')));
+        EXPECT_LT(countColour(drawn, qRgb(255, 255, 255)), drawn.width() * drawn.height() - W) << k.name;
+        EXPECT_EQ(drawn, reference) << k.name;
+        if (k.offset.isNull() && k.clip.isNull()) {
+            EXPECT_EQ(drawn, plain) << k.name;
+        }
     }
 }
 
