@@ -149,9 +149,16 @@ void InfoDialog::exportSettings()
     stream << output;
     stream.flush();
     status->setProgressBarStatus(90, true);
+    // A full disk or a vanished folder: the file is not what the user asked
+    // for, so it is never reported as exported.
+    const bool written = stream.status() == QTextStream::Ok && file.flush();
     file.close();
     status->setProgressBarStatus(100, true);
     status->setProgressBarStatus(-1, false);
+    if (!written) {
+        status->setStatusText(tr("$ExportFailed$") + QLatin1Char(' ') + file.errorString(), LogError, false, 5000);
+        return;
+    }
     status->setStatusText(tr("$ExportSuccess$"), LogInfo, true, 5000);
 }
 
@@ -165,10 +172,15 @@ void InfoDialog::runSetupTransfer(bool import, QTextStream& stream, const QStrin
     const int result = import ? m_firmwareReset->importSetup(m_sensorInstance, line, stream)
                               : m_firmwareReset->exportSetup(m_sensorInstance, stream);
     stream.flush();
+    auto* file = qobject_cast<QFileDevice*>(stream.device());
+    const bool written = import || (stream.status() == QTextStream::Ok && (!file || file->flush()));
     status->setProgressBarStatus(100, true);
     status->setProgressBarStatus(-1, false);
     QApplication::restoreOverrideCursor();
-    if (result != 0) {
+    if (!written) {
+        status->setStatusText(tr("$ExportFailed$") + QLatin1Char(' ') + (file ? file->errorString() : QString()),
+                              LogError, false, 5000);
+    } else if (result != 0) {
         requestOverlay(generalText("$SensorError$"), QStringLiteral("SensorError"), 4, QString(), QStringLiteral("Ok"));
     } else {
         status->setStatusText(import ? generalText("$ImportSuccess$") : generalText("$ExportSuccess$"), LogInfo, true,

@@ -352,8 +352,14 @@ void StreamVideoPixels(const AsciiScript& script, uint64_t frame, std::string& o
     if (!VideoRecordDue(script, frame, enable, record, pixels)) {
         return;
     }
+    // A sensor's pixels stay within its detector's range ("video max 4095").
+    const std::string* maxText = script.Find("video", "max");
+    const unsigned long max = maxText ? std::strtoul(maxText->c_str(), nullptr, 10) : 0;
     for (int j = 0; j < pixels; ++j) {
-        const uint16_t v = VideoPixelValue(record, j);
+        uint16_t v = VideoPixelValue(record, j);
+        if (max > 0 && max < 0xFFFFu) {
+            v = uint16_t(v % (max + 1));
+        }
         out += char(v & 0xFF);
         out += char(v >> 8);
     }

@@ -21,6 +21,7 @@
 #include <QClipboard>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
@@ -590,6 +591,36 @@ TEST(InfoDialogTest, SetupRecordSensorsExportAndImportThroughTheSettingsPage)
     f.page->openName = f.page->saveName;
     f.page->importSettings();
     EXPECT_EQ("MEASRATE 1000\r\nAVG 4", imported);
+}
+
+TEST(InfoDialogTest, AnExportTheDiskRefusesIsNeverReportedAsDone)
+{
+    if (!QFileInfo(QStringLiteral("/dev/full")).isWritable())
+        GTEST_SKIP() << "no /dev/full here";
+    // A configuration description and a setup record, each written to a
+    // device that is always full.
+    InfoFixture bus(120043, {{"SA_Softwareversion", "3.2b"}});
+    answerBusSensor(descriptionLine("646", "Gain", "12"));
+    bus.page->resume();
+    bus.page->saveName = QStringLiteral("/dev/full");
+    {
+        MessageCapture messages;
+        bus.page->exportSettings();
+        EXPECT_TRUE(messages.contains("$ExportFailed$"));
+        EXPECT_FALSE(messages.contains("$ExportSuccess$"));
+    }
+
+    InfoFixture record(60, {{"SA_ControllerName", "PRK8836"}, {"SA_Softwareversion", "1.4"}});
+    FakeNivora::onCommand("Get_Setup", [](FakeNivora::Instance& in) {
+        in.setText("SA_SetupRecord", "MEASRATE 1000\r\nAVG 4");
+        return 0;
+    });
+    record.page->resume();
+    record.page->saveName = QStringLiteral("/dev/full");
+    MessageCapture messages;
+    record.page->exportSettings();
+    EXPECT_TRUE(messages.contains("$ExportFailed$"));
+    EXPECT_FALSE(messages.contains("$ExportSuccess$"));
 }
 
 TEST(InfoDialogTest, BusModeSwitchWritesTheModeByteAndGivesUpALostDevice)

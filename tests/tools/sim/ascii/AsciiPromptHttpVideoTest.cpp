@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 TEST(AsciiPromptHttpVideo, DigestMatchesTheKnownValues)
@@ -100,6 +102,31 @@ TEST(AsciiPromptHttpVideo, VideoPacketsFollowTheirPeriodWhileEnabled)
     net.entries["answer"]["OUTVIDEO_RS422"] = "VIDEO_RAW";
     NivoraSim::AppendStreamVideo(net, 0, serial);
     EXPECT_EQ(serial, NivoraSim::SerialVideoPacket(0, 512));
+}
+
+TEST(AsciiPromptHttpVideo, StreamedPixelsStayWithinTheSensorsRange)
+{
+    NivoraSim::AsciiScript script;
+    script.entries["video"]["every"] = "1";
+    script.entries["video"]["pixels"] = "2048";
+    script.entries["video"]["enable"] = "GETOUTINFO_RS422 01ABS";
+    script.entries["answer"]["GETOUTINFO_RS422"] = "01ABS";
+    std::string wide;
+    NivoraSim::StreamVideoPixels(script, 20, wide);
+    ASSERT_EQ(wide.size(), 4096u);
+    script.entries["video"]["max"] = "4095";
+    std::string out;
+    NivoraSim::StreamVideoPixels(script, 20, out);
+    ASSERT_EQ(out.size(), 4096u);
+    unsigned highest = 0;
+    unsigned wideHighest = 0;
+    for (size_t i = 0; i < out.size(); i += 2) {
+        highest = std::max(highest, unsigned(uint8_t(out[i])) | unsigned(uint8_t(out[i + 1])) << 8);
+        wideHighest = std::max(wideHighest, unsigned(uint8_t(wide[i])) | unsigned(uint8_t(wide[i + 1])) << 8);
+    }
+    EXPECT_GT(wideHighest, 4095u);
+    EXPECT_LE(highest, 4095u);
+    EXPECT_GT(highest, 3000u) << "the line still spans the range";
 }
 
 }  // namespace

@@ -259,8 +259,10 @@ TEST_F(OTRDataOnLinks, DataPacketsWithVideoOverTcp)
     ASSERT_EQ(ReadVideo(streamed), ERR_NOERROR) << Error();
     const std::vector<uint16_t> pixels = OtrdWords(OtrText(streamed, "SA_VideoAbs_Ch1"));
     ASSERT_EQ(pixels.size(), 2048u);
+    // The simulator's ramp within the detector's twelve bits.
     for (size_t j = 1; j < pixels.size(); ++j) {
-        ASSERT_EQ(uint16_t(pixels[j] - pixels[j - 1]), 3) << j;
+        ASSERT_LE(pixels[j], 4095) << j;
+        ASSERT_EQ((pixels[j] - pixels[j - 1]) & 0x0FFF, 3) << j;
     }
 
     // One packet: the video bytes, then the frame (counter, peak 1, peak 2).
