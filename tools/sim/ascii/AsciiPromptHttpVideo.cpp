@@ -241,11 +241,19 @@ uint16_t VideoPixelValue(uint64_t record, int pixel)
     return uint16_t((record * 257u + uint64_t(pixel) * 3u + 1u) & 0xFFFFu);
 }
 
-std::string SerialVideoPacket(uint64_t record, int pixels)
+unsigned VideoPixelMax(const AsciiScript& script)
+{
+    // A sensor's pixels stay within its detector's range ("video max 4095").
+    const std::string* text = script.Find("video", "max");
+    const unsigned long max = text ? std::strtoul(text->c_str(), nullptr, 10) : 0;
+    return max > 0 && max < 0xFFFFu ? unsigned(max) : 0xFFFFu;
+}
+
+std::string SerialVideoPacket(uint64_t record, int pixels, unsigned max)
 {
     std::string bytes;
     for (int j = 0; j < pixels; ++j) {
-        const uint16_t v = VideoPixelValue(record, j);
+        const uint16_t v = uint16_t(VideoPixelValue(record, j) % (max + 1u));
         bytes += char(v & 0xFF);
         bytes += char(v >> 8);
     }
@@ -294,7 +302,7 @@ void AppendStreamVideo(const AsciiScript& script, uint64_t frame, std::string& o
     }
     const std::string* pixelText = script.Find("video", "pixels");
     const long pixels = pixelText ? std::strtol(pixelText->c_str(), nullptr, 10) : 512;
-    out += SerialVideoPacket(frame / period, int(pixels > 0 && pixels <= 32768 ? pixels : 512));
+    out += SerialVideoPacket(frame / period, int(pixels > 0 && pixels <= 32768 ? pixels : 512), VideoPixelMax(script));
 }
 
 namespace {
@@ -337,9 +345,10 @@ void AppendStreamVariableVideo(const AsciiScript& script, uint64_t frame, std::s
     if (!VideoRecordDue(script, frame, "enable", record, pixels)) {
         return;
     }
+    const unsigned max = VideoPixelMax(script);
     std::vector<uint16_t> values;
     for (int j = 0; j < pixels; ++j) {
-        values.push_back(uint16_t(VideoPixelValue(record, j) & 0x3FFF));
+        values.push_back(uint16_t((VideoPixelValue(record, j) & 0x3FFF) % (max + 1u)));
     }
     out += VariableVideoBlock(values);
 }
@@ -352,14 +361,9 @@ void StreamVideoPixels(const AsciiScript& script, uint64_t frame, std::string& o
     if (!VideoRecordDue(script, frame, enable, record, pixels)) {
         return;
     }
-    // A sensor's pixels stay within its detector's range ("video max 4095").
-    const std::string* maxText = script.Find("video", "max");
-    const unsigned long max = maxText ? std::strtoul(maxText->c_str(), nullptr, 10) : 0;
+    const unsigned max = VideoPixelMax(script);
     for (int j = 0; j < pixels; ++j) {
-        uint16_t v = VideoPixelValue(record, j);
-        if (max > 0 && max < 0xFFFFu) {
-            v = uint16_t(v % (max + 1));
-        }
+        const uint16_t v = uint16_t(VideoPixelValue(record, j) % (max + 1u));
         out += char(v & 0xFF);
         out += char(v >> 8);
     }

@@ -72,9 +72,11 @@ private:
 // MD5 of bytes as 32 lower-case hex digits (the simulator's own).
 std::string SimMd5Hex(const std::string& bytes);
 
+// The largest pixel value of the model ("video max", else 65535).
+unsigned VideoPixelMax(const AsciiScript& script);
 // The serial video packet (AsciiDataFrames.h) of record n: pixel j
-// (16-bit little-endian) is VideoPixelValue(n, j).
-std::string SerialVideoPacket(uint64_t record, int pixels);
+// (16-bit little-endian) is VideoPixelValue(n, j), modulo max + 1.
+std::string SerialVideoPacket(uint64_t record, int pixels, unsigned max = 0xFFFFu);
 uint16_t VideoPixelValue(uint64_t record, int pixel);
 // Behind frame number frame of the serial stream: the video packet the
 // script's video directives ask for there, if any.

@@ -127,6 +127,13 @@ TEST(AsciiPromptHttpVideo, StreamedPixelsStayWithinTheSensorsRange)
     EXPECT_GT(wideHighest, 4095u);
     EXPECT_LE(highest, 4095u);
     EXPECT_GT(highest, 3000u) << "the line still spans the range";
+
+    // The serial line's packets as well.
+    std::string serial;
+    NivoraSim::AppendStreamVideo(script, 20, serial);
+    EXPECT_EQ(serial, NivoraSim::SerialVideoPacket(20, 2048, 4095));
+    const std::string packet = NivoraSim::SerialVideoPacket(20, 2048, 4095);
+    EXPECT_EQ(packet.substr(12, 4096), out);
 }
 
 }  // namespace

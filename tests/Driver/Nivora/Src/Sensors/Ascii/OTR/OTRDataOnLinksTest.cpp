@@ -138,7 +138,8 @@ TEST_F(OTRDataOnLinks, VideoBlocksBetweenRS422Frames)
     const std::vector<uint16_t> pixels = OtrdWords(OtrText(streamed, "SA_VideoAbs_Ch1"));
     ASSERT_EQ(pixels.size(), 512u);
     for (size_t j = 1; j < pixels.size(); ++j) {
-        ASSERT_EQ(uint16_t((pixels[j] - pixels[j - 1]) & 0x3FFF), 3) << j;
+        ASSERT_LE(pixels[j], 4095) << j;
+        ASSERT_EQ((pixels[j] - pixels[j - 1]) & 0x0FFF, 3) << j;
     }
 
     // A frame, a block and a frame: the second frame waits for the block.
