@@ -12,6 +12,8 @@ tests/fuzz/unreached.txt where one is given.
 A function reads input when it lies in a group's sources and its own name
 holds one of the reader verbs below; functions no harness links at all are
 not in any listing and count as unreached only through unreached.txt.
+One whose reason there says it "reads no input" (a layout constant, a
+request builder) leaves its group's count and is listed apart.
 """
 import os
 import re
@@ -95,9 +97,14 @@ def main():
                 return reason.split(":", 1)[-1].strip()
         return None
 
+    def no_input(name):
+        reason = reason_of(name)
+        return reason is not None and "reads no input" in reason
+
     total_ok = True
     for group, _ in GROUPS:
-        names = sorted(n for (g, n) in seen if g == group)
+        left_out = sorted(n for (g, n) in seen if g == group and not seen[(g, n)] and no_input(n))
+        names = sorted(n for (g, n) in seen if g == group and n not in left_out)
         listed = [
             n
             for n, r in reasons.items()
@@ -119,6 +126,8 @@ def main():
                 print("    unreached %s%s" % (n, ("  -- " + reason) if reason else ""))
         for n in sorted(listed):
             print("    unreached %s  -- %s" % (n, reasons[n].split(":", 1)[-1].strip()))
+        for n in left_out:
+            print("    not counted %s  -- %s" % (n, reason_of(n)))
     return 0 if total_ok else 1
 
 
