@@ -7,13 +7,14 @@ prints, per group of input readers, how many of its functions some harness
 reached, then the unreached ones with the reason from
 tests/fuzz/unreached.txt where one is given.
 
-    tools/fuzz-reach.py [LOG_DIR]      (default build-fuzz/fuzz-logs)
+    tools/fuzz-reach.py [--all] [LOG_DIR]   (default build-fuzz/fuzz-logs)
 
 A function reads input when it lies in a group's sources and its own name
 holds one of the reader verbs below; functions no harness links at all are
 not in any listing and count as unreached only through unreached.txt.
 One whose reason there says it "reads no input" (a layout constant, a
-request builder) leaves its group's count and is listed apart.
+request builder, a cache look-up) leaves its group's count; --all lists
+those too.
 """
 import os
 import re
@@ -53,7 +54,9 @@ def short_name(symbol):
 
 
 def main():
-    log_dir = sys.argv[1] if len(sys.argv) > 1 else "build-fuzz/fuzz-logs"
+    args = [a for a in sys.argv[1:] if a != "--all"]
+    list_all = len(args) < len(sys.argv) - 1
+    log_dir = args[0] if args else "build-fuzz/fuzz-logs"
     root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
     reasons = {}
     reasons_path = os.path.join(root, "tests", "fuzz", "unreached.txt")
@@ -103,7 +106,7 @@ def main():
 
     total_ok = True
     for group, _ in GROUPS:
-        left_out = sorted(n for (g, n) in seen if g == group and not seen[(g, n)] and no_input(n))
+        left_out = sorted(n for (g, n) in seen if g == group and no_input(n))
         names = sorted(n for (g, n) in seen if g == group and n not in left_out)
         listed = [
             n
@@ -115,8 +118,8 @@ def main():
         share = 100.0 * len(reached) / count if count else 0.0
         explained = sum(1 for n in names if not seen[(group, n)] and reason_of(n)) + len(listed)
         print(
-            "%-18s %4d of %4d reached (%5.1f %%), %d unreached with a reason"
-            % (group, len(reached), count, share, explained)
+            "%-18s %4d of %4d reached (%5.1f %%), %d unreached with a reason, %d not counted (read no input)"
+            % (group, len(reached), count, share, explained, len(left_out))
         )
         if share < 90.0:
             total_ok = False
@@ -126,7 +129,7 @@ def main():
                 print("    unreached %s%s" % (n, ("  -- " + reason) if reason else ""))
         for n in sorted(listed):
             print("    unreached %s  -- %s" % (n, reasons[n].split(":", 1)[-1].strip()))
-        for n in left_out:
+        for n in left_out if list_all else []:
             print("    not counted %s  -- %s" % (n, reason_of(n)))
     return 0 if total_ok else 1
 
