@@ -143,20 +143,18 @@ struct Cursor {
     }
 };
 
-// The simulators live for the whole run: starting one costs more than an input.
+// The controller lives for the whole run (its device tree costs more than an
+// input); the other devices are made for each input, so that no setting of
+// one reaches the next.
 struct Devices {
     NivoraSim::UsbControllerSim controller;
     bool controllerOk = false;
-    FakeFtdiBackend ftdi;
-    std::shared_ptr<UsbAdapterSim> adapter;
     Devices()
     {
         controllerOk = controller.LoadModel("PRX4964") && controller.Start();
         if (controllerOk) {
             ControllerPRX4964::SetUsbDeviceId(controller.VendorId(), controller.ProductId());
         }
-        ftdi.Install();
-        adapter = ftdi.AddAdapter("1001", 4);
     }
 };
 
@@ -353,7 +351,10 @@ public:
     UsbAdapterSession()
         : m_Commands(RowNames(CardCommands::kUSBAdapterQJ8669Rows, CardCommands::kUSBAdapterQJ8669RowCount))
     {
+        m_Ftdi.Install();
+        m_Adapter = m_Ftdi.AddAdapter("1001", 4);
     }
+    ~UsbAdapterSession() override { m_Ftdi.Uninstall(); }
     bool Open(int32_t handle, int channel) override
     {
         return OpenSensorQJ8669_USB(handle, 0, "1001", "", channel % 6 - 1) == 0;
@@ -362,17 +363,19 @@ public:
     void Send(const std::string& bytes) override
     {
         if (!bytes.empty()) {
-            Shared().adapter->QueueFrame(uint8_t(bytes[0]) % 5, std::vector<uint8>(bytes.begin() + 1, bytes.end()));
+            m_Adapter->QueueFrame(uint8_t(bytes[0]) % 5, std::vector<uint8>(bytes.begin() + 1, bytes.end()));
         }
     }
     void Change(uint8_t pick, const std::string& bytes) override
     {
         uint16 value = 0;
         std::memcpy(&value, bytes.data(), std::min(sizeof value, bytes.size()));
-        Shared().adapter->SetRegister(pick % 35, value);
+        m_Adapter->SetRegister(pick % 35, value);
     }
 
 private:
+    FakeFtdiBackend m_Ftdi;
+    std::shared_ptr<UsbAdapterSim> m_Adapter;
     std::vector<std::string> m_Commands;
 };
 
