@@ -5,7 +5,8 @@
 //   then records, each opened by its kind byte (low 2 bits), after the open:
 //     0 row value        a command (a reading one, or a row of the command
 //                        table), value in its SP_ parameters
-//     1 n bytes[n]       the next HTTP answer is these bytes, as they are
+//     1 n bytes[n]       the next HTTP answer is these bytes, as they are,
+//                        and the connection closes
 //     2 n bytes[n]       a WebSocket text message (a sample, say)
 //     3                  the values received so far are read
 #include "Core/ZKSensor.h"
@@ -134,6 +135,9 @@ void Command(ZKSensor& sensor, const char* name, uint8_t value)
     p.SetParameter("SP_Name", XJStringA("fuzz"), true);
     p.SetParameter("SP_ID", XJStringA("m-a"), true);
     p.SetParameter("SP_Password", XJStringA("pw"), true);
+    // Open_DataSocket names its protocol: the detection it runs otherwise
+    // waits its row's ten seconds for a broken raw answer.
+    p.SetParameter("IP_RemoteDataProtocol", int32_t(value & 1 ? 0 : 2), true);
     sensor.SensorCommand(p);
 }
 
@@ -149,9 +153,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     }
     Cursor in{data, size, 1};
-    // A broken raw answer costs the command's time-out, so an input has few;
-    // the open's answers are the simulator's own (its time-outs are the
-    // rows' seconds).
+    // An input has few raw answers; the open's answers are the simulator's own.
     int raw = 0;
     XJLogFileList logs;
     ZKSensor* created = ZKSensor::CreateSensor(53, &logs);
@@ -175,8 +177,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 }
             } else if (kind == 1) {
                 const std::string answer = in.Bytes();
+                // The connection closes behind it: a broken answer ends there
+                // instead of at a time-out (the driver's own exchanges wait
+                // their rows' seconds).
                 if (raw++ < 3) {
-                    loop.sim.QueueRawAnswer(answer);
+                    loop.sim.QueueRawAnswer(answer, true);
                 }
             } else if (kind == 2) {
                 loop.sim.SendWebSocketText(in.Bytes());
