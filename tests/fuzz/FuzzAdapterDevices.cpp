@@ -37,24 +37,13 @@
 
 namespace {
 
+// Not Set_ControllerReset: the controller's restart is waited for two
+// seconds, longer than an input may take.
 const char* const kControllerCommands[] = {
-    "Get_Version",
-    "Get_FirmwareVersion",
-    "Get_Settings",
-    "Get_BatteryCharge",
-    "Get_ValueMedian",
-    "Get_ValueActual",
-    "Get_SensorRange",
-    "Set_Zero",
-    "Set_Unit",
-    "Set_Direction",
-    "Set_OutputChannel",
-    "Dat_Out_On",
-    "Dat_Out_Off",
-    "Get_DrvSetting",
-    "Reset_Boot",
-    "Set_ControllerReset",
-    "Get_TransmittedDataInfo",
+    "Get_Version",     "Get_FirmwareVersion", "Get_Settings",      "Get_BatteryCharge",
+    "Get_ValueMedian", "Get_ValueActual",     "Get_SensorRange",   "Set_Zero",
+    "Set_Unit",        "Set_Direction",       "Set_OutputChannel", "Dat_Out_On",
+    "Dat_Out_Off",     "Get_DrvSetting",      "Reset_Boot",        "Get_TransmittedDataInfo",
 };
 const char* const kKeywords[] = {"GSVE", "GVER", "GSTA", "GACV", "GVAM", "GVAA", "GSMR",
                                  "SSZE", "SSUT", "SSDI", "SOCH", "SSRE", "SRES"};
