@@ -126,7 +126,7 @@ void TakeValues(ZKSensor& sensor)
 void Command(ZKSensor& sensor, const char* name, uint8_t value)
 {
     ParamExchange p{XJStringA(name)};
-    p.SetParameter("CP_SensorAnswerTimeout", 300.0, true);
+    p.SetParameter("CP_SensorAnswerTimeout", 100.0, true);
     const int32 v = int32(value % 8);
     for (const char* n : {"SP_Index", "SP_ProfileIndex", "SP_MatcherIndex", "SP_UserIndex", "SP_Output",
                           "SP_DetectionProfile", "SP_ActionIndex", "SP_TriggerIndex", "SP_DefaultsIndex"}) {
@@ -167,12 +167,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     open.SetParameter("IP_AutomaticMode", int32_t(data[0] & 1), true);
     open.SetParameter("CP_SensorAnswerTimeout", 300.0, true);
     if (sensor->Open(open) == 0) {
+        // A command whose answer is broken waits its time-out, a read of
+        // the values waits for the client's thread: few of them, with short
+        // time-outs, keep an input well inside a second.
         int commands = 0;
+        int takes = 0;
+        int messages = 0;
         while (in.More()) {
             const int kind = in.Byte() & 3;
             if (kind == 0) {
                 const uint8_t row = in.Byte(), value = in.Byte();
-                if (commands++ < 6) {
+                if (commands++ < 4) {
                     Command(*sensor, CommandName(row), value);
                 }
             } else if (kind == 1) {
@@ -184,8 +189,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                     loop.sim.QueueRawAnswer(answer, true);
                 }
             } else if (kind == 2) {
-                loop.sim.SendWebSocketText(in.Bytes());
-            } else {
+                const std::string text = in.Bytes();
+                if (messages++ < 8) {
+                    loop.sim.SendWebSocketText(text);
+                }
+            } else if (takes++ < 8) {
                 TakeValues(*sensor);
             }
         }
