@@ -7,13 +7,14 @@ prints, per group of input readers, how many of its functions some harness
 reached, then the unreached ones with the reason from
 tests/fuzz/unreached.txt where one is given.
 
-    tools/fuzz-reach.py [LOG_DIR]      (default build-fuzz/fuzz-logs)
+    tools/fuzz-reach.py [--all] [LOG_DIR]   (default build-fuzz/fuzz-logs)
 
 A function reads input when it lies in a group's sources and its own name
 holds one of the reader verbs below; functions no harness links at all are
-not in any listing and count as unreached only through unreached.txt. A
-reason that begins with "no input:" (a request builder, a layout constant)
-takes the function out of its group: it is listed apart, not counted.
+not in any listing and count as unreached only through unreached.txt.
+One whose reason there begins with "no input:" or says it "reads no input"
+(a layout constant, a request builder, a cache look-up) leaves its group's
+count, reached or not; --all lists those too.
 """
 import os
 import re
@@ -57,7 +58,9 @@ def short_name(symbol):
 
 
 def main():
-    log_dir = sys.argv[1] if len(sys.argv) > 1 else "build-fuzz/fuzz-logs"
+    args = [a for a in sys.argv[1:] if a != "--all"]
+    list_all = len(args) < len(sys.argv) - 1
+    log_dir = args[0] if args else "build-fuzz/fuzz-logs"
     root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
     reasons = {}
     reasons_path = os.path.join(root, "tests", "fuzz", "unreached.txt")
@@ -101,26 +104,25 @@ def main():
                 return reason.split(":", 1)[-1].strip()
         return None
 
-    def reads_no_input(reason):
-        return reason is not None and reason.startswith("no input:")
+    def no_input(name):
+        reason = reason_of(name)
+        return reason is not None and (reason.startswith("no input:") or "reads no input" in reason)
 
     total_ok = True
     for group, _ in GROUPS:
-        names = sorted(n for (g, n) in seen if g == group)
+        left_out = sorted(n for (g, n) in seen if g == group and no_input(n))
+        names = sorted(n for (g, n) in seen if g == group and n not in left_out)
         listed = [
             n
             for n, r in reasons.items()
             if r.startswith(group + ":") and not n.endswith("*") and not n.startswith("~") and (group, n) not in seen
         ]
-        left_out = sorted(n for n in names + listed if not seen.get((group, n)) and reads_no_input(reason_of(n)))
-        names = [n for n in names if n not in left_out]
-        listed = [n for n in listed if n not in left_out]
         reached = [n for n in names if seen[(group, n)]]
         count = len(names) + len(listed)
         share = 100.0 * len(reached) / count if count else 0.0
         explained = sum(1 for n in names if not seen[(group, n)] and reason_of(n)) + len(listed)
         print(
-            "%-18s %4d of %4d reached (%5.1f %%), %d unreached with a reason, %d left out"
+            "%-18s %4d of %4d reached (%5.1f %%), %d unreached with a reason, %d not counted (read no input)"
             % (group, len(reached), count, share, explained, len(left_out))
         )
         if share < 90.0:
@@ -131,8 +133,8 @@ def main():
                 print("    unreached %s%s" % (n, ("  -- " + reason) if reason else ""))
         for n in sorted(listed):
             print("    unreached %s  -- %s" % (n, reasons[n].split(":", 1)[-1].strip()))
-        for n in left_out:
-            print("    left out %s  -- %s" % (n, reason_of(n)[len("no input:") :].strip()))
+        for n in left_out if list_all else []:
+            print("    not counted %s  -- %s" % (n, reason_of(n)))
     return 0 if total_ok else 1
 
 

@@ -2,7 +2,9 @@
 // answering in the same process: the open reads the simulated sensor's
 // blocks, then one command runs and streamed telegrams are converted. The
 // input changes the sensor's blocks and its answers on the way:
-//   byte 0: block map (bits 0-1), sensor class (bit 2), logging (bit 3)
+//   byte 0: block map (bits 0-1), sensor class (bit 2), logging (bit 3),
+//           the blocks no map lists added (bit 4: diagnostic, user level,
+//           password, cable, control)
 //   byte 1: the command
 //   then records, each opened by its kind byte (low 3 bits):
 //     0 index page offset n bytes[n]   patch of a block image
@@ -11,9 +13,13 @@
 //     3 answer position value          answer byte xor value, checksum mended
 //     4 n bytes[n]                     bytes received on the line (a stream)
 //     5 answer                         that answer left out (the first such record)
+//     6 block position value           a streamed measure block (the sensor's
+//                                      block number block, byte xor value)
+//                                      received on the line, checksum kept
 // Answers are counted from 0 in the order the sensor sends its requests.
 #include "Core/ZKSensor.h"
 #include "FuzzLogSink.h"
+#include "Sensors/Bus/Blocks/Block.h"
 #include "Support/FakeHWInterface.h"
 #include "ZKbusBlockImages.h"
 #include "ZKbusSensorSim.h"
@@ -71,10 +77,22 @@ struct AnswerChange {
     uint8_t value;
 };
 
+// Bytes received on the line, or a measure block streamed in a telegram
+// built when it is received (the addresses are the last request's).
+struct Received {
+    std::string bytes;
+    bool measure;
+    uint8_t block;
+    uint8_t position;
+    uint8_t value;
+};
+
 struct Plan {
     std::map<size_t, std::vector<AnswerChange>> answers;
-    std::vector<std::string> received;
+    std::vector<Received> received;
     size_t count = 0;
+    uint8_t master = 0;
+    uint8_t own = 0;
 };
 
 Plan* g_Plan = nullptr;
@@ -102,6 +120,10 @@ std::string Respond(const std::string& sent)
         return std::string();
     }
     const std::vector<uint8_t> request(sent.begin(), sent.end());
+    if (sent.size() >= 6 && uint8_t(sent[0]) == 0x68) {
+        g_Plan->own = uint8_t(sent[4]);
+        g_Plan->master = uint8_t(sent[5] & 0x7F);
+    }
     const std::vector<uint8_t> bytes = g_Sim->Exchange(request);
     std::string answer(bytes.begin(), bytes.end());
     const size_t n = g_Plan->count++;
@@ -123,6 +145,45 @@ std::string Respond(const std::string& sent)
         }
     }
     return answer;
+}
+
+// A streamed measure block as the sensor sends it: SD2 with function code 08h.
+std::string StreamTelegram(const Received& r)
+{
+    const std::vector<uint8_t> block = g_Sim->MeasureBlock(r.block);
+    std::string t{char(0x68), char(block.size() + 3), char(block.size() + 3),
+                  char(0x68), char(g_Plan->master),   char(g_Plan->own),
+                  char(0x08)};
+    t.append(block.begin(), block.end());
+    if (!block.empty()) {
+        t[7 + r.position % block.size()] ^= char(r.value);
+    }
+    t.append(2, '\0');
+    MendChecksum(t);
+    t.back() = char(0x16);
+    return t;
+}
+
+// The blocks the simulator's maps name none of, added to the block list
+// (the last bytes of the identity block 10h: count, then the indices), each
+// an image of its fixed length with version 1.
+void AddUnlistedBlocks(std::map<std::pair<uint8_t, uint8_t>, std::vector<uint8_t>>& blocks)
+{
+    static const uint8_t kIndices[] = {0x13, 0x15, 0x16, 0x40, 0xB1};
+    std::vector<uint8_t>& list = blocks[{0x10, 1}];
+    for (size_t n = 0; n < list.size(); ++n) {
+        if (list[list.size() - 1 - n] == n) {
+            list[list.size() - 1 - n] = uint8_t(n + sizeof kIndices);
+            list.insert(list.end(), std::begin(kIndices), std::end(kIndices));
+            break;
+        }
+    }
+    for (uint8_t index : kIndices) {
+        std::unique_ptr<Block> block = Block::Create(index, 1);
+        std::vector<uint8_t> image(block ? std::max<size_t>(block->FixLength(1), 2) : 2, 0);
+        image[0] = 1;
+        blocks[{index, 1}] = image;
+    }
 }
 
 std::vector<img::MapBlock> Map(int which)
@@ -162,6 +223,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (const img::MapBlock& b : Map(data[0])) {
         blocks[{b.index, b.page}] = b.bytes;
     }
+    if (data[0] & 0x10) {
+        AddUnlistedBlocks(blocks);
+    }
     Plan plan;
     int leftOut = 0;
     size_t at = 2;
@@ -189,8 +253,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         } else if (kind == 4) {
             const uint8_t n = byte();
             const size_t take = std::min<size_t>(n, size - at);
-            plan.received.emplace_back(reinterpret_cast<const char*>(data + at), take);
+            plan.received.push_back({std::string(reinterpret_cast<const char*>(data + at), take), false, 0, 0, 0});
             at += take;
+        } else if (kind == 6) {
+            const uint8_t block = byte(), position = byte(), value = byte();
+            plan.received.push_back({std::string(), true, block, position, value});
         }
     }
     for (const auto& b : blocks) {
@@ -212,7 +279,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         p.SetParameter("CP_BaseLevelTimeout", 0.0, true);
         if (sensor->Open(p) == 0) {
             ParamExchange command{XJStringA(kCommands[data[1] % (sizeof kCommands / sizeof kCommands[0])])};
-            command.SetParameter("CP_SensorAnswerTimeout", 0.0, true);
+            // A command's time-out covers its requests: with none, a
+            // command of several requests would fail before the first.
+            command.SetParameter("CP_SensorAnswerTimeout", 200.0, true);
             const int32 value = int32_t(data[1] >> 5);
             command.SetParameter("SP_Samplerate", value, true);
             command.SetParameter("SP_AvrType", value, true);
@@ -223,10 +292,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             command.SetParameter("SP_Value", XJStringA("1"), true);
             command.SetParameter("SP_Password", XJStringA("pw"), true);
             sensor->SensorCommand(command);
-            if (auto* hw =
-                    dynamic_cast<FakeHWInterface*>(sensor->DataHWDev() ? sensor->DataHWDev() : sensor->CmdHWDev())) {
-                for (const std::string& block : plan.received) {
-                    hw->Inject(block);
+            if (dynamic_cast<FakeHWInterface*>(sensor->CmdHWDev())) {
+                HWSensorHooks& hooks = *sensor;
+                for (const Received& r : plan.received) {
+                    // As the serial driver's read thread hands them over.
+                    const std::string bytes = r.measure ? StreamTelegram(r) : r.bytes;
+                    ErrorMsg err;
+                    hooks.ExpectsMoreAnswerData(bytes.data(), bytes.size());
+                    hooks.DataReceived(bytes.data(), bytes.size(), 0.0, err);
                     int32 raw[256];
                     double scaled[256];
                     int32 read = 0;

@@ -415,6 +415,12 @@ void LPASensorSim::QueueRawAnswer(const std::string& bytes, bool closeAfter)
     m_Crafted.push_back(Answer{bytes, closeAfter});
 }
 
+void LPASensorSim::ClearRawAnswers()
+{
+    std::lock_guard<std::mutex> lock(m_Lock);
+    m_Crafted.clear();
+}
+
 std::string LPASensorSim::StartError() const
 {
     std::lock_guard<std::mutex> lock(m_Lock);

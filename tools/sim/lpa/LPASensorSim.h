@@ -63,6 +63,8 @@ public:
     // The next answer is these bytes, sent as they are (then the connection
     // stays, unless closeAfter).
     void QueueRawAnswer(const std::string& bytes, bool closeAfter = false);
+    // Drops the queued raw answers and the kept requests.
+    void ClearRawAnswers();
 
     // Binds bindAddress:port (inside the named network namespace when given).
     bool Start(const std::string& bindAddress, uint16_t port = 80, const std::string& netns = "");

@@ -191,7 +191,10 @@ bool ConfigParameter::ParseValue(const XJStringA& text)
             return false;
         }
         Value.assign(NoOfBytes, uint8(0));
-        std::memcpy(Value.data(), text.c_str(), size_t(text.GetLength()));
+        // A parameter of no bytes has no storage to copy to (nor anything to copy).
+        if (!text.IsEmpty()) {
+            std::memcpy(Value.data(), text.c_str(), size_t(text.GetLength()));
+        }
         return true;
     }
     if (Datatype > kBusBit) {

@@ -80,6 +80,12 @@ TEST(ZKbusConfigValues, CharValuesArePaddedWithZeros)
     ConfigParameter p = Record(10, 8);
     ASSERT_TRUE(p.ParseValue(XJStringA("ABC")));
     EXPECT_EQ((std::vector<uint8>{'A', 'B', 'C', 0, 0, 0, 0, 0}), p.Value);
+
+    // A description may announce no bytes: only the empty text fits.
+    ConfigParameter none = Record(10, 0);
+    EXPECT_TRUE(none.ParseValue(XJStringA("")));
+    EXPECT_TRUE(none.Value.empty());
+    EXPECT_FALSE(none.ParseValue(XJStringA("A")));
 }
 
 TEST(ZKbusConfigValues, DescriptionLineAndLimits)
