@@ -9,11 +9,16 @@
 //   script lines for the device, ended by an empty line; a line beginning
 //   with "+" takes effect after the open), else opened once and kept
 //   byte 2 bit 7: logging on; bits 0-4: frames of the model's stream first;
-//   bit 5: time stamps of the sensor's own clock (automatic) for the read
+//   bit 5: time stamps of the sensor's own clock (automatic) for the read,
+//   and an open afresh runs the driver's automatic set-up, which reads the
+//   sensor's settings and outputs (without them no clock is known)
 //   the rest: bytes behind those frames, which TransferData reads; with
 //   byte 2 bit 6 instead a command (its parameter text, or only its name, up
 //   to the first LF) and the answer to it (nothing after the LF: the
-//   script's answer), sent without waiting
+//   script's answer), sent without waiting; with bits 6 and 5 the script
+//   answers and the bytes after the LF are on the data link before the
+//   command (a video block, an HTTP page's packets), on a link shared with
+//   the commands once more behind the answer
 #include "AsciiSensorSim.h"
 #include "Base/ErrorMsg.h"
 #include "Core/SensorTypeTable.h"
@@ -51,6 +56,10 @@ bool g_Greet = false;
 // The answer the input gives in place of the device's, once.
 std::string g_Answer;
 bool g_AnswerPending = false;
+// Bytes the device sends behind its next answer on a link shared with the
+// commands.
+std::string g_Behind;
+bool g_BehindPending = false;
 
 bool FileExists(const std::string& path)
 {
@@ -76,6 +85,10 @@ std::string Respond(const std::string& sent)
         g_Device->ascii->AnswerLine(sent, answer);
     } else if (g_Device && g_Device->prx) {
         answer = g_Device->prx->AnswerBytes(sent);
+    }
+    if (g_BehindPending) {
+        g_BehindPending = false;
+        answer += g_Behind;
     }
     return answer;
 }
@@ -180,7 +193,8 @@ void ApplyDirectives(Device& device, const std::string& directives, bool afterOp
 }
 
 // The open of a pair on its device; null when it fails (the sensor deleted).
-ZKSensor* OpenPair(const Pair& pair, Device& device, XJLogFileList& logs, const std::string& directives = {})
+ZKSensor* OpenPair(const Pair& pair, Device& device, XJLogFileList& logs, const std::string& directives = {},
+                   bool setup = false)
 {
     const char* interfaceName = ZKSensor::InterfaceNameFromIndex(pair.interfaceIndex);
     const bool network = interfaceName && std::strcmp(interfaceName, "TCP/IP") == 0;
@@ -198,7 +212,7 @@ ZKSensor* OpenPair(const Pair& pair, Device& device, XJLogFileList& logs, const 
     p.SetParameter("IP_RemoteAddr", XJStringA("127.0.0.1"), true);
     p.SetParameter("IP_PortDetection", int32_t(0), true);
     p.SetParameter("IP_ChannelNumber", int32_t(1), true);
-    p.SetParameter("IP_AutomaticMode", int32_t(0), true);
+    p.SetParameter("IP_AutomaticMode", int32_t(setup ? AUTO_SETUP_NIVORA : 0), true);
     p.SetParameter("CP_CheckMatchingSensor", int32_t(0), true);
     p.SetParameter("CP_BaseLevelTimeout", 0.0, true);
     if (!simulated) {
@@ -239,24 +253,37 @@ void Exercise(ZKSensor& sensor, Device& device, uint8_t flags, const std::string
                 command = ParamExchange{XJStringA(line.c_str())};
             }
             command.SetParameter("CP_SensorAnswerTimeout", 0.0, true);
-            g_Answer = rest.substr(lf + 1);
-            g_AnswerPending = !g_Answer.empty();
+            if (flags & 0x20) {
+                const std::string behind = rest.substr(lf + 1);
+                if (auto* data = dynamic_cast<FakeHWInterface*>(sensor.DataHWDev())) {
+                    data->Inject(behind);
+                }
+                g_Behind = behind;
+                g_BehindPending = sensor.DataHWDev() == sensor.CmdHWDev();
+            } else {
+                g_Answer = rest.substr(lf + 1);
+                g_AnswerPending = !g_Answer.empty();
+            }
             sensor.SensorCommand(command);
             g_AnswerPending = false;
+            g_BehindPending = false;
         }
     } else if (auto* stream =
                    dynamic_cast<FakeHWInterface*>(sensor.DataHWDev() ? sensor.DataHWDev() : sensor.CmdHWDev())) {
         const int frames = flags & 0x1F;
-        // The sensor's own time stamps where its outputs carry them.
-        const bool ownClock = (flags & 0x20) != 0;
-        if (ownClock) {
-            ReferenceTimestamp(sensor, 1);
-        }
         std::string bytes;
         if (device.ascii) {
             bytes = device.ascii->StreamBytes(0, frames);
         } else if (device.prx) {
             bytes = device.prx->StreamFrames(frames);
+        }
+        // The sensor's own time stamps where its outputs carry them; a
+        // sensor that learns its outputs from the packet headers knows
+        // them only once a packet came (the clock's choice clears it).
+        const bool ownClock = (flags & 0x20) != 0;
+        if (ownClock) {
+            stream->Inject(bytes);
+            ReferenceTimestamp(sensor, 1);
         }
         stream->Inject(bytes + rest);
         int32 raw[512];
@@ -311,7 +338,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const size_t blank = rest.find("\n\n");
         const std::string directives = blank == std::string::npos ? std::string() : rest.substr(0, blank);
         const std::string after = blank == std::string::npos ? rest : rest.substr(blank + 2);
-        if (ZKSensor* sensor = OpenPair(g_Pairs[index], device, logs, directives)) {
+        const bool setup = (data[2] & 0x20) != 0;
+        if (ZKSensor* sensor = OpenPair(g_Pairs[index], device, logs, directives, setup)) {
             ApplyDirectives(device, directives, true);
             Exercise(*sensor, device, data[2], after);
             CloseAndDeleteSensor(sensor);
