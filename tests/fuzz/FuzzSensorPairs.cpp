@@ -16,9 +16,10 @@
 //   byte 2 bit 6 instead a command (its parameter text, or only its name, up
 //   to the first LF) and the answer to it (nothing after the LF: the
 //   script's answer), sent without waiting; with bits 6 and 5 the script
-//   answers and the bytes after the LF are on the data link before the
-//   command (a video block, an HTTP page's packets), on a link shared with
-//   the commands once more behind the answer
+//   answers and the model's stream (frames as above) and the bytes after
+//   the LF are on the data link before the command (video packets, an HTTP
+//   page's packets), on a link shared with the commands once more behind
+//   the answer
 #include "AsciiSensorSim.h"
 #include "Base/ErrorMsg.h"
 #include "Core/SensorTypeTable.h"
@@ -254,7 +255,11 @@ void Exercise(ZKSensor& sensor, Device& device, uint8_t flags, const std::string
             }
             command.SetParameter("CP_SensorAnswerTimeout", 0.0, true);
             if (flags & 0x20) {
-                const std::string behind = rest.substr(lf + 1);
+                std::string behind = rest.substr(lf + 1);
+                // The model's stream first, where its video packets go.
+                if (device.ascii) {
+                    behind.insert(0, device.ascii->StreamBytes(0, flags & 0x1F));
+                }
                 if (auto* data = dynamic_cast<FakeHWInterface*>(sensor.DataHWDev())) {
                     data->Inject(behind);
                 }
