@@ -398,6 +398,14 @@ void AsciiSensorSim::StreamLoop()
     size_t frameBytes = 0;
     while (m_StreamRun.load()) {
         m_StreamPasses.fetch_add(1);
+        // An idle stream asks the dialect for nothing: its rate costs a
+        // script look-up every pass, and a simulator beside a measured run
+        // must not take that run's cores.
+        if (!m_Streaming.load()) {
+            lastRate = -1.0;
+            pause(2);
+            continue;
+        }
         double rate = 0.0;
         {
             std::lock_guard<std::mutex> lock(m_Lock);

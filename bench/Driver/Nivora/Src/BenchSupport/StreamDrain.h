@@ -241,11 +241,13 @@ bool RunPair(benchmark::State& state, uint64_t wanted, Start&& start, Driver&& r
         state.SkipWithError("no simulator");
         return false;
     }
+    // Both children live through both runs, so that each side shares its
+    // cores with the same idle simulator.
     std::string error;
     driver = runDriver(driverSim, error);
-    driverSim.Stop();
     std::string plainError;
     plain = runPlain(plainSim, plainError);
+    driverSim.Stop();
     plainSim.Stop();
     state.SetIterationTime(driver.framesPerSecond > 0.0 ? double(driver.frames) / driver.framesPerSecond : 1.0);
     if (!error.empty() || !plainError.empty()) {

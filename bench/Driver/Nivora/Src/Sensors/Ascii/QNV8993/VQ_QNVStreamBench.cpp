@@ -198,12 +198,17 @@ void BM_QNV8954AllOutputs(benchmark::State& state)
         state.counters["driver_cpu_ms_per_million_values"] = cpuPerMillion;
         state.counters["reader_cpu_ms_per_million_values"] = readerMs * perMillion;
         state.counters["caller_cpu_ms_per_million_values"] = g_QnvCallerMs * perMillion;
+        // The drain's CPU beside the caller's: the caller converts alone, so
+        // its CPU bounds the driver's pace however little it waits.
+        const double plainValues = double(plain.frames) * kQnvValues;
+        const double drainPerMillion = plainValues > 0.0 ? plain.cpuMs * 1e6 / plainValues : 0.0;
+        state.counters["drain_cpu_ms_per_million_values"] = drainPerMillion;
         std::fprintf(stderr,
                      "driver %.0f frames/s (%llu frames, %.1f ms CPU per million values: reader %.1f, caller %.1f), "
-                     "plain recv %.0f frames/s (%llu)\n",
+                     "plain recv %.0f frames/s (%llu, %.1f ms CPU per million values)\n",
                      driver.framesPerSecond, static_cast<unsigned long long>(driver.frames), cpuPerMillion,
                      readerMs * perMillion, g_QnvCallerMs * perMillion, plain.framesPerSecond,
-                     static_cast<unsigned long long>(plain.frames));
+                     static_cast<unsigned long long>(plain.frames), drainPerMillion);
         if (BenchMeasure::FailOnLoss(state, driver.Lost(kQnvFrames), "frames")) {
             return;
         }
