@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,12 @@ struct ListCase {
     ERR_CODE error;
     std::vector<std::string> entries;
 };
+
+// The case's name, not its bytes (which hold addresses), names the test.
+void PrintTo(const ListCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 // Lines of all three models; each model reads its own and passes over the rest.
 const char* const kAllLines4454 = "reset parameter\r\n"
