@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -93,7 +94,13 @@ struct Loopback {
 
 Loopback& Shared()
 {
-    static Loopback* loopback = new Loopback;
+    static Loopback* loopback = [] {
+        auto* made = new Loopback;
+        // Its threads are joined before the process ends, the last
+        // connection's worker too.
+        std::atexit([] { Shared().sim.Stop(); });
+        return made;
+    }();
     return *loopback;
 }
 

@@ -506,8 +506,8 @@ void LPASensorSim::Stop()
             shutdown(fd, SHUT_RDWR);
         }
     }
-    for (std::thread& t : m_Workers) {
-        t.join();
+    for (Worker& w : m_Workers) {
+        w.thread.join();
     }
     m_Workers.clear();
     std::lock_guard<std::mutex> lock(m_Lock);
@@ -527,9 +527,22 @@ void LPASensorSim::AcceptLoop(int listenFd)
         if (fd < 0) {
             continue;
         }
+        for (auto it = m_Workers.begin(); it != m_Workers.end();) {
+            if (it->done->load()) {
+                it->thread.join();
+                it = m_Workers.erase(it);
+            } else {
+                ++it;
+            }
+        }
         std::lock_guard<std::mutex> lock(m_Lock);
         m_Connections.push_back(fd);
-        m_Workers.emplace_back([this, fd] { ServeConnection(fd); });
+        auto done = std::make_shared<std::atomic<bool>>(false);
+        m_Workers.push_back({std::thread([this, fd, done] {
+                                 ServeConnection(fd);
+                                 done->store(true);
+                             }),
+                             done});
     }
 }
 

@@ -39,6 +39,7 @@
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -151,7 +152,13 @@ private:
     std::atomic<int> m_WebSocketCount{0};
     int m_ListenFd = -1;
     std::thread m_AcceptThread;
-    std::vector<std::thread> m_Workers;
+    // One per connection; a worker whose connection ended is joined at the
+    // next accept, so a long run keeps no finished threads.
+    struct Worker {
+        std::thread thread;
+        std::shared_ptr<std::atomic<bool>> done;
+    };
+    std::vector<Worker> m_Workers;
 
     std::vector<std::string> m_Samples;
     std::vector<std::vector<uint32_t>> m_Frames;
