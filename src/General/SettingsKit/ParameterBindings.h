@@ -1,0 +1,106 @@
+// A settings page's table of controls and the parameters they show: one row
+// per control with its parameter, how its value is written as text and
+// shown again (the codec), whether it is read, written or both, and the
+// parameters that a write of it may change (its dependents).
+//
+// Showing a value never writes it: values are put into the controls with
+// their signals blocked, and only commit() - a user's edit - writes.
+//
+// GUI thread only.
+#pragma once
+
+#include "General/SettingsKit/ParameterExchange.h"
+
+#include <QPointer>
+#include <QString>
+#include <QVector>
+#include <QWidget>
+
+#include <functional>
+
+namespace SettingsKit {
+
+struct ParameterCodec {
+    // The control's value as sent; a null string sends nothing.
+    std::function<QString(const QWidget*)> valueOf;
+    // Puts a read value into the control; false when it does not fit (the
+    // control keeps what it showed).
+    std::function<bool(QWidget*, const QString&)> show;
+};
+
+namespace Codecs {
+// A check box or radio button: "1" checked, "0" not.
+ParameterCodec checked();
+// A combo box's index; with values, index i sends values[i] and a read
+// value selects the index that holds it.
+ParameterCodec comboIndex();
+ParameterCodec comboIndex(const QVector<int>& values);
+// A combo box's item data (as text), selected by the value read.
+ParameterCodec comboData();
+// A spin box's integer.
+ParameterCodec spinBox();
+// A double spin box's value as C-locale text of up to 15 significant
+// digits (no trailing zeros); a read value is parsed in the C locale.
+ParameterCodec doubleSpinBox();
+// A line edit's text, shown as read.
+ParameterCodec lineEdit();
+// A label (read only): shows the text.
+ParameterCodec label();
+}  // namespace Codecs
+
+enum class Direction { Read = 1, Write = 2, ReadWrite = 3 };
+
+struct ParameterRow {
+    QPointer<QWidget> widget;
+    ParameterKey key;
+    ParameterCodec codec;
+    Direction direction = Direction::ReadWrite;
+    // Read back and shown after a write of this row, before the row itself.
+    QVector<ParameterKey> dependents;
+};
+
+class ParameterBindings {
+public:
+    explicit ParameterBindings(ParameterExchange exchange);
+
+    ParameterExchange& exchange() { return m_exchange; }
+    const ParameterExchange& exchange() const { return m_exchange; }
+
+    void add(ParameterRow row);
+    void add(QWidget* widget, const ParameterKey& key, const ParameterCodec& codec,
+             Direction direction = Direction::ReadWrite, const QVector<ParameterKey>& dependents = {});
+    void clear() { m_rows.clear(); }
+    const QVector<ParameterRow>& rows() const { return m_rows; }
+
+    // The first row of the control or of the parameter; null without one.
+    const ParameterRow* rowOfWidget(const QWidget* widget) const;
+    const ParameterRow* rowOfKey(const ParameterKey& key) const;
+
+    // Shows a value read elsewhere (a description, a bulk read) in every
+    // readable row of the parameter, then calls onShown; false when no row
+    // took it.
+    bool show(const ParameterKey& key, const QString& value);
+    // Reads the parameter from the sensor and shows it; the read's result.
+    int refresh(const ParameterKey& key);
+    // Reads every readable parameter once, in the order of the rows; the
+    // first failed read's result, 0 when all succeeded.
+    int refreshAll();
+    // A user's edit of the control: writes its row's value, then reads back
+    // the dependents and the row itself - also after a refusal, so the
+    // control shows what the sensor kept. The write's result; 1 when the
+    // control has no writable row or its codec sent nothing.
+    int commit(const QWidget* widget);
+
+    // After a value was shown: the page's own rules (enabling, labels).
+    std::function<void(const ParameterKey& key, const QString& value)> onShown;
+    // After a write, before the read-back: a page whose write changes more
+    // than its dependents (a unit, a preset) may take over and return true,
+    // and the kit reads nothing back.
+    std::function<bool(const ParameterKey& key, int result)> afterWrite;
+
+private:
+    ParameterExchange m_exchange;
+    QVector<ParameterRow> m_rows;
+};
+
+}  // namespace SettingsKit

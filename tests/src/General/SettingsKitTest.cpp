@@ -1,0 +1,273 @@
+// The settings kit over a sensor that keeps its parameters and may refuse a
+// value: what a commit writes, what it reads back and in which order, what a
+// read value does to a control, and the write's log line.
+#include "General/SettingsKit/ParameterBindings.h"
+#include "Support/ProgramTestSupport.h"
+
+#include <NivoraQt/SensorInstance.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QLineEdit>
+#include <QLoggingCategory>
+#include <QSignalSpy>
+#include <QSpinBox>
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+using namespace SettingsKit;
+
+namespace {
+
+// Parameters by key text; values in refused are answered -13 and not kept,
+// a write of a key in coupled also sets the coupled key.
+class ParameterSensor : public NivoraQt::SensorInstance {
+public:
+    std::map<QString, QString> values;
+    QStringList refused;
+    std::map<QString, std::pair<QString, QString>> coupled;
+    QStringList calls;
+
+    static QString keyOf(const QVariantMap& parameters)
+    {
+        if (parameters.contains(QStringLiteral("SP_ParameterID")))
+            return QStringLiteral("id:") + parameters.value(QStringLiteral("SP_ParameterID")).toString();
+        return QStringLiteral("name:") + parameters.value(QStringLiteral("SP_ParameterName")).toString();
+    }
+
+    NivoraQt::ErrorCode sendCommandSetParameters(const QString& command, const QVariantMap& parameters,
+                                                 QString* errorText) override
+    {
+        const QString key = keyOf(parameters);
+        const QString value = parameters.value(QStringLiteral("SP_Value")).toString();
+        calls << command + QLatin1Char(' ') + key + QLatin1Char('=') + value;
+        if (refused.contains(value)) {
+            if (errorText)
+                *errorText = QStringLiteral("value refused");
+            return -13;
+        }
+        values[key] = value;
+        const auto link = coupled.find(key);
+        if (link != coupled.end())
+            values[link->second.first] = link->second.second;
+        return 0;
+    }
+
+    NivoraQt::ErrorCode sendCommandWithParameters(const QString& command, const QVariantMap& parameters,
+                                                  const QVariantMap& answers, QString*, int) override
+    {
+        const QString key = keyOf(parameters);
+        calls << command + QLatin1Char(' ') + key +
+                     (parameters.value(QStringLiteral("CP_UseCachedParameter")).toInt() == 0
+                          ? QString()
+                          : QStringLiteral(" cached"));
+        const auto found = values.find(key);
+        if (found == values.end())
+            return -13;
+        *answers.value(QStringLiteral("SA_Value")).value<QString*>() = found->second;
+        return 0;
+    }
+};
+
+struct Page {
+    ParameterSensor sensor;
+    ParameterBindings bindings{ParameterExchange([this]() { return &sensor; })};
+};
+
+}  // namespace
+
+TEST(SettingsKit, ACommitWritesTheControlsValueAndShowsWhatTheSensorKept)
+{
+    struct Case {
+        const char* name;
+        std::function<QWidget*()> make;
+        ParameterCodec codec;
+        std::function<void(QWidget*)> edit;
+        QString refuse;
+        QString sent;
+        // The control's value after the read-back, as its codec writes it.
+        QString shown;
+    };
+    const Case cases[] = {
+        {"check box",
+         [] { return new QCheckBox; },
+         Codecs::checked(),
+         [](QWidget* w) { static_cast<QCheckBox*>(w)->setChecked(true); },
+         {},
+         "1",
+         "1"},
+        {"mapped combo",
+         [] {
+             auto* combo = new QComboBox;
+             combo->addItems({"a", "b", "c"});
+             return combo;
+         },
+         Codecs::comboIndex({4, 7, 9}),
+         [](QWidget* w) { static_cast<QComboBox*>(w)->setCurrentIndex(1); },
+         {},
+         "7",
+         "7"},
+        {"spin box",
+         [] {
+             auto* box = new QSpinBox;
+             box->setRange(0, 1000);
+             return box;
+         },
+         Codecs::spinBox(),
+         [](QWidget* w) { static_cast<QSpinBox*>(w)->setValue(250); },
+         {},
+         "250",
+         "250"},
+        {"double spin box in the C locale",
+         [] {
+             auto* box = new QDoubleSpinBox;
+             box->setDecimals(3);
+             box->setRange(-10, 10);
+             return box;
+         },
+         Codecs::doubleSpinBox(),
+         [](QWidget* w) { static_cast<QDoubleSpinBox*>(w)->setValue(-2.125); },
+         {},
+         "-2.125",
+         "-2.125"},
+        {"refused value comes back as the sensor's",
+         [] {
+             auto* box = new QSpinBox;
+             box->setRange(0, 1000);
+             return box;
+         },
+         Codecs::spinBox(), [](QWidget* w) { static_cast<QSpinBox*>(w)->setValue(999); }, "999", "999", "5"},
+        {"line edit",
+         [] { return new QLineEdit; },
+         Codecs::lineEdit(),
+         [](QWidget* w) { static_cast<QLineEdit*>(w)->setText("tag 1"); },
+         {},
+         "tag 1",
+         "tag 1"},
+    };
+    const QLocale previous;
+    QLocale::setDefault(QLocale(QLocale::German));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Page page;
+        page.sensor.values["id:50010"] = c.codec.valueOf ? QStringLiteral("5") : QString();
+        if (!c.refuse.isEmpty())
+            page.sensor.refused << c.refuse;
+        std::unique_ptr<QWidget> widget(c.make());
+        page.bindings.add(widget.get(), ParameterKey::byId(50010), c.codec);
+        c.edit(widget.get());
+        EXPECT_EQ(page.bindings.commit(widget.get()), c.refuse.isEmpty() ? 0 : -13);
+        ASSERT_EQ(page.sensor.calls.size(), 2);
+        EXPECT_EQ(page.sensor.calls[0], QStringLiteral("Set_ConfigParameter id:50010=") + c.sent);
+        EXPECT_EQ(page.sensor.calls[1], QStringLiteral("Get_ConfigParameter id:50010"));
+        EXPECT_EQ(c.codec.valueOf(widget.get()), c.shown);
+    }
+    QLocale::setDefault(previous);
+}
+
+TEST(SettingsKit, DependentsAreReadBackBeforeTheRowAndShownWithoutSignals)
+{
+    Page page;
+    page.sensor.values = {{"name:Unit", "0"}, {"name:Limit", "10"}, {"name:Offset", "1"}};
+    page.sensor.coupled["name:Unit"] = {"name:Limit", "50"};
+    QComboBox unit;
+    unit.addItems({"mm", "inch"});
+    QSpinBox limit;
+    limit.setRange(0, 100);
+    QSpinBox offset;
+    page.bindings.add(&unit, ParameterKey::byName("Unit"), Codecs::comboIndex(), Direction::ReadWrite,
+                      {ParameterKey::byName("Limit")});
+    page.bindings.add(&limit, ParameterKey::byName("Limit"), Codecs::spinBox());
+    page.bindings.add(&offset, ParameterKey::byName("Offset"), Codecs::spinBox(), Direction::Write);
+    QStringList shown;
+    page.bindings.onShown = [&](const ParameterKey& key, const QString& value) { shown << key.text() + "=" + value; };
+    QSignalSpy limitChanged(&limit, QOverload<int>::of(&QSpinBox::valueChanged));
+
+    EXPECT_EQ(page.bindings.refreshAll(), 0);
+    // A write-only row is never read.
+    EXPECT_EQ(page.sensor.calls, QStringList({"Get_ConfigParameter name:Unit", "Get_ConfigParameter name:Limit"}));
+    EXPECT_EQ(limit.value(), 10);
+
+    page.sensor.calls.clear();
+    unit.setCurrentIndex(1);
+    EXPECT_EQ(page.bindings.commit(&unit), 0);
+    EXPECT_EQ(page.sensor.calls, QStringList({"Set_ConfigParameter name:Unit=1", "Get_ConfigParameter name:Limit",
+                                              "Get_ConfigParameter name:Unit"}));
+    EXPECT_EQ(limit.value(), 50);
+    EXPECT_EQ(limitChanged.count(), 0) << "showing a value must not look like a user's edit";
+    EXPECT_EQ(shown, QStringList({"Unit=0", "Limit=10", "Limit=50", "Unit=1"}));
+
+    // A write-only row writes and reads nothing back.
+    page.sensor.calls.clear();
+    offset.setValue(3);
+    EXPECT_EQ(page.bindings.commit(&offset), 0);
+    EXPECT_EQ(page.sensor.calls, QStringList({"Set_ConfigParameter name:Offset=3"}));
+}
+
+TEST(SettingsKit, ValuesThatDoNotFitAndControlsWithoutRowsChangeNothing)
+{
+    Page page;
+    QComboBox combo;
+    combo.addItems({"a", "b"});
+    combo.setCurrentIndex(1);
+    QSpinBox box;
+    box.setValue(4);
+    QSpinBox unbound;
+    page.bindings.add(&combo, ParameterKey::byId(1), Codecs::comboIndex({3, 8}));
+    page.bindings.add(&box, ParameterKey::byId(2), Codecs::spinBox());
+    page.bindings.add(nullptr, ParameterKey::byId(3), Codecs::spinBox());
+
+    EXPECT_FALSE(page.bindings.show(ParameterKey::byId(1), "5"));
+    EXPECT_FALSE(page.bindings.show(ParameterKey::byId(2), "four"));
+    EXPECT_FALSE(page.bindings.show(ParameterKey::byId(3), "1"));
+    EXPECT_FALSE(page.bindings.show(ParameterKey::byId(9), "1"));
+    EXPECT_EQ(combo.currentIndex(), 1);
+    EXPECT_EQ(box.value(), 4);
+    EXPECT_TRUE(page.bindings.show(ParameterKey::byId(1), " 3"));
+    EXPECT_EQ(combo.currentIndex(), 0);
+
+    EXPECT_EQ(page.bindings.commit(&unbound), 1);
+    EXPECT_EQ(page.bindings.commit(nullptr), 1);
+    EXPECT_TRUE(page.sensor.calls.isEmpty());
+    // A failed read leaves the control as it was.
+    EXPECT_EQ(page.bindings.refresh(ParameterKey::byId(2)), -13);
+    EXPECT_EQ(box.value(), 4);
+}
+
+TEST(SettingsKit, AWriteLogsOneLineAndNothingWithoutASensor)
+{
+    QLoggingCategory::setFilterRules(QStringLiteral("Sorvex.Configuration.info=true"));
+    ParameterSensor sensor;
+    sensor.refused << "9";
+    bool open = true;
+    ParameterExchange exchange([&]() { return open ? &sensor : nullptr; });
+    MessageCapture capture;
+    EXPECT_EQ(exchange.write(ParameterKey::byId(50056), "1"), 0);
+    EXPECT_EQ(exchange.write(ParameterKey::byName("Filter"), "9", 9), -13);
+    open = false;
+    QString value = "kept";
+    EXPECT_EQ(exchange.write(ParameterKey::byId(50056), "2"), -1);
+    EXPECT_EQ(exchange.read(ParameterKey::byId(50056), &value), -1);
+    EXPECT_EQ(value, "kept");
+    EXPECT_EQ(capture.messages(),
+              QStringList({"Sorvex.Configuration: sendCommand(Set_ConfigParameter, SP_ParameterName= \"50056\" , "
+                           "SP_Value= \"1\" )-> 0",
+                           "Sorvex.Configuration: sendCommand(Set_ConfigParameter, SP_ParameterName= \"Filter\" , "
+                           "SP_Value= 9 )-> -13"}));
+
+    // A page with a line of its own gets the key, the value it lets show,
+    // the result and the driver's reason.
+    open = true;
+    QStringList lines;
+    ParameterExchange own(
+        [&]() { return &sensor; }, ParameterExchange::lcDefault(),
+        [&](const ParameterKey& key, const QVariant& logged, int result, const QString& error) {
+            lines << QStringLiteral("%1 %2 %3 %4").arg(key.text(), logged.toString()).arg(result).arg(error);
+        });
+    own.write(ParameterKey::byId(7), "9", QStringLiteral("***"));
+    EXPECT_EQ(lines, QStringList({"7 *** -13 value refused"}));
+    QLoggingCategory::setFilterRules(QString());
+}
