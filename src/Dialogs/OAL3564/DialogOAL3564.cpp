@@ -104,7 +104,9 @@ QString rangeTip(const QString& name, double minimum, double maximum)
 }  // namespace
 
 DialogOAL3564::DialogOAL3564(ManagedSensorInstance* sensor, SharedWidgetManager* widgetManager, QWidget* parent)
-    : SorvexPluginWidget(widgetManager, parent), m_sensor(sensor)
+    : SorvexPluginWidget(widgetManager, parent),
+      m_sensor(sensor),
+      m_parameters(SettingsKit::ParameterExchange([this]() { return this->sensor(); }))
 {
     const QString controller =
         m_sensor ? m_sensor->sensorInfo().value(QStringLiteral("SA_ControllerName")).toString() : QString();
@@ -136,6 +138,7 @@ DialogOAL3564::DialogOAL3564(ManagedSensorInstance* sensor, SharedWidgetManager*
     // The reset is reached through the information page only.
     ui->groupWerkseinstellungen->hide();
     setupWidgetHelp();
+    buildParameterRows();
     for (QWidget* w :
          std::initializer_list<QWidget*>{ui->groupFilterConfig, ui->ausgangFilterLabel, ui->ausgangFilterCombo})
         w->setVisible(m_isDynamicVariant);
@@ -180,6 +183,50 @@ void DialogOAL3564::connectControls()
     connect(ui->takeAsGrundwinkel, &QPushButton::pressed, this, [this]() { OnPushButton(ui->takeAsGrundwinkel); });
     connect(ui->werkseinstellungenButton, &QPushButton::pressed, this,
             [this]() { OnPushButton(ui->werkseinstellungenButton); });
+}
+
+void DialogOAL3564::buildParameterRows()
+{
+    using namespace SettingsKit;
+    // Values are shown by SetDialogParamValue, with their limits.
+    ParameterCodec number;
+    number.valueOf = [](const QWidget* widget) {
+        const auto* box = qobject_cast<const QDoubleSpinBox*>(widget);
+        return box ? general(box->value()) : QString();
+    };
+    // The end angle is sent as the width from the start.
+    ParameterCodec range;
+    range.valueOf = [this](const QWidget*) {
+        return general(std::fabs(ui->messbereichSpin->value() - ui->offsetSpin->value()));
+    };
+    // Delays are shown in milliseconds and sent in the sensor's steps.
+    ParameterCodec delay;
+    delay.valueOf = [this](const QWidget* widget) {
+        const auto* box = qobject_cast<const QDoubleSpinBox*>(widget);
+        return box ? QString::number(qint64(std::floor(box->value() / m_delayFactor + 0.5))) : QString();
+    };
+    m_parameters.clear();
+    m_parameters.add(ui->filterSpin, ParameterKey::byName(QStringLiteral("FIR-Frequency")), number);
+    m_parameters.add(ui->gyroSpin, ParameterKey::byName(QStringLiteral("Fusion-Weight")), number);
+    m_parameters.add(ui->messbereichSpin, ParameterKey::byName(QStringLiteral("Measure-Range")), range);
+    m_parameters.add(ui->offsetSpin, ParameterKey::byName(kMeasureOffset), number);
+    m_parameters.add(ui->grundwinkelBox, ParameterKey::byName(kTeachInAngle), number, Direction::Read);
+    m_parameters.add(ui->ausSchaltAnBox, ParameterKey::byName(QStringLiteral("High-Level")), number);
+    m_parameters.add(ui->ausSchaltAusBox, ParameterKey::byName(QStringLiteral("Low-Level")), number);
+    m_parameters.add(ui->ausVerzogerAnBox, ParameterKey::byName(QStringLiteral("High-Delay")), delay);
+    m_parameters.add(ui->ausVerzogerAusBox, ParameterKey::byName(QStringLiteral("Low-Delay")), delay);
+    m_parameters.add(ui->ausgangModeBox, ParameterKey::byName(QStringLiteral("Mode-Type")), Codecs::comboIndex());
+    m_parameters.add(ui->ausgangFilterCombo, ParameterKey::byName(QStringLiteral("Filter-Type")),
+                     Codecs::comboIndex({kLowPassSignal.toInt(), kFusedSignal.toInt()}));
+    // A write changes limits and texts of others: the page is read again,
+    // and a new start keeps the end angle by writing the width after it.
+    m_parameters.afterWrite = [this](const ParameterKey& key, int) {
+        if (key.name() == kMeasureOffset)
+            OnLeaveWidget(ui->messbereichSpin);
+        else
+            reloadParameters();
+        return true;
+    };
 }
 
 void DialogOAL3564::setupWidgetHelp()
@@ -253,38 +300,6 @@ QString DialogOAL3564::parameterDescription()
     return QString::fromUtf8(kParameterDescription);
 }
 
-int DialogOAL3564::writeParameter(const QString& name, const QString& value, const QString& loggedValue)
-{
-    NivoraQt::SensorInstance* instance = sensor();
-    if (!instance)
-        return -1;
-    const QVariantMap parameters{{QStringLiteral("SP_ParameterName"), name}, {QStringLiteral("SP_Value"), value}};
-    const int result = DriverCall::run(
-        [&]() { return int(instance->sendCommandSetParameters(QStringLiteral("Set_ConfigParameter"), parameters)); });
-    qCInfo(lcConfiguration) << "sendCommand(Set_ConfigParameter, SP_ParameterName=" << name
-                            << ", SP_Value=" << loggedValue << ")->" << result;
-    return result;
-}
-
-bool DialogOAL3564::readParameter(const QString& name, QString* value)
-{
-    NivoraQt::SensorInstance* instance = sensor();
-    if (!instance)
-        return false;
-    const QVariantMap parameters{{QStringLiteral("SP_ParameterName"), name},
-                                 {QStringLiteral("CP_UseCachedParameter"), 0}};
-    QString answer;
-    const QVariantMap answers{{QStringLiteral("SA_Value"), QVariant::fromValue(&answer)}};
-    const int result = DriverCall::run([&]() {
-        return int(instance->sendCommandWithParameters(QStringLiteral("Get_ConfigParameter"), parameters, answers,
-                                                       nullptr, 1));
-    });
-    if (result != 0)
-        return false;
-    *value = answer;
-    return true;
-}
-
 void DialogOAL3564::reloadParameters()
 {
     NivoraQt::SensorInstance* instance = sensor();
@@ -314,8 +329,8 @@ void DialogOAL3564::reloadParameters()
 void DialogOAL3564::SetDialogParamValue(const QString& name, const QString& value, const QString& minimum,
                                         const QString& maximum)
 {
-    const WidgetHelpEntry* entry = m_helpEntries.entryOfParameter(name);
-    QWidget* control = entry ? entry->widget : nullptr;
+    const SettingsKit::ParameterRow* row = m_parameters.rowOfKey(SettingsKit::ParameterKey::byName(name));
+    QWidget* control = row ? row->widget.data() : nullptr;
     double number = 0.0;
     double low = 0.0;
     double high = 0.0;
@@ -380,34 +395,8 @@ void DialogOAL3564::SetDialogParamValue(const QString& name, const QString& valu
 
 void DialogOAL3564::OnLeaveWidget(QWidget* widget)
 {
-    if (!m_parametersLoaded)
-        return;
-    const WidgetHelpEntry* entry = m_helpEntries.entryOfWidget(widget);
-    if (!entry || entry->parameter.isEmpty())
-        return;
-    const QString name = entry->parameter;
-    QString value;
-    if (auto* box = qobject_cast<QDoubleSpinBox*>(widget)) {
-        if (box == ui->messbereichSpin)
-            value = general(std::fabs(ui->messbereichSpin->value() - ui->offsetSpin->value()));
-        else if (box == ui->ausVerzogerAnBox || box == ui->ausVerzogerAusBox)
-            value = QString::number(qint64(std::floor(box->value() / m_delayFactor + 0.5)));
-        else
-            value = general(box->value());
-    } else if (auto* combo = qobject_cast<QComboBox*>(widget)) {
-        if (combo == ui->ausgangFilterCombo)
-            value = combo->currentIndex() == 0 ? kLowPassSignal : kFusedSignal;
-        else
-            value = QString::number(combo->currentIndex());
-    }
-    if (value.isEmpty())
-        return;
-    writeParameter(name, value, value);
-    // The end angle stays: the range follows the new start.
-    if (name == kMeasureOffset)
-        OnLeaveWidget(ui->messbereichSpin);
-    else
-        reloadParameters();
+    if (m_parametersLoaded)
+        m_parameters.commit(widget);
 }
 
 void DialogOAL3564::OnPushButton(QPushButton* button)
@@ -424,7 +413,7 @@ void DialogOAL3564::OnPushButton(QPushButton* button)
     }
     if (name.isEmpty() || value.isEmpty())
         return;
-    writeParameter(name, general(value.toDouble()), value);
+    m_parameters.exchange().write(SettingsKit::ParameterKey::byName(name), general(value.toDouble()), value);
     DriverCall::pause(kTeachPauseMs);
     reloadParameters();
     if (button == ui->werkseinstellungenButton)
@@ -438,7 +427,7 @@ void DialogOAL3564::resetToFactoryDefaults()
     bool restored = false;
     for (int poll = 0; poll < kResetPolls && !restored; ++poll) {
         DriverCall::pause(kResetPollMs);
-        const bool read = readParameter(kFactoryDefault, &flag);
+        const bool read = m_parameters.exchange().read(SettingsKit::ParameterKey::byName(kFactoryDefault), &flag) == 0;
         qCInfo(lcConfiguration) << "Got param " << flag;
         restored = read && flag != QLatin1String("1");
     }
@@ -520,11 +509,8 @@ void DialogOAL3564::poll()
             if (available > 0)
                 instance->transferData(&values, &timeStamp);
         }
-        const QVariantMap parameters{{QStringLiteral("SP_ParameterName"), kAlphaKorr},
-                                     {QStringLiteral("CP_UseCachedParameter"), 0}};
-        const QVariantMap answers{{QStringLiteral("SA_Value"), QVariant::fromValue(&angle)}};
-        angleResult = int(instance->sendCommandWithParameters(QStringLiteral("Get_ConfigParameter"), parameters,
-                                                              answers, nullptr, 1));
+        // Off the GUI thread the exchange calls the driver directly.
+        angleResult = m_parameters.exchange().read(SettingsKit::ParameterKey::byName(kAlphaKorr), &angle);
     });
     if (!values.isEmpty())
         ui->messwertScaled->setText(QStringLiteral("%1").arg(values.first(), 0, 'f', 3));

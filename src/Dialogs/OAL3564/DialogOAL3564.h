@@ -9,6 +9,7 @@
 #pragma once
 
 #include "General/InterfaceFirmwareReset.h"
+#include "General/SettingsKit/ParameterBindings.h"
 #include "General/SorvexPluginWidget.h"
 #include "General/WidgetHelp.h"
 
@@ -68,13 +69,13 @@ private:
     void showWidgetHelp(QWidget* widget, bool show);
     void poll();
     void connectControls();
-    int writeParameter(const QString& name, const QString& value, const QString& loggedValue);
-    bool readParameter(const QString& name, QString* value);
+    void buildParameterRows();
     void resetToFactoryDefaults();
     NivoraQt::SensorInstance* sensor() const;
 
     WidgetHelpList m_helpEntries;
     ManagedSensorInstance* m_sensor = nullptr;
+    SettingsKit::ParameterBindings m_parameters;
     Ui_DialogOAL3564* ui = nullptr;
     bool m_parametersLoaded = false;
     bool m_isDynamicVariant = false;
