@@ -78,7 +78,7 @@ private:
     void readParameter(int id);
     void reloadParameters();
     void setupWidgetHelp();
-    void showWidgetHelp(QWidget* widget, bool show);
+    void showWidgetHelp(QWidget* widget, bool show) { m_helpDisplay.showWidgetHelp(widget, show); }
     void setupVariant();
     void setupSignalCheckBoxes();
     void connectControls();
@@ -100,6 +100,9 @@ private:
 
     Ui_DialogOAL3368* ui = nullptr;
     WidgetHelpList m_helpEntries;
+    // The range texts the checks set as tool tips stay.
+    WidgetHelpDisplay m_helpDisplay{
+        m_helpEntries, {WidgetHelpDisplay::Events::FocusAndHover, WidgetHelpDisplay::ToolTip::SetIfEmptyAndKeep}};
     ManagedSensorInstance* m_sensor = nullptr;
     QPointer<SensorViaQJ4618> m_qj4618;
     bool m_parametersLoaded = false;
