@@ -1,12 +1,29 @@
 #include "Flankpanes/PageMenuControl/pagemenucontrol.h"
 
-#include "Flankpanes/menulinkbutton.h"
-
 #include <QCommandLinkButton>
 #include <QCoreApplication>
 #include <QHash>
+#include <QIcon>
 #include <QSpacerItem>
 #include <QVBoxLayout>
+
+namespace {
+
+// Checkable command links with their icon at 30 pixels; without an icon
+// the entry keeps the link's own icon size.
+QCommandLinkButton* makeMenuLinkButton(QWidget* parent, const char* name, const QIcon& icon, bool withIcon)
+{
+    auto* button = new QCommandLinkButton(parent);
+    button->setObjectName(QString::fromLatin1(name));
+    if (withIcon) {
+        button->setIcon(icon);
+        button->setIconSize(QSize(30, 30));
+    }
+    button->setCheckable(true);
+    return button;
+}
+
+}  // namespace
 
 PageMenuControl::PageMenuControl(QWidget* parent) : Flankpane(parent) {}
 
@@ -46,7 +63,7 @@ void PageMenuControl::build(const PageMenuLayout& layout, const QVector<PageMenu
         const PageMenuRow& spec = rows.at(row);
         const QString path = QString::fromLatin1(spec.icon);
         if (spec.icon && !icons.contains(path))
-            icons.insert(path, menuLinkIcon(spec.icon));
+            icons.insert(path, QIcon(path));
         QCommandLinkButton* button = makeMenuLinkButton(m_container, spec.objectName, icons.value(path), spec.icon);
         if (layout.buttonMinimumWidth > 0)
             button->setMinimumWidth(layout.buttonMinimumWidth);
