@@ -485,12 +485,22 @@ void DialogBIJ::setupWidgetHelp()
           {ui->doubleSpinBoxMinTBox, 50076},
           {ui->doubleSpinBoxMaxTBox, 50077}});
 
-    for (const WidgetHelpEntry& entry : m_helpEntries.entries()) {
-        // Installing twice moves the filter to the front, so each event is
-        // still seen once after a rebuild.
-        entry.widget->installEventFilter(this);
-        entry.widget->setAttribute(Qt::WA_Hover, true);
-    }
+    // Each stacked page has a help label of its own.
+    m_helpDisplay.setHelpLabelChooser([this]() -> QLabel* {
+        switch (ui->stackedWidget->currentIndex()) {
+        case PageGeneral:
+            return ui->labelHelpTextGeneral;
+        case PageSignalProcessing:
+            return ui->labelHelpTextSignalProcessing;
+        case PageOutput:
+            return ui->labelHelpTextOutput;
+        case PageAlarmAndFailsafe:
+            return ui->labelHelpTextAlarmAndFailsafe;
+        default:
+            return nullptr;
+        }
+    });
+    m_helpDisplay.install(this);
 }
 
 void DialogBIJ::retranslate()
@@ -508,38 +518,8 @@ void DialogBIJ::retranslate()
 
 bool DialogBIJ::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::HoverEnter || event->type() == QEvent::HoverLeave) {
-        QWidget* widget = watched && watched->isWidgetType() ? static_cast<QWidget*>(watched) : nullptr;
-        showWidgetHelp(widget, event->type() == QEvent::HoverEnter);
-    }
+    m_helpDisplay.filter(watched, event);
     return SorvexPluginWidget::eventFilter(watched, event);
-}
-
-void DialogBIJ::showWidgetHelp(QWidget* widget, bool entering)
-{
-    if (!widget)
-        return;
-    QLabel* label = nullptr;
-    switch (ui->stackedWidget->currentIndex()) {
-    case PageGeneral:
-        label = ui->labelHelpTextGeneral;
-        break;
-    case PageSignalProcessing:
-        label = ui->labelHelpTextSignalProcessing;
-        break;
-    case PageOutput:
-        label = ui->labelHelpTextOutput;
-        break;
-    case PageAlarmAndFailsafe:
-        label = ui->labelHelpTextAlarmAndFailsafe;
-        break;
-    default:
-        return;
-    }
-    const WidgetHelpEntry* entry = m_helpEntries.entryOfWidget(widget);
-    if (!entry || entry->text.isEmpty())
-        return;
-    label->setText(entering ? entry->text : QString());
 }
 
 // --- Read and write path ---

@@ -70,7 +70,7 @@ public:
     void OnLeaveWidget(QWidget* widget);
     void setDataTimeInterval(QSpinBox* countBox, int count);
     void setNumberOfValues(QSpinBox* intervalBox, bool write);
-    void showWidgetHelp(QWidget* widget, bool entering);
+    void showWidgetHelp(QWidget* widget, bool entering) { m_helpDisplay.showWidgetHelp(widget, entering); }
 
 signals:
     void loopMaintenanceExpertEnabled(bool enabled);
@@ -137,6 +137,10 @@ private:
     ManagedSensorInstance* m_sensor = nullptr;
     int m_controllerType = 2;
     WidgetHelpList m_helpEntries;
+    // Hover only and no tool tips: the controls' own entries carry no text,
+    // so the help of the group around them stays while the pointer is on them.
+    WidgetHelpDisplay m_helpDisplay{
+        m_helpEntries, {WidgetHelpDisplay::Events::HoverOnly, WidgetHelpDisplay::ToolTip::Untouched, true}};
     QPointer<SensorViaQJ4618> m_qj4618;
     bool m_valuesLoaded = false;
     double m_measuringRate = 0.0;
