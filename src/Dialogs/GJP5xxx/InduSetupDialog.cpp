@@ -29,12 +29,8 @@
 
 namespace {
 
-constexpr int kGroupNumber = 32775;
-constexpr int kBandwidth = 32776;
-constexpr int kFrequency = 32777;
-constexpr int kAmplitude = 32780;
-constexpr int kStatusWord = 32803;
-constexpr int kRawValue = 32804;
+using namespace InduParameter;
+using SettingsKit::ParameterKey;
 
 constexpr int kAnalogDetection = 0x0002;
 constexpr int kTypeDetection = 0x0004;
@@ -66,26 +62,54 @@ const QString& presetText()
     return text;
 }
 
-const QString kAmplitudeText = QStringLiteral("75;150;350;550;");
-const QString kFrequencyText = QStringLiteral(" 1k; 2k; 5k; 8k; 9k; 10k; 12k; 13k; 16k; 18k; 21k; 23k; 25k;");
+const QString AmplitudeText = QStringLiteral("75;150;350;550;");
+const QString FrequencyText = QStringLiteral(" 1k; 2k; 5k; 8k; 9k; 10k; 12k; 13k; 16k; 18k; 21k; 23k; 25k;");
 
 // Selects the first entry that begins with the text; none: unchanged.
-void selectEntryStartingWith(QComboBox* combo, const QString& text, Qt::CaseSensitivity cs = Qt::CaseSensitive)
+bool selectEntryStartingWith(QComboBox* combo, const QString& text, Qt::CaseSensitivity cs = Qt::CaseSensitive)
 {
     for (int i = 0; i < combo->count(); ++i) {
         if (combo->itemText(i).startsWith(text, cs)) {
             const QSignalBlocker blocker(combo);
             combo->setCurrentIndex(i);
-            return;
+            return true;
         }
     }
+    return false;
+}
+
+// A selector whose entries begin with the value as the controller gives it
+// (shown) and whose entry text becomes the value sent.
+SettingsKit::ParameterCodec entryCodec(std::function<QString(const QString&)> sent,
+                                       std::function<QString(const QString&)> shown,
+                                       Qt::CaseSensitivity cs = Qt::CaseSensitive)
+{
+    return {[sent](const QWidget* widget) {
+                const auto* combo = qobject_cast<const QComboBox*>(widget);
+                return combo ? sent(combo->currentText()) : QString();
+            },
+            [shown, cs](QWidget* widget, const QString& value) {
+                auto* combo = qobject_cast<QComboBox*>(widget);
+                return combo && selectEntryStartingWith(combo, shown(value), cs);
+            }};
+}
+
+// The failed writes only, with the value as sent.
+void logFailedWrite(const ParameterKey& key, const QVariant& value, int result, const QString& errorText)
+{
+    if (result != 0)
+        qCInfo(lcConfiguration) << "InduSetupDialog::WriteValueStringByParamID" << key.id() << value.toString()
+                                << errorText;
 }
 
 }  // namespace
 
 InduSetupDialog::InduSetupDialog(ManagedSensorInstance* sensor, SharedWidgetManager* widgets, SensorViaQJ4618* qj4618,
                                  QWidget* parent)
-    : SorvexPluginWidget(widgets, parent), m_managedInstance(sensor), m_qj4618(qj4618)
+    : SorvexPluginWidget(widgets, parent),
+      m_managedInstance(sensor),
+      m_qj4618(qj4618),
+      m_bindings(SettingsKit::ParameterExchange([this]() { return m_sensor; }, lcConfiguration(), &logFailedWrite))
 {
     m_sensor = sensor ? sensor->sensorInstance() : nullptr;
     m_viaQJ4618 = m_sensor && m_sensor->baseSensorType() == 34 && !m_qj4618.isNull();
@@ -97,6 +121,7 @@ InduSetupDialog::InduSetupDialog(ManagedSensorInstance* sensor, SharedWidgetMana
     m_currentAnalogOutType = AnalogOutType();
     m_ui = new Ui_InduSetupDialog;
     m_ui->setupUi(this);
+    buildParameterRows();
 
     QPalette background = palette();
     background.setColor(QPalette::Window, QColor(255, 255, 255, 255));
@@ -203,7 +228,6 @@ void InduSetupDialog::connectForm()
             &InduSetupDialog::showCalibrationInfo);
     connect(ui->btnAutoDetectAnalog, &QPushButton::clicked, this, [this]() { requestAnalogDetection(); });
     const auto indexChanged = QOverload<int>::of(&QComboBox::currentIndexChanged);
-    connect(ui->comboSenBandWidth, indexChanged, this, &InduSetupDialog::SendSensorBandWidth);
     connect(ui->comboAnalogOutType, indexChanged, this, &InduSetupDialog::RequestAnalogOutTypeSwitch);
     DriverCall::connectTimer(&m_statusTimer, this, [this]() { GetStatusParameterData(); });
     DriverCall::connectTimer(&m_refreshTimer, this, [this]() { GetRawMeasData(); });
@@ -211,6 +235,7 @@ void InduSetupDialog::connectForm()
     connect(ui->comboSensorModel, indexChanged, this, &InduSetupDialog::SetSensorModel);
     connect(ui->comboSenFreq, indexChanged, this, &InduSetupDialog::SendSensorFrq);
     connect(ui->comboSenAmpl, indexChanged, this, &InduSetupDialog::SendSensorAmpl);
+    connect(ui->comboSenBandWidth, indexChanged, this, &InduSetupDialog::SendSensorBandWidth);
     connect(ui->x2TypeTwoPoint, indexChanged, this, &InduSetupDialog::onX2TypeChanged);
     connect(ui->x2TypeZero, indexChanged, this, &InduSetupDialog::onX2TypeChanged);
 }
@@ -239,23 +264,19 @@ void InduSetupDialog::retranslate()
 
 bool InduSetupDialog::ReadValueByParamID(int id, QString& value)
 {
-    NivoraQt::SensorInstance* instance = m_sensor;
-    if (!instance) {
+    if (!m_sensor) {
         value.clear();
         return false;
     }
-    QVariantMap parameters{{QStringLiteral("SP_ParameterID"), id}};
-    if (!m_viaQJ4618)
-        parameters.insert(QStringLiteral("CP_UseCachedParameter"), 0);
-    else if (id == kRawValue && m_qj4618)
+    // Behind a QJ4618 the driver's cache holds what the interface's block
+    // reader fetched; the raw value is fetched anew for each read.
+    using ReadFrom = SettingsKit::ParameterExchange::ReadFrom;
+    if (m_viaQJ4618 && id == RawValue && m_qj4618)
         m_qj4618->refreshBlocks();
     QString answer;
-    const QVariantMap answers{{QStringLiteral("SA_Value"), QVariant::fromValue(&answer)}};
     QString errorText;
-    const int result = DriverCall::run([&]() {
-        return int(instance->sendCommandWithParameters(QStringLiteral("Get_ConfigParameter"), parameters, answers,
-                                                       &errorText, 1));
-    });
+    const int result = m_bindings.exchange().read(ParameterKey::byId(id), &answer, &errorText,
+                                                  m_viaQJ4618 ? ReadFrom::DriverCache : ReadFrom::Sensor);
     if (result != 0) {
         qCWarning(lcConfiguration) << "InduSetupDialog::ReadValueByParamID" << id << errorText;
         value.clear();
@@ -268,17 +289,7 @@ bool InduSetupDialog::ReadValueByParamID(int id, QString& value)
 
 int InduSetupDialog::writeParameter(int id, const QString& value)
 {
-    NivoraQt::SensorInstance* instance = m_sensor;
-    if (!instance)
-        return -1;
-    const QVariantMap parameters{{QStringLiteral("SP_ParameterID"), id}, {QStringLiteral("SP_Value"), value}};
-    QString errorText;
-    const int result = DriverCall::run([&]() {
-        return int(instance->sendCommandSetParameters(QStringLiteral("Set_ConfigParameter"), parameters, &errorText));
-    });
-    if (result != 0)
-        qCInfo(lcConfiguration) << "InduSetupDialog::WriteValueStringByParamID" << id << value << errorText;
-    return result;
+    return m_bindings.exchange().write(ParameterKey::byId(id), value);
 }
 
 void InduSetupDialog::WriteValueStringByParamID(int id, const QString& value)
@@ -300,60 +311,111 @@ int InduSetupDialog::parseParameterInt(const QString& text)
     return ok ? value : 0;
 }
 
-// Showing a value never writes it: the selectors are set with their
+// Showing a value never writes it: the kit sets the selectors with their
 // signals blocked, so only a user's choice reaches the controller.
 void InduSetupDialog::storeParameterValue(int id, const QString& value)
 {
-    if (value.isEmpty() || id < kGroupNumber || id > kStatusWord)
+    if (value.isEmpty() || id < GroupNumber || id > StatusWord)
         return;
+    m_bindings.show(ParameterKey::byId(id), value);
+}
+
+// The frequency, amplitude and bandwidth selectors show what is read; the
+// model is chosen from the presets by the group number (showSensorSettings).
+void InduSetupDialog::buildParameterRows()
+{
+    using SettingsKit::Direction;
+    m_bindings.clear();
+    m_bindings.add(m_ui->comboSensorModel, ParameterKey::byId(GroupNumber),
+                   {[this](const QWidget*) {
+                        const int index = m_ui->comboSensorModel->currentIndex();
+                        return index >= 0 && index < m_presets.size() ? m_presets.at(index).groupNumber : QString();
+                    },
+                    nullptr},
+                   Direction::Write);
+    m_bindings.add(m_ui->comboSenFreq, ParameterKey::byId(Frequency),
+                   entryCodec([](const QString& entry) { return entry; }, [](const QString& value) { return value; }));
+    m_bindings.add(
+        m_ui->comboSenAmpl, ParameterKey::byId(Amplitude),
+        entryCodec([](const QString& millivolts) { return QString::number(millivolts.toDouble() * 0.001, 'f', 15); },
+                   [](const QString& volts) { return QString::number(int(volts.toDouble() * 1000)); }));
+    m_bindings.add(
+        m_ui->comboSenBandWidth, ParameterKey::byId(Bandwidth),
+        entryCodec(
+            [](const QString& entry) { return QString::number(entry.split(QLatin1Char(' ')).value(0).toInt() / 10); },
+            [](const QString& tens) { return QStringLiteral("%1 Hz").arg(tens.toInt() * 10); }, Qt::CaseInsensitive));
+    m_bindings.onShown = [this](const ParameterKey& key, const QString& value) { keepParameterValue(key.id(), value); };
+    m_bindings.afterWrite = [this](const ParameterKey& key, int) { return afterParameterWrite(key.id()); };
+}
+
+// A model's group number makes the controller load the model's data: the
+// whole configuration is read again. A frequency, amplitude or bandwidth
+// shows the sensor settings again.
+bool InduSetupDialog::afterParameterWrite(int id)
+{
+    if (id == GroupNumber) {
+        const int index = m_ui->comboSensorModel->currentIndex();
+        const QString group = m_presets.value(index).groupNumber;
+        const int g = group.trimmed().toInt();
+        const bool userDefined = g == 127 || g == 255;
+        m_ui->comboSenFreq->setEnabled(userDefined);
+        m_ui->comboSenAmpl->setEnabled(userDefined);
+        refreshConfiguration();
+        if (!m_configDescription.isEmpty() && m_menu)
+            m_menu->enableAdjustmentMenu(parseParameterInt(group) != 0);
+        return true;
+    }
+    showSensorSettings();
+    return true;
+}
+
+// What the page keeps of a value shown.
+void InduSetupDialog::keepParameterValue(int id, const QString& value)
+{
     switch (id) {
-    case kGroupNumber:
+    case GroupNumber:
         m_currentSensor.groupNumber = value;
         break;
-    case kBandwidth:
+    case Bandwidth:
         m_currentSensor.bandwidth = value;
-        selectEntryStartingWith(m_ui->comboSenBandWidth, QStringLiteral("%1 Hz").arg(value.toInt() * 10),
-                                Qt::CaseInsensitive);
         break;
-    case kFrequency:
+    case Frequency:
         m_currentSensor.frequency = value;
-        selectEntryStartingWith(m_ui->comboSenFreq, value);
         break;
-    case 32778:
+    case MeasuringRange:
         m_currentSensor.measuringRange = value;
         break;
-    case 32779:
+    case Sensitivity:
         m_currentSensor.sensitivity = value;
         break;
-    case kAmplitude:
+    case Amplitude:
         m_currentSensor.amplitude = value;
-        selectEntryStartingWith(m_ui->comboSenAmpl, QString::number(int(value.toDouble() * 1000)));
         break;
-    case 32781:
+    case Slope:
         m_currentSensor.slope = value;
         break;
-    case 32782:
+    case ExtraValue:
         m_currentSensor.extraValue = value;
         break;
-    case 32783:
+    case RawX1:
         m_sensorRawX1 = value.toDouble();
         break;
-    case 32784:
+    case RawX2:
         m_sensorRawX2 = value.toDouble();
         break;
-    case 32785:
+    case AnalogX1:
         m_sensorAnalogX1 = value.toDouble();
         break;
-    case 32786:
+    case AnalogX2:
         m_sensorAnalogX2 = value.toDouble();
         break;
-    case 32787:
+    case MMPosX1:
         m_sensorMMPosX1 = value.toDouble();
         break;
-    case 32788:
+    case MMPosX2:
         m_sensorMMPosX2 = value.toDouble();
         break;
-    case kStatusWord:
+    case StatusWord:
         m_statusWord = parseParameterInt(value);
         if (m_statusWord >= 2) {
             m_currentAnalogOutType = findAnalogOutType();
@@ -396,8 +458,9 @@ void InduSetupDialog::onQJ4618updated()
 
 bool InduSetupDialog::exportsParameter(const ConfigDescriptionEntry& entry)
 {
-    static const QList<int> exported = {32775, 32776, 32777, 32778, 32779, 32780, 32783,
-                                        32784, 32785, 32786, 32787, 32788, 32803};
+    static const QList<int> exported = {GroupNumber, Bandwidth, Frequency, MeasuringRange, Sensitivity,
+                                        Amplitude,   RawX1,     RawX2,     AnalogX1,       AnalogX2,
+                                        MMPosX1,     MMPosX2,   StatusWord};
     bool ok = false;
     const int id = entry.id().trimmed().toInt(&ok);
     return ok && exported.contains(id);
@@ -430,7 +493,7 @@ void InduSetupDialog::ReadZKBUSConfigDescriptionBlocks()
     {
         const QSignalBlocker blocker(m_ui->comboSenAmpl);
         m_ui->comboSenAmpl->clear();
-        for (const QString& amplitude : kAmplitudeText.split(QLatin1Char(';'), Qt::SkipEmptyParts))
+        for (const QString& amplitude : AmplitudeText.split(QLatin1Char(';'), Qt::SkipEmptyParts))
             m_ui->comboSenAmpl->addItem(amplitude, QVariant());
     }
     fillFrequencyList();
@@ -492,7 +555,7 @@ void InduSetupDialog::GetRawMeasData()
     if (!m_rawPollingActive || m_shownPage == 0 || !m_configValid || m_fullReadRunning)
         return;
     QString value;
-    if (!ReadValueByParamID(kRawValue, value))
+    if (!ReadValueByParamID(RawValue, value))
         return;
     bool ok = false;
     const int raw = value.trimmed().toInt(&ok, 10);
@@ -527,7 +590,7 @@ void InduSetupDialog::GetStatusParameterData()
     if (!m_configValid || m_fullReadRunning)
         return;
     QString word;
-    if (!ReadValueByParamID(kStatusWord, word))
+    if (!ReadValueByParamID(StatusWord, word))
         return;
     if (word.isEmpty())
         m_statusWord = 0;
@@ -539,7 +602,7 @@ void InduSetupDialog::GetStatusParameterData()
     } else if (m_pendingRequests & kTypeDetection) {
         m_pendingRequests &= ~kTypeDetection;
         QString group;
-        if (!ReadValueByParamID(kGroupNumber, group))
+        if (!ReadValueByParamID(GroupNumber, group))
             return;
         showSensorSettings();
         if (parseParameterInt(group) != 0)
@@ -570,7 +633,7 @@ void InduSetupDialog::GetStatusParameterData()
 // controller never saw it.
 bool InduSetupDialog::writeStatusRequest(int word)
 {
-    if (writeParameter(kStatusWord, QString::number(word)) == 0)
+    if (writeParameter(StatusWord, QString::number(word)) == 0)
         return true;
     showStatus(tr("$WriteStatusWordFailed$"), LogError, false);
     return false;
@@ -579,7 +642,7 @@ bool InduSetupDialog::writeStatusRequest(int word)
 void InduSetupDialog::requestAnalogDetection()
 {
     QString word;
-    if (!ReadValueByParamID(kStatusWord, word))
+    if (!ReadValueByParamID(StatusWord, word))
         return;
     m_statusWord = parseParameterInt(word);
     if (!writeStatusRequest(m_statusWord | kAnalogDetection))
@@ -591,7 +654,7 @@ void InduSetupDialog::requestAnalogDetection()
 void InduSetupDialog::AutodetectSensorType()
 {
     QString word;
-    if (!ReadValueByParamID(kStatusWord, word))
+    if (!ReadValueByParamID(StatusWord, word))
         return;
     m_statusWord = parseParameterInt(word);
     if (!writeStatusRequest(m_statusWord | kTypeDetection))
@@ -602,7 +665,7 @@ void InduSetupDialog::AutodetectSensorType()
 void InduSetupDialog::RestoreFactoryDefaults()
 {
     QString word;
-    if (!ReadValueByParamID(kStatusWord, word))
+    if (!ReadValueByParamID(StatusWord, word))
         return;
     m_statusWord = parseParameterInt(word);
     if (!writeStatusRequest(m_statusWord | kFactoryRestore))
@@ -675,7 +738,7 @@ void InduSetupDialog::fillSensorModelList()
 
 void InduSetupDialog::fillFrequencyList()
 {
-    QString text = kFrequencyText;
+    QString text = FrequencyText;
     text.remove(QLatin1Char(' '));
     text.replace(QLatin1Char('k'), QStringLiteral("000"));
     const QStringList frequencies = text.split(QLatin1Char(';'), Qt::SkipEmptyParts);
@@ -690,7 +753,7 @@ void InduSetupDialog::showSensorSettings()
 {
     QString group;
     int g = 0;
-    if (ReadValueByParamID(kGroupNumber, group)) {
+    if (ReadValueByParamID(GroupNumber, group)) {
         g = parseParameterInt(group);
         if (m_menu)
             m_menu->enableAdjustmentMenu(g != 0);
@@ -705,57 +768,41 @@ void InduSetupDialog::showSensorSettings()
         m_ui->comboSensorModel->setCurrentIndex(index);
     }
     QString value;
-    ReadValueByParamID(kFrequency, value);
-    ReadValueByParamID(kBandwidth, value);
+    ReadValueByParamID(Frequency, value);
+    ReadValueByParamID(Bandwidth, value);
 }
 
+// The selectors send only once the configuration was read.
 void InduSetupDialog::SetSensorModel()
 {
-    const int index = m_ui->comboSensorModel->currentIndex();
-    if (!m_sendOnChange || index < 0 || index >= m_presets.size())
-        return;
-    const QString group = m_presets.at(index).groupNumber;
-    WriteValueStringByParamID(kGroupNumber, group);
-    const int g = group.trimmed().toInt();
-    const bool userDefined = g == 127 || g == 255;
-    m_ui->comboSenFreq->setEnabled(userDefined);
-    m_ui->comboSenAmpl->setEnabled(userDefined);
-    refreshConfiguration();
-    if (!m_configDescription.isEmpty() && m_menu)
-        m_menu->enableAdjustmentMenu(parseParameterInt(group) != 0);
+    if (m_sendOnChange)
+        m_bindings.commit(m_ui->comboSensorModel);
 }
 
 void InduSetupDialog::SendSensorFrq()
 {
-    if (!m_sendOnChange)
-        return;
-    WriteValueStringByParamID(kFrequency, m_ui->comboSenFreq->currentText());
-    showSensorSettings();
+    if (m_sendOnChange)
+        m_bindings.commit(m_ui->comboSenFreq);
 }
 
 void InduSetupDialog::SendSensorAmpl()
 {
-    if (!m_sendOnChange)
-        return;
-    const double volts = m_ui->comboSenAmpl->currentText().toDouble() * 0.001;
-    WriteValueStringByParamID(kAmplitude, QString::number(volts, 'f', 15));
-    showSensorSettings();
+    if (m_sendOnChange)
+        m_bindings.commit(m_ui->comboSenAmpl);
 }
 
 void InduSetupDialog::SendSensorBandWidth()
 {
-    if (!m_sendOnChange)
-        return;
-    const int hertz = m_ui->comboSenBandWidth->currentText().split(QLatin1Char(' ')).value(0).toInt();
-    WriteValueStringByParamID(kBandwidth, QString::number(hertz / 10));
-    showSensorSettings();
+    if (m_sendOnChange)
+        m_bindings.commit(m_ui->comboSenBandWidth);
 }
 
 void InduSetupDialog::SendZeroScanSpecialParms()
 {
-    WriteValueStringByParamID(32783, QStringLiteral("0"));
-    WriteValueStringByParamID(32785, m_ui->dSpinAnalog_ZeroPointX0->text().replace(QLatin1Char(','), QLatin1Char('.')));
-    WriteValueStringByParamID(32787, m_ui->dSpinMM_ZeroPointX0->text().replace(QLatin1Char(','), QLatin1Char('.')));
+    WriteValueStringByParamID(RawX1, QStringLiteral("0"));
+    WriteValueStringByParamID(AnalogX1,
+                              m_ui->dSpinAnalog_ZeroPointX0->text().replace(QLatin1Char(','), QLatin1Char('.')));
+    WriteValueStringByParamID(MMPosX1, m_ui->dSpinMM_ZeroPointX0->text().replace(QLatin1Char(','), QLatin1Char('.')));
     m_adjustment.x1Written = true;
     refreshConfiguration();
 }

@@ -14,6 +14,7 @@
 #include "Dialogs/GJP5xxx/InduSetupPreset.h"
 #include "Flankpanes/InduSetupDialogMenuControl/indusetupdialogmenucontrol.h"
 #include "General/InterfaceFirmwareReset.h"
+#include "General/SettingsKit/ParameterBindings.h"
 #include "General/SorvexPluginWidget.h"
 
 #include <QList>
@@ -36,6 +37,28 @@ struct Ui_InduSetupDialog;
 namespace NivoraQt {
 class SensorInstance;
 }
+
+// The controller's configuration parameters the page reads and writes.
+namespace InduParameter {
+enum Id : int {
+    GroupNumber = 32775,
+    Bandwidth = 32776,
+    Frequency = 32777,
+    MeasuringRange = 32778,
+    Sensitivity = 32779,
+    Amplitude = 32780,
+    Slope = 32781,
+    ExtraValue = 32782,
+    RawX1 = 32783,
+    RawX2 = 32784,
+    AnalogX1 = 32785,
+    AnalogX2 = 32786,
+    MMPosX1 = 32787,
+    MMPosX2 = 32788,
+    StatusWord = 32803,
+    RawValue = 32804,
+};
+}  // namespace InduParameter
 
 class InduSetupDialog : public SorvexPluginWidget, public InterfaceFirmwareReset {
     Q_OBJECT
@@ -176,6 +199,10 @@ public slots:
 
 private:
     void connectForm();
+    // The controls bound to a parameter and the page's rules around them.
+    void buildParameterRows();
+    bool afterParameterWrite(int id);
+    void keepParameterValue(int id, const QString& value);
     // The write's result code (0: written); failures are logged.
     int writeParameter(int id, const QString& value);
     // Writes the status word with the request bits; false (reported on the
@@ -235,4 +262,5 @@ private:
     bool m_viaQJ4618 = false;
     // The full read runs: the polls wait for its end, as a blocked thread would.
     bool m_fullReadRunning = false;
+    SettingsKit::ParameterBindings m_bindings;
 };

@@ -589,17 +589,17 @@ void InduSetupDialog::loadZeroPointValues()
 
 void InduSetupDialog::writeAdjustmentPointX1()
 {
-    WriteValueStringByParamID(32783, QString::number(m_adjustment.rawValX1));
-    WriteValueStringByParamID(32787, general(m_adjustment.mmPosX1));
-    WriteValueStringByParamID(32785, general(m_adjustment.analogValX1));
+    WriteValueStringByParamID(InduParameter::RawX1, QString::number(m_adjustment.rawValX1));
+    WriteValueStringByParamID(InduParameter::MMPosX1, general(m_adjustment.mmPosX1));
+    WriteValueStringByParamID(InduParameter::AnalogX1, general(m_adjustment.analogValX1));
     refreshConfiguration();
 }
 
 void InduSetupDialog::writeAdjustmentPointX2()
 {
-    WriteValueStringByParamID(32784, QString::number(m_adjustment.rawValX2));
-    WriteValueStringByParamID(32788, general(m_adjustment.mmPosX2));
-    WriteValueStringByParamID(32786, general(m_adjustment.analogValX2));
+    WriteValueStringByParamID(InduParameter::RawX2, QString::number(m_adjustment.rawValX2));
+    WriteValueStringByParamID(InduParameter::MMPosX2, general(m_adjustment.mmPosX2));
+    WriteValueStringByParamID(InduParameter::AnalogX2, general(m_adjustment.analogValX2));
     refreshConfiguration();
 }
 
