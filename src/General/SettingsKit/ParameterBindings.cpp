@@ -239,16 +239,21 @@ int ParameterBindings::refreshAll()
 
 int ParameterBindings::commit(const QWidget* widget)
 {
+    const ParameterRow* row = rowOfWidget(widget);
+    if (!row || !row->codec.valueOf)
+        return 1;
+    return commit(widget, row->codec.valueOf(widget));
+}
+
+int ParameterBindings::commit(const QWidget* widget, const QString& value)
+{
     const ParameterRow* found = rowOfWidget(widget);
-    if (!found || !writes(*found) || !found->codec.valueOf)
+    if (!found || !writes(*found) || value.isNull())
         return 1;
     // Copies: a page rule run while showing may rebuild the rows.
     const ParameterKey key = found->key;
     const QVector<ParameterKey> dependents = found->dependents;
     const bool readBack = reads(*found);
-    const QString value = found->codec.valueOf(widget);
-    if (value.isNull())
-        return 1;
     const int result = m_exchange.write(key, value);
     if (afterWrite && afterWrite(key, result))
         return result;

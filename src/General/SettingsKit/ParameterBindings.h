@@ -90,6 +90,9 @@ public:
     // control shows what the sensor kept. The write's result; 1 when the
     // control has no writable row or its codec sent nothing.
     int commit(const QWidget* widget);
+    // The same with a value the page took before its own rules ran (a
+    // choice that a nested read-back has shown over already).
+    int commit(const QWidget* widget, const QString& value);
 
     // After a value was shown: the page's own rules (enabling, labels).
     std::function<void(const ParameterKey& key, const QString& value)> onShown;
