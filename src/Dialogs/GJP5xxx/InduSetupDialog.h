@@ -97,28 +97,8 @@ public:
     bool readConfigDescription(bool applyValues);
     void refreshConfiguration();
 
-    void FillSensorPresetTypesList();
-    void fillSensorModelList();
-    void fillFrequencyList();
-    void showSensorSettings();
-
     void requestAnalogDetection();
     void ShowSelectedTab(InduSetupDialogMenuControl::MENU_CLICKED index);
-    void onX2TypeChanged(int index);
-
-    // The analog output types and their display.
-    void fillAnalogOutTypes();
-    AnalogOutType findAnalogOutType() const;
-    QString analogOutTypeText(const AnalogOutType& type);
-    void showAnalogOutAutomaticState();
-    void updateAnalogOutputGauge();
-    void updateTwoPointDiagram();
-    void updateZeroPointDiagram();
-    void checkZeroPointX0Position();
-    void updateLinearizationPlot(XJQtLinearizationPlot* plot);
-    void loadTwoPointValues();
-    void loadZeroPointValues();
-    static double roundToDecimals(double value, int decimals);
 
     // For tests and the window: the page's form, sidebar, timers and sensor state.
     Ui_InduSetupDialog* form() const;
@@ -190,6 +170,28 @@ private:
     // The page's state and the helpers its procedures share.
     struct Private;
 
+    // The presets, the selectors' entries and the sensor settings shown.
+    void FillSensorPresetTypesList();
+    void fillSensorModelList();
+    void fillFrequencyList();
+    void showSensorSettings();
+
+    // The analog output types and their display.
+    void fillAnalogOutTypes();
+    AnalogOutType findAnalogOutType() const;
+    QString analogOutTypeText(const AnalogOutType& type);
+    void showAnalogOutAutomaticState();
+    void updateAnalogOutputGauge();
+    void updateTwoPointDiagram();
+    void updateZeroPointDiagram();
+    void checkZeroPointX0Position();
+    void updateLinearizationPlot(XJQtLinearizationPlot* plot);
+    void loadTwoPointValues();
+    void loadZeroPointValues();
+    static double roundToDecimals(double value, int decimals);
+
+    // The adjustment's inputs and points.
+    void onX2TypeChanged(int index);
     void lockTwoPointX1Inputs();
     void lockTwoPointX2Inputs();
     void lockZeroPointX0Inputs();
