@@ -61,7 +61,8 @@ public:
     {
         const QString key = keyOf(parameters);
         calls << command + QLatin1Char(' ') + key +
-                     (parameters.value(QStringLiteral("CP_UseCachedParameter")).toInt() == 0
+                     (parameters.contains(QStringLiteral("CP_UseCachedParameter")) &&
+                              parameters.value(QStringLiteral("CP_UseCachedParameter")).toInt() == 0
                           ? QString()
                           : QStringLiteral(" cached"));
         const auto found = values.find(key);
@@ -284,4 +285,26 @@ TEST(SettingsKit, AWriteLogsOneLineAndNothingWithoutASensor)
     own.write(ParameterKey::byId(7), "9", QStringLiteral("***"));
     EXPECT_EQ(lines, QStringList({"7 *** -13 value refused"}));
     QLoggingCategory::setFilterRules(QString());
+}
+
+TEST(SettingsKit, AReadFromTheDriversCacheLeavesTheCacheFlagOut)
+{
+    ParameterSensor sensor;
+    sensor.values[QStringLiteral("id:32804")] = QStringLiteral("77");
+    ParameterExchange exchange([&]() { return &sensor; });
+    const struct {
+        ParameterExchange::ReadFrom from;
+        const char* call;
+    } cases[] = {{ParameterExchange::ReadFrom::Sensor, "Get_ConfigParameter id:32804"},
+                 {ParameterExchange::ReadFrom::DriverCache, "Get_ConfigParameter id:32804 cached"}};
+    for (const auto& c : cases) {
+        sensor.calls.clear();
+        QString value;
+        EXPECT_EQ(exchange.read(ParameterKey::byId(32804), &value, nullptr, c.from), 0);
+        EXPECT_EQ(value, "77");
+        EXPECT_EQ(sensor.calls, QStringList({c.call}));
+    }
+    QString value = "kept";
+    EXPECT_EQ(exchange.read(ParameterKey::byId(1), &value, nullptr, ParameterExchange::ReadFrom::DriverCache), -13);
+    EXPECT_EQ(value, "kept");
 }
