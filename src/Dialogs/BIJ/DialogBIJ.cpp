@@ -277,14 +277,24 @@ const char* const kHelpT15 = QT_TRANSLATE_NOOP(
 }  // namespace
 
 struct DialogBIJ::Private {
-    Private(ManagedSensorInstance* sensor, SensorViaQJ4618* reader, SettingsKit::ParameterExchange::SensorSource source)
+    Private(ManagedSensorInstance* sensor, SensorViaQJ4618* reader)
         : m_sensor(sensor),
           m_qj4618(reader),
-          bindings(SettingsKit::ParameterExchange(source)),
+          bindings(SettingsKit::ParameterExchange([this]() { return sensorInstance(); })),
           // The reset logs its own line.
-          reset(source, lcConfiguration(), [](const ParameterKey&, const QVariant&, int, const QString&) {})
+          reset([this]() { return sensorInstance(); }, lcConfiguration(),
+                [](const ParameterKey&, const QVariant&, int, const QString&) {})
     {
     }
+
+    NivoraQt::SensorInstance* sensorInstance() const;
+    // 0 "QZ", 1 "JW", 2 "YV", from the controller's name.
+    void determineControllerType();
+    QString settingsGroup() const;
+    void enableDataTimeIntervals();
+    static void fitControlsToTheirTexts(Ui_DialogBIJ* ui);
+    // The 31 boxes that show a temperature or a temperature difference.
+    static QList<QDoubleSpinBox*> temperatureSpinBoxes(Ui_DialogBIJ* ui);
 
     ManagedSensorInstance* m_sensor = nullptr;
     QPointer<SensorViaQJ4618> m_qj4618;
@@ -300,10 +310,100 @@ struct DialogBIJ::Private {
     SettingsKit::ParameterExchange reset;
 };
 
+NivoraQt::SensorInstance* DialogBIJ::Private::sensorInstance() const
+{
+    return m_sensor ? m_sensor->sensorInstance() : nullptr;
+}
+
+void DialogBIJ::Private::determineControllerType()
+{
+    NivoraQt::SensorInstance* sensor = sensorInstance();
+    const QString name =
+        sensor ? sensor->sensorInformationValue(1, QStringLiteral("SA_ControllerName")).toString() : QString();
+    if (name.contains(QLatin1String("QZ"))) {
+        m_controllerType = 0;
+    } else if (name.contains(QLatin1String("JW"))) {
+        m_controllerType = 1;
+    } else if (name.contains(QLatin1String("YV"))) {
+        m_controllerType = 2;
+    } else {
+        // The YV form cuts the least away, so every setting stays reachable.
+        m_controllerType = 2;
+        qCWarning(lcConfiguration).noquote()
+            << QStringLiteral("Unknown pyrometer controller \"%1\", shown as YV").arg(name);
+    }
+}
+
+QString DialogBIJ::Private::settingsGroup() const
+{
+    NivoraQt::SensorInstance* sensor = sensorInstance();
+    return QStringLiteral("SensorType_%1_%2").arg(sensor ? sensor->sensorType() : 0).arg(m_controllerType);
+}
+
+void DialogBIJ::Private::enableDataTimeIntervals()
+{
+    // Without a rate there is nothing to convert between.
+    for (QSpinBox* box : m_intervalBoxes)
+        box->setEnabled(m_measuringRate > 0.0);
+}
+
+void DialogBIJ::Private::fitControlsToTheirTexts(Ui_DialogBIJ* ui)
+{
+    // The form gives the combo boxes their texts after their size was first
+    // taken, and another language brings other lengths: they follow their
+    // items, and the narrow type columns widen to their longest type.
+    for (QComboBox* combo : ui->stackedWidget->findChildren<QComboBox*>())
+        combo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    for (QComboBox* combo :
+         {ui->comboBoxIndex1, ui->comboBoxIndex2, ui->comboBoxIndex3, ui->comboBoxIndex4, ui->comboBoxIndex5})
+        combo->setMaximumWidth(qMax(combo->maximumWidth(), combo->sizeHint().width()));
+    // Two alarms side by side within their width limit leave these long
+    // captions less room than one line needs.
+    const bool twoAlarms = !ui->groupBoxAlarm2->isHidden();
+    for (QLabel* label : ui->groupBoxAlarm->findChildren<QLabel*>()) {
+        if (label->objectName().startsWith(QLatin1String("labelSwitchingTemperature")))
+            label->setWordWrap(twoAlarms);
+    }
+}
+
+QList<QDoubleSpinBox*> DialogBIJ::Private::temperatureSpinBoxes(Ui_DialogBIJ* ui)
+{
+    return {ui->doubleSpinBoxAmbientTemperature,
+            ui->doubleSpinBoxTrueTemperature,
+            ui->doubleSpinBoxHoldThreshold,
+            ui->doubleSpinBoxHoldHysteresis,
+            ui->doubleSpinBoxSmartAveragingHysteresis,
+            ui->doubleSpinBoxSearchHysteresis,
+            ui->doubleSpinBoxTemperatureValueDigital,
+            ui->doubleSpinBoxTemperatureValueAnalog,
+            ui->doubleSpinBoxTempForMinOutput,
+            ui->doubleSpinBoxTempForMaxOutput,
+            ui->doubleSpinBoxTweakOffset,
+            ui->doubleSpinBoxSwitchingTemperatureTProc1,
+            ui->doubleSpinBoxSwitchingTemperatureTAvg1,
+            ui->doubleSpinBoxSwitchingTemperatureTAct1,
+            ui->doubleSpinBoxSwitchingTemperatureTBox1,
+            ui->doubleSpinBoxSwitchingTemperatureTHead1,
+            ui->doubleSpinBoxAlarmHysteresis1,
+            ui->doubleSpinBoxSwitchingTemperatureTProc2,
+            ui->doubleSpinBoxSwitchingTemperatureTAvg2,
+            ui->doubleSpinBoxSwitchingTemperatureTAct2,
+            ui->doubleSpinBoxSwitchingTemperatureTBox2,
+            ui->doubleSpinBoxSwitchingTemperatureTHead2,
+            ui->doubleSpinBoxAlarmHysteresis2,
+            ui->doubleSpinBoxMinTProc,
+            ui->doubleSpinBoxMaxTProc,
+            ui->doubleSpinBoxMinTAct,
+            ui->doubleSpinBoxMaxTAct,
+            ui->doubleSpinBoxMinTHead,
+            ui->doubleSpinBoxMaxTHead,
+            ui->doubleSpinBoxMinTBox,
+            ui->doubleSpinBoxMaxTBox};
+}
+
 DialogBIJ::DialogBIJ(ManagedSensorInstance* sensor, SharedWidgetManager* manager, SensorViaQJ4618* reader,
                      QWidget* parent)
-    : SorvexPluginWidget(manager, parent),
-      d(std::make_unique<Private>(sensor, reader, [this]() { return sensorInstance(); }))
+    : SorvexPluginWidget(manager, parent), d(std::make_unique<Private>(sensor, reader))
 {
     qRegisterMetaType<DialogBIJMenuControl::MENU_CLICKED>("DialogBIJMenuControl::MENU_CLICKED");
     ui = new Ui_DialogBIJ;
@@ -324,11 +424,11 @@ DialogBIJ::DialogBIJ(ManagedSensorInstance* sensor, SharedWidgetManager* manager
     setAutoFillBackground(true);
     setPalette(background);
 
-    determineControllerType();
+    d->determineControllerType();
     buildParameterRows();
     connectParameterControls();
     adaptToControllerType();
-    fitControlsToTheirTexts();
+    Private::fitControlsToTheirTexts(ui);
     connect(ui->groupBoxLoopMaintenance, &QGroupBox::clicked, this, &DialogBIJ::onLoopMaintenanceExpertGroupEnabled);
     if (d->m_qj4618)
         connect(d->m_qj4618.data(), &SensorViaQJ4618::allUpdated, this, &DialogBIJ::UpdateDialogValues);
@@ -346,11 +446,6 @@ DialogBIJ::~DialogBIJ()
     delete ui;
     ui = nullptr;
     clearWidgetHelpEntries(m_helpEntries);
-}
-
-NivoraQt::SensorInstance* DialogBIJ::sensorInstance() const
-{
-    return d && d->m_sensor ? d->m_sensor->sensorInstance() : nullptr;
 }
 
 int DialogBIJ::controllerType() const
@@ -371,25 +466,6 @@ bool DialogBIJ::valuesLoaded() const
 QString DialogBIJ::title()
 {
     return tr("Settings");
-}
-
-void DialogBIJ::determineControllerType()
-{
-    NivoraQt::SensorInstance* sensor = sensorInstance();
-    const QString name =
-        sensor ? sensor->sensorInformationValue(1, QStringLiteral("SA_ControllerName")).toString() : QString();
-    if (name.contains(QLatin1String("QZ"))) {
-        d->m_controllerType = 0;
-    } else if (name.contains(QLatin1String("JW"))) {
-        d->m_controllerType = 1;
-    } else if (name.contains(QLatin1String("YV"))) {
-        d->m_controllerType = 2;
-    } else {
-        // The YV form cuts the least away, so every setting stays reachable.
-        d->m_controllerType = 2;
-        qCWarning(lcConfiguration).noquote()
-            << QStringLiteral("Unknown pyrometer controller \"%1\", shown as YV").arg(name);
-    }
 }
 
 void DialogBIJ::connectParameterControls()
@@ -464,25 +540,6 @@ void DialogBIJ::adaptToControllerType()
         ui->groupBoxTargetValueSearch->hide();
     if (d->m_controllerType == 1 || d->m_controllerType == 2)
         ui->groupBoxStatusLED->hide();
-}
-
-void DialogBIJ::fitControlsToTheirTexts()
-{
-    // The form gives the combo boxes their texts after their size was first
-    // taken, and another language brings other lengths: they follow their
-    // items, and the narrow type columns widen to their longest type.
-    for (QComboBox* combo : ui->stackedWidget->findChildren<QComboBox*>())
-        combo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-    for (QComboBox* combo :
-         {ui->comboBoxIndex1, ui->comboBoxIndex2, ui->comboBoxIndex3, ui->comboBoxIndex4, ui->comboBoxIndex5})
-        combo->setMaximumWidth(qMax(combo->maximumWidth(), combo->sizeHint().width()));
-    // Two alarms side by side within their width limit leave these long
-    // captions less room than one line needs.
-    const bool twoAlarms = !ui->groupBoxAlarm2->isHidden();
-    for (QLabel* label : ui->groupBoxAlarm->findChildren<QLabel*>()) {
-        if (label->objectName().startsWith(QLatin1String("labelSwitchingTemperature")))
-            label->setWordWrap(twoAlarms);
-    }
 }
 
 void DialogBIJ::createMenuSidebar()
@@ -750,7 +807,7 @@ void DialogBIJ::retranslate()
     const QList<bool> blocked = blockWidgetSignals(combos);
     ui->retranslateUi(this);
     restoreWidgetSignals(combos, blocked);
-    fitControlsToTheirTexts();
+    Private::fitControlsToTheirTexts(ui);
 }
 
 bool DialogBIJ::eventFilter(QObject* watched, QEvent* event)
@@ -793,7 +850,7 @@ void DialogBIJ::showWidgetHelp(QWidget* widget, bool entering)
 
 void DialogBIJ::runAutomaticSetup()
 {
-    NivoraQt::SensorInstance* sensor = sensorInstance();
+    NivoraQt::SensorInstance* sensor = d->sensorInstance();
     if (sensor) {
         DriverCall::run([&]() {
             return sensor->sendCommandSetParameters(QStringLiteral("Automatic_Setup"),
@@ -812,7 +869,7 @@ void DialogBIJ::UpdateDialogValues()
     // the load follows once that call has returned.
     if (DriverCall::deferWhilePending(this, this, [this]() { UpdateDialogValues(); }))
         return;
-    NivoraQt::SensorInstance* sensor = sensorInstance();
+    NivoraQt::SensorInstance* sensor = d->sensorInstance();
     if (!sensor)
         return;
     const ConfigDescription records = updateConfigDescription(sensor, d->m_qj4618.data());
@@ -938,7 +995,7 @@ void DialogBIJ::OnLeaveWidget(QWidget* widget)
         return;
     }
     // Without a sensor nothing is sent and nothing read back.
-    if (!sensorInstance())
+    if (!d->sensorInstance())
         return;
     // The kit logs the write and reads the dependents and the parameter
     // back, whatever the sensor answered; a new unit re-reads the page.
@@ -1069,13 +1126,6 @@ void DialogBIJ::setNumberOfValues(QSpinBox* intervalBox, bool write)
     OnLeaveWidget(countBox);
 }
 
-void DialogBIJ::enableDataTimeIntervals()
-{
-    // Without a rate there is nothing to convert between.
-    for (QSpinBox* box : d->m_intervalBoxes)
-        box->setEnabled(d->m_measuringRate > 0.0);
-}
-
 // --- Firmware reset and transfer filters ---
 
 void DialogBIJ::doReset()
@@ -1109,12 +1159,6 @@ bool DialogBIJ::isLoopMaintenanceGroupChecked() const
     return ui->groupBoxLoopMaintenance->isChecked();
 }
 
-QString DialogBIJ::settingsGroup() const
-{
-    NivoraQt::SensorInstance* sensor = sensorInstance();
-    return QStringLiteral("SensorType_%1_%2").arg(sensor ? sensor->sensorType() : 0).arg(d->m_controllerType);
-}
-
 QWidget* DialogBIJ::firstSharedWidget(const char* className) const
 {
     SharedWidgetManager* manager = sharedWidgetManager();
@@ -1143,7 +1187,7 @@ DialogBIJMenuControl* DialogBIJ::menuSidebar() const
 void DialogBIJ::restoreViewState()
 {
     QSettings settings;
-    settings.beginGroup(settingsGroup());
+    settings.beginGroup(d->settingsGroup());
     for (QGroupBox* group : qAsConst(d->m_expertWidgets))
         group->setChecked(settings.value(group->objectName(), false).toBool());
     const QString current = settings.value(QStringLiteral("currentTab"), ui->pageGeneral->objectName()).toString();
@@ -1161,7 +1205,7 @@ void DialogBIJ::restoreViewState()
 void DialogBIJ::saveViewState()
 {
     QSettings settings;
-    settings.beginGroup(settingsGroup());
+    settings.beginGroup(d->settingsGroup());
     for (QGroupBox* group : qAsConst(d->m_expertWidgets))
         settings.setValue(group->objectName(), group->isChecked());
     settings.setValue(QStringLiteral("currentTab"), ui->stackedWidget->currentWidget()->objectName());
@@ -1179,14 +1223,14 @@ void DialogBIJ::resume()
         if (SignalOutputStream* stream = d->m_sensor->getService<SignalOutputStream>())
             stream->stopDAQ();
     }
-    NivoraQt::SensorInstance* sensor = sensorInstance();
+    NivoraQt::SensorInstance* sensor = d->sensorInstance();
     double rate = 0.0;
     const int result = sensor ? DriverCall::run([&]() {
         return sensor->sendCommandGetDouble(QStringLiteral("Get_Samplerate"), QStringLiteral("SA_Measrate"), &rate);
     })
                               : -1;
     d->m_measuringRate = result == 0 ? rate : 0.0;
-    enableDataTimeIntervals();
+    d->enableDataTimeIntervals();
     runAutomaticSetup();
 }
 
@@ -1422,43 +1466,8 @@ void DialogBIJ::setSignalSelectionLabels(int id, int type)
 void DialogBIJ::setTemperatureUnitSuffix(int unit)
 {
     const QString suffix = unit != 0 ? QStringLiteral("°F") : QStringLiteral("°C");
-    for (QDoubleSpinBox* box : temperatureSpinBoxes())
+    for (QDoubleSpinBox* box : Private::temperatureSpinBoxes(ui))
         box->setSuffix(suffix);
-}
-
-QList<QDoubleSpinBox*> DialogBIJ::temperatureSpinBoxes() const
-{
-    return {ui->doubleSpinBoxAmbientTemperature,
-            ui->doubleSpinBoxTrueTemperature,
-            ui->doubleSpinBoxHoldThreshold,
-            ui->doubleSpinBoxHoldHysteresis,
-            ui->doubleSpinBoxSmartAveragingHysteresis,
-            ui->doubleSpinBoxSearchHysteresis,
-            ui->doubleSpinBoxTemperatureValueDigital,
-            ui->doubleSpinBoxTemperatureValueAnalog,
-            ui->doubleSpinBoxTempForMinOutput,
-            ui->doubleSpinBoxTempForMaxOutput,
-            ui->doubleSpinBoxTweakOffset,
-            ui->doubleSpinBoxSwitchingTemperatureTProc1,
-            ui->doubleSpinBoxSwitchingTemperatureTAvg1,
-            ui->doubleSpinBoxSwitchingTemperatureTAct1,
-            ui->doubleSpinBoxSwitchingTemperatureTBox1,
-            ui->doubleSpinBoxSwitchingTemperatureTHead1,
-            ui->doubleSpinBoxAlarmHysteresis1,
-            ui->doubleSpinBoxSwitchingTemperatureTProc2,
-            ui->doubleSpinBoxSwitchingTemperatureTAvg2,
-            ui->doubleSpinBoxSwitchingTemperatureTAct2,
-            ui->doubleSpinBoxSwitchingTemperatureTBox2,
-            ui->doubleSpinBoxSwitchingTemperatureTHead2,
-            ui->doubleSpinBoxAlarmHysteresis2,
-            ui->doubleSpinBoxMinTProc,
-            ui->doubleSpinBoxMaxTProc,
-            ui->doubleSpinBoxMinTAct,
-            ui->doubleSpinBoxMaxTAct,
-            ui->doubleSpinBoxMinTHead,
-            ui->doubleSpinBoxMaxTHead,
-            ui->doubleSpinBoxMinTBox,
-            ui->doubleSpinBoxMaxTBox};
 }
 
 void DialogBIJ::updateFailsafeEnabled(int mode)

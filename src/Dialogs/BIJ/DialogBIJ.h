@@ -89,19 +89,14 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    NivoraQt::SensorInstance* sensorInstance() const;
-    void determineControllerType();
     void connectParameterControls();
     void adaptToControllerType();
-    void fitControlsToTheirTexts();
     void setupWidgetHelp();
     void createMenuSidebar();
     void restoreViewState();
     void saveViewState();
-    QString settingsGroup() const;
     QWidget* firstSharedWidget(const char* className) const;
     DialogBIJMenuControl* menuSidebar() const;
-    void enableDataTimeIntervals();
 
     // The table of controls and their parameters, in the help list's order.
     void buildParameterRows();
@@ -129,8 +124,6 @@ private:
     void updateLoopMaintenanceEnabled(int status);
     void setSignalSelectionLabels(int id, int type);
     void setTemperatureUnitSuffix(int unit);
-    // The 31 boxes that show a temperature or a temperature difference.
-    QList<QDoubleSpinBox*> temperatureSpinBoxes() const;
     void updateFailsafeEnabled(int mode);
     void updateLedAlignmentEnabled(int mode);
     void showSelectedBlock(int block);
