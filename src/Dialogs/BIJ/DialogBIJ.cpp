@@ -282,8 +282,7 @@ struct DialogBIJ::Private {
           m_qj4618(reader),
           bindings(SettingsKit::ParameterExchange([this]() { return sensorInstance(); })),
           // The reset logs its own line.
-          reset([this]() { return sensorInstance(); }, lcConfiguration(),
-                [](const ParameterKey&, const QVariant&, int, const QString&) {})
+          reset([this]() { return sensorInstance(); }, lcConfiguration(), SettingsKit::ParameterExchange::noLog())
     {
     }
 

@@ -49,8 +49,7 @@ DialogBIJInfraredControl::DialogBIJInfraredControl(ManagedSensorInstance* sensor
       m_sensor(sensor),
       // The sidebar's writes leave no line in the log.
       m_parameters([this]() { return m_sensor ? m_sensor->sensorInstance() : nullptr; },
-                   SettingsKit::ParameterExchange::lcDefault(),
-                   [](const SettingsKit::ParameterKey&, const QVariant&, int, const QString&) {})
+                   SettingsKit::ParameterExchange::lcDefault(), SettingsKit::ParameterExchange::noLog())
 {
     ui = new Ui_DialogBIJInfraredControl;
     ui->setupUi(this);

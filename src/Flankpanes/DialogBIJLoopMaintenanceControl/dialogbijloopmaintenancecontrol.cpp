@@ -184,8 +184,7 @@ DialogBIJLoopMaintenanceControl::DialogBIJLoopMaintenanceControl(ManagedSensorIn
       m_sensor(sensor),
       // The sidebar's writes leave no line in the log.
       m_parameters([this]() { return m_sensor ? m_sensor->sensorInstance() : nullptr; },
-                   SettingsKit::ParameterExchange::lcDefault(),
-                   [](const SettingsKit::ParameterKey&, const QVariant&, int, const QString&) {})
+                   SettingsKit::ParameterExchange::lcDefault(), SettingsKit::ParameterExchange::noLog())
 {
     initLoopMaintenanceResources();
     ui = new Ui_DialogBIJLoopMaintenanceControl;
