@@ -191,6 +191,63 @@ ParameterCodec integerCodec(std::function<QString()> valueOf, std::function<void
             }};
 }
 
+// A double spin box: six significant digits, the range in the tooltip.
+ParameterCodec decimalCodec()
+{
+    return {[](const QWidget* widget) {
+                const auto* box = qobject_cast<const QDoubleSpinBox*>(widget);
+                return box ? numberText(box->value()) : QString();
+            },
+            [](QWidget* widget, const QString& text) {
+                auto* box = qobject_cast<QDoubleSpinBox*>(widget);
+                bool ok = false;
+                const double value = text.toDouble(&ok);
+                if (!box || !ok)
+                    return false;
+                box->setValue(value);
+                box->setToolTip(
+                    DialogBIJ::tr("Value range: [%1..%2]").arg(numberText(box->minimum()), numberText(box->maximum())));
+                return true;
+            }};
+}
+
+// An integer spin box, the range in the tooltip.
+ParameterCodec countCodec()
+{
+    return {[](const QWidget* widget) {
+                const auto* box = qobject_cast<const QSpinBox*>(widget);
+                return box ? QString::number(box->value()) : QString();
+            },
+            [](QWidget* widget, const QString& text) {
+                auto* box = qobject_cast<QSpinBox*>(widget);
+                bool ok = false;
+                const int value = text.toInt(&ok);
+                if (!box || !ok)
+                    return false;
+                box->setValue(value);
+                box->setToolTip(DialogBIJ::tr("Value range: [%1..%2]").arg(box->minimum()).arg(box->maximum()));
+                return true;
+            }};
+}
+
+// A combo box's index; the sensor may order its values otherwise.
+ParameterCodec indexCodec(int (*mapped)(int))
+{
+    return {[mapped](const QWidget* widget) {
+                const auto* combo = qobject_cast<const QComboBox*>(widget);
+                return combo ? QString::number(mapped(combo->currentIndex())) : QString();
+            },
+            [mapped](QWidget* widget, const QString& text) {
+                auto* combo = qobject_cast<QComboBox*>(widget);
+                bool ok = false;
+                const int value = text.toInt(&ok);
+                if (!combo || !ok)
+                    return false;
+                combo->setCurrentIndex(mapped(value));
+                return true;
+            }};
+}
+
 const char* const kHelpContext = "DialogBIJ";
 
 // The help texts of the group boxes, by key T1 to T15.
@@ -573,54 +630,9 @@ void DialogBIJ::buildParameterRows()
         row.echoes = shows && qobject_cast<QSpinBox*>(widget);
         rows.add(row);
     };
-    const ParameterCodec decimal{
-        [](const QWidget* widget) {
-            const auto* box = qobject_cast<const QDoubleSpinBox*>(widget);
-            return box ? numberText(box->value()) : QString();
-        },
-        [](QWidget* widget, const QString& text) {
-            auto* box = qobject_cast<QDoubleSpinBox*>(widget);
-            bool ok = false;
-            const double value = text.toDouble(&ok);
-            if (!box || !ok)
-                return false;
-            box->setValue(value);
-            box->setToolTip(
-                DialogBIJ::tr("Value range: [%1..%2]").arg(numberText(box->minimum()), numberText(box->maximum())));
-            return true;
-        }};
-    const ParameterCodec integer{
-        [](const QWidget* widget) {
-            const auto* box = qobject_cast<const QSpinBox*>(widget);
-            return box ? QString::number(box->value()) : QString();
-        },
-        [](QWidget* widget, const QString& text) {
-            auto* box = qobject_cast<QSpinBox*>(widget);
-            bool ok = false;
-            const int value = text.toInt(&ok);
-            if (!box || !ok)
-                return false;
-            box->setValue(value);
-            box->setToolTip(DialogBIJ::tr("Value range: [%1..%2]").arg(box->minimum()).arg(box->maximum()));
-            return true;
-        }};
-    // A combo box's index; the sensor's value may be ordered otherwise.
-    const auto index = [](int (*mapped)(int)) {
-        return ParameterCodec{[mapped](const QWidget* widget) {
-                                  const auto* combo = qobject_cast<const QComboBox*>(widget);
-                                  return combo ? QString::number(mapped(combo->currentIndex())) : QString();
-                              },
-                              [mapped](QWidget* widget, const QString& text) {
-                                  auto* combo = qobject_cast<QComboBox*>(widget);
-                                  bool ok = false;
-                                  const int value = text.toInt(&ok);
-                                  if (!combo || !ok)
-                                      return false;
-                                  combo->setCurrentIndex(mapped(value));
-                                  return true;
-                              }};
-    };
-    const ParameterCodec item = index(&unmapped);
+    const ParameterCodec decimal = decimalCodec();
+    const ParameterCodec integer = countCodec();
+    const ParameterCodec item = indexCodec(&unmapped);
     const ParameterCodec flag = SettingsKit::Codecs::checked();
     // The parameters spread over several controls.
     const auto alarmMode = [this](int id) {
@@ -629,11 +641,11 @@ void DialogBIJ::buildParameterRows()
     };
     const ParameterCodec surveillance = integerCodec([this]() { return failsafeSurveillanceValue(); },
                                                      [this](int value) { setFailsafeSurveillance(value); });
-    ParameterCodec switchOff = integerCodec([this]() { return automaticSwitchOffValue(); },
-                                            [this](int value) {
-                                                setAutomaticSwitchOff(value);
-                                                ui->checkBoxAutomaticSwitchOff->setChecked(value != 0);
-                                            });
+    const ParameterCodec switchOff = integerCodec([this]() { return automaticSwitchOffValue(); },
+                                                  [this](int value) {
+                                                      setAutomaticSwitchOff(value);
+                                                      ui->checkBoxAutomaticSwitchOff->setChecked(value != 0);
+                                                  });
     ParameterCodec block = integerCodec(nullptr, [this](int value) { showSelectedBlock(value - kBlockValueOffset); });
     block.valueOf = [this](const QWidget* button) { return blockSelectionValue(const_cast<QWidget*>(button)); };
 
@@ -651,7 +663,7 @@ void DialogBIJ::buildParameterRows()
     add(ui->doubleSpinBoxAmbientTemperature, AmbientTemperature, decimal);
     add(ui->doubleSpinBoxTrueTemperature, TrueTemperature, decimal);
 
-    add(ui->comboBoxHoldMode, HoldMode, index(&holdModeMapped));
+    add(ui->comboBoxHoldMode, HoldMode, indexCodec(&holdModeMapped));
     add(ui->doubleSpinBoxMinTime, HoldMinTime, decimal);
     add(ui->doubleSpinBoxMaxTime, HoldMaxTime, decimal);
     add(ui->doubleSpinBoxHoldThreshold, HoldThreshold, decimal);
