@@ -222,6 +222,27 @@ TEST(SettingsKit, DependentsAreReadBackBeforeTheRowAndShownWithoutSignals)
     EXPECT_EQ(page.sensor.calls, QStringList({"Set_ConfigParameter name:Offset=3"}));
 }
 
+TEST(SettingsKit, AnEchoingRowIsShownWithItsSignalsOn)
+{
+    // A page that sends a changed count back on purpose: the shown value
+    // reaches its write once, and the read-back finds it unchanged.
+    Page page;
+    page.sensor.values = {{"id:7", "20"}};
+    QSpinBox count;
+    count.setRange(0, 100);
+    count.setValue(10);
+    ParameterRow row{&count, ParameterKey::byId(7), Codecs::spinBox(), Direction::ReadWrite, {}};
+    row.echoes = true;
+    page.bindings.add(row);
+    QObject::connect(&count, QOverload<int>::of(&QSpinBox::valueChanged), [&]() { page.bindings.commit(&count); });
+    count.blockSignals(true);
+    EXPECT_EQ(page.bindings.refresh(ParameterKey::byId(7)), 0);
+    EXPECT_TRUE(count.signalsBlocked()) << "the control's own blocking comes back";
+    EXPECT_EQ(count.value(), 20);
+    EXPECT_EQ(page.sensor.calls,
+              QStringList({"Get_ConfigParameter id:7", "Set_ConfigParameter id:7=20", "Get_ConfigParameter id:7"}));
+}
+
 TEST(SettingsKit, ValuesThatDoNotFitAndControlsWithoutRowsChangeNothing)
 {
     Page page;
