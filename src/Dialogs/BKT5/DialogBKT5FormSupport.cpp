@@ -1,9 +1,7 @@
 #include "Dialogs/BKT5/DialogBKT5FormSupport.h"
 
-#include <QCoreApplication>
 #include <QFont>
 #include <QFontDatabase>
-#include <QGuiApplication>
 
 // Outside any namespace, as the resource macro needs.
 static void initBKTPageResources()
@@ -11,15 +9,19 @@ static void initBKTPageResources()
     Q_INIT_RESOURCE(dialogbkt5);
 }
 
+bool bktform::registerResources()
+{
+    static const bool registered = [] {
+        initBKTPageResources();
+        return true;
+    }();
+    return registered;
+}
+
 namespace {
 
-// The text views' font (also named in the summaries' HTML) is a Windows
-// one: where it is missing, the system's fixed font stands in for it, so the
-// summaries' columns line up.
-void substituteConsoleFont()
+QFont consoleFont()
 {
-    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
-        return;
     const QString family = QStringLiteral("Lucida Console");
     QFontDatabase fonts;
     if (!fonts.families().contains(family) && QFont::substitutes(family).isEmpty()) {
@@ -29,17 +31,15 @@ void substituteConsoleFont()
             fixed = *it;
         QFont::insertSubstitution(family, fixed);
     }
+    QFont font(family);
+    font.setStyleHint(QFont::Monospace);
+    font.setFixedPitch(true);
+    return font;
 }
 
 }  // namespace
 
-bool bktform::prepare()
+BKTSummaryBrowser::BKTSummaryBrowser(QWidget* parent) : QTextBrowser(parent)
 {
-    static const bool prepared = [] {
-        initBKTPageResources();
-        // Now if the application runs, else as soon as it starts.
-        qAddPreRoutine(substituteConsoleFont);
-        return true;
-    }();
-    return prepared;
+    setFont(consoleFont());
 }

@@ -1,11 +1,21 @@
-// What the BKT page's form needs before it is built; its generated header
-// includes this: the page's icons (a static library's resources register
-// only when asked for) and a stand-in for the summaries' font.
+// What the BKT page's form needs beyond its .ui file; its generated header
+// includes this.
 #pragma once
 
+#include <QTextBrowser>
+
 namespace bktform {
-bool prepare();
+bool registerResources();
 }  // namespace bktform
 
-// Every file that builds the form has them ready before it runs.
-[[maybe_unused]] static const bool bktFormPrepared = bktform::prepare();
+// The page's icons are resources of a static library, which register only
+// when asked for: every file that builds the form has them ready.
+[[maybe_unused]] static const bool bktFormResourcesRegistered = bktform::registerResources();
+
+// The summaries' text view. Its font (also named in the summaries' HTML) is
+// a Windows one: where it is missing, the system's fixed font stands in for
+// it, so the summaries' columns line up.
+class BKTSummaryBrowser : public QTextBrowser {
+public:
+    explicit BKTSummaryBrowser(QWidget* parent = nullptr);
+};
