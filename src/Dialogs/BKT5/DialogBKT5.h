@@ -19,6 +19,8 @@
 #include <QMap>
 #include <QString>
 
+#include "ui_DialogBKT5.h"
+
 class BKTControlDisplay;
 class ManagedSensorInstance;
 class QCheckBox;
@@ -40,7 +42,6 @@ class QVBoxLayout;
 class SignalOutputStream;
 class XJQtColorButton;
 class XJQtGroupBoxCombo;
-class Ui_DialogBKT5;
 
 namespace NivoraQt {
 class SensorInstance;
@@ -181,119 +182,4 @@ private:
     bool m_busy = false;
     // Between resume and suspend: a store finishing later polls only then.
     bool m_resumed = false;
-};
-
-// The page's form, built in code.
-class Ui_DialogBKT5 {
-public:
-    QVBoxLayout* verticalLayout = nullptr;
-    QScrollArea* scrollArea = nullptr;
-    QWidget* scrollAreaWidgetContents_5 = nullptr;
-    QTabWidget* BKT_tabWidget = nullptr;
-    QWidget* tab_3 = nullptr;
-    QWidget* tab = nullptr;
-    QWidget* tab_2 = nullptr;
-    QCheckBox* useColorStableModulation_checkBox = nullptr;
-
-    // Display group with the status legend.
-    QGroupBox* groupBoxControlDisplay = nullptr;
-    QHBoxLayout* BKTControlDisplayPlaceHolder = nullptr;
-    XJQtColorButton* colorButtonStatusMeasure = nullptr;
-    XJQtColorButton* colorButtonStatusOverflow = nullptr;
-    XJQtColorButton* colorButtonStatusAutogain = nullptr;
-    XJQtColorButton* colorButtonStatusConfigure = nullptr;
-    XJQtColorButton* colorButtonStatusError = nullptr;
-    XJQtColorButton* colorButtonStatusNotRetrieved = nullptr;
-    XJQtColorButton* colorButtonStatusDeactivated = nullptr;
-    QLabel* label_Status_Measure = nullptr;
-    QLabel* label_Status_Overflow = nullptr;
-    QLabel* label_Status_Autogain = nullptr;
-    QLabel* label_Status_Configure = nullptr;
-    QLabel* label_Status_Error = nullptr;
-    QLabel* label_Status_NoAnswer = nullptr;
-    QLabel* label_Status_Deactivated = nullptr;
-
-    // "Modulation"
-    QScrollArea* scrollArea_3 = nullptr;
-    QWidget* scrollAreaWidgetContents_3 = nullptr;
-    QFrame* frame_2 = nullptr;
-    QGroupBox* groupBox = nullptr;
-    QLabel* helpText_3 = nullptr;
-    QLabel* correctionChannel_label = nullptr;
-    QComboBox* correctionChannel_comboBox = nullptr;
-    QPushButton* ledOnButton = nullptr;
-    QGroupBox* correctionStep1a_GroupBox = nullptr;
-    QLabel* colorCorrStep1a_Label1 = nullptr;
-    QLabel* colorCorrStep1a_Label2 = nullptr;
-    QLabel* colorCorr_StartButtonLabel = nullptr;
-    QPushButton* startColorCorrSetup_Button = nullptr;
-    QPushButton* ledOffButton = nullptr;
-    QGroupBox* correctionStep2a_GroupBox = nullptr;
-    QLabel* colorCorrStep2a_ButtonLabel = nullptr;
-    QPushButton* startColorCorrStep2_Button = nullptr;
-    QPushButton* ledOnButton_2 = nullptr;
-    QGroupBox* correctionStep3a_GroupBox = nullptr;
-    QLabel* ModulationLevel_Label = nullptr;
-    QLabel* colorCorrStep3a_ButtonLabel = nullptr;
-    QDoubleSpinBox* ModulationLevel_dSpin = nullptr;
-    QPushButton* startColorCorrStep3_Button = nullptr;
-    QPushButton* colorCorrectionSetupCancel_Button = nullptr;
-
-    // "Setup"
-    QGroupBox* measurementSettings_GroupBox = nullptr;
-    QLabel* colorSpace_Label = nullptr;
-    QComboBox* colorSpace_Combo = nullptr;
-    QLabel* sampleRate_Label_7 = nullptr;
-    QDoubleSpinBox* sampleRate_Spin = nullptr;
-    QGroupBox* globalSettings_GroupBox = nullptr;
-    QCheckBox* outputColorTemp_checkBox = nullptr;
-    QCheckBox* outputWaveLen_checkBox = nullptr;
-    QCheckBox* outputTimeStamp_checkBox = nullptr;
-    XJQtGroupBoxCombo* parameterManagement_GroupCombo = nullptr;
-    QWidget* XJQtGroupBoxComboContainer_2 = nullptr;
-    QPushButton* loadSettings_Button = nullptr;
-    QPushButton* storePersistent_Button = nullptr;
-    XJQtGroupBoxCombo* channelManagement_GroupCombo = nullptr;
-    QWidget* XJQtGroupBoxComboContainer = nullptr;
-    QCheckBox* addToOutput_checkBox = nullptr;
-    QLabel* colorValue1_Label = nullptr;
-    QLabel* colorValue2_Label = nullptr;
-    QLabel* colorValue3_Label = nullptr;
-    QLabel* colorValue1_Caption = nullptr;
-    QLabel* colorValue2_Caption = nullptr;
-    QLabel* colorValue3_Caption = nullptr;
-    QLineEdit* colorValEdit_1 = nullptr;
-    QLineEdit* colorValEdit_2 = nullptr;
-    QLineEdit* colorValEdit_3 = nullptr;
-    QLabel* waveLen_Label = nullptr;
-    QLineEdit* waveLengthEdit = nullptr;
-    QLabel* colTemp_Label = nullptr;
-    QLineEdit* temperatureEdit = nullptr;
-    QLabel* timeStamp_Label = nullptr;
-    QLineEdit* timeStampEdit = nullptr;
-    QLabel* integrationTime_Label = nullptr;
-    QComboBox* integrationTime_Combo = nullptr;
-    QLabel* gainLevel_Label = nullptr;
-    QComboBox* gainLevel_Combo = nullptr;
-    QLabel* movingAveraging_Label = nullptr;
-    QSpinBox* movingAveraging_Spin = nullptr;
-    QPushButton* execAutoGain_Button = nullptr;
-    QPushButton* resetWhiteCorr_Button = nullptr;
-    QLabel* helpText = nullptr;
-
-    // "Overview"
-    QScrollArea* scrollArea_2 = nullptr;
-    QWidget* scrollAreaWidgetContents_2 = nullptr;
-    QFrame* frame = nullptr;
-    QTextBrowser* Overview_textBrowser = nullptr;
-    QTextBrowser* whiteCorr_textBrowser = nullptr;
-
-    void setupUi(QWidget* form);
-    void retranslateUi(QWidget* form);
-
-private:
-    void setupModulationTab();
-    void setupSetupTab();
-    void setupOverviewTab();
-    void setupDisplayGroup(QWidget* parent);
 };

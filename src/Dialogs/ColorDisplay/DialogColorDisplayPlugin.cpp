@@ -66,6 +66,13 @@ DialogColorDisplayPlugin::DialogColorDisplayPlugin(ManagedSensorInstance* sensor
 
     ui = new Ui_DialogColorDisplayPlugin;
     ui->setupUi(this);
+    // The slider tick labels take 0.8 of the running font, small enough for
+    // three in the correction panel's 150 px.
+    for (QLabel* tick : {ui->label_2, ui->label_3, ui->label_4, ui->label_6, ui->label_7, ui->label_8}) {
+        QFont font = tick->font();
+        font.setPointSizeF(font.pointSizeF() * 0.8);
+        tick->setFont(font);
+    }
 
     if (manager)
         manager->findWidget<QTableWidget>(this, QStringLiteral("headerTable"), ui->headerTableLayout);

@@ -16,6 +16,8 @@
 #include "Chromaly/dreitafelgeometry.h"
 #include "Chromaly/xjqtcolorwidgetbase.h"
 
+#include "ui_DialogColorDisplayPlugin.h"
+
 #include <QString>
 #include <QVector>
 
@@ -37,7 +39,6 @@ class XJQtColorIntensityGradientChart;
 class XJQtColorRectangle;
 class XJQtColorWheel;
 class XJQtGroupBoxCombo;
-class Ui_DialogColorDisplayPlugin;
 
 namespace NivoraQt {
 class SensorInstance;
@@ -176,63 +177,4 @@ private:
     QVector<DreitafelGeometry::GeometricalObject> m_plotObjects;
     XJQtColorWidgetBase::LIGHT_SOURCE m_wheelLightSource = XJQtColorWidgetBase::D65;
     XJQtColorWidgetBase::OBSERVER m_wheelObserver = XJQtColorWidgetBase::TwoDegrees;
-};
-
-class Ui_DialogColorDisplayPlugin {
-public:
-    QGridLayout* gridLayout_3 = nullptr;
-    QSplitter* splitter = nullptr;
-    QWidget* widget_3 = nullptr;
-    QGridLayout* gridLayout_5 = nullptr;
-    QHBoxLayout* headerTableLayout = nullptr;
-    QHBoxLayout* horizontalLayout_2 = nullptr;
-    QWidget* colorVisualizationWidget = nullptr;
-    QHBoxLayout* horizontalLayout_8 = nullptr;
-    QVBoxLayout* colorVisualizationLayout = nullptr;
-    XJQtGroupBoxCombo* xjqtGroupBoxCombo = nullptr;
-    QWidget* XJQtGroupBoxComboContainer = nullptr;
-    QHBoxLayout* horizontalLayout_3 = nullptr;
-    QStackedWidget* stackedWidget = nullptr;
-    QWidget* pageCIE31 = nullptr;
-    QHBoxLayout* horizontalLayout_5 = nullptr;
-    XJQtCiexyChromaticityDiagram* xjqtCieDiagram = nullptr;
-    XJQtColorIntensityGradientChart* xjqtColorIntensityGradientChart = nullptr;
-    QWidget* pageColorRectangle = nullptr;
-    QHBoxLayout* horizontalLayout_6 = nullptr;
-    XJQtColorRectangle* xjqtColorRectangle = nullptr;
-    XJQtColorIntensityGradientChart* xjqtColorIntensityGradientChart_2 = nullptr;
-    QWidget* pageColorWheel = nullptr;
-    QHBoxLayout* horizontalLayout_7 = nullptr;
-    XJQtColorWheel* xjqtColorWheel = nullptr;
-    XJQtColorIntensityGradientChart* xjqtColorIntensityGradientChart_3 = nullptr;
-    QWidget* pageDreitafelPlot = nullptr;
-    QGridLayout* gridLayout = nullptr;
-    XJQtColorDreitafelPlot* xjqtColorDreitafelPlot = nullptr;
-    QWidget* pageBKTControlDisplay = nullptr;
-    QHBoxLayout* horizontalLayout = nullptr;
-    QSpacerItem* horizontalSpacer = nullptr;
-    QHBoxLayout* BKTControlDisplayPlaceHolder = nullptr;
-    QSpacerItem* horizontalSpacer_2 = nullptr;
-    QWidget* colorCorrectionWidget = nullptr;
-    QHBoxLayout* horizontalLayout_10 = nullptr;
-    QVBoxLayout* verticalLayout = nullptr;
-    QLabel* label = nullptr;
-    QHBoxLayout* horizontalLayout_4 = nullptr;
-    QLabel* label_2 = nullptr;
-    QLabel* label_3 = nullptr;
-    QLabel* label_4 = nullptr;
-    QSlider* sliderSaturationCorrection = nullptr;
-    QLabel* label_5 = nullptr;
-    QHBoxLayout* horizontalLayout_9 = nullptr;
-    QLabel* label_6 = nullptr;
-    QLabel* label_7 = nullptr;
-    QLabel* label_8 = nullptr;
-    QSlider* sliderBrightnessCorrection = nullptr;
-    QSpacerItem* verticalSpacer = nullptr;
-    QWidget* widget_4 = nullptr;
-    QGridLayout* gridLayout_6 = nullptr;
-    QTableWidget* tableChannelInfo = nullptr;
-
-    void setupUi(QWidget* form);
-    void retranslateUi(QWidget* form);
 };

@@ -18,6 +18,8 @@
 #include <QPointer>
 #include <QVector>
 
+#include "ui_DialogTBV8566SetupDisplayPlugin.h"
+
 Q_DECLARE_LOGGING_CATEGORY(lcTBV8566Setup)
 
 class DialogTBV8566SetupModeControl;
@@ -35,7 +37,6 @@ class SignalOutputStream;
 class XJQtAxis;
 class XJQtPlot;
 class XJQtPlotChannel;
-class Ui_DialogTBV8566SetupDisplayPlugin;
 
 namespace NivoraQt {
 class SensorInstance;
@@ -119,27 +120,4 @@ private:
     // A short or missing video array is logged once per description.
     bool m_badVideoLogged = false;
     QVector<BorrowedTable> m_borrowedTables;
-};
-
-class Ui_DialogTBV8566SetupDisplayPlugin {
-public:
-    QVBoxLayout* verticalLayout = nullptr;
-    QSplitter* splitter = nullptr;
-    QWidget* layoutWidget = nullptr;
-    QGridLayout* gridLayout = nullptr;
-    QPushButton* pushButton = nullptr;
-    QHBoxLayout* headerTableLayout = nullptr;
-    XJQtPlot* xjqtPlot = nullptr;
-    XJQtAxis* xjqtAxisX = nullptr;
-    XJQtAxis* xjqtAxisY = nullptr;
-    XJQtPlotChannel* xjqtPlotChannel = nullptr;
-    XJQtPlotChannel* xjqtPlotChannelCenterHorizontalLine = nullptr;
-    XJQtPlotChannel* xjqtPlotChannelCenterVerticalLine = nullptr;
-    QLabel* label = nullptr;
-    QLabel* label_2 = nullptr;
-    QWidget* horizontalLayoutWidget = nullptr;
-    QHBoxLayout* tableChannelInfoLayout = nullptr;
-
-    void setupUi(QWidget* page);
-    void retranslateUi(QWidget* page);
 };
