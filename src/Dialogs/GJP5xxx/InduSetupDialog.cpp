@@ -1,6 +1,6 @@
 #include "Dialogs/GJP5xxx/InduSetupDialog.h"
 
-#include "Dialogs/GJP5xxx/InduSetupDialogForm.h"
+#include "ui_InduSetupDialog.h"
 
 #include "DAQ/sensordaqhandler.h"
 #include "General/ConnectedSensorInfo.h"

@@ -31,7 +31,7 @@ class QPushButton;
 class QShowEvent;
 class SensorViaQJ4618;
 class XJQtLinearizationPlot;
-struct Ui_InduSetupDialog;
+class Ui_InduSetupDialog;
 
 namespace NivoraQt {
 class SensorInstance;
