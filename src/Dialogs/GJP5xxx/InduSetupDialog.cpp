@@ -1,7 +1,7 @@
 #include "Dialogs/GJP5xxx/InduSetupDialog.h"
 
-#include "Dialogs/GJP5xxx/InduSetupDialogForm.h"
 #include "Dialogs/GJP5xxx/InduSetupDialogPrivate.h"
+#include "ui_InduSetupDialog.h"
 
 #include "DAQ/sensordaqhandler.h"
 #include "General/ConnectedSensorInfo.h"

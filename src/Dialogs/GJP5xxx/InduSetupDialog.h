@@ -29,7 +29,7 @@ class QHideEvent;
 class QShowEvent;
 class SensorViaQJ4618;
 class XJQtLinearizationPlot;
-struct Ui_InduSetupDialog;
+class Ui_InduSetupDialog;
 
 // The controller's configuration parameters the page reads and writes.
 namespace InduParameter {

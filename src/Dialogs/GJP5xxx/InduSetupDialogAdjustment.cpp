@@ -2,8 +2,8 @@
 // two-point and zero-point adjustment of the inductive setup page.
 #include "Dialogs/GJP5xxx/InduSetupDialog.h"
 
-#include "Dialogs/GJP5xxx/InduSetupDialogForm.h"
 #include "Dialogs/GJP5xxx/InduSetupDialogPrivate.h"
+#include "ui_InduSetupDialog.h"
 
 #include "Lumbrin/xjqtlinearizationplot.h"
 #include "Lumbrin/xjqtnumberlabel.h"

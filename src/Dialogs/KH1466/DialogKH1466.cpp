@@ -1,6 +1,6 @@
 #include "Dialogs/KH1466/DialogKH1466.h"
 
-#include "Dialogs/KH1466/Ui_DialogKH1466.h"
+#include "ui_DialogKH1466.h"
 
 #include "General/ConnectedSensorInfo.h"
 #include "General/DriverCall.h"

@@ -2,7 +2,7 @@
 // progress poll, the error questions, abort and the factory calibration.
 #include "Dialogs/KH1466/DialogKH1466.h"
 
-#include "Dialogs/KH1466/Ui_DialogKH1466.h"
+#include "ui_DialogKH1466.h"
 
 #include "General/DriverCall.h"
 #include "General/StatusBar.h"

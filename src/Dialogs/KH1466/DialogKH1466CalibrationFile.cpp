@@ -3,7 +3,7 @@
 // and controller, the target and the three potentiometers.
 #include "Dialogs/KH1466/DialogKH1466.h"
 
-#include "Dialogs/KH1466/Ui_DialogKH1466.h"
+#include "ui_DialogKH1466.h"
 
 #include "General/DriverCall.h"
 #include "General/StatusBar.h"

@@ -2,7 +2,7 @@
 
 #include "Dialogs/KH168x/FractionalSlider.h"
 #include "Dialogs/KH168x/PixmapTextOverlayWidget.h"
-#include "Dialogs/KH168x/ui_DialogKH168x.h"
+#include "ui_DialogKH168x.h"
 
 #include "DAQ/sensordaqhandler.h"
 #include "General/ConnectedSensorInfo.h"
@@ -52,6 +52,27 @@ int registerMenuMetaType()
     return id;
 }
 
+// The fonts the form file cannot hold. The program's style makes a
+// section's title larger, and its content would take that size too: the
+// content keeps the application's text size. The current value gets its
+// font as a widget: XJQtNumberLabel's own font property would restyle the
+// digits, which keep theirs.
+void setFormFonts(QWidget* page, Ui_DialogKH168x* ui)
+{
+    for (Flankpane* section : page->findChildren<Flankpane*>()) {
+        if (QWidget* content = section->containerWidget()) {
+            QFont regular;
+            regular.setPointSizeF(QApplication::font().pointSizeF());
+            content->setFont(regular);
+        }
+    }
+    QWidget* current = ui->xjqtNumberLabelCurrentValue;
+    QFont font = current->font();
+    font.setPointSize(12);
+    font.setBold(true);
+    current->setFont(font);
+}
+
 }  // namespace
 
 DialogKH168x::DialogKH168x(ManagedSensorInstance* instance, SharedWidgetManager* manager, SensorViaQJ4618* qj4618Reader,
@@ -60,6 +81,7 @@ DialogKH168x::DialogKH168x(ManagedSensorInstance* instance, SharedWidgetManager*
 {
     registerMenuMetaType();
     m_ui->setupUi(this);
+    setFormFonts(this, m_ui);
 
     for (QPushButton* mark : {m_ui->pushButtonPoint1Set, m_ui->pushButtonPoint2Set, m_ui->pushButtonPoint3Set})
         mark->hide();

@@ -4,7 +4,7 @@
 #include "Dialogs/KH168x/DialogKH168xCommon.h"
 
 #include "Dialogs/KH168x/FractionalSlider.h"
-#include "Dialogs/KH168x/ui_DialogKH168x.h"
+#include "ui_DialogKH168x.h"
 
 #include "General/DriverCall.h"
 #include "General/ManagedSensorInstance.h"

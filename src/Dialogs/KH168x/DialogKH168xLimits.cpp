@@ -2,7 +2,7 @@
 // picture of the output type.
 #include "Dialogs/KH168x/DialogKH168x.h"
 #include "Dialogs/KH168x/PixmapTextOverlayWidget.h"
-#include "Dialogs/KH168x/ui_DialogKH168x.h"
+#include "ui_DialogKH168x.h"
 
 #include <QDoubleSpinBox>
 #include <QLabel>

@@ -3,7 +3,7 @@
 // their Apply and Reset writes.
 #include "Dialogs/KH168x/DialogKH168x.h"
 #include "Dialogs/KH168x/DialogKH168xCommon.h"
-#include "Dialogs/KH168x/ui_DialogKH168x.h"
+#include "ui_DialogKH168x.h"
 
 #include "Lumbrin/xjqtlinearizationplot.h"
 

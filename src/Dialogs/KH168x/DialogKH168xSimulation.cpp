@@ -3,7 +3,7 @@
 #include "Dialogs/KH168x/DialogKH168x.h"
 #include "Dialogs/KH168x/LimitSimulation.h"
 #include "Dialogs/KH168x/PixmapTextOverlayWidget.h"
-#include "Dialogs/KH168x/ui_DialogKH168x.h"
+#include "ui_DialogKH168x.h"
 
 #include "General/StatusBar.h"
 #include "General/UtilityHelper.h"

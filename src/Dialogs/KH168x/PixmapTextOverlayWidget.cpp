@@ -2,6 +2,14 @@
 
 #include <QPainter>
 
+// The KH168x form's pictures are in this library, and the form builds this
+// widget: its object file is linked wherever the form is, so it registers
+// them (a static library's resources register only when asked).
+[[maybe_unused]] static const bool kh168xResources = [] {
+    Q_INIT_RESOURCE(kh168x);
+    return true;
+}();
+
 PixmapTextOverlayWidget::PixmapTextOverlayWidget(QWidget* parent) : QWidget(parent) {}
 
 void PixmapTextOverlayWidget::setPixmap(const QString& fileName)

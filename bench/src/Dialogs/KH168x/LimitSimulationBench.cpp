@@ -4,7 +4,7 @@
 // lines, each beside a plain peer over the same data.
 #include "Dialogs/KH168x/DialogKH168x.h"
 #include "Dialogs/KH168x/LimitSimulation.h"
-#include "Dialogs/KH168x/ui_DialogKH168x.h"
+#include "ui_DialogKH168x.h"
 
 #include "Flankpane/flankpane.h"
 

@@ -11,9 +11,7 @@
 #include "Dialogs/DAQ/daqplugin.h"
 #include "Dialogs/EVT3561/DialogEVT3561.h"
 #include "Dialogs/GJP5xxx/InduSetupDialog.h"
-#include "Dialogs/GJP5xxx/InduSetupDialogForm.h"
 #include "Dialogs/KH168x/DialogKH168x.h"
-#include "Dialogs/KH168x/ui_DialogKH168x.h"
 #include "Dialogs/OAL3368/DialogOAL3368.h"
 #include "Dialogs/OAL3564/DialogOAL3564.h"
 #include "Dialogs/ZKBus/dialoginfozkbus.h"
@@ -23,8 +21,10 @@
 #include "Support/ProgramTestSupport.h"
 #include "ui_DialogBIJ.h"
 #include "ui_DialogEVT3561.h"
+#include "ui_DialogKH168x.h"
 #include "ui_DialogOAL3368.h"
 #include "ui_DialogOAL3564.h"
+#include "ui_InduSetupDialog.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -7,7 +7,7 @@
 #include "InclinationTestSupport.h"
 
 #include "Dialogs/GJP5xxx/InduSetupDialog.h"
-#include "Dialogs/GJP5xxx/InduSetupDialogForm.h"
+#include "ui_InduSetupDialog.h"
 
 #include "General/SensorViaQJ4618.h"
 #include "General/SharedWidgetManager.h"

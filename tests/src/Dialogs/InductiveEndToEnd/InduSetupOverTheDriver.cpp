@@ -8,7 +8,7 @@
 #include "ZKbusSensorSim.h"
 
 #include "Dialogs/GJP5xxx/InduSetupDialog.h"
-#include "Dialogs/GJP5xxx/InduSetupDialogForm.h"
+#include "ui_InduSetupDialog.h"
 
 #include "General/ManagedSensorInstance.h"
 #include "General/SharedWidgetManager.h"

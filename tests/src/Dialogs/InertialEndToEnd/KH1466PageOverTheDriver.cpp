@@ -5,7 +5,7 @@
 #include "SidebarTestSupport.h"
 
 #include "Dialogs/KH1466/DialogKH1466.h"
-#include "Dialogs/KH1466/Ui_DialogKH1466.h"
+#include "ui_DialogKH1466.h"
 
 #include "General/ManagedSensorInstance.h"
 #include "General/SharedWidgetManager.h"

@@ -8,7 +8,7 @@
 #include "Dialogs/KH168x/DialogKH168x.h"
 #include "Dialogs/KH168x/FractionalSlider.h"
 #include "Dialogs/KH168x/PixmapTextOverlayWidget.h"
-#include "Dialogs/KH168x/ui_DialogKH168x.h"
+#include "ui_DialogKH168x.h"
 
 #include "../../Support/TestWait.h"
 #include "General/SensorViaQJ4618.h"

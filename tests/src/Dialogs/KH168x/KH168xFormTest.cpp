@@ -4,7 +4,7 @@
 // keeps, and renders of every stacked page with its sections open and
 // collapsed.
 #include "Dialogs/KH168x/PixmapTextOverlayWidget.h"
-#include "Dialogs/KH168x/ui_DialogKH168x.h"
+#include "ui_DialogKH168x.h"
 
 #include "SidebarTestSupport.h"
 

@@ -6,7 +6,7 @@
 #include "ZKbusSensorSim.h"
 
 #include "Dialogs/KH168x/DialogKH168x.h"
-#include "Dialogs/KH168x/ui_DialogKH168x.h"
+#include "ui_DialogKH168x.h"
 
 #include "General/ManagedSensorInstance.h"
 #include "General/SharedWidgetManager.h"
