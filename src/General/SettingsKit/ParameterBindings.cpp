@@ -239,7 +239,23 @@ int ParameterBindings::refreshAll()
 
 int ParameterBindings::commit(const QWidget* widget)
 {
-    const ParameterRow* found = rowOfWidget(widget);
+    return commitRow(rowOfWidget(widget), widget);
+}
+
+int ParameterBindings::commit(const QWidget* widget, const ParameterKey& key)
+{
+    const ParameterRow* found = nullptr;
+    for (const ParameterRow& row : m_rows) {
+        if (widget && row.widget == widget && row.key == key) {
+            found = &row;
+            break;
+        }
+    }
+    return commitRow(found, widget);
+}
+
+int ParameterBindings::commitRow(const ParameterRow* found, const QWidget* widget)
+{
     if (!found || !writes(*found) || !found->codec.valueOf)
         return 1;
     // Copies: a page rule run while showing may rebuild the rows.

@@ -90,6 +90,9 @@ public:
     // control shows what the sensor kept. The write's result; 1 when the
     // control has no writable row or its codec sent nothing.
     int commit(const QWidget* widget);
+    // The same for the control's row of this parameter: a control that
+    // shows one parameter and writes another.
+    int commit(const QWidget* widget, const ParameterKey& key);
 
     // After a value was shown: the page's own rules (enabling, labels).
     std::function<void(const ParameterKey& key, const QString& value)> onShown;
@@ -99,6 +102,8 @@ public:
     std::function<bool(const ParameterKey& key, int result)> afterWrite;
 
 private:
+    int commitRow(const ParameterRow* found, const QWidget* widget);
+
     ParameterExchange m_exchange;
     QVector<ParameterRow> m_rows;
 };
