@@ -1,4 +1,5 @@
 #include "Dialogs/KH168x/DialogKH168x.h"
+#include "Dialogs/KH168x/DialogKH168xParameters.h"
 
 #include "Dialogs/KH168x/FractionalSlider.h"
 #include "Dialogs/KH168x/PixmapTextOverlayWidget.h"
@@ -28,7 +29,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QRegularExpression>
 #include <QScrollArea>
 #include <QSettings>
 #include <QSignalBlocker>
@@ -56,7 +56,13 @@ int registerMenuMetaType()
 
 DialogKH168x::DialogKH168x(ManagedSensorInstance* instance, SharedWidgetManager* manager, SensorViaQJ4618* qj4618Reader,
                            QWidget* parent)
-    : SorvexPluginWidget(manager, parent), m_ui(new Ui_DialogKH168x), m_sensorInstance(instance), m_qj4618(qj4618Reader)
+    : SorvexPluginWidget(manager, parent),
+      m_ui(new Ui_DialogKH168x),
+      m_sensorInstance(instance),
+      m_qj4618(qj4618Reader),
+      m_rows(SettingsKit::ParameterExchange([this]() { return sensor(); })),
+      m_quiet([this]() { return sensor(); }, lcConfiguration(),
+              [](const SettingsKit::ParameterKey&, const QVariant&, int, const QString&) {})
 {
     registerMenuMetaType();
     m_ui->setupUi(this);
@@ -138,7 +144,8 @@ DialogKH168x::DialogKH168x(ManagedSensorInstance* instance, SharedWidgetManager*
     if (manager)
         manager->adoptWidget(this, m_menu);
 
-    registerParameterWidgets();
+    buildParameterRows();
+    connectParameterRows();
 
     if (NivoraQt::SensorInstance* instanceSensor = sensor()) {
         const QString key = QStringLiteral("IP_Baudrate");
@@ -172,74 +179,6 @@ NivoraQt::SensorInstance* DialogKH168x::sensor() const
 QString DialogKH168x::title()
 {
     return tr("Settings");
-}
-
-void DialogKH168x::registerParameterWidgets()
-{
-    clearWidgetHelpEntries(m_widgetEntries);
-    using D = MapContainerList;
-    const std::pair<const char*, std::pair<QWidget*, int>> rows[] = {
-        {"754", {m_ui->radioButtonSingleValueHighResolution, D::ReadWrite}},
-        {"754", {m_ui->radioButtonSingleValueDataReduced, D::ReadWrite}},
-        {"754", {m_ui->radioButtonPackageDataReduced, D::ReadWrite}},
-        {"50067", {m_ui->labelDistanceValuesPerPacketPackageDataReduced, D::Read}},
-        {"50020", {m_ui->doubleSpinBoxSensorTempLow, D::ReadWrite}},
-        {"50021", {m_ui->doubleSpinBoxSensorTempHigh, D::ReadWrite}},
-        {"50022", {m_ui->doubleSpinBoxControllerTempLow, D::ReadWrite}},
-        {"50023", {m_ui->doubleSpinBoxControllerTempHigh, D::ReadWrite}},
-        {"50063", {m_ui->sliderCutoffFrequency, D::ReadWrite}},
-        {"757", {m_ui->checkBoxBlockBasedAveraging, D::ReadWrite}},
-        {"759", {m_ui->spinBoxBlockBasedAveraging, D::ReadWrite}},
-        {"50043", {m_ui->radioButtonAbsoluteValue, D::ReadWrite}},
-        {"50043", {m_ui->radioButtonPeakToPeak, D::ReadWrite}},
-        {"50043", {m_ui->radioButtonDynamic, D::ReadWrite}},
-        {"50045", {m_ui->doubleSpinBoxPeakToPeak, D::ReadWrite}},
-        {"50044", {m_ui->doubleSpinBoxDynamic, D::ReadWrite}},
-        {"50046", {m_ui->comboBoxLimitType, D::ReadWrite}},
-        {"50047", {m_ui->doubleSpinBoxThresholdA, D::ReadWrite}},
-        {"50048", {m_ui->doubleSpinBoxThresholdB, D::ReadWrite}},
-        {"50049", {m_ui->doubleSpinBoxHysteresis, D::ReadWrite}},
-        {"50050", {m_ui->doubleSpinBoxDelayTime, D::ReadWrite}},
-        {"50051", {m_ui->doubleSpinBoxHoldTime, D::ReadWrite}},
-        {"50010", {m_ui->comboBoxOutputType, D::ReadWrite}},
-        {"50001", {m_ui->doubleSpinBoxMeasuringStartAnalog, D::Read}},
-        {"50002", {m_ui->doubleSpinBoxMeasuringEndAnalog, D::Read}},
-        {"390", {m_ui->doubleSpinBoxMeasuringRangeStartDistance, D::Read}},
-        {"358", {m_ui->doubleSpinBoxMeasuringRangeDistance, D::Read}},
-        {"50036", {m_ui->comboBoxFieldLinearizationType, D::Read}},
-        {"50035", {m_ui->comboBoxFieldLinearizationType, D::Write}},
-        {"50039", {m_ui->pushButtonCalculate, D::Write}},
-        {"50041", {m_ui->labelStatusErrorText, D::Read}},
-        {"50068", {m_ui->pushButtonActivateFieldLinearization, D::ReadWrite}},
-    };
-    for (const auto& row : rows)
-        addWidgetHelpEntry(m_widgetEntries, row.second.first, QString(), QString::fromLatin1(row.first), QString(),
-                           row.second.second);
-    for (const WidgetHelpEntry& entry : m_widgetEntries.entries()) {
-        entry.widget->installEventFilter(this);
-        entry.widget->setAttribute(Qt::WA_Hover);
-    }
-}
-
-const WidgetHelpEntry* DialogKH168x::entryForParameter(const QString& id, int direction) const
-{
-    for (const WidgetHelpEntry& entry : m_widgetEntries.entries()) {
-        if (entry.parameter != id)
-            continue;
-        if (direction == MapContainerList::ReadWrite ? entry.flags == MapContainerList::ReadWrite
-                                                     : (entry.flags & direction) != 0)
-            return &entry;
-    }
-    return nullptr;
-}
-
-const WidgetHelpEntry* DialogKH168x::entryForWidget(const QObject* widget) const
-{
-    for (const WidgetHelpEntry& entry : m_widgetEntries.entries()) {
-        if (entry.widget == widget && (entry.flags & MapContainerList::Write))
-            return &entry;
-    }
-    return nullptr;
 }
 
 void DialogKH168x::connectUiSignals()
@@ -276,33 +215,6 @@ void DialogKH168x::connectUiSignals()
     connect(m_ui->sliderCutoffFrequency, &QSlider::valueChanged, this, &DialogKH168x::showCutoffFrequencyText);
     connect(m_analogRateSlider, &FractionalSlider::fractionalValueChanged, this,
             &DialogKH168x::showAnalogMeasuringRate);
-
-    const QRegularExpression pattern(QStringLiteral(
-        "comboBox[^\\s]+|[s|S]pinBox[^\\s]+|checkBox[^\\s]+|radioButton[^\\s]+|pushButton[^\\s]+|groupBox[^\\s]+"));
-    const QList<QWidget*> children = m_ui->stackedWidget->findChildren<QWidget*>();
-    for (QWidget* child : children) {
-        if (!pattern.match(child->objectName()).hasMatch())
-            continue;
-        if (auto* combo = qobject_cast<QComboBox*>(child)) {
-            connect(combo, unitChanged, this, QOverload<>::of(&DialogKH168x::OnLeaveWidget));
-            continue;
-        }
-        if (auto* box = qobject_cast<QDoubleSpinBox*>(child))
-            connect(box, valueChanged, this, [this, box]() { onUiElementValueChanged(box); });
-        else if (auto* spin = qobject_cast<QSpinBox*>(child))
-            connect(spin, QOverload<int>::of(&QSpinBox::valueChanged), this,
-                    [this, spin]() { onUiElementValueChanged(spin); });
-        if (auto* any = qobject_cast<QAbstractSpinBox*>(child))
-            connect(any, &QAbstractSpinBox::editingFinished, this, QOverload<>::of(&DialogKH168x::OnLeaveWidget));
-        else if (auto* check = qobject_cast<QCheckBox*>(child))
-            connect(check, &QCheckBox::stateChanged, this, QOverload<>::of(&DialogKH168x::OnLeaveWidget));
-        else if (auto* push = qobject_cast<QPushButton*>(child))
-            connect(push, &QPushButton::clicked, this, QOverload<>::of(&DialogKH168x::OnLeaveWidget));
-        else if (auto* radio = qobject_cast<QRadioButton*>(child))
-            connect(radio, &QRadioButton::released, this, QOverload<>::of(&DialogKH168x::OnLeaveWidget));
-        else if (auto* group = qobject_cast<QGroupBox*>(child))
-            connect(group, &QGroupBox::clicked, this, QOverload<>::of(&DialogKH168x::OnLeaveWidget));
-    }
 }
 
 void DialogKH168x::showCutoffFrequencyText()
@@ -491,10 +403,10 @@ void DialogKH168x::saveSettings()
 void DialogKH168x::enableDemoMode()
 {
     m_demoMode = true;
-    SetDialogParamValue(QStringLiteral("50043"), QStringLiteral("1"), MapContainerList::Read, QString(), QString(),
-                        QString());
-    SetDialogParamValue(QStringLiteral("50046"), QStringLiteral("0"), MapContainerList::Read, QString(), QString(),
-                        QString());
+    SetDialogParamValue(QString::number(kh168x::DetectorType), QStringLiteral("1"), MapContainerList::Read, QString(),
+                        QString(), QString());
+    SetDialogParamValue(QString::number(kh168x::LimitType), QStringLiteral("0"), MapContainerList::Read, QString(),
+                        QString(), QString());
 }
 
 void DialogKH168x::suspend()
@@ -515,7 +427,7 @@ void DialogKH168x::resume()
             return int(instanceSensor->sendCommandWithParameters(QStringLiteral("Get_Samplerate"), QVariantMap(),
                                                                  answers, nullptr, 1));
         });
-        setParameter(2004, QStringLiteral("1"));
+        m_quiet.write(kh168x::key(kh168x::Reload), QStringLiteral("1"));
     }
     refreshAllValues();
     onShowSelectedTab(DialogKH168xMenuControl::MENU_CLICKED(m_currentTab));
@@ -525,7 +437,7 @@ void DialogKH168x::resume()
 
 void DialogKH168x::retranslate()
 {
-    registerParameterWidgets();
+    buildParameterRows();
     setOutputTypeImageText();
     m_ui->retranslateUi(this);
     updateActivateButtonText();

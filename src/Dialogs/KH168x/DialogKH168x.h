@@ -1,9 +1,9 @@
 // DialogKH168x: the settings page of the KH168x sensor. Four stacked tabs
 // (field linearization, limit monitoring, state bits, signal processing)
 // chosen with the page's menu sidebar; every input widget edits one sensor
-// parameter addressed by its number through a fixed registry of widget,
-// identifier and direction. Leaving a widget writes its value and reads it
-// back; the page counts arriving frames for the data-transmission
+// parameter addressed by its number through the page's table of rows
+// (widget, identifier, direction) on the settings kit. Leaving a widget
+// writes its value and reads it back; the page counts arriving frames for the data-transmission
 // diagnosis as a sink of the sensor's acquisition stream.
 //
 // GUI thread only; every driver call goes through DriverCall.
@@ -11,6 +11,7 @@
 
 #include "DAQ/xjdatabuffer.h"
 #include "General/InterfaceFirmwareReset.h"
+#include "General/SettingsKit/ParameterBindings.h"
 #include "General/SorvexPluginWidget.h"
 #include "General/WidgetHelp.h"
 
@@ -44,8 +45,8 @@ class SliderWrapper;
 class Ui_DialogKH168x;
 class XJQtPlot;
 
-// The direction in which a registry widget exchanges its parameter; kept in
-// the flags field of the page's registry entries.
+// The direction in which a row's widget exchanges its parameter, as the
+// page's callers name it (the values of SettingsKit::Direction).
 struct MapContainerList {
     enum Direction : int32_t { Read = 1, Write = 2, ReadWrite = 3 };
 };
@@ -95,7 +96,8 @@ public:
     void refreshDependentParameters(int id);
     void refreshAllValues();
 
-    // Registry lookups: by identifier and direction, by widget (bit 2).
+    // The rows as help entries (flags: the direction): by identifier and
+    // direction, by widget (bit 2).
     const WidgetHelpEntry* entryForParameter(const QString& id, int direction) const;
     const WidgetHelpEntry* entryForWidget(const QObject* widget) const;
     const WidgetHelpList& widgetEntries() const { return m_widgetEntries; }
@@ -126,7 +128,7 @@ public:
     void startDistancePolling();
     void stopDistancePolling();
     void pollDistance();
-    void registerParameterWidgets();
+    void buildParameterRows();
     void connectUiSignals();
     void connectScalingSignals();
     void connectRateSignals();
@@ -272,10 +274,15 @@ protected:
 
 private:
     NivoraQt::SensorInstance* sensor() const;
-    // Get_ConfigParameter uncached; 0 and the answer on success.
-    int getParameter(int id, QString* value);
-    int setParameter(int id, const QString& value);
-    QString valueTextOf(QWidget* widget, const WidgetHelpEntry& entry);
+    void connectParameterRows();
+    const SettingsKit::ParameterRow* rowFor(const QString& id, int direction) const;
+    const SettingsKit::ParameterRow* writeRowOf(const QObject* widget) const;
+    const WidgetHelpEntry* entryOfRow(const SettingsKit::ParameterRow* row) const;
+    // Shows a value in the widget with the page's rules; bounds and unit
+    // come with a description.
+    void showValue(QWidget* widget, const QString& id, const QString& value, const QString& minimum,
+                   const QString& maximum, const QString& unit);
+    void readBackAfterWrite(int id);
     QString dataOutputCode();
     void showFieldLinearizationResult(int result);
     void onTemperatureFlagChanged();
@@ -290,6 +297,10 @@ private:
     ChannelInfos m_channelInfos;
     QPointer<SensorViaQJ4618> m_qj4618;
     DialogKH168xMenuControl* m_menu = nullptr;
+    // The table of rows and their exchange (a write logs its line); the
+    // page's own writes (presets, points, reloads) log nothing.
+    SettingsKit::ParameterBindings m_rows;
+    SettingsKit::ParameterExchange m_quiet;
     WidgetHelpList m_widgetEntries;
     QSet<QObject*> m_editedWidgets;
     QMap<QDoubleSpinBox*, QComboBox*> m_durationUnitCombos;

@@ -2,11 +2,11 @@
 // dependants), its field linearization and its transmission type.
 #include "Dialogs/KH168x/DialogKH168x.h"
 #include "Dialogs/KH168x/DialogKH168xCommon.h"
+#include "Dialogs/KH168x/DialogKH168xParameters.h"
 
 #include "Dialogs/KH168x/FractionalSlider.h"
 #include "Dialogs/KH168x/ui_DialogKH168x.h"
 
-#include "General/DriverCall.h"
 #include "General/ManagedSensorInstance.h"
 #include "General/SensorViaQJ4618.h"
 
@@ -32,17 +32,6 @@
 
 namespace {
 
-// Sensor value to display, display to sensor value; by unit index.
-bool durationFactor(int index, bool reading, double* factor)
-{
-    static const double readFactors[] = {1000.0, 1.0, 1.0 / 60.0};
-    static const double writeFactors[] = {0.001, 1.0, 60.0};
-    if (index < 0 || index > 2)
-        return false;
-    *factor = reading ? readFactors[index] : writeFactors[index];
-    return true;
-}
-
 bool toDouble(const QString& text, double* value)
 {
     bool ok = false;
@@ -63,38 +52,10 @@ bool toInt(const QString& text, int* value)
 
 }  // namespace
 
+using kh168x::durationFactor;
 using kh168x::general6;
 using kh168x::WaitCursor;
-
-// --- commands --------------------------------------------------------------------
-
-int DialogKH168x::getParameter(int id, QString* value)
-{
-    NivoraQt::SensorInstance* instanceSensor = sensor();
-    if (!instanceSensor)
-        return -1;
-    QString answer;
-    const QVariantMap parameters{{QStringLiteral("SP_ParameterID"), id}, {QStringLiteral("CP_UseCachedParameter"), 0}};
-    const QVariantMap answers{{QStringLiteral("SA_Value"), QVariant::fromValue<QString*>(&answer)}};
-    const int result = DriverCall::run([&]() {
-        return int(instanceSensor->sendCommandWithParameters(QStringLiteral("Get_ConfigParameter"), parameters, answers,
-                                                             nullptr, 1));
-    });
-    if (result == 0)
-        *value = answer;
-    return result;
-}
-
-int DialogKH168x::setParameter(int id, const QString& value)
-{
-    NivoraQt::SensorInstance* instanceSensor = sensor();
-    if (!instanceSensor)
-        return -1;
-    const QVariantMap parameters{{QStringLiteral("SP_ParameterID"), id}, {QStringLiteral("SP_Value"), value}};
-    return DriverCall::run([&]() {
-        return int(instanceSensor->sendCommandSetParameters(QStringLiteral("Set_ConfigParameter"), parameters));
-    });
-}
+using namespace kh168x;
 
 // --- reading ---------------------------------------------------------------------
 
@@ -120,12 +81,12 @@ void DialogKH168x::UpdateDialogValues()
 void DialogKH168x::readConfigParameter(int id, MapContainerList::Direction direction)
 {
     QString value;
-    if (getParameter(id, &value) != 0)
+    if (m_rows.exchange().read(SettingsKit::ParameterKey::byId(id), &value) != 0)
         return;
     const QString idText = QString::number(id);
     storeParameterValue(idText, value, QString(), QString(), direction);
     SetDialogParamValue(idText, value, direction, QString(), QString(), QString());
-    if (id == 50047 || id == 50048 || id == 50049 || id == 50043)
+    if (id == ThresholdA || id == ThresholdB || id == Hysteresis || id == DetectorType)
         updateLimitSpinBoxes();
 }
 
@@ -149,114 +110,120 @@ void DialogKH168x::storeParameterValue(const QString& id, const QString& value, 
             *hi = maximum;
         }
     };
-    const int n = id.toInt();
-    if (id == QLatin1String("390")) {
+    switch (id.toInt()) {
+    case RangeStart:
         d(value, &m_measuringRangeStart);
-    } else if (id == QLatin1String("358")) {
+        break;
+    case RangeSpan:
         d(value, &m_measuringRangeSpan);
-    } else if (id == QLatin1String("50035")) {
+        break;
+    case FieldLinTypeWrite:
         if (direction == MapContainerList::Write)
             i(value, &m_fieldLinearizationTypeWritten);
-    } else {
-        switch (n) {
-        case 50047:
-            percent(&m_thresholdAPercent, &m_thresholdAPercentMin, &m_thresholdAPercentMax);
-            break;
-        case 50048:
-            percent(&m_thresholdBPercent, &m_thresholdBPercentMin, &m_thresholdBPercentMax);
-            break;
-        case 50049:
-            percent(&m_hysteresisPercent, &m_hysteresisPercentMin, &m_hysteresisPercentMax);
-            break;
-        case 50068:
-            i(value, &m_fieldLinearizationEnabled);
-            break;
-        case 50036:
-            i(value, &m_fieldLinearizationType);
-            break;
-        case 50043:
-            i(value, &m_detectorType);
-            break;
-        case 50046:
-            i(value, &m_limitType);
-            break;
-        case 50070:
-            i(minimum, &m_cutoffSelectorMin);
-            i(maximum, &m_cutoffSelectorMax);
-            break;
-        case 50063:
-            i(value, &m_cutoffIndex);
-            if (!minimum.isEmpty())
-                i(minimum, &m_cutoffIndexMin);
-            break;
-        case 754:
-            i(value, &m_dataOutputMode);
-            break;
-        case 50072:
-            i(value, &m_rateFactor);
-            if (bounds) {
-                i(minimum, &m_rateFactorMin);
-                i(maximum, &m_rateFactorMax);
-            }
-            break;
-        case 759:
-            i(value, &m_blockAveragingCount);
-            i(minimum, &m_blockAveragingMin);
-            i(maximum, &m_blockAveragingMax);
-            break;
-        case 50067:
-            i(value, &m_valuesPerPacket);
-            break;
-        case 50010:
-            i(value, &m_outputType);
-            break;
-        case 50003:
-            d(value, &m_analogOutputStartDefault);
-            break;
-        case 50004:
-            d(value, &m_analogOutputEndDefault);
-            break;
-        case 50001:
-            d(value, &m_analogOutputStart);
-            break;
-        case 50002:
-            d(value, &m_analogOutputEnd);
-            break;
-        case 326:
-            d(value, &m_nominalRangeStart);
-            break;
-        case 294:
-            d(value, &m_nominalRangeSpan);
-            break;
-        case 2016:
-            d(value, &m_measuringRate);
-            break;
-        case 50044:
-            percent(&m_dynamicValue, &m_dynamicMin, &m_dynamicMax);
-            break;
-        case 50045:
-            texts(&m_peakToPeakText, &m_peakToPeakMinText, &m_peakToPeakMaxText);
-            break;
-        case 50050:
-            texts(&m_delayTimeText, &m_delayTimeMinText, &m_delayTimeMaxText);
-            break;
-        case 50051:
-            texts(&m_holdTimeText, &m_holdTimeMinText, &m_holdTimeMaxText);
-            break;
-        case 757:
-            m_blockAveragingEnabledText = value;
-            break;
-        default:
-            break;
+        break;
+    case ThresholdA:
+        percent(&m_thresholdAPercent, &m_thresholdAPercentMin, &m_thresholdAPercentMax);
+        break;
+    case ThresholdB:
+        percent(&m_thresholdBPercent, &m_thresholdBPercentMin, &m_thresholdBPercentMax);
+        break;
+    case Hysteresis:
+        percent(&m_hysteresisPercent, &m_hysteresisPercentMin, &m_hysteresisPercentMax);
+        break;
+    case FieldLinActive:
+        i(value, &m_fieldLinearizationEnabled);
+        break;
+    case FieldLinType:
+        i(value, &m_fieldLinearizationType);
+        break;
+    case DetectorType:
+        i(value, &m_detectorType);
+        break;
+    case LimitType:
+        i(value, &m_limitType);
+        break;
+    case CutoffSelector:
+        i(minimum, &m_cutoffSelectorMin);
+        i(maximum, &m_cutoffSelectorMax);
+        break;
+    case CutoffIndex:
+        i(value, &m_cutoffIndex);
+        if (!minimum.isEmpty())
+            i(minimum, &m_cutoffIndexMin);
+        break;
+    case DataOutputMode:
+        i(value, &m_dataOutputMode);
+        break;
+    case RateFactor:
+        i(value, &m_rateFactor);
+        if (bounds) {
+            i(minimum, &m_rateFactorMin);
+            i(maximum, &m_rateFactorMax);
         }
+        break;
+    case BlockAveragingCount:
+        i(value, &m_blockAveragingCount);
+        i(minimum, &m_blockAveragingMin);
+        i(maximum, &m_blockAveragingMax);
+        break;
+    case ValuesPerPacket:
+        i(value, &m_valuesPerPacket);
+        break;
+    case OutputType:
+        i(value, &m_outputType);
+        break;
+    case AnalogStartDefault:
+        d(value, &m_analogOutputStartDefault);
+        break;
+    case AnalogEndDefault:
+        d(value, &m_analogOutputEndDefault);
+        break;
+    case AnalogStart:
+        d(value, &m_analogOutputStart);
+        break;
+    case AnalogEnd:
+        d(value, &m_analogOutputEnd);
+        break;
+    case NominalRangeStart:
+        d(value, &m_nominalRangeStart);
+        break;
+    case NominalRangeSpan:
+        d(value, &m_nominalRangeSpan);
+        break;
+    case DigitalRate:
+        d(value, &m_measuringRate);
+        break;
+    case Dynamic:
+        percent(&m_dynamicValue, &m_dynamicMin, &m_dynamicMax);
+        break;
+    case PeakToPeakWindow:
+        texts(&m_peakToPeakText, &m_peakToPeakMinText, &m_peakToPeakMaxText);
+        break;
+    case DelayTime:
+        texts(&m_delayTimeText, &m_delayTimeMinText, &m_delayTimeMaxText);
+        break;
+    case HoldTime:
+        texts(&m_holdTimeText, &m_holdTimeMinText, &m_holdTimeMaxText);
+        break;
+    case BlockAveraging:
+        m_blockAveragingEnabledText = value;
+        break;
+    default:
+        break;
     }
 }
 
 void DialogKH168x::SetDialogParamValue(const QString& id, const QString& value, MapContainerList::Direction direction,
                                        const QString& minimum, const QString& maximum, const QString& unit)
 {
-    const WidgetHelpEntry* entry = entryForParameter(id, direction);
-    QWidget* widget = entry ? entry->widget : nullptr;
+    const SettingsKit::ParameterRow* row = rowFor(id, direction);
+    showValue(row ? row->widget.data() : nullptr, id, value, minimum, maximum, unit);
+}
+
+void DialogKH168x::showValue(QWidget* widget, const QString& id, const QString& value, const QString& minimum,
+                             const QString& maximum, const QString& unit)
+{
+    const int n = id.toInt();
     if (auto* box = qobject_cast<QDoubleSpinBox*>(widget)) {
         double v = 0.0, lo = 0.0, hi = 0.0;
         const bool hasLo = toDouble(minimum, &lo), hasHi = toDouble(maximum, &hi);
@@ -273,7 +240,7 @@ void DialogKH168x::SetDialogParamValue(const QString& id, const QString& value, 
             box->setMaximum(hi * factor);
         }
         box->setValue(v * factor);
-        if (!unit.isEmpty() && (id == QLatin1String("50001") || id == QLatin1String("50002"))) {
+        if (!unit.isEmpty() && (n == AnalogStart || n == AnalogEnd)) {
             m_ui->xjqtLinearizationPlot->setUnitYAxis(unit);
             box->setSuffix(unit);
         }
@@ -296,7 +263,7 @@ void DialogKH168x::SetDialogParamValue(const QString& id, const QString& value, 
         spin->setValue(v);
         spin->blockSignals(wasBlocked);
         spin->setToolTip(tr("Value range: [%1..%2]").arg(spin->minimum()).arg(spin->maximum()));
-        if (id == QLatin1String("759")) {
+        if (n == BlockAveragingCount) {
             m_analogRateSlider->setValue(v);
             m_ui->labelAnalogMeasRate->setText(locale().toString(m_analogRateSlider->fractionalValue(), 'f', 0) +
                                                QStringLiteral(" Hz"));
@@ -307,18 +274,18 @@ void DialogKH168x::SetDialogParamValue(const QString& id, const QString& value, 
         int v = 0;
         if (!toInt(value, &v))
             return;
-        if ((id == QLatin1String("50036") && direction == MapContainerList::Read) ||
-            (id == QLatin1String("50035") && direction == MapContainerList::Write)) {
+        // The type combo shows 50036 read and 50035 read back after its write.
+        if (n == FieldLinType || n == FieldLinTypeWrite) {
             applyFieldLinearizationType(v);
-            if (id == QLatin1String("50035")) {
+            if (n == FieldLinTypeWrite) {
                 if (m_fieldLinearizationType == m_fieldLinearizationTypeWritten)
                     readFieldLinearizationPoints();
                 else
                     setDefaultPointValues(0);
             }
-        } else if (id == QLatin1String("50046")) {
+        } else if (n == LimitType) {
             applyLimitTypeRules(v);
-        } else if (id == QLatin1String("50010")) {
+        } else if (n == OutputType) {
             updateOutputTypeImage(v);
         }
         const QSignalBlocker blocker(combo);
@@ -327,7 +294,7 @@ void DialogKH168x::SetDialogParamValue(const QString& id, const QString& value, 
     }
     if (auto* check = qobject_cast<QCheckBox*>(widget)) {
         bool checked = false;
-        if (id == QLatin1String("757")) {
+        if (n == BlockAveraging) {
             checked = value == QLatin1String("0x02 0x00");
             m_ui->spinBoxBlockBasedAveraging->setEnabled(checked);
             m_ui->labelBlockBasedAveraging->setEnabled(checked);
@@ -347,18 +314,18 @@ void DialogKH168x::SetDialogParamValue(const QString& id, const QString& value, 
     auto* push = qobject_cast<QPushButton*>(widget);
     if (qobject_cast<QRadioButton*>(widget) || (push && push->isCheckable())) {
         int v = 0;
-        if (id == QLatin1String("754") && toInt(value, &v)) {
+        if (n == DataOutputMode && toInt(value, &v)) {
             applyTransmissionType(value);
             return;
         }
-        if (id == QLatin1String("50043")) {
+        if (n == DetectorType) {
             // A text that is no number disables the dependent widgets too.
             if (!toInt(value, &v))
                 v = 0;
             if (applyDetectorType(v))
                 return;
         }
-        if (id == QLatin1String("50068") && push && toInt(value, &v)) {
+        if (n == FieldLinActive && push && toInt(value, &v)) {
             // The activation button shows the stored state and its text.
             const QSignalBlocker blocker(push);
             push->setChecked(v != 0);
@@ -366,7 +333,7 @@ void DialogKH168x::SetDialogParamValue(const QString& id, const QString& value, 
             return;
         }
     } else if (auto* label = qobject_cast<QLabel*>(widget)) {
-        if (id == QLatin1String("50041")) {
+        if (n == FieldLinResult) {
             int v = 0;
             if (m_fieldLinearizationActive && toInt(value, &v))
                 showFieldLinearizationResult(v);
@@ -378,7 +345,7 @@ void DialogKH168x::SetDialogParamValue(const QString& id, const QString& value, 
         int v = 0;
         if (!toInt(value, &v))
             return;
-        if (id == QLatin1String("50063")) {
+        if (n == CutoffIndex) {
             const QSignalBlocker blocker(slider);
             const int position = v - m_cutoffIndexMin;
             slider->setValue(position);
@@ -484,18 +451,18 @@ void DialogKH168x::onDurationUnitChanged(int)
         return;
     const struct {
         QComboBox* unit;
-        const char* id;
+        Parameter id;
         const QString *value, *minimum, *maximum;
     } durations[] = {
-        {m_ui->comboBoxPeakToPeakUnit, "50045", &m_peakToPeakText, &m_peakToPeakMinText, &m_peakToPeakMaxText},
-        {m_ui->comboBoxDelayTimeUnit, "50050", &m_delayTimeText, &m_delayTimeMinText, &m_delayTimeMaxText},
-        {m_ui->comboBoxHoldTimeUnit, "50051", &m_holdTimeText, &m_holdTimeMinText, &m_holdTimeMaxText},
+        {m_ui->comboBoxPeakToPeakUnit, PeakToPeakWindow, &m_peakToPeakText, &m_peakToPeakMinText, &m_peakToPeakMaxText},
+        {m_ui->comboBoxDelayTimeUnit, DelayTime, &m_delayTimeText, &m_delayTimeMinText, &m_delayTimeMaxText},
+        {m_ui->comboBoxHoldTimeUnit, HoldTime, &m_holdTimeText, &m_holdTimeMinText, &m_holdTimeMaxText},
     };
     for (const auto& duration : durations) {
         if (duration.unit != unit || duration.value->isEmpty())
             continue;
-        SetDialogParamValue(QString::fromLatin1(duration.id), *duration.value, MapContainerList::Read,
-                            *duration.minimum, *duration.maximum, QString());
+        SetDialogParamValue(QString::number(duration.id), *duration.value, MapContainerList::Read, *duration.minimum,
+                            *duration.maximum, QString());
     }
 }
 
@@ -526,71 +493,6 @@ QString DialogKH168x::dataOutputCode()
     return code;
 }
 
-QString DialogKH168x::valueTextOf(QWidget* widget, const WidgetHelpEntry& entry)
-{
-    const QString& id = entry.parameter;
-    if (qobject_cast<QDoubleSpinBox*>(widget) || qobject_cast<QSpinBox*>(widget)) {
-        if (!m_editedWidgets.remove(widget))
-            return QString();
-    }
-    if (auto* spin = qobject_cast<QSpinBox*>(widget))
-        return QString::number(spin->value());
-    if (auto* box = qobject_cast<QDoubleSpinBox*>(widget)) {
-        if (QComboBox* unitBox = m_durationUnitCombos.value(box)) {
-            double factor = 1.0;
-            if (!durationFactor(unitBox->currentIndex(), false, &factor))
-                factor = 1.0;
-            return QString::number(box->value() * factor, 'f', 6);
-        }
-        if (id == QLatin1String("50047") || id == QLatin1String("50048") || id == QLatin1String("50049")) {
-            if (m_measuringRangeSpan == kUnknown || m_measuringRangeStart == kUnknown || m_detectorType == 0)
-                return QString();
-            if (box == m_ui->doubleSpinBoxThresholdA || box == m_ui->doubleSpinBoxThresholdB) {
-                const double offset = m_detectorType == 1 ? m_measuringRangeStart : 0.0;
-                return general6((box->value() - offset) / m_measuringRangeSpan * 100.0);
-            }
-            if (box == m_ui->doubleSpinBoxHysteresis)
-                return general6(box->value() / m_measuringRangeSpan * 100.0);
-            return QString();
-        }
-        return general6(box->value());
-    }
-    if (auto* combo = qobject_cast<QComboBox*>(widget))
-        return QString::number(combo->currentIndex());
-    if (qobject_cast<QRadioButton*>(widget)) {
-        if (id == QLatin1String("754"))
-            return dataOutputCode();
-        if (id == QLatin1String("50043")) {
-            const QWidget* radios[] = {m_ui->radioButtonAbsoluteValue, m_ui->radioButtonPeakToPeak,
-                                       m_ui->radioButtonDynamic};
-            for (int k = 0; k < 3; ++k) {
-                if (radios[k] == widget)
-                    return QString::number(k + 1);
-            }
-        }
-        return QString();
-    }
-    if (auto* button = qobject_cast<QAbstractButton*>(widget);
-        button && (qobject_cast<QCheckBox*>(widget) || qobject_cast<QPushButton*>(widget))) {
-        if (id == QLatin1String("757"))
-            return button->isChecked() ? QStringLiteral("0x02 0x00") : QStringLiteral("0x00 0x00");
-        if (button->isCheckable())
-            return button->isChecked() ? QStringLiteral("1") : QStringLiteral("0");
-        return QStringLiteral("1");
-    }
-    if (auto* group = qobject_cast<QGroupBox*>(widget)) {
-        if (!group->isCheckable())
-            return QString();
-        return group->isChecked() ? QStringLiteral("1") : QStringLiteral("0");
-    }
-    if (auto* slider = qobject_cast<QAbstractSlider*>(widget)) {
-        if (id == QLatin1String("50063"))
-            return QString::number(slider->value() + m_cutoffIndexMin);
-        return QString::number(slider->value());
-    }
-    return QString();
-}
-
 void DialogKH168x::OnLeaveWidget(QObject* object)
 {
     if (!m_valuesLoaded)
@@ -598,18 +500,18 @@ void DialogKH168x::OnLeaveWidget(QObject* object)
     if (auto* wrapper = qobject_cast<SliderWrapper*>(object))
         object = wrapper->slider();
     auto* widget = qobject_cast<QWidget*>(object);
-    const WidgetHelpEntry* entry = widget ? entryForWidget(widget) : nullptr;
-    if (!entry || entry->parameter.isEmpty())
+    const SettingsKit::ParameterRow* row = writeRowOf(widget);
+    if (!row)
         return;
-    const QString parameter = entry->parameter;
-    const QString value = valueTextOf(widget, *entry);
-    if (value.isEmpty())
+    // A spin box writes only what the user changed.
+    if ((qobject_cast<QDoubleSpinBox*>(widget) || qobject_cast<QSpinBox*>(widget)) && !m_editedWidgets.remove(widget))
         return;
     const WaitCursor cursor;
-    const int id = parameter.toInt();
-    const int result = setParameter(id, value);
-    qCInfo(lcConfiguration) << "sendCommand(Set_ConfigParameter, SP_ParameterName=" << parameter
-                            << ", SP_Value=" << value << ")->" << result;
+    m_rows.commit(widget, row->key);
+}
+
+void DialogKH168x::readBackAfterWrite(int id)
+{
     readConfigParameter(id, MapContainerList::Write);
     refreshDependentParameters(id);
 }
@@ -624,48 +526,43 @@ void DialogKH168x::onTemperatureFlagChanged()
 
 void DialogKH168x::refreshDependentParameters(int id)
 {
-    if (id == 50039)
-        setParameter(2004, QStringLiteral("1"));
-    if (id == 50063 || id == 759 || id == 757)
+    if (id == FieldLinCalculate)
+        m_quiet.write(key(Reload), QStringLiteral("1"));
+    if (id == CutoffIndex || id == BlockAveragingCount || id == BlockAveraging)
         refreshAllValues();
-    QVector<int> dependants;
-    if (id == 50039)
-        dependants = {50041, 50036, 50068};
-    else if (id == 50063)
-        dependants = {50072};
-    else if (id == 754)
-        dependants = {50072, 2016};
-    for (int dependant : dependants)
-        readConfigParameter(dependant, MapContainerList::Read);
+    if (const SettingsKit::ParameterRow* row = m_rows.rowOfKey(key(Parameter(id)))) {
+        for (const SettingsKit::ParameterKey& dependant : row->dependents)
+            readConfigParameter(dependant.id(), MapContainerList::Read);
+    }
     switch (id) {
-    case 50039:
-    case 50068:
+    case FieldLinCalculate:
+    case FieldLinActive:
         applyFieldLinearizationType(m_fieldLinearizationType);
         break;
-    case 754:
+    case DataOutputMode:
         updateRates();
         finishDiagnosis();
         recognizePreset();
         break;
-    case 50043:
+    case DetectorType:
         runDetector();
         break;
-    case 50045:
+    case PeakToPeakWindow:
         if (m_detectorType == 2)
             runDetector();
         else
             runTimeConditionStage();
         break;
-    case 50044:
+    case Dynamic:
         if (m_detectorType == 3)
             runDetector();
         else
             runTimeConditionStage();
         break;
-    case 50046:
-    case 50047:
-    case 50048:
-    case 50049:
+    case LimitType:
+    case ThresholdA:
+    case ThresholdB:
+    case Hysteresis:
         runLimitStage();
         break;
     default:
@@ -691,9 +588,14 @@ void DialogKH168x::refreshAllValues()
 void DialogKH168x::doReset()
 {
     const WaitCursor cursor;
-    const int result = setParameter(50061, QStringLiteral("1"));
-    qCInfo(lcConfiguration) << "sendCommand(Set_ConfigParameter, SP_ParameterName=" << 50061 << ", SP_Value=" << 1
-                            << ")->" << result;
+    // The reset logs its identifier and value as numbers.
+    const SettingsKit::ParameterExchange reset(
+        [this]() { return sensor(); }, lcConfiguration(),
+        [](const SettingsKit::ParameterKey& key, const QVariant& value, int result, const QString&) {
+            qCInfo(lcConfiguration) << "sendCommand(Set_ConfigParameter, SP_ParameterName=" << key.id()
+                                    << ", SP_Value=" << value.toInt() << ")->" << result;
+        });
+    reset.write(key(RangeSpanWrite), QStringLiteral("1"), 1);
 }
 
 // --- transmission type -----------------------------------------------------------
@@ -811,11 +713,12 @@ void DialogKH168x::readFieldLinearizationPoints()
     m_pointValues.fill(0.0);
     m_savedPointValues.fill(0.0);
     m_pointMarkConfirmed.fill(false);
-    if (setParameter(50035, QString::number(type)) == 0) {
+    if (m_quiet.write(key(FieldLinTypeWrite), QString::number(type)) == 0) {
         m_fieldLinearizationTypeWritten = type;
         for (int k = 1; k <= type && k <= 3; ++k) {
             QString text;
-            if (setParameter(50037, QString::number(k)) != 0 || getParameter(50040, &text) != 0)
+            if (m_quiet.write(key(FieldLinPointSelect), QString::number(k)) != 0 ||
+                m_quiet.read(key(FieldLinPoint), &text) != 0)
                 return;
             double v = 0.0;
             if (toDouble(text, &v)) {
@@ -842,8 +745,8 @@ void DialogKH168x::setFieldLinearizationPoint(QPushButton* button)
         return;
     const WaitCursor cursor;
     const double v = m_pointSpinBoxes[k - 1]->value();
-    const bool ok = setParameter(50040, QStringLiteral("%1").arg(v, 0, 'g', -1)) == 0 &&
-                    setParameter(50038, QString::number(k)) == 0;
+    const bool ok = m_quiet.write(key(FieldLinPoint), QStringLiteral("%1").arg(v, 0, 'g', -1)) == 0 &&
+                    m_quiet.write(key(FieldLinPointSet), QString::number(k)) == 0;
     if (ok) {
         m_pointValues[k - 1] = v;
         showPointSetMarks(false, k);

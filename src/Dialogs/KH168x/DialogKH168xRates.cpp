@@ -3,10 +3,10 @@
 // list, and the presets.
 #include "Dialogs/KH168x/DialogKH168x.h"
 #include "Dialogs/KH168x/DialogKH168xCommon.h"
+#include "Dialogs/KH168x/DialogKH168xParameters.h"
 #include "Dialogs/KH168x/FractionalSlider.h"
 #include "Dialogs/KH168x/ui_DialogKH168x.h"
 
-#include "General/DriverCall.h"
 #include "NivoraQt/SensorInstance.h"
 
 #include <QCheckBox>
@@ -21,6 +21,7 @@
 #include <algorithm>
 
 using kh168x::WaitCursor;
+using namespace kh168x;
 
 namespace {
 
@@ -180,9 +181,9 @@ void DialogKH168x::applyPreset(QRadioButton* radio)
         return;
     const WaitCursor cursor;
     const Preset& p = presets[row];
-    setParameter(50063, QString::fromLatin1(p.cutoff));
-    setParameter(759, QString::fromLatin1(p.averaging));
-    setParameter(50072, QString::fromLatin1(p.factor));
+    m_quiet.write(key(CutoffIndex), QString::fromLatin1(p.cutoff));
+    m_quiet.write(key(BlockAveragingCount), QString::fromLatin1(p.averaging));
+    m_quiet.write(key(RateFactor), QString::fromLatin1(p.factor));
     {
         const QSignalBlocker blocker(types[row]);
         types[row]->setChecked(true);
@@ -199,7 +200,8 @@ void DialogKH168x::rebuildCutoffFrequencyList()
     m_cutoffFrequencyTexts.clear();
     for (int i = m_cutoffSelectorMin; i <= m_cutoffSelectorMax; ++i) {
         QString text;
-        if (setParameter(50070, QString::number(i)) != 0 || getParameter(50064, &text) != 0)
+        if (m_quiet.write(key(CutoffSelector), QString::number(i)) != 0 ||
+            m_quiet.read(key(CutoffFrequencyText), &text) != 0)
             return;
         m_cutoffFrequencyTexts.append(text);
     }
@@ -211,7 +213,7 @@ void DialogKH168x::rebuildCutoffFrequencyList()
         const QSignalBlocker blocker(m_ui->sliderCutoffFrequency);
         m_ui->sliderCutoffFrequency->setMaximum(std::max(0, int(m_cutoffFrequencyTexts.size()) - 1));
     }
-    readConfigParameter(50063, MapContainerList::Read);
+    readConfigParameter(CutoffIndex, MapContainerList::Read);
 }
 
 void DialogKH168x::onAnalogRateChosen()

@@ -3,6 +3,7 @@
 // their Apply and Reset writes.
 #include "Dialogs/KH168x/DialogKH168x.h"
 #include "Dialogs/KH168x/DialogKH168xCommon.h"
+#include "Dialogs/KH168x/DialogKH168xParameters.h"
 #include "Dialogs/KH168x/ui_DialogKH168x.h"
 
 #include "Lumbrin/xjqtlinearizationplot.h"
@@ -15,6 +16,7 @@
 
 using kh168x::general6;
 using kh168x::WaitCursor;
+using namespace kh168x;
 
 void DialogKH168x::connectScalingSignals()
 {
@@ -158,10 +160,10 @@ void DialogKH168x::writeAnalogRange(bool reset)
     const double end = reset ? m_analogOutputEndDefault : m_ui->doubleSpinBoxMeasuringEndAnalog->value();
     const WaitCursor cursor;
     // Defaults never read are not written.
-    if (start != kUnknown && end != kUnknown && setParameter(50001, general6(start)) == 0)
-        setParameter(50002, general6(end));
-    readConfigParameter(50001, MapContainerList::Read);
-    readConfigParameter(50002, MapContainerList::Read);
+    if (start != kUnknown && end != kUnknown && m_quiet.write(key(AnalogStart), general6(start)) == 0)
+        m_quiet.write(key(AnalogEnd), general6(end));
+    readConfigParameter(AnalogStart, MapContainerList::Read);
+    readConfigParameter(AnalogEnd, MapContainerList::Read);
     updateAnalogDiagram();
 }
 
@@ -170,15 +172,15 @@ void DialogKH168x::writeDistanceRange(bool reset)
     const double start = reset ? m_nominalRangeStart : m_ui->doubleSpinBoxMeasuringRangeStartDistance->value();
     const double span = reset ? m_nominalRangeSpan : m_ui->doubleSpinBoxMeasuringRangeDistance->value();
     const WaitCursor cursor;
-    if (start != kUnknown && span != kUnknown && setParameter(50062, general6(start)) == 0)
-        setParameter(50061, general6(span));
-    setParameter(2004, QStringLiteral("1"));
+    if (start != kUnknown && span != kUnknown && m_quiet.write(key(RangeStartWrite), general6(start)) == 0)
+        m_quiet.write(key(RangeSpanWrite), general6(span));
+    m_quiet.write(key(Reload), QStringLiteral("1"));
     if (m_nominalRangeSpan != kUnknown) {
         const QSignalBlocker blocker(m_ui->doubleSpinBoxMeasuringRangeDistance);
         m_ui->doubleSpinBoxMeasuringRangeDistance->setMaximum(m_nominalRangeSpan);
     }
-    readConfigParameter(358, MapContainerList::Read);
-    readConfigParameter(390, MapContainerList::Read);
+    readConfigParameter(RangeSpan, MapContainerList::Read);
+    readConfigParameter(RangeStart, MapContainerList::Read);
     updateLimitSpinBoxes();
     updateAnalogDiagram();
     if (m_ui->radioButtonGenerateTestData->isChecked())
