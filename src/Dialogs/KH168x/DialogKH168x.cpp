@@ -1,5 +1,6 @@
 #include "Dialogs/KH168x/DialogKH168x.h"
 #include "Dialogs/KH168x/DialogKH168xParameters.h"
+#include "Dialogs/KH168x/DialogKH168xState.h"
 
 #include "Dialogs/KH168x/FractionalSlider.h"
 #include "Dialogs/KH168x/PixmapTextOverlayWidget.h"
@@ -58,6 +59,7 @@ DialogKH168x::DialogKH168x(ManagedSensorInstance* instance, SharedWidgetManager*
                            QWidget* parent)
     : SorvexPluginWidget(manager, parent),
       m_ui(new Ui_DialogKH168x),
+      m_state(std::make_unique<kh168x::PageState>()),
       m_sensorInstance(instance),
       m_qj4618(qj4618Reader),
       m_rows(SettingsKit::ParameterExchange([this]() { return sensor(); })),
@@ -220,8 +222,8 @@ void DialogKH168x::connectUiSignals()
 void DialogKH168x::showCutoffFrequencyText()
 {
     const int position = m_ui->sliderCutoffFrequency->value();
-    if (position >= 0 && position < m_cutoffFrequencyTexts.size())
-        m_ui->labelCurrentCutoffFrequency->setText(m_cutoffFrequencyTexts.at(position));
+    if (position >= 0 && position < m_state->m_cutoffFrequencyTexts.size())
+        m_ui->labelCurrentCutoffFrequency->setText(m_state->m_cutoffFrequencyTexts.at(position));
 }
 
 void DialogKH168x::showAnalogMeasuringRate(double rate)
@@ -274,7 +276,7 @@ void DialogKH168x::onShowSelectedTab(DialogKH168xMenuControl::MENU_CLICKED menuI
         resetFieldLinearizationStatus();
         hidePointSetMarks(0);
         readFieldLinearizationPoints();
-        applyFieldLinearizationType(m_fieldLinearizationType);
+        applyFieldLinearizationType(m_state->m_fieldLinearizationType);
         updateAnalogDiagram();
         startDistancePolling();
     }
@@ -355,9 +357,9 @@ void DialogKH168x::pollDistance()
     m_currentDistance = values.at(index);
     m_ui->xjqtNumberLabelCurrentValue->setValue(m_currentDistance, 3);
     XJQtLinearizationPlot* plot = m_ui->xjqtLinearizationPlot;
-    if (m_analogSlope > kUnknown && m_analogOffset > kUnknown) {
+    if (m_state->m_analogSlope > kUnknown && m_state->m_analogOffset > kUnknown) {
         plot->setCurrentX(m_currentDistance);
-        plot->setCurrentY(m_analogSlope * m_currentDistance + m_analogOffset);
+        plot->setCurrentY(m_state->m_analogSlope * m_currentDistance + m_state->m_analogOffset);
     } else {
         plot->setCurrentX(DBL_MAX);
         plot->setCurrentY(DBL_MAX);
@@ -445,7 +447,7 @@ void DialogKH168x::retranslate()
     m_analogRateSlider->setToolTip(
         tr("Note: At minimum this value should be greater than twice the cutoff frequency. However, a value greater "
            "than or equal to 10x cutoff frequency is recommended."));
-    applyLimitTypeRules(m_limitType);
+    applyLimitTypeRules(m_state->m_limitType);
 }
 
 // --- sink and diagnosis ----------------------------------------------------------
@@ -539,7 +541,7 @@ void DialogKH168x::startDiagnosis()
 
 void DialogKH168x::finishDiagnosis()
 {
-    const double rate = m_measuringRate;
+    const double rate = m_state->m_measuringRate;
     if (m_diagElapsed > 0.0 && rate > 0.0) {
         const double received = m_diagSampleCount / (m_diagElapsed / 1000.0);
         m_ui->labelDiagnosisDataRate->setText(

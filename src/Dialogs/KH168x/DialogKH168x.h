@@ -27,10 +27,16 @@
 #include <QFile>
 #include <cfloat>
 #include <functional>
+#include <memory>
 #include <utility>
 #include <vector>
 
 class Flankpane;
+namespace kh168x {
+struct PageState;
+// A cached value never received.
+constexpr double kUnknown = -DBL_MAX;
+}  // namespace kh168x
 class FractionalSlider;
 class ManagedSensorInstance;
 class QAbstractButton;
@@ -56,7 +62,7 @@ class DialogKH168x : public SorvexPluginWidget, public InterfaceFirmwareReset, p
     Q_INTERFACES(InterfaceFirmwareReset SignalSampleSink)
 
 public:
-    static constexpr double kUnknown = -DBL_MAX;
+    static constexpr double kUnknown = kh168x::kUnknown;
     // (owner, caption, folder, filter) -> the chosen path, empty when cancelled.
     using FileNameDialog = std::function<QString(QWidget*, const QString&, const QString&, const QString&)>;
 
@@ -171,12 +177,12 @@ public:
     QVector<XJQtPlot*> simulationPlots() const;
     // Tests put a dialog of their own in place of the file dialog.
     void setOpenFileDialog(FileNameDialog dialog) { m_openFileName = std::move(dialog); }
-    const std::vector<double>& timeValues() const { return m_timeValues; }
-    const std::vector<double>& signalValues() const { return m_signalValues; }
-    const std::vector<double>& detectorValues() const { return m_detectorValues; }
-    const std::vector<int>& limitStates() const { return m_limitStates; }
-    const std::vector<int>& timeConditionStates() const { return m_timeConditionStates; }
-    const std::vector<int>& outputStates() const { return m_outputStates; }
+    const std::vector<double>& timeValues() const;
+    const std::vector<double>& signalValues() const;
+    const std::vector<double>& detectorValues() const;
+    const std::vector<int>& limitStates() const;
+    const std::vector<int>& timeConditionStates() const;
+    const std::vector<int>& outputStates() const;
     // Switching output: limit-type widgets, output-type picture and text.
     void applyLimitTypeRules(int type);
     void updateOutputTypeImage(int type);
@@ -208,55 +214,9 @@ public:
     const ChannelInfos& channelInfos() const { return m_channelInfos; }
     int baudRate() const { return m_baudRate; }
 
-    // Cache, for the sections that compute from it.
-    double m_measuringRangeStart = kUnknown;
-    double m_measuringRangeSpan = kUnknown;
-    double m_thresholdAPercent = kUnknown, m_thresholdAPercentMin = kUnknown, m_thresholdAPercentMax = kUnknown;
-    double m_thresholdBPercent = kUnknown, m_thresholdBPercentMin = kUnknown, m_thresholdBPercentMax = kUnknown;
-    double m_hysteresisPercent = kUnknown, m_hysteresisPercentMin = kUnknown, m_hysteresisPercentMax = kUnknown;
-    int m_fieldLinearizationEnabled = 0;
-    int m_fieldLinearizationType = 0;
-    int m_fieldLinearizationTypeWritten = 0;
-    int m_detectorType = 0;
-    int m_limitType = 0;
-    int m_cutoffSelectorMin = 0, m_cutoffSelectorMax = 0;
-    int m_cutoffIndex = 0, m_cutoffIndexMin = 0;
-    int m_dataOutputMode = 0;
-    int m_rateFactor = 0, m_rateFactorMin = 0, m_rateFactorMax = 0;
-    int m_blockAveragingCount = 0, m_blockAveragingMin = 0, m_blockAveragingMax = 0;
-    int m_valuesPerPacket = 0;
-    int m_outputType = -1;
-    double m_analogOutputStartDefault = kUnknown, m_analogOutputEndDefault = kUnknown;
-    double m_analogOutputStart = kUnknown, m_analogOutputEnd = kUnknown;
-    double m_nominalRangeStart = kUnknown, m_nominalRangeSpan = kUnknown;
-    double m_measuringRate = 0.0;
-    double m_dynamicValue = 0.0, m_dynamicMin = 0.0, m_dynamicMax = 0.0;
-    QString m_peakToPeakText, m_peakToPeakMinText, m_peakToPeakMaxText;
-    QString m_delayTimeText, m_delayTimeMinText, m_delayTimeMaxText;
-    QString m_holdTimeText, m_holdTimeMinText, m_holdTimeMaxText;
-    QString m_blockAveragingEnabledText;
-    // Analog characteristic (scaling section); unknown until it computes.
-    double m_analogSlope = kUnknown;
-    double m_analogOffset = kUnknown;
-    // Analog output rate and reduced rate; kept between rate updates.
-    double m_analogOutputRate = 0.0;
-    double m_reducedRate = 0.0;
-    QStringList m_cutoffFrequencyTexts;
-    std::vector<double> m_timeValues, m_signalValues, m_detectorValues;
-    std::vector<int> m_limitStates, m_timeConditionStates, m_outputStates;
-    double m_unitFactor = 1.0;
-    double m_samplesPerPixel = 1.0;
-    int m_stateChangeCount = 0;
-    QString m_protocolPath;
-    QFile m_protocolFile;
-    bool m_plotRangeSyncActive = false;
-
-    // Field-linearization state.
-    QVector<double> m_pointValues{0.0, 0.0, 0.0};
-    QVector<double> m_savedPointValues{0.0, 0.0, 0.0};
-    QVector<bool> m_pointMarkShown{false, false, false};
-    QVector<bool> m_pointMarkConfirmed{false, false, false};
-    bool m_reactivateAfterEdit = false;
+    // The parameter cache and the sections' state, for the sections and
+    // the tests (DialogKH168xState.h).
+    kh168x::PageState& state() const { return *m_state; }
 
 public slots:
     void onShowSelectedTab(DialogKH168xMenuControl::MENU_CLICKED menuItem);
@@ -292,6 +252,7 @@ private:
     bool filterSimulationEvent(QObject* watched, QEvent* event);
 
     Ui_DialogKH168x* m_ui = nullptr;
+    std::unique_ptr<kh168x::PageState> m_state;
     ManagedSensorInstance* m_sensorInstance = nullptr;
     SignalOutputStream* m_outputStream = nullptr;
     ChannelInfos m_channelInfos;

@@ -3,6 +3,7 @@
 #include "Dialogs/KH168x/DialogKH168x.h"
 #include "Dialogs/KH168x/DialogKH168xCommon.h"
 #include "Dialogs/KH168x/DialogKH168xParameters.h"
+#include "Dialogs/KH168x/DialogKH168xState.h"
 
 #include "Dialogs/KH168x/FractionalSlider.h"
 #include "Dialogs/KH168x/ui_DialogKH168x.h"
@@ -112,101 +113,101 @@ void DialogKH168x::storeParameterValue(const QString& id, const QString& value, 
     };
     switch (id.toInt()) {
     case RangeStart:
-        d(value, &m_measuringRangeStart);
+        d(value, &m_state->m_measuringRangeStart);
         break;
     case RangeSpan:
-        d(value, &m_measuringRangeSpan);
+        d(value, &m_state->m_measuringRangeSpan);
         break;
     case FieldLinTypeWrite:
         if (direction == MapContainerList::Write)
-            i(value, &m_fieldLinearizationTypeWritten);
+            i(value, &m_state->m_fieldLinearizationTypeWritten);
         break;
     case ThresholdA:
-        percent(&m_thresholdAPercent, &m_thresholdAPercentMin, &m_thresholdAPercentMax);
+        percent(&m_state->m_thresholdAPercent, &m_state->m_thresholdAPercentMin, &m_state->m_thresholdAPercentMax);
         break;
     case ThresholdB:
-        percent(&m_thresholdBPercent, &m_thresholdBPercentMin, &m_thresholdBPercentMax);
+        percent(&m_state->m_thresholdBPercent, &m_state->m_thresholdBPercentMin, &m_state->m_thresholdBPercentMax);
         break;
     case Hysteresis:
-        percent(&m_hysteresisPercent, &m_hysteresisPercentMin, &m_hysteresisPercentMax);
+        percent(&m_state->m_hysteresisPercent, &m_state->m_hysteresisPercentMin, &m_state->m_hysteresisPercentMax);
         break;
     case FieldLinActive:
-        i(value, &m_fieldLinearizationEnabled);
+        i(value, &m_state->m_fieldLinearizationEnabled);
         break;
     case FieldLinType:
-        i(value, &m_fieldLinearizationType);
+        i(value, &m_state->m_fieldLinearizationType);
         break;
     case DetectorType:
-        i(value, &m_detectorType);
+        i(value, &m_state->m_detectorType);
         break;
     case LimitType:
-        i(value, &m_limitType);
+        i(value, &m_state->m_limitType);
         break;
     case CutoffSelector:
-        i(minimum, &m_cutoffSelectorMin);
-        i(maximum, &m_cutoffSelectorMax);
+        i(minimum, &m_state->m_cutoffSelectorMin);
+        i(maximum, &m_state->m_cutoffSelectorMax);
         break;
     case CutoffIndex:
-        i(value, &m_cutoffIndex);
+        i(value, &m_state->m_cutoffIndex);
         if (!minimum.isEmpty())
-            i(minimum, &m_cutoffIndexMin);
+            i(minimum, &m_state->m_cutoffIndexMin);
         break;
     case DataOutputMode:
-        i(value, &m_dataOutputMode);
+        i(value, &m_state->m_dataOutputMode);
         break;
     case RateFactor:
-        i(value, &m_rateFactor);
+        i(value, &m_state->m_rateFactor);
         if (bounds) {
-            i(minimum, &m_rateFactorMin);
-            i(maximum, &m_rateFactorMax);
+            i(minimum, &m_state->m_rateFactorMin);
+            i(maximum, &m_state->m_rateFactorMax);
         }
         break;
     case BlockAveragingCount:
-        i(value, &m_blockAveragingCount);
-        i(minimum, &m_blockAveragingMin);
-        i(maximum, &m_blockAveragingMax);
+        i(value, &m_state->m_blockAveragingCount);
+        i(minimum, &m_state->m_blockAveragingMin);
+        i(maximum, &m_state->m_blockAveragingMax);
         break;
     case ValuesPerPacket:
-        i(value, &m_valuesPerPacket);
+        i(value, &m_state->m_valuesPerPacket);
         break;
     case OutputType:
-        i(value, &m_outputType);
+        i(value, &m_state->m_outputType);
         break;
     case AnalogStartDefault:
-        d(value, &m_analogOutputStartDefault);
+        d(value, &m_state->m_analogOutputStartDefault);
         break;
     case AnalogEndDefault:
-        d(value, &m_analogOutputEndDefault);
+        d(value, &m_state->m_analogOutputEndDefault);
         break;
     case AnalogStart:
-        d(value, &m_analogOutputStart);
+        d(value, &m_state->m_analogOutputStart);
         break;
     case AnalogEnd:
-        d(value, &m_analogOutputEnd);
+        d(value, &m_state->m_analogOutputEnd);
         break;
     case NominalRangeStart:
-        d(value, &m_nominalRangeStart);
+        d(value, &m_state->m_nominalRangeStart);
         break;
     case NominalRangeSpan:
-        d(value, &m_nominalRangeSpan);
+        d(value, &m_state->m_nominalRangeSpan);
         break;
     case DigitalRate:
-        d(value, &m_measuringRate);
+        d(value, &m_state->m_measuringRate);
         break;
     case Dynamic:
-        percent(&m_dynamicValue, &m_dynamicMin, &m_dynamicMax);
+        percent(&m_state->m_dynamicValue, &m_state->m_dynamicMin, &m_state->m_dynamicMax);
         break;
     case PeakToPeakWindow:
-        texts(&m_peakToPeakText, &m_peakToPeakMinText, &m_peakToPeakMaxText);
+        texts(&m_state->m_peakToPeakText, &m_state->m_peakToPeakMinText, &m_state->m_peakToPeakMaxText);
         break;
     case DelayTime:
-        texts(&m_delayTimeText, &m_delayTimeMinText, &m_delayTimeMaxText);
+        texts(&m_state->m_delayTimeText, &m_state->m_delayTimeMinText, &m_state->m_delayTimeMaxText);
         break;
     case HoldTime:
-        texts(&m_holdTimeText, &m_holdTimeMinText, &m_holdTimeMaxText);
+        texts(&m_state->m_holdTimeText, &m_state->m_holdTimeMinText, &m_state->m_holdTimeMaxText);
         break;
     case BlockAveraging:
-        m_blockAveragingEnabledText = value;
+        m_state->m_blockAveragingEnabledText = value;
         break;
     default:
         break;
@@ -278,7 +279,7 @@ void DialogKH168x::showValue(QWidget* widget, const QString& id, const QString& 
         if (n == FieldLinType || n == FieldLinTypeWrite) {
             applyFieldLinearizationType(v);
             if (n == FieldLinTypeWrite) {
-                if (m_fieldLinearizationType == m_fieldLinearizationTypeWritten)
+                if (m_state->m_fieldLinearizationType == m_state->m_fieldLinearizationTypeWritten)
                     readFieldLinearizationPoints();
                 else
                     setDefaultPointValues(0);
@@ -300,7 +301,7 @@ void DialogKH168x::showValue(QWidget* widget, const QString& id, const QString& 
             m_ui->labelBlockBasedAveraging->setEnabled(checked);
             m_analogRateSlider->setEnabled(checked);
             const QSignalBlocker sliderBlocker(m_analogRateSlider);
-            m_analogRateSlider->setValue(checked ? m_blockAveragingCount : 1);
+            m_analogRateSlider->setValue(checked ? m_state->m_blockAveragingCount : 1);
         } else {
             int v = 0;
             if (!toInt(value, &v))
@@ -347,10 +348,10 @@ void DialogKH168x::showValue(QWidget* widget, const QString& id, const QString& 
             return;
         if (n == CutoffIndex) {
             const QSignalBlocker blocker(slider);
-            const int position = v - m_cutoffIndexMin;
+            const int position = v - m_state->m_cutoffIndexMin;
             slider->setValue(position);
-            if (position >= 0 && position < m_cutoffFrequencyTexts.size())
-                m_ui->labelCurrentCutoffFrequency->setText(m_cutoffFrequencyTexts.at(position));
+            if (position >= 0 && position < m_state->m_cutoffFrequencyTexts.size())
+                m_ui->labelCurrentCutoffFrequency->setText(m_state->m_cutoffFrequencyTexts.at(position));
         }
         return;
     }
@@ -384,12 +385,12 @@ void DialogKH168x::showFieldLinearizationResult(int result)
             m_ui->pushButtonCreateEditFieldLinearization->setChecked(false);
         }
         m_ui->pushButtonActivateFieldLinearization->setEnabled(true);
-        m_reactivateAfterEdit = false;
+        m_state->m_reactivateAfterEdit = false;
         setPointWidgetsEnabled(false);
         m_fieldLinearizationActive = false;
-        applyFieldLinearizationType(m_fieldLinearizationType);
+        applyFieldLinearizationType(m_state->m_fieldLinearizationType);
         updateCalculateButton();
-        m_savedPointValues = m_pointValues;
+        m_state->m_savedPointValues = m_state->m_pointValues;
     } else {
         static const char* const lines[] = {
             QT_TR_NOOP("- Identical distance values!"),
@@ -420,16 +421,20 @@ void DialogKH168x::updateLimitSpinBoxes()
         bool threshold;
     };
     const Limit limits[] = {
-        {m_ui->doubleSpinBoxThresholdA, m_thresholdAPercent, m_thresholdAPercentMin, m_thresholdAPercentMax, true},
-        {m_ui->doubleSpinBoxThresholdB, m_thresholdBPercent, m_thresholdBPercentMin, m_thresholdBPercentMax, true},
-        {m_ui->doubleSpinBoxHysteresis, m_hysteresisPercent, m_hysteresisPercentMin, m_hysteresisPercentMax, false},
+        {m_ui->doubleSpinBoxThresholdA, m_state->m_thresholdAPercent, m_state->m_thresholdAPercentMin,
+         m_state->m_thresholdAPercentMax, true},
+        {m_ui->doubleSpinBoxThresholdB, m_state->m_thresholdBPercent, m_state->m_thresholdBPercentMin,
+         m_state->m_thresholdBPercentMax, true},
+        {m_ui->doubleSpinBoxHysteresis, m_state->m_hysteresisPercent, m_state->m_hysteresisPercentMin,
+         m_state->m_hysteresisPercentMax, false},
     };
     for (const Limit& limit : limits) {
         if (limit.value == kUnknown || limit.minimum == kUnknown || limit.maximum == kUnknown ||
-            m_measuringRangeSpan == kUnknown || m_measuringRangeStart == kUnknown || m_detectorType == 0)
+            m_state->m_measuringRangeSpan == kUnknown || m_state->m_measuringRangeStart == kUnknown ||
+            m_state->m_detectorType == 0)
             continue;
-        const double offset = limit.threshold && m_detectorType == 1 ? m_measuringRangeStart : 0.0;
-        const auto shown = [&](double percent) { return percent / 100.0 * m_measuringRangeSpan + offset; };
+        const double offset = limit.threshold && m_state->m_detectorType == 1 ? m_state->m_measuringRangeStart : 0.0;
+        const auto shown = [&](double percent) { return percent / 100.0 * m_state->m_measuringRangeSpan + offset; };
         const QSignalBlocker blocker(limit.box);
         limit.box->setMinimum(shown(limit.minimum));
         limit.box->setMaximum(shown(limit.maximum));
@@ -454,9 +459,12 @@ void DialogKH168x::onDurationUnitChanged(int)
         Parameter id;
         const QString *value, *minimum, *maximum;
     } durations[] = {
-        {m_ui->comboBoxPeakToPeakUnit, PeakToPeakWindow, &m_peakToPeakText, &m_peakToPeakMinText, &m_peakToPeakMaxText},
-        {m_ui->comboBoxDelayTimeUnit, DelayTime, &m_delayTimeText, &m_delayTimeMinText, &m_delayTimeMaxText},
-        {m_ui->comboBoxHoldTimeUnit, HoldTime, &m_holdTimeText, &m_holdTimeMinText, &m_holdTimeMaxText},
+        {m_ui->comboBoxPeakToPeakUnit, PeakToPeakWindow, &m_state->m_peakToPeakText, &m_state->m_peakToPeakMinText,
+         &m_state->m_peakToPeakMaxText},
+        {m_ui->comboBoxDelayTimeUnit, DelayTime, &m_state->m_delayTimeText, &m_state->m_delayTimeMinText,
+         &m_state->m_delayTimeMaxText},
+        {m_ui->comboBoxHoldTimeUnit, HoldTime, &m_state->m_holdTimeText, &m_state->m_holdTimeMinText,
+         &m_state->m_holdTimeMaxText},
     };
     for (const auto& duration : durations) {
         if (duration.unit != unit || duration.value->isEmpty())
@@ -537,7 +545,7 @@ void DialogKH168x::refreshDependentParameters(int id)
     switch (id) {
     case FieldLinCalculate:
     case FieldLinActive:
-        applyFieldLinearizationType(m_fieldLinearizationType);
+        applyFieldLinearizationType(m_state->m_fieldLinearizationType);
         break;
     case DataOutputMode:
         updateRates();
@@ -548,13 +556,13 @@ void DialogKH168x::refreshDependentParameters(int id)
         runDetector();
         break;
     case PeakToPeakWindow:
-        if (m_detectorType == 2)
+        if (m_state->m_detectorType == 2)
             runDetector();
         else
             runTimeConditionStage();
         break;
     case Dynamic:
-        if (m_detectorType == 3)
+        if (m_state->m_detectorType == 3)
             runDetector();
         else
             runTimeConditionStage();
@@ -582,7 +590,7 @@ void DialogKH168x::refreshAllValues()
     updateLimitSpinBoxes();
     updateRates();
     recognizePreset();
-    loadTestData(m_protocolPath);
+    loadTestData(m_state->m_protocolPath);
 }
 
 void DialogKH168x::doReset()
@@ -675,12 +683,13 @@ void DialogKH168x::applyFieldLinearizationType(int type)
             w->setVisible(type > k);
     }
     if (auto* view = qobject_cast<QListView*>(combo->view()))
-        view->setRowHidden(0, type > 0 && m_fieldLinearizationType > 0);
-    m_ui->pushButtonActivateFieldLinearization->setEnabled(m_fieldLinearizationType > 0 && !m_fieldLinearizationActive);
+        view->setRowHidden(0, type > 0 && m_state->m_fieldLinearizationType > 0);
+    m_ui->pushButtonActivateFieldLinearization->setEnabled(m_state->m_fieldLinearizationType > 0 &&
+                                                           !m_fieldLinearizationActive);
     updateCreateEditButtonText();
     {
         const QSignalBlocker blocker(m_ui->pushButtonActivateFieldLinearization);
-        m_ui->pushButtonActivateFieldLinearization->setChecked(m_fieldLinearizationEnabled != 0);
+        m_ui->pushButtonActivateFieldLinearization->setChecked(m_state->m_fieldLinearizationEnabled != 0);
     }
     updateActivateButtonText();
 }
@@ -696,7 +705,7 @@ void DialogKH168x::updateCreateEditButtonText()
     QString text;
     if (m_fieldLinearizationActive)
         text = tr("Cancel");
-    else if (m_fieldLinearizationType < 1)
+    else if (m_state->m_fieldLinearizationType < 1)
         text = tr("Create");
     else
         text = tr("Edit");
@@ -705,16 +714,16 @@ void DialogKH168x::updateCreateEditButtonText()
 
 void DialogKH168x::readFieldLinearizationPoints()
 {
-    const int type = m_fieldLinearizationType;
+    const int type = m_state->m_fieldLinearizationType;
     if (type < 1) {
         updateCalculateButton();
         return;
     }
-    m_pointValues.fill(0.0);
-    m_savedPointValues.fill(0.0);
-    m_pointMarkConfirmed.fill(false);
+    m_state->m_pointValues.fill(0.0);
+    m_state->m_savedPointValues.fill(0.0);
+    m_state->m_pointMarkConfirmed.fill(false);
     if (m_quiet.write(key(FieldLinTypeWrite), QString::number(type)) == 0) {
-        m_fieldLinearizationTypeWritten = type;
+        m_state->m_fieldLinearizationTypeWritten = type;
         for (int k = 1; k <= type && k <= 3; ++k) {
             QString text;
             if (m_quiet.write(key(FieldLinPointSelect), QString::number(k)) != 0 ||
@@ -723,15 +732,15 @@ void DialogKH168x::readFieldLinearizationPoints()
             double v = 0.0;
             if (toDouble(text, &v)) {
                 v = std::round(v * 1000.0) / 1000.0;
-                m_pointValues[k - 1] = v;
-                m_savedPointValues[k - 1] = v;
+                m_state->m_pointValues[k - 1] = v;
+                m_state->m_savedPointValues[k - 1] = v;
                 showPointSetMarks(true, k);
             }
         }
     }
     for (int k = 0; k < 3; ++k) {
         const QSignalBlocker blocker(m_pointSpinBoxes[k]);
-        m_pointSpinBoxes[k]->setValue(m_pointValues[k]);
+        m_pointSpinBoxes[k]->setValue(m_state->m_pointValues[k]);
     }
     updateCalculateButton();
 }
@@ -748,11 +757,11 @@ void DialogKH168x::setFieldLinearizationPoint(QPushButton* button)
     const bool ok = m_quiet.write(key(FieldLinPoint), QStringLiteral("%1").arg(v, 0, 'g', -1)) == 0 &&
                     m_quiet.write(key(FieldLinPointSet), QString::number(k)) == 0;
     if (ok) {
-        m_pointValues[k - 1] = v;
+        m_state->m_pointValues[k - 1] = v;
         showPointSetMarks(false, k);
         updateCalculateButton();
     } else {
-        m_pointSpinBoxes[k - 1]->setValue(m_pointValues[k - 1]);
+        m_pointSpinBoxes[k - 1]->setValue(m_state->m_pointValues[k - 1]);
     }
 }
 
@@ -760,25 +769,26 @@ void DialogKH168x::setFieldLinearizationEditMode(bool edit, bool restore)
 {
     QPushButton* activate = m_ui->pushButtonActivateFieldLinearization;
     if (edit) {
-        if (m_fieldLinearizationEnabled != 0) {
-            m_reactivateAfterEdit = true;
+        if (m_state->m_fieldLinearizationEnabled != 0) {
+            m_state->m_reactivateAfterEdit = true;
             activate->setChecked(false);
             OnLeaveWidget(activate);
         }
         activate->setEnabled(false);
     } else {
         if (restore) {
-            if (m_reactivateAfterEdit) {
+            if (m_state->m_reactivateAfterEdit) {
                 activate->setChecked(true);
                 OnLeaveWidget(activate);
                 readFieldLinearizationPoints();
             }
-            if (m_pointValues.size() == 3 && m_savedPointValues.size() == 3 && m_pointSpinBoxes.size() == 3) {
+            if (m_state->m_pointValues.size() == 3 && m_state->m_savedPointValues.size() == 3 &&
+                m_pointSpinBoxes.size() == 3) {
                 hidePointSetMarks(0);
-                for (int k = 1; k <= m_fieldLinearizationType && k <= 3; ++k) {
-                    m_pointMarkConfirmed[k - 1] = false;
-                    if (m_pointValues[k - 1] != m_savedPointValues[k - 1]) {
-                        m_pointSpinBoxes[k - 1]->setValue(m_savedPointValues[k - 1]);
+                for (int k = 1; k <= m_state->m_fieldLinearizationType && k <= 3; ++k) {
+                    m_state->m_pointMarkConfirmed[k - 1] = false;
+                    if (m_state->m_pointValues[k - 1] != m_state->m_savedPointValues[k - 1]) {
+                        m_pointSpinBoxes[k - 1]->setValue(m_state->m_savedPointValues[k - 1]);
                         setFieldLinearizationPoint(m_pointButtons[k - 1]);
                     }
                     showPointSetMarks(true, k);
@@ -791,11 +801,11 @@ void DialogKH168x::setFieldLinearizationEditMode(bool edit, bool restore)
             m_ui->pushButtonCreateEditFieldLinearization->setChecked(false);
         }
         activate->setEnabled(true);
-        m_reactivateAfterEdit = false;
+        m_state->m_reactivateAfterEdit = false;
     }
     setPointWidgetsEnabled(edit);
     m_fieldLinearizationActive = edit;
-    applyFieldLinearizationType(m_fieldLinearizationType);
+    applyFieldLinearizationType(m_state->m_fieldLinearizationType);
     updateCalculateButton();
 }
 
@@ -806,26 +816,26 @@ void DialogKH168x::abortFieldLinearization()
 
 double DialogKH168x::defaultPointValue(int point) const
 {
-    const int n = m_fieldLinearizationTypeWritten;
+    const int n = m_state->m_fieldLinearizationTypeWritten;
     if (n <= 1)
-        return m_measuringRangeStart;
-    return m_measuringRangeStart + (point - 1) * m_measuringRangeSpan / (n - 1);
+        return m_state->m_measuringRangeStart;
+    return m_state->m_measuringRangeStart + (point - 1) * m_state->m_measuringRangeSpan / (n - 1);
 }
 
 void DialogKH168x::setDefaultPointValues(int point)
 {
-    if (m_measuringRangeStart == kUnknown || m_measuringRangeSpan == kUnknown)
+    if (m_state->m_measuringRangeStart == kUnknown || m_state->m_measuringRangeSpan == kUnknown)
         return;
     if (point >= 1 && point <= 3) {
         m_pointSpinBoxes[point - 1]->setValue(defaultPointValue(point));
         return;
     }
     for (int k = 0; k < 3; ++k)
-        m_pointMarkShown[k] = false;
+        m_state->m_pointMarkShown[k] = false;
     for (QPushButton* mark : m_pointSetMarks)
         mark->hide();
     updateCalculateButton();
-    for (int k = 1; k <= m_fieldLinearizationTypeWritten && k <= 3; ++k)
+    for (int k = 1; k <= m_state->m_fieldLinearizationTypeWritten && k <= 3; ++k)
         m_pointSpinBoxes[k - 1]->setValue(defaultPointValue(k));
 }
 
@@ -835,9 +845,11 @@ void DialogKH168x::onPointValueChanged(QDoubleSpinBox* box)
     if (k == 0)
         return;
     const int i = k - 1;
-    const bool same = qFuzzyCompare(box->value(), m_pointValues[i]) &&
-                      (m_fieldLinearizationType == m_fieldLinearizationTypeWritten || m_pointMarkShown[i]);
-    const bool confirmed = m_pointMarkConfirmed[i] && qFuzzyCompare(m_pointValues[i], m_savedPointValues[i]);
+    const bool same =
+        qFuzzyCompare(box->value(), m_state->m_pointValues[i]) &&
+        (m_state->m_fieldLinearizationType == m_state->m_fieldLinearizationTypeWritten || m_state->m_pointMarkShown[i]);
+    const bool confirmed =
+        m_state->m_pointMarkConfirmed[i] && qFuzzyCompare(m_state->m_pointValues[i], m_state->m_savedPointValues[i]);
     if (m_fieldLinearizationActive) {
         m_pointSetMarks[i]->setVisible(same || confirmed);
         if (same)
@@ -855,13 +867,13 @@ void DialogKH168x::showPointSetMarks(bool confirmed, int point)
         mark->setIcon(QIcon(confirmed ? QStringLiteral(":/icons/Added_Sensor_Green.svg")
                                       : QStringLiteral(":/icons/Added_Sensor.svg")));
         mark->show();
-        m_pointMarkShown[k - 1] = true;
-        m_pointMarkConfirmed[k - 1] = confirmed;
+        m_state->m_pointMarkShown[k - 1] = true;
+        m_state->m_pointMarkConfirmed[k - 1] = confirmed;
     };
     if (point >= 1 && point <= 3) {
         show(point);
     } else if (point == 0) {
-        for (int k = 1; k <= m_fieldLinearizationTypeWritten && k <= 3; ++k)
+        for (int k = 1; k <= m_state->m_fieldLinearizationTypeWritten && k <= 3; ++k)
             show(k);
     }
 }
@@ -872,16 +884,16 @@ void DialogKH168x::hidePointSetMarks(int point)
         if (point != 0 && point != k)
             continue;
         m_pointSetMarks[k - 1]->hide();
-        m_pointMarkShown[k - 1] = false;
+        m_state->m_pointMarkShown[k - 1] = false;
     }
     updateCalculateButton();
 }
 
 void DialogKH168x::updateCalculateButton()
 {
-    bool enabled = m_fieldLinearizationActive && m_fieldLinearizationTypeWritten != 0;
-    for (int k = 1; enabled && k <= m_fieldLinearizationTypeWritten && k <= 3; ++k)
-        enabled = m_pointMarkShown[k - 1];
+    bool enabled = m_fieldLinearizationActive && m_state->m_fieldLinearizationTypeWritten != 0;
+    for (int k = 1; enabled && k <= m_state->m_fieldLinearizationTypeWritten && k <= 3; ++k)
+        enabled = m_state->m_pointMarkShown[k - 1];
     m_ui->pushButtonCalculate->setEnabled(enabled);
 }
 

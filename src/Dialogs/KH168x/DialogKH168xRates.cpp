@@ -4,6 +4,7 @@
 #include "Dialogs/KH168x/DialogKH168x.h"
 #include "Dialogs/KH168x/DialogKH168xCommon.h"
 #include "Dialogs/KH168x/DialogKH168xParameters.h"
+#include "Dialogs/KH168x/DialogKH168xState.h"
 #include "Dialogs/KH168x/FractionalSlider.h"
 #include "Dialogs/KH168x/ui_DialogKH168x.h"
 
@@ -57,29 +58,30 @@ QVector<QRadioButton*> DialogKH168x::presetRadios() const
 
 void DialogKH168x::updateRates()
 {
-    const int t = m_dataOutputMode;
-    const double d = m_measuringRate;
-    const double f = m_rateFactor;
+    const int t = m_state->m_dataOutputMode;
+    const double d = m_state->m_measuringRate;
+    const double f = m_state->m_rateFactor;
     if (t == 112 || t == 115 || t == 116) {
-        m_analogOutputRate = f * d;
-        m_reducedRate = d;
+        m_state->m_analogOutputRate = f * d;
+        m_state->m_reducedRate = d;
     } else if (t == 113 || t == 114) {
-        m_analogOutputRate = d;
-        m_reducedRate = f > 0.0 ? d / f : 0.0;
+        m_state->m_analogOutputRate = d;
+        m_state->m_reducedRate = f > 0.0 ? d / f : 0.0;
     }
-    const bool averaging = m_blockAveragingEnabledText == QLatin1String(kAveragingOn);
-    const double input = averaging ? m_blockAveragingCount * m_analogOutputRate : m_analogOutputRate;
+    const bool averaging = m_state->m_blockAveragingEnabledText == QLatin1String(kAveragingOn);
+    const double input =
+        averaging ? m_state->m_blockAveragingCount * m_state->m_analogOutputRate : m_state->m_analogOutputRate;
 
     m_ui->labelMeasuringRateDigitalOutputValue->setText(rateText(d));
-    m_ui->labelMeasuringRateAnalogOutputValue->setText(rateText(m_analogOutputRate));
+    m_ui->labelMeasuringRateAnalogOutputValue->setText(rateText(m_state->m_analogOutputRate));
     m_ui->labelMeasuringRateInputValue->setText(rateText(input));
-    m_ui->labelSampleRateSingleHigh->setText(rateText(m_analogOutputRate));
-    m_ui->labelSampleRateSingleDataReduced->setText(rateText(m_reducedRate));
-    m_ui->labelSampleRatePackageDataReduced->setText(rateText(m_reducedRate));
+    m_ui->labelSampleRateSingleHigh->setText(rateText(m_state->m_analogOutputRate));
+    m_ui->labelSampleRateSingleDataReduced->setText(rateText(m_state->m_reducedRate));
+    m_ui->labelSampleRatePackageDataReduced->setText(rateText(m_state->m_reducedRate));
 
     // Without an averaging maximum (demo mode, no description) the slider
     // keeps its steps and there is no lowest rate to show.
-    const int maximum = m_blockAveragingMax;
+    const int maximum = m_state->m_blockAveragingMax;
     if (maximum >= 1)
         m_analogRateSlider->setSteps(maximum);
     m_analogRateSlider->setBaseValue(input);
@@ -93,10 +95,10 @@ void DialogKH168x::updateRates()
 void DialogKH168x::updateBandwidthFactor()
 {
     // The entry the slider shows: its position counts from the list's start.
-    const int position = m_cutoffIndex - m_cutoffIndexMin;
-    if (position < 0 || position >= m_cutoffFrequencyTexts.size())
+    const int position = m_state->m_cutoffIndex - m_state->m_cutoffIndexMin;
+    if (position < 0 || position >= m_state->m_cutoffFrequencyTexts.size())
         return;
-    const QStringList parts = m_cutoffFrequencyTexts.at(position).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    const QStringList parts = m_state->m_cutoffFrequencyTexts.at(position).split(QLatin1Char(' '), Qt::SkipEmptyParts);
     if (parts.size() != 2)
         return;
     bool ok = false;
@@ -106,7 +108,7 @@ void DialogKH168x::updateBandwidthFactor()
     const double cutoff = parts.at(1).contains(QLatin1String("kHz"), Qt::CaseInsensitive) ? f * 1000.0 : f;
     if (!(cutoff > 0.0))
         return;
-    const double factor = m_analogOutputRate / cutoff;
+    const double factor = m_state->m_analogOutputRate / cutoff;
     const char* icon = factor >= 10.0 ? ":/icons/Added_Sensor_Green.svg"
                        : factor > 2.0 ? ":/icons/Icons-sor-vex_48px_alert_orange.svg"
                                       : ":/icons/Icons-sor-vex_48px_alert.svg";
@@ -127,7 +129,7 @@ double DialogKH168x::transferableRate(int telegramBytes, int valuesPerTelegram, 
 void DialogKH168x::updateDataRates()
 {
     const bool temperature = m_ui->checkBoxTransmitTemperature->isChecked();
-    const int t = m_dataOutputMode;
+    const int t = m_state->m_dataOutputMode;
     struct Row {
         QLabel* label;
         int bytes;
@@ -135,11 +137,11 @@ void DialogKH168x::updateDataRates()
         double ownRate;
         bool active;
     };
-    const int packet = std::max(0, m_valuesPerPacket);
+    const int packet = std::max(0, m_state->m_valuesPerPacket);
     const Row rows[] = {
-        {m_ui->labelDataRateSingleHigh, temperature ? 12 : 8, 1, m_analogOutputRate, t == 113 || t == 114},
-        {m_ui->labelDataRateSingleDataReduced, temperature ? 10 : 6, 1, m_reducedRate, t == 115 || t == 116},
-        {m_ui->labelDataRatePackageDataReduced, 2 * packet + 6, packet, m_reducedRate, t == 112},
+        {m_ui->labelDataRateSingleHigh, temperature ? 12 : 8, 1, m_state->m_analogOutputRate, t == 113 || t == 114},
+        {m_ui->labelDataRateSingleDataReduced, temperature ? 10 : 6, 1, m_state->m_reducedRate, t == 115 || t == 116},
+        {m_ui->labelDataRatePackageDataReduced, 2 * packet + 6, packet, m_state->m_reducedRate, t == 112},
     };
     for (const Row& row : rows) {
         const double transferable = transferableRate(row.bytes, row.values, m_baudRate);
@@ -160,9 +162,9 @@ void DialogKH168x::recognizePreset()
     QRadioButton* match = m_ui->radioButtonPresetCustom;
     for (int i = 0; i < radios.size(); ++i) {
         const Preset& p = presets[i];
-        if (QString::number(m_cutoffIndex) == QLatin1String(p.cutoff) &&
-            QString::number(m_blockAveragingCount) == QLatin1String(p.averaging) &&
-            QString::number(m_rateFactor) == QLatin1String(p.factor) && types[i]->isChecked()) {
+        if (QString::number(m_state->m_cutoffIndex) == QLatin1String(p.cutoff) &&
+            QString::number(m_state->m_blockAveragingCount) == QLatin1String(p.averaging) &&
+            QString::number(m_state->m_rateFactor) == QLatin1String(p.factor) && types[i]->isChecked()) {
             match = radios.at(i);
             break;
         }
@@ -197,21 +199,21 @@ void DialogKH168x::rebuildCutoffFrequencyList()
     NivoraQt::SensorInstance* instanceSensor = sensor();
     if (!instanceSensor)
         return;
-    m_cutoffFrequencyTexts.clear();
-    for (int i = m_cutoffSelectorMin; i <= m_cutoffSelectorMax; ++i) {
+    m_state->m_cutoffFrequencyTexts.clear();
+    for (int i = m_state->m_cutoffSelectorMin; i <= m_state->m_cutoffSelectorMax; ++i) {
         QString text;
         if (m_quiet.write(key(CutoffSelector), QString::number(i)) != 0 ||
             m_quiet.read(key(CutoffFrequencyText), &text) != 0)
             return;
-        m_cutoffFrequencyTexts.append(text);
+        m_state->m_cutoffFrequencyTexts.append(text);
     }
-    if (m_cutoffFrequencyTexts.size() >= 2) {
-        m_ui->labelFilterStart->setText(m_cutoffFrequencyTexts.first());
-        m_ui->labelFilterEnd->setText(m_cutoffFrequencyTexts.last());
+    if (m_state->m_cutoffFrequencyTexts.size() >= 2) {
+        m_ui->labelFilterStart->setText(m_state->m_cutoffFrequencyTexts.first());
+        m_ui->labelFilterEnd->setText(m_state->m_cutoffFrequencyTexts.last());
     }
     {
         const QSignalBlocker blocker(m_ui->sliderCutoffFrequency);
-        m_ui->sliderCutoffFrequency->setMaximum(std::max(0, int(m_cutoffFrequencyTexts.size()) - 1));
+        m_ui->sliderCutoffFrequency->setMaximum(std::max(0, int(m_state->m_cutoffFrequencyTexts.size()) - 1));
     }
     readConfigParameter(CutoffIndex, MapContainerList::Read);
 }

@@ -4,6 +4,7 @@
 #include "Dialogs/KH168x/DialogKH168x.h"
 #include "Dialogs/KH168x/DialogKH168xCommon.h"
 #include "Dialogs/KH168x/DialogKH168xParameters.h"
+#include "Dialogs/KH168x/DialogKH168xState.h"
 
 #include "Dialogs/KH168x/FractionalSlider.h"
 #include "Dialogs/KH168x/ui_DialogKH168x.h"
@@ -67,11 +68,12 @@ void DialogKH168x::buildParameterRows()
     // of the absolute-value detector count from the range's start.
     const auto percent = [this](bool threshold) {
         return [this, threshold](const QWidget* widget) {
-            if (m_measuringRangeSpan == kUnknown || m_measuringRangeStart == kUnknown || m_detectorType == 0)
+            if (m_state->m_measuringRangeSpan == kUnknown || m_state->m_measuringRangeStart == kUnknown ||
+                m_state->m_detectorType == 0)
                 return QString();
-            const double offset = threshold && m_detectorType == 1 ? m_measuringRangeStart : 0.0;
-            return general6((static_cast<const QDoubleSpinBox*>(widget)->value() - offset) / m_measuringRangeSpan *
-                            100.0);
+            const double offset = threshold && m_state->m_detectorType == 1 ? m_state->m_measuringRangeStart : 0.0;
+            return general6((static_cast<const QDoubleSpinBox*>(widget)->value() - offset) /
+                            m_state->m_measuringRangeSpan * 100.0);
         };
     };
     const auto transmission = [this](const QWidget*) { return dataOutputCode(); };
@@ -81,7 +83,7 @@ void DialogKH168x::buildParameterRows()
     };
     // The slider's position counts from the index's minimum.
     const auto cutoff = [this](const QWidget* widget) {
-        return QString::number(static_cast<const QSlider*>(widget)->value() + m_cutoffIndexMin);
+        return QString::number(static_cast<const QSlider*>(widget)->value() + m_state->m_cutoffIndexMin);
     };
     const auto index = SettingsKit::Codecs::comboIndex().valueOf;
     const auto checked = SettingsKit::Codecs::checked().valueOf;

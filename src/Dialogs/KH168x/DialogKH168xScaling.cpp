@@ -4,6 +4,7 @@
 #include "Dialogs/KH168x/DialogKH168x.h"
 #include "Dialogs/KH168x/DialogKH168xCommon.h"
 #include "Dialogs/KH168x/DialogKH168xParameters.h"
+#include "Dialogs/KH168x/DialogKH168xState.h"
 #include "Dialogs/KH168x/ui_DialogKH168x.h"
 
 #include "Lumbrin/xjqtlinearizationplot.h"
@@ -94,8 +95,8 @@ void DialogKH168x::applyDistanceRange(double start, double end)
     const QSignalBlocker blockRange(rangeBox);
     rangeBox->setMinimum(0.0);
     // Before the nominal range is known the box keeps its own maximum.
-    if (m_nominalRangeStart != kUnknown && m_nominalRangeSpan != kUnknown)
-        rangeBox->setMaximum(m_nominalRangeStart + m_nominalRangeSpan - start);
+    if (m_state->m_nominalRangeStart != kUnknown && m_state->m_nominalRangeSpan != kUnknown)
+        rangeBox->setMaximum(m_state->m_nominalRangeStart + m_state->m_nominalRangeSpan - start);
     rangeBox->setValue(end - start);
 }
 
@@ -109,29 +110,30 @@ void DialogKH168x::refreshScalingToolTips()
 
 void DialogKH168x::updateAnalogDiagram()
 {
-    const double known[] = {m_analogOutputStartDefault, m_analogOutputEndDefault, m_analogOutputStart,
-                            m_analogOutputEnd,          m_nominalRangeStart,      m_nominalRangeSpan,
-                            m_measuringRangeStart,      m_measuringRangeSpan};
+    const double known[] = {m_state->m_analogOutputStartDefault, m_state->m_analogOutputEndDefault,
+                            m_state->m_analogOutputStart,        m_state->m_analogOutputEnd,
+                            m_state->m_nominalRangeStart,        m_state->m_nominalRangeSpan,
+                            m_state->m_measuringRangeStart,      m_state->m_measuringRangeSpan};
     for (const double value : known) {
         if (value == kUnknown)
             return;
     }
-    const double s = m_measuringRangeStart;
-    const double r = m_measuringRangeSpan;
-    const double y1 = m_analogOutputStart;
-    const double y2 = m_analogOutputEnd;
-    const double n0 = m_nominalRangeStart;
-    const double nr = m_nominalRangeSpan;
+    const double s = m_state->m_measuringRangeStart;
+    const double r = m_state->m_measuringRangeSpan;
+    const double y1 = m_state->m_analogOutputStart;
+    const double y2 = m_state->m_analogOutputEnd;
+    const double n0 = m_state->m_nominalRangeStart;
+    const double nr = m_state->m_nominalRangeSpan;
     // A span of 0 has no slope, a nominal span of 0 no width: the diagram
     // keeps what it showed.
     if (r == 0.0 || nr == 0.0)
         return;
-    m_analogSlope = (y2 - y1) / r;
-    m_analogOffset = y1 - m_analogSlope * s;
+    m_state->m_analogSlope = (y2 - y1) / r;
+    m_state->m_analogOffset = y1 - m_state->m_analogSlope * s;
 
     XJQtLinearizationPlot* plot = m_ui->xjqtLinearizationPlot;
-    plot->setMinYAxis(m_analogSlope * n0 + m_analogOffset);
-    plot->setMaxYAxis(m_analogSlope * (n0 + nr) + m_analogOffset);
+    plot->setMinYAxis(m_state->m_analogSlope * n0 + m_state->m_analogOffset);
+    plot->setMaxYAxis(m_state->m_analogSlope * (n0 + nr) + m_state->m_analogOffset);
     // The axis runs from -100 to 100 mm: placed so that the nominal range
     // fills the width.
     plot->setX1RelativePosition((-100.0 - n0) / nr);
@@ -156,8 +158,8 @@ void DialogKH168x::updateAnalogDiagram()
 
 void DialogKH168x::writeAnalogRange(bool reset)
 {
-    const double start = reset ? m_analogOutputStartDefault : m_ui->doubleSpinBoxMeasuringStartAnalog->value();
-    const double end = reset ? m_analogOutputEndDefault : m_ui->doubleSpinBoxMeasuringEndAnalog->value();
+    const double start = reset ? m_state->m_analogOutputStartDefault : m_ui->doubleSpinBoxMeasuringStartAnalog->value();
+    const double end = reset ? m_state->m_analogOutputEndDefault : m_ui->doubleSpinBoxMeasuringEndAnalog->value();
     const WaitCursor cursor;
     // Defaults never read are not written.
     if (start != kUnknown && end != kUnknown && m_quiet.write(key(AnalogStart), general6(start)) == 0)
@@ -169,15 +171,15 @@ void DialogKH168x::writeAnalogRange(bool reset)
 
 void DialogKH168x::writeDistanceRange(bool reset)
 {
-    const double start = reset ? m_nominalRangeStart : m_ui->doubleSpinBoxMeasuringRangeStartDistance->value();
-    const double span = reset ? m_nominalRangeSpan : m_ui->doubleSpinBoxMeasuringRangeDistance->value();
+    const double start = reset ? m_state->m_nominalRangeStart : m_ui->doubleSpinBoxMeasuringRangeStartDistance->value();
+    const double span = reset ? m_state->m_nominalRangeSpan : m_ui->doubleSpinBoxMeasuringRangeDistance->value();
     const WaitCursor cursor;
     if (start != kUnknown && span != kUnknown && m_quiet.write(key(RangeStartWrite), general6(start)) == 0)
         m_quiet.write(key(RangeSpanWrite), general6(span));
     m_quiet.write(key(Reload), QStringLiteral("1"));
-    if (m_nominalRangeSpan != kUnknown) {
+    if (m_state->m_nominalRangeSpan != kUnknown) {
         const QSignalBlocker blocker(m_ui->doubleSpinBoxMeasuringRangeDistance);
-        m_ui->doubleSpinBoxMeasuringRangeDistance->setMaximum(m_nominalRangeSpan);
+        m_ui->doubleSpinBoxMeasuringRangeDistance->setMaximum(m_state->m_nominalRangeSpan);
     }
     readConfigParameter(RangeSpan, MapContainerList::Read);
     readConfigParameter(RangeStart, MapContainerList::Read);

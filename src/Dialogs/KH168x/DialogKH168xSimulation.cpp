@@ -1,6 +1,7 @@
 // The limit-monitoring tab: builds the simulation input, runs the stages of
 // LimitSimulation on it with the page's settings and draws each stage.
 #include "Dialogs/KH168x/DialogKH168x.h"
+#include "Dialogs/KH168x/DialogKH168xState.h"
 #include "Dialogs/KH168x/LimitSimulation.h"
 #include "Dialogs/KH168x/PixmapTextOverlayWidget.h"
 #include "Dialogs/KH168x/ui_DialogKH168x.h"
@@ -63,6 +64,36 @@ void DialogKH168x::connectSimulationSignals()
         connect(radio, &QRadioButton::released, this, &DialogKH168x::onTestDataSourceReleased);
 }
 
+const std::vector<double>& DialogKH168x::timeValues() const
+{
+    return m_state->m_timeValues;
+}
+
+const std::vector<double>& DialogKH168x::signalValues() const
+{
+    return m_state->m_signalValues;
+}
+
+const std::vector<double>& DialogKH168x::detectorValues() const
+{
+    return m_state->m_detectorValues;
+}
+
+const std::vector<int>& DialogKH168x::limitStates() const
+{
+    return m_state->m_limitStates;
+}
+
+const std::vector<int>& DialogKH168x::timeConditionStates() const
+{
+    return m_state->m_timeConditionStates;
+}
+
+const std::vector<int>& DialogKH168x::outputStates() const
+{
+    return m_state->m_outputStates;
+}
+
 QVector<XJQtPlot*> DialogKH168x::simulationPlots() const
 {
     return {m_ui->xjqtPlotInputSignal, m_ui->xjqtPlotLimitSettings, m_ui->xjqtPlotTimeConditionSettings,
@@ -80,18 +111,18 @@ void DialogKH168x::openTestDataFile()
         m_openFileName ? m_openFileName(this, tr("Load Test Data"), folder, tr("CSV-Dateien (*.csv)")) : QString();
     if (chosen.isEmpty())
         return;
-    m_protocolPath = QDir::toNativeSeparators(chosen);
-    m_ui->lineEditPathToProtocolFile->setText(m_protocolPath);
+    m_state->m_protocolPath = QDir::toNativeSeparators(chosen);
+    m_ui->lineEditPathToProtocolFile->setText(m_state->m_protocolPath);
     if (m_ui->radioButtonLoadDataFromProtocol->isChecked())
-        loadTestData(m_protocolPath);
+        loadTestData(m_state->m_protocolPath);
 }
 
 void DialogKH168x::onTestDataSourceReleased()
 {
     if (m_ui->radioButtonGenerateTestData->isChecked())
         loadTestData(QString());
-    else if (!m_protocolPath.isEmpty())
-        loadTestData(m_protocolPath);
+    else if (!m_state->m_protocolPath.isEmpty())
+        loadTestData(m_state->m_protocolPath);
     else
         openTestDataFile();
 }
@@ -100,9 +131,9 @@ void DialogKH168x::syncPlotRanges(XJQtPlot* source, const QRectF& canvas)
 {
     // Setting the others' canvas makes them announce theirs in turn; the
     // plots may announce a canvas while the page takes them down.
-    if (m_plotRangeSyncActive || !m_ui)
+    if (m_state->m_plotRangeSyncActive || !m_ui)
         return;
-    m_plotRangeSyncActive = true;
+    m_state->m_plotRangeSyncActive = true;
     for (XJQtPlot* plot : simulationPlots()) {
         if (plot == source)
             continue;
@@ -113,7 +144,7 @@ void DialogKH168x::syncPlotRanges(XJQtPlot* source, const QRectF& canvas)
     }
     if (updateSamplesPerPixel())
         redrawSimulationPlots();
-    m_plotRangeSyncActive = false;
+    m_state->m_plotRangeSyncActive = false;
 }
 
 void DialogKH168x::redrawSimulationPlots()
@@ -132,8 +163,8 @@ bool DialogKH168x::filterSimulationEvent(QObject* watched, QEvent* event)
         if (watched == m_ui->xjqtBufferedChannelSignal) {
             if (updateSamplesPerPixel())
                 redrawSimulationPlots();
-        } else if (watched == m_ui->labelOutputTypeImage && m_outputType != -1) {
-            updateOutputTypeImage(m_outputType);
+        } else if (watched == m_ui->labelOutputTypeImage && m_state->m_outputType != -1) {
+            updateOutputTypeImage(m_state->m_outputType);
         }
         return false;
     }
@@ -150,12 +181,12 @@ bool DialogKH168x::filterSimulationEvent(QObject* watched, QEvent* event)
 
 void DialogKH168x::loadTestData(const QString& path)
 {
-    const double fs = 10.0 * m_dynamicMax;
+    const double fs = 10.0 * m_state->m_dynamicMax;
     const auto fallBack = [this](const QString& message) {
         StatusBar::instance()->setStatusText(message + QLatin1Char(' ') + tr("Generating test data instead."),
                                              LogWarning, false, 5000);
         m_ui->lineEditPathToProtocolFile->clear();
-        m_protocolPath.clear();
+        m_state->m_protocolPath.clear();
         {
             const QSignalBlocker blocker(m_ui->radioButtonGenerateTestData);
             m_ui->radioButtonGenerateTestData->setChecked(true);
@@ -163,12 +194,12 @@ void DialogKH168x::loadTestData(const QString& path)
         loadTestData(QString());
     };
     if (!path.isEmpty()) {
-        m_protocolFile.close();
-        m_protocolFile.setFileName(path);
-        if (!m_protocolFile.open(QIODevice::ReadOnly))
-            return fallBack(tr("Error loading data from file: ") + m_protocolFile.errorString());
+        m_state->m_protocolFile.close();
+        m_state->m_protocolFile.setFileName(path);
+        if (!m_state->m_protocolFile.open(QIODevice::ReadOnly))
+            return fallBack(tr("Error loading data from file: ") + m_state->m_protocolFile.errorString());
         const LimitSimulation::ProtocolResult result =
-            LimitSimulation::loadProtocol(m_protocolFile, fs, m_timeValues, m_signalValues);
+            LimitSimulation::loadProtocol(m_state->m_protocolFile, fs, m_state->m_timeValues, m_state->m_signalValues);
         if (result.status == LimitSimulation::ProtocolResult::NoHeader)
             return fallBack(tr("Protocol file is empty or has no header information."));
         if (result.status == LimitSimulation::ProtocolResult::NoDistanceColumn)
@@ -177,13 +208,14 @@ void DialogKH168x::loadTestData(const QString& path)
             StatusBar::instance()->setStatusText(tr("Error while loading value. Ignoring line %1.").arg(line),
                                                  LogWarning, false, 5000);
         setSignalUnit(result.unit);
-        m_unitFactor = result.unitFactor;
+        m_state->m_unitFactor = result.unitFactor;
     } else {
-        const double start = m_measuringRangeStart == kUnknown ? 0.0 : m_measuringRangeStart;
-        const double span = m_measuringRangeSpan == kUnknown ? 0.0 : m_measuringRangeSpan;
-        LimitSimulation::generateTestData(m_dynamicMax, start, span, m_timeValues, m_signalValues);
+        const double start = m_state->m_measuringRangeStart == kUnknown ? 0.0 : m_state->m_measuringRangeStart;
+        const double span = m_state->m_measuringRangeSpan == kUnknown ? 0.0 : m_state->m_measuringRangeSpan;
+        LimitSimulation::generateTestData(m_state->m_dynamicMax, start, span, m_state->m_timeValues,
+                                          m_state->m_signalValues);
         setSignalUnit(ChannelInfos::Millimeter);
-        m_unitFactor = 1.0;
+        m_state->m_unitFactor = 1.0;
     }
     updateSamplesPerPixel();
     plotInputSignal();
@@ -201,12 +233,12 @@ bool DialogKH168x::updateSamplesPerPixel()
 {
     const double pixels = m_ui->xjqtBufferedChannelSignal->width();
     const double spanMs = m_ui->xjqtPlotInputSignal->canvas().width();
-    const double fs = 10.0 * m_dynamicMax;
+    const double fs = 10.0 * m_state->m_dynamicMax;
     // Samples per pixel from the visible span at the simulation rate.
     const double k = pixels > 0.0 && fs > 0.0 ? std::max(1.0, spanMs * fs / 1000.0 / pixels) : 1.0;
-    const double ratio = k / m_samplesPerPixel;
+    const double ratio = k / m_state->m_samplesPerPixel;
     if (ratio > 1.5 || ratio < 0.7) {
-        m_samplesPerPixel = k;
+        m_state->m_samplesPerPixel = k;
         return true;
     }
     return false;
@@ -215,37 +247,39 @@ bool DialogKH168x::updateSamplesPerPixel()
 void DialogKH168x::runDetector()
 {
     std::vector<double> minima, maxima;
-    const double fs = 10.0 * m_dynamicMax;
-    switch (m_detectorType) {
+    const double fs = 10.0 * m_state->m_dynamicMax;
+    switch (m_state->m_detectorType) {
     case 1:
-        m_detectorValues = m_signalValues;
+        m_state->m_detectorValues = m_state->m_signalValues;
         break;
     case 2:
-        LimitSimulation::peakToPeak(m_timeValues, m_signalValues, 1000.0 * m_peakToPeakText.toDouble(),
-                                    m_detectorValues, minima, maxima);
+        LimitSimulation::peakToPeak(m_state->m_timeValues, m_state->m_signalValues,
+                                    1000.0 * m_state->m_peakToPeakText.toDouble(), m_state->m_detectorValues, minima,
+                                    maxima);
         break;
     case 3:
-        LimitSimulation::dynamicHighPass(m_timeValues, m_signalValues, m_dynamicValue, fs, m_detectorValues);
+        LimitSimulation::dynamicHighPass(m_state->m_timeValues, m_state->m_signalValues, m_state->m_dynamicValue, fs,
+                                         m_state->m_detectorValues);
         break;
     default:
-        m_detectorValues.resize(m_timeValues.size(), 0.0);
+        m_state->m_detectorValues.resize(m_state->m_timeValues.size(), 0.0);
         break;
     }
-    m_ui->xjqtBufferedChannelPeakToPeakMax->setVisible(m_detectorType == 2);
-    m_ui->xjqtBufferedChannelPeakToPeakMin->setVisible(m_detectorType == 2);
+    m_ui->xjqtBufferedChannelPeakToPeakMax->setVisible(m_state->m_detectorType == 2);
+    m_ui->xjqtBufferedChannelPeakToPeakMin->setVisible(m_state->m_detectorType == 2);
     m_ui->xjqtBufferedChannelPeakToPeakMin->setData(
-        toVector(LimitSimulation::decimateMinMax(m_timeValues, minima, m_samplesPerPixel)));
+        toVector(LimitSimulation::decimateMinMax(m_state->m_timeValues, minima, m_state->m_samplesPerPixel)));
     m_ui->xjqtBufferedChannelPeakToPeakMax->setData(
-        toVector(LimitSimulation::decimateMinMax(m_timeValues, maxima, m_samplesPerPixel)));
+        toVector(LimitSimulation::decimateMinMax(m_state->m_timeValues, maxima, m_state->m_samplesPerPixel)));
     plotDetectorSignal();
     runLimitStage();
 }
 
 void DialogKH168x::runLimitStage()
 {
-    const double a = m_ui->doubleSpinBoxThresholdA->value() * m_unitFactor;
-    const double b = m_ui->doubleSpinBoxThresholdB->value() * m_unitFactor;
-    const double h = m_ui->doubleSpinBoxHysteresis->value() * m_unitFactor;
+    const double a = m_ui->doubleSpinBoxThresholdA->value() * m_state->m_unitFactor;
+    const double b = m_ui->doubleSpinBoxThresholdB->value() * m_state->m_unitFactor;
+    const double h = m_ui->doubleSpinBoxHysteresis->value() * m_state->m_unitFactor;
     XJQtPlotChannel* thresholdA = m_ui->xjqtPlotChannelThresholdA;
     XJQtPlotChannel* thresholdB = m_ui->xjqtPlotChannelThresholdB;
     XJQtPlotChannel* hysteresisA = m_ui->xjqtPlotChannelHysteresisA;
@@ -253,45 +287,47 @@ void DialogKH168x::runLimitStage()
     for (XJQtPlotChannel* line : {thresholdA, thresholdB, hysteresisA, hysteresisB})
         line->setVisible(false);
     const QRectF canvas = m_ui->xjqtPlotLimitSettings->canvas();
-    if (m_limitType > 0) {
+    if (m_state->m_limitType > 0) {
         const auto across = [&canvas](double y) { return QLineF(canvas.left(), y, canvas.right(), y); };
-        const LimitSimulation::HysteresisLevels levels = LimitSimulation::hysteresisLevels(m_limitType, a, b, h);
+        const LimitSimulation::HysteresisLevels levels =
+            LimitSimulation::hysteresisLevels(m_state->m_limitType, a, b, h);
         thresholdA->setLine(across(a));
         thresholdB->setLine(across(b));
         hysteresisA->setLine(across(levels.a));
         hysteresisB->setLine(across(levels.b));
-        const bool window = m_limitType == 3 || m_limitType == 4;
+        const bool window = m_state->m_limitType == 3 || m_state->m_limitType == 4;
         thresholdA->setVisible(true);
         hysteresisA->setVisible(h != 0.0);
         thresholdB->setVisible(window);
         hysteresisB->setVisible(window && h != 0.0);
     }
-    LimitSimulation::evaluateLimits(m_limitType, m_detectorValues, a, b, h, m_limitStates);
+    LimitSimulation::evaluateLimits(m_state->m_limitType, m_state->m_detectorValues, a, b, h, m_state->m_limitStates);
     // One vertical mark per state change, in all three state plots.
     QVector<QLineF> marks;
-    for (const double t : LimitSimulation::stateChangeTimes(
-             LimitSimulation::decimateMinMax(m_timeValues, m_limitStates, m_samplesPerPixel)))
+    for (const double t : LimitSimulation::stateChangeTimes(LimitSimulation::decimateMinMax(
+             m_state->m_timeValues, m_state->m_limitStates, m_state->m_samplesPerPixel)))
         marks.append(QLineF(t, canvas.top(), t, canvas.bottom()));
     m_ui->xjqtPlotChannelStateChangesPositions->setLines(marks);
     m_ui->xjqtPlotChannelStateChangesPositionsInTimeConditionSettings->setLines(marks);
     m_ui->xjqtPlotChannelStateChangesPositionsInOutputTypeSettings->setLines(marks);
-    m_stateChangeCount = marks.size();
+    m_state->m_stateChangeCount = marks.size();
     runTimeConditionStage();
 }
 
 void DialogKH168x::runTimeConditionStage()
 {
-    LimitSimulation::applyTimeConditions(m_timeValues, m_limitStates, 1000.0 * m_delayTimeText.toDouble(),
-                                         1000.0 * m_holdTimeText.toDouble(), m_timeConditionStates);
+    LimitSimulation::applyTimeConditions(m_state->m_timeValues, m_state->m_limitStates,
+                                         1000.0 * m_state->m_delayTimeText.toDouble(),
+                                         1000.0 * m_state->m_holdTimeText.toDouble(), m_state->m_timeConditionStates);
     plotTimeConditionStates();
     runOutputStage();
 }
 
 void DialogKH168x::runOutputStage()
 {
-    LimitSimulation::applyOutputType(m_outputType, m_timeConditionStates, m_outputStates);
+    LimitSimulation::applyOutputType(m_state->m_outputType, m_state->m_timeConditionStates, m_state->m_outputStates);
     const QString key = QStringLiteral("OutputTypeOff");
-    if (m_outputType == 0)
+    if (m_state->m_outputType == 0)
         emit showInfoWarningActionOverlay(key, m_ui->xjqtPlotOutputTypeSettings, false, tr("Output disabled!"),
                                           QString(), OverlayKombi::LowPriority, QString(), QString());
     else
@@ -299,19 +335,20 @@ void DialogKH168x::runOutputStage()
     plotOutputStates();
     static const char* const high[] = {"", "Open", "Open", "V+", "V+", "V+", "V+"};
     static const char* const low[] = {"", "GND", "GND", "Open", "Open", "GND", "GND"};
-    const bool known = m_outputType >= 0 && m_outputType <= 6;
-    m_ui->labelHigh->setText(known ? QString::fromLatin1(high[m_outputType]) : QString());
-    m_ui->labelLow->setText(known ? QString::fromLatin1(low[m_outputType]) : QString());
+    const bool known = m_state->m_outputType >= 0 && m_state->m_outputType <= 6;
+    m_ui->labelHigh->setText(known ? QString::fromLatin1(high[m_state->m_outputType]) : QString());
+    m_ui->labelLow->setText(known ? QString::fromLatin1(low[m_state->m_outputType]) : QString());
 }
 
 void DialogKH168x::plotInputSignal()
 {
     XJQtBufferedChannel* channel = m_ui->xjqtBufferedChannelSignal;
-    channel->setData(toVector(LimitSimulation::decimateMinMax(m_timeValues, m_signalValues, m_samplesPerPixel)));
-    if (!m_timeValues.empty()) {
+    channel->setData(toVector(
+        LimitSimulation::decimateMinMax(m_state->m_timeValues, m_state->m_signalValues, m_state->m_samplesPerPixel)));
+    if (!m_state->m_timeValues.empty()) {
         QRectF bounds = channel->boundingRect();
-        bounds.setLeft(m_timeValues.front());
-        bounds.setRight(m_timeValues.back());
+        bounds.setLeft(m_state->m_timeValues.front());
+        bounds.setRight(m_state->m_timeValues.back());
         channel->setBoundingRect(bounds);
     }
 }
@@ -319,11 +356,12 @@ void DialogKH168x::plotInputSignal()
 void DialogKH168x::plotDetectorSignal()
 {
     XJQtBufferedChannel* channel = m_ui->xjqtBufferedChannelSignalAfterDetector;
-    channel->setData(toVector(LimitSimulation::decimateMinMax(m_timeValues, m_detectorValues, m_samplesPerPixel)));
-    if (!m_timeValues.empty()) {
+    channel->setData(toVector(
+        LimitSimulation::decimateMinMax(m_state->m_timeValues, m_state->m_detectorValues, m_state->m_samplesPerPixel)));
+    if (!m_state->m_timeValues.empty()) {
         QRectF bounds = channel->boundingRect();
-        bounds.setLeft(m_timeValues.front());
-        bounds.setRight(m_timeValues.back());
+        bounds.setLeft(m_state->m_timeValues.front());
+        bounds.setRight(m_state->m_timeValues.back());
         channel->setBoundingRect(bounds);
     }
 }
@@ -331,13 +369,14 @@ void DialogKH168x::plotDetectorSignal()
 void DialogKH168x::plotTimeConditionStates()
 {
     XJQtBufferedChannel* channel = m_ui->xjqtBufferedChannelAfterLimitSettings;
-    channel->setData(toVector(LimitSimulation::decimateMinMax(m_timeValues, m_timeConditionStates, m_samplesPerPixel)));
+    channel->setData(toVector(LimitSimulation::decimateMinMax(m_state->m_timeValues, m_state->m_timeConditionStates,
+                                                              m_state->m_samplesPerPixel)));
     QRectF bounds = channel->boundingRect();
     bounds.setTop(0.0);
     bounds.setBottom(1.0);
-    if (!m_timeValues.empty()) {
-        bounds.setLeft(m_timeValues.front());
-        bounds.setRight(m_timeValues.back());
+    if (!m_state->m_timeValues.empty()) {
+        bounds.setLeft(m_state->m_timeValues.front());
+        bounds.setRight(m_state->m_timeValues.back());
     }
     channel->setBoundingRect(bounds);
 }
@@ -345,6 +384,7 @@ void DialogKH168x::plotTimeConditionStates()
 void DialogKH168x::plotOutputStates()
 {
     m_ui->xjqtBufferedChannelAfterOutputTypeSettings->setData(
-        toVector(LimitSimulation::decimateMinMax(m_timeValues, m_outputStates, m_samplesPerPixel)),
+        toVector(LimitSimulation::decimateMinMax(m_state->m_timeValues, m_state->m_outputStates,
+                                                 m_state->m_samplesPerPixel)),
         m_ui->xjqtBufferedChannelAfterLimitSettings->boundingRect());
 }
