@@ -86,7 +86,7 @@ public:
     void writeBuffer(const XJDataBuffer& buffer) override;
     void setChannelInfos(const ChannelInfos& channelInfos) override;
 
-    bool isFieldLinearizationActive() const { return m_fieldLinearizationActive; }
+    bool isFieldLinearizationActive() const;
     void abortFieldLinearization();
     void enableDemoMode();
 
@@ -106,77 +106,39 @@ public:
     // direction, by widget (bit 2).
     const WidgetHelpEntry* entryForParameter(const QString& id, int direction) const;
     const WidgetHelpEntry* entryForWidget(const QObject* widget) const;
-    const WidgetHelpList& widgetEntries() const { return m_widgetEntries; }
+    const WidgetHelpList& widgetEntries() const;
 
     // Field linearization.
-    void applyFieldLinearizationType(int type);
-    void readFieldLinearizationPoints();
     void setFieldLinearizationPoint(QPushButton* button = nullptr);
     void setFieldLinearizationEditMode(bool edit, bool restore);
     void setDefaultPointValues(int point);
-    void onPointValueChanged(QDoubleSpinBox* box);
-    void showPointSetMarks(bool confirmed, int point);
-    void hidePointSetMarks(int point);
-    void updateCalculateButton();
-    void setPointWidgetsEnabled(bool enabled);
-    void resetFieldLinearizationStatus();
-    void updateActivateButtonText();
-    void updateCreateEditButtonText();
 
     // Transmission type and diagnosis.
     void applyTransmissionType(const QString& value);
-    void runAutomaticSetup();
-    void findTransmittedChannels();
     void startDiagnosis();
     void finishDiagnosis();
 
     // Tabs, polling, layout.
-    void startDistancePolling();
     void stopDistancePolling();
-    void pollDistance();
     void buildParameterRows();
     void connectUiSignals();
     void connectScalingSignals();
     void connectRateSignals();
     void connectSimulationSignals();
-    void loadSettings();
-    void saveSettings();
-    void showCutoffFrequencyText();
-    void showAnalogMeasuringRate(double rate);
 
     // Filled by the limit-monitoring, rate and scaling sections.
-    bool applyDetectorType(int type);
     // Analog output scaling: the diagram from the cache, the coupled start,
     // end and range boxes of both groups, and their Apply and Reset writes.
     void updateAnalogDiagram();
-    void onAnalogBoxChanged(QObject* sender);
-    void onDistanceBoxChanged(QObject* sender);
-    void applyAnalogRange(double start, double end);
     void applyDistanceRange(double start, double end);
-    void refreshScalingToolTips();
-    void writeAnalogRange(bool reset);
-    void writeDistanceRange(bool reset);
-    void onDistanceButton(bool reset);
     // Limit-monitoring simulation: the input and the four stages, drawn.
     void loadTestData(const QString& path);
-    void runDetector();
     void runLimitStage();
     void runTimeConditionStage();
-    void runOutputStage();
-    void plotInputSignal();
-    void plotDetectorSignal();
-    void plotTimeConditionStates();
-    void plotOutputStates();
-    void setSignalUnit(int unit);
-    bool updateSamplesPerPixel();
-    void openTestDataFile();
-    void onTestDataSourceReleased();
     // The plot whose canvas changed gives the other three its x range.
-    void syncPlotRanges(XJQtPlot* source, const QRectF& canvas);
-    void redrawSimulationPlots();
     QVector<XJQtPlot*> simulationPlots() const;
     // Tests put a dialog of their own in place of the file dialog.
-    void setOpenFileDialog(FileNameDialog dialog) { m_openFileName = std::move(dialog); }
+    void setOpenFileDialog(FileNameDialog dialog);
     const std::vector<double>& timeValues() const;
     const std::vector<double>& signalValues() const;
     const std::vector<double>& detectorValues() const;
@@ -184,39 +146,26 @@ public:
     const std::vector<int>& timeConditionStates() const;
     const std::vector<int>& outputStates() const;
     // Switching output: limit-type widgets, output-type picture and text.
-    void applyLimitTypeRules(int type);
-    void updateOutputTypeImage(int type);
-    void setOutputTypeImageText();
     // Filter and measurement rates.
     void updateRates();
-    void updateBandwidthFactor();
-    void updateDataRates();
-    void recognizePreset();
-    void applyPreset(QRadioButton* radio);
     void rebuildCutoffFrequencyList();
-    void onAnalogRateChosen();
-    QString rateText(double rate) const;
     // Values per second a telegram of this many bytes allows at the baud
     // rate; 0 without a baud rate.
     static double transferableRate(int telegramBytes, int valuesPerTelegram, int baud);
-    QVector<QRadioButton*> presetRadios() const;
 
-    Ui_DialogKH168x* form() const { return m_ui; }
-    DialogKH168xMenuControl* menu() const { return m_menu; }
-    int currentTab() const { return m_currentTab; }
-    bool valuesLoaded() const { return m_valuesLoaded; }
-    bool isDiagnosisRunning() const { return m_diagnosisRunning; }
-    bool isPolling() const { return m_pollTimerId != 0; }
-    double currentDistance() const { return m_currentDistance; }
-    int valuesPerFrame() const { return m_valuesPerFrame; }
-    int distanceChannel() const { return m_distanceChannel; }
-    int counterChannel() const { return m_counterChannel; }
-    const ChannelInfos& channelInfos() const { return m_channelInfos; }
-    int baudRate() const { return m_baudRate; }
+    Ui_DialogKH168x* form() const;
+    DialogKH168xMenuControl* menu() const;
+    bool valuesLoaded() const;
+    bool isDiagnosisRunning() const;
+    bool isPolling() const;
+    double currentDistance() const;
+    int valuesPerFrame() const;
+    int distanceChannel() const;
+    int counterChannel() const;
 
     // The parameter cache and the sections' state, for the sections and
     // the tests (DialogKH168xState.h).
-    kh168x::PageState& state() const { return *m_state; }
+    kh168x::PageState& state() const;
 
 public slots:
     void onShowSelectedTab(DialogKH168xMenuControl::MENU_CLICKED menuItem);
@@ -233,64 +182,12 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    NivoraQt::SensorInstance* sensor() const;
+    struct Private;
+
     void connectParameterRows();
-    const SettingsKit::ParameterRow* rowFor(const QString& id, int direction) const;
-    const SettingsKit::ParameterRow* writeRowOf(const QObject* widget) const;
-    const WidgetHelpEntry* entryOfRow(const SettingsKit::ParameterRow* row) const;
-    // Shows a value in the widget with the page's rules; bounds and unit
-    // come with a description.
-    void showValue(QWidget* widget, const QString& id, const QString& value, const QString& minimum,
-                   const QString& maximum, const QString& unit);
+    // After a row's write: the row itself, then what the write changed.
     void readBackAfterWrite(int id);
-    QString dataOutputCode();
-    void showFieldLinearizationResult(int result);
     void onTemperatureFlagChanged();
-    int pointOf(const QObject* widget) const;
-    double defaultPointValue(int point) const;
-    // The limit-monitoring part of the event filter; true when it consumed the event.
-    bool filterSimulationEvent(QObject* watched, QEvent* event);
 
-    Ui_DialogKH168x* m_ui = nullptr;
-    std::unique_ptr<kh168x::PageState> m_state;
-    ManagedSensorInstance* m_sensorInstance = nullptr;
-    SignalOutputStream* m_outputStream = nullptr;
-    ChannelInfos m_channelInfos;
-    QPointer<SensorViaQJ4618> m_qj4618;
-    DialogKH168xMenuControl* m_menu = nullptr;
-    // The table of rows and their exchange (a write logs its line); the
-    // page's own writes (presets, points, reloads) log nothing.
-    SettingsKit::ParameterBindings m_rows;
-    SettingsKit::ParameterExchange m_quiet;
-    WidgetHelpList m_widgetEntries;
-    QSet<QObject*> m_editedWidgets;
-    QMap<QDoubleSpinBox*, QComboBox*> m_durationUnitCombos;
-    QVector<QDoubleSpinBox*> m_pointSpinBoxes;
-    QVector<QPushButton*> m_pointButtons;
-    QVector<QPushButton*> m_pointSetMarks;
-    QVector<std::pair<QString, Flankpane*>> m_collapsibleSections;
-    SliderWrapper* m_cutoffSliderWrapper = nullptr;
-    FractionalSlider* m_analogRateSlider = nullptr;
-    SliderWrapper* m_analogRateSliderWrapper = nullptr;
-    QTimer* m_pollTimer = nullptr;
-    bool m_valuesLoaded = false;
-    bool m_demoMode = false;
-    bool m_fieldLinearizationActive = false;
-    int m_currentTab = 0;
-    int m_pendingTab = 0;
-    int m_pollTimerId = 0;
-    int m_valuesPerFrame = 0;
-    int m_distanceChannel = -1;
-    int m_counterChannel = -1;
-    double m_currentDistance = 0.0;
-    int m_baudRate = 0;
-    FileNameDialog m_openFileName;
-
-    bool m_diagnosisRunning = false;
-    bool m_automaticSetupPending = false;
-    bool m_stopAfterBlock = false;
-    bool m_inBlock = false;
-    int m_diagSampleCount = 0;
-    double m_diagStartTime = 0.0;
-    double m_diagElapsed = 0.0;
+    std::unique_ptr<Private> d;
 };

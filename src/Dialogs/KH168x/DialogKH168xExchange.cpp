@@ -3,10 +3,9 @@
 #include "Dialogs/KH168x/DialogKH168x.h"
 #include "Dialogs/KH168x/DialogKH168xCommon.h"
 #include "Dialogs/KH168x/DialogKH168xParameters.h"
-#include "Dialogs/KH168x/DialogKH168xState.h"
+#include "Dialogs/KH168x/DialogKH168xPrivate.h"
 
 #include "Dialogs/KH168x/FractionalSlider.h"
-#include "Dialogs/KH168x/ui_DialogKH168x.h"
 
 #include "General/ManagedSensorInstance.h"
 #include "General/SensorViaQJ4618.h"
@@ -62,10 +61,10 @@ using namespace kh168x;
 
 void DialogKH168x::UpdateDialogValues()
 {
-    NivoraQt::SensorInstance* instanceSensor = sensor();
+    NivoraQt::SensorInstance* instanceSensor = d->sensor();
     if (!instanceSensor)
         return;
-    const ConfigDescription entries = updateConfigDescription(instanceSensor, m_qj4618.data());
+    const ConfigDescription entries = updateConfigDescription(instanceSensor, d->m_qj4618.data());
     if (entries.isEmpty())
         return;
     for (const ConfigDescriptionEntry& entry : entries) {
@@ -73,7 +72,7 @@ void DialogKH168x::UpdateDialogValues()
         SetDialogParamValue(entry.field(0), entry.field(7), MapContainerList::Read, entry.field(4), entry.field(5),
                             entry.field(2));
     }
-    m_valuesLoaded = true;
+    d->m_valuesLoaded = true;
     // The limits arrive in percent; they are shown as distances, also when
     // the values come late through the QJ4618 reader.
     updateLimitSpinBoxes();
@@ -82,7 +81,7 @@ void DialogKH168x::UpdateDialogValues()
 void DialogKH168x::readConfigParameter(int id, MapContainerList::Direction direction)
 {
     QString value;
-    if (m_rows.exchange().read(SettingsKit::ParameterKey::byId(id), &value) != 0)
+    if (d->m_rows.exchange().read(SettingsKit::ParameterKey::byId(id), &value) != 0)
         return;
     const QString idText = QString::number(id);
     storeParameterValue(idText, value, QString(), QString(), direction);
@@ -94,14 +93,14 @@ void DialogKH168x::readConfigParameter(int id, MapContainerList::Direction direc
 void DialogKH168x::storeParameterValue(const QString& id, const QString& value, const QString& minimum,
                                        const QString& maximum, int direction)
 {
-    const auto d = [](const QString& text, double* member) { toDouble(text, member); };
+    const auto real = [](const QString& text, double* member) { toDouble(text, member); };
     const auto i = [](const QString& text, int* member) { toInt(text, member); };
     const bool bounds = !minimum.isEmpty() && !maximum.isEmpty();
     const auto percent = [&](double* v, double* lo, double* hi) {
-        d(value, v);
+        real(value, v);
         if (bounds) {
-            d(minimum, lo);
-            d(maximum, hi);
+            real(minimum, lo);
+            real(maximum, hi);
         }
     };
     const auto texts = [&](QString* v, QString* lo, QString* hi) {
@@ -113,101 +112,101 @@ void DialogKH168x::storeParameterValue(const QString& id, const QString& value, 
     };
     switch (id.toInt()) {
     case RangeStart:
-        d(value, &m_state->m_measuringRangeStart);
+        real(value, &d->m_measuringRangeStart);
         break;
     case RangeSpan:
-        d(value, &m_state->m_measuringRangeSpan);
+        real(value, &d->m_measuringRangeSpan);
         break;
     case FieldLinTypeWrite:
         if (direction == MapContainerList::Write)
-            i(value, &m_state->m_fieldLinearizationTypeWritten);
+            i(value, &d->m_fieldLinearizationTypeWritten);
         break;
     case ThresholdA:
-        percent(&m_state->m_thresholdAPercent, &m_state->m_thresholdAPercentMin, &m_state->m_thresholdAPercentMax);
+        percent(&d->m_thresholdAPercent, &d->m_thresholdAPercentMin, &d->m_thresholdAPercentMax);
         break;
     case ThresholdB:
-        percent(&m_state->m_thresholdBPercent, &m_state->m_thresholdBPercentMin, &m_state->m_thresholdBPercentMax);
+        percent(&d->m_thresholdBPercent, &d->m_thresholdBPercentMin, &d->m_thresholdBPercentMax);
         break;
     case Hysteresis:
-        percent(&m_state->m_hysteresisPercent, &m_state->m_hysteresisPercentMin, &m_state->m_hysteresisPercentMax);
+        percent(&d->m_hysteresisPercent, &d->m_hysteresisPercentMin, &d->m_hysteresisPercentMax);
         break;
     case FieldLinActive:
-        i(value, &m_state->m_fieldLinearizationEnabled);
+        i(value, &d->m_fieldLinearizationEnabled);
         break;
     case FieldLinType:
-        i(value, &m_state->m_fieldLinearizationType);
+        i(value, &d->m_fieldLinearizationType);
         break;
     case DetectorType:
-        i(value, &m_state->m_detectorType);
+        i(value, &d->m_detectorType);
         break;
     case LimitType:
-        i(value, &m_state->m_limitType);
+        i(value, &d->m_limitType);
         break;
     case CutoffSelector:
-        i(minimum, &m_state->m_cutoffSelectorMin);
-        i(maximum, &m_state->m_cutoffSelectorMax);
+        i(minimum, &d->m_cutoffSelectorMin);
+        i(maximum, &d->m_cutoffSelectorMax);
         break;
     case CutoffIndex:
-        i(value, &m_state->m_cutoffIndex);
+        i(value, &d->m_cutoffIndex);
         if (!minimum.isEmpty())
-            i(minimum, &m_state->m_cutoffIndexMin);
+            i(minimum, &d->m_cutoffIndexMin);
         break;
     case DataOutputMode:
-        i(value, &m_state->m_dataOutputMode);
+        i(value, &d->m_dataOutputMode);
         break;
     case RateFactor:
-        i(value, &m_state->m_rateFactor);
+        i(value, &d->m_rateFactor);
         if (bounds) {
-            i(minimum, &m_state->m_rateFactorMin);
-            i(maximum, &m_state->m_rateFactorMax);
+            i(minimum, &d->m_rateFactorMin);
+            i(maximum, &d->m_rateFactorMax);
         }
         break;
     case BlockAveragingCount:
-        i(value, &m_state->m_blockAveragingCount);
-        i(minimum, &m_state->m_blockAveragingMin);
-        i(maximum, &m_state->m_blockAveragingMax);
+        i(value, &d->m_blockAveragingCount);
+        i(minimum, &d->m_blockAveragingMin);
+        i(maximum, &d->m_blockAveragingMax);
         break;
     case ValuesPerPacket:
-        i(value, &m_state->m_valuesPerPacket);
+        i(value, &d->m_valuesPerPacket);
         break;
     case OutputType:
-        i(value, &m_state->m_outputType);
+        i(value, &d->m_outputType);
         break;
     case AnalogStartDefault:
-        d(value, &m_state->m_analogOutputStartDefault);
+        real(value, &d->m_analogOutputStartDefault);
         break;
     case AnalogEndDefault:
-        d(value, &m_state->m_analogOutputEndDefault);
+        real(value, &d->m_analogOutputEndDefault);
         break;
     case AnalogStart:
-        d(value, &m_state->m_analogOutputStart);
+        real(value, &d->m_analogOutputStart);
         break;
     case AnalogEnd:
-        d(value, &m_state->m_analogOutputEnd);
+        real(value, &d->m_analogOutputEnd);
         break;
     case NominalRangeStart:
-        d(value, &m_state->m_nominalRangeStart);
+        real(value, &d->m_nominalRangeStart);
         break;
     case NominalRangeSpan:
-        d(value, &m_state->m_nominalRangeSpan);
+        real(value, &d->m_nominalRangeSpan);
         break;
     case DigitalRate:
-        d(value, &m_state->m_measuringRate);
+        real(value, &d->m_measuringRate);
         break;
     case Dynamic:
-        percent(&m_state->m_dynamicValue, &m_state->m_dynamicMin, &m_state->m_dynamicMax);
+        percent(&d->m_dynamicValue, &d->m_dynamicMin, &d->m_dynamicMax);
         break;
     case PeakToPeakWindow:
-        texts(&m_state->m_peakToPeakText, &m_state->m_peakToPeakMinText, &m_state->m_peakToPeakMaxText);
+        texts(&d->m_peakToPeakText, &d->m_peakToPeakMinText, &d->m_peakToPeakMaxText);
         break;
     case DelayTime:
-        texts(&m_state->m_delayTimeText, &m_state->m_delayTimeMinText, &m_state->m_delayTimeMaxText);
+        texts(&d->m_delayTimeText, &d->m_delayTimeMinText, &d->m_delayTimeMaxText);
         break;
     case HoldTime:
-        texts(&m_state->m_holdTimeText, &m_state->m_holdTimeMinText, &m_state->m_holdTimeMaxText);
+        texts(&d->m_holdTimeText, &d->m_holdTimeMinText, &d->m_holdTimeMaxText);
         break;
     case BlockAveraging:
-        m_state->m_blockAveragingEnabledText = value;
+        d->m_blockAveragingEnabledText = value;
         break;
     default:
         break;
@@ -217,12 +216,12 @@ void DialogKH168x::storeParameterValue(const QString& id, const QString& value, 
 void DialogKH168x::SetDialogParamValue(const QString& id, const QString& value, MapContainerList::Direction direction,
                                        const QString& minimum, const QString& maximum, const QString& unit)
 {
-    const SettingsKit::ParameterRow* row = rowFor(id, direction);
-    showValue(row ? row->widget.data() : nullptr, id, value, minimum, maximum, unit);
+    const SettingsKit::ParameterRow* row = d->rowFor(id, direction);
+    d->showValue(row ? row->widget.data() : nullptr, id, value, minimum, maximum, unit);
 }
 
-void DialogKH168x::showValue(QWidget* widget, const QString& id, const QString& value, const QString& minimum,
-                             const QString& maximum, const QString& unit)
+void DialogKH168x::Private::showValue(QWidget* widget, const QString& id, const QString& value, const QString& minimum,
+                                      const QString& maximum, const QString& unit)
 {
     const int n = id.toInt();
     if (auto* box = qobject_cast<QDoubleSpinBox*>(widget)) {
@@ -245,7 +244,7 @@ void DialogKH168x::showValue(QWidget* widget, const QString& id, const QString& 
             m_ui->xjqtLinearizationPlot->setUnitYAxis(unit);
             box->setSuffix(unit);
         }
-        setValueRangeToolTip(box, box->minimum(), box->maximum());
+        q->setValueRangeToolTip(box, box->minimum(), box->maximum());
         return;
     }
     if (auto* spin = qobject_cast<QSpinBox*>(widget)) {
@@ -263,10 +262,10 @@ void DialogKH168x::showValue(QWidget* widget, const QString& id, const QString& 
         const bool wasBlocked = spin->blockSignals(false);
         spin->setValue(v);
         spin->blockSignals(wasBlocked);
-        spin->setToolTip(tr("Value range: [%1..%2]").arg(spin->minimum()).arg(spin->maximum()));
+        spin->setToolTip(DialogKH168x::tr("Value range: [%1..%2]").arg(spin->minimum()).arg(spin->maximum()));
         if (n == BlockAveragingCount) {
             m_analogRateSlider->setValue(v);
-            m_ui->labelAnalogMeasRate->setText(locale().toString(m_analogRateSlider->fractionalValue(), 'f', 0) +
+            m_ui->labelAnalogMeasRate->setText(q->locale().toString(m_analogRateSlider->fractionalValue(), 'f', 0) +
                                                QStringLiteral(" Hz"));
         }
         return;
@@ -279,10 +278,10 @@ void DialogKH168x::showValue(QWidget* widget, const QString& id, const QString& 
         if (n == FieldLinType || n == FieldLinTypeWrite) {
             applyFieldLinearizationType(v);
             if (n == FieldLinTypeWrite) {
-                if (m_state->m_fieldLinearizationType == m_state->m_fieldLinearizationTypeWritten)
+                if (m_fieldLinearizationType == m_fieldLinearizationTypeWritten)
                     readFieldLinearizationPoints();
                 else
-                    setDefaultPointValues(0);
+                    q->setDefaultPointValues(0);
             }
         } else if (n == LimitType) {
             applyLimitTypeRules(v);
@@ -301,7 +300,7 @@ void DialogKH168x::showValue(QWidget* widget, const QString& id, const QString& 
             m_ui->labelBlockBasedAveraging->setEnabled(checked);
             m_analogRateSlider->setEnabled(checked);
             const QSignalBlocker sliderBlocker(m_analogRateSlider);
-            m_analogRateSlider->setValue(checked ? m_state->m_blockAveragingCount : 1);
+            m_analogRateSlider->setValue(checked ? m_blockAveragingCount : 1);
         } else {
             int v = 0;
             if (!toInt(value, &v))
@@ -316,7 +315,7 @@ void DialogKH168x::showValue(QWidget* widget, const QString& id, const QString& 
     if (qobject_cast<QRadioButton*>(widget) || (push && push->isCheckable())) {
         int v = 0;
         if (n == DataOutputMode && toInt(value, &v)) {
-            applyTransmissionType(value);
+            q->applyTransmissionType(value);
             return;
         }
         if (n == DetectorType) {
@@ -348,17 +347,17 @@ void DialogKH168x::showValue(QWidget* widget, const QString& id, const QString& 
             return;
         if (n == CutoffIndex) {
             const QSignalBlocker blocker(slider);
-            const int position = v - m_state->m_cutoffIndexMin;
+            const int position = v - m_cutoffIndexMin;
             slider->setValue(position);
-            if (position >= 0 && position < m_state->m_cutoffFrequencyTexts.size())
-                m_ui->labelCurrentCutoffFrequency->setText(m_state->m_cutoffFrequencyTexts.at(position));
+            if (position >= 0 && position < m_cutoffFrequencyTexts.size())
+                m_ui->labelCurrentCutoffFrequency->setText(m_cutoffFrequencyTexts.at(position));
         }
         return;
     }
     qCWarning(lcConfiguration).noquote() << QStringLiteral("Found no ui element for parameter ") + id;
 }
 
-bool DialogKH168x::applyDetectorType(int type)
+bool DialogKH168x::Private::applyDetectorType(int type)
 {
     QRadioButton* radios[] = {m_ui->radioButtonAbsoluteValue, m_ui->radioButtonPeakToPeak, m_ui->radioButtonDynamic};
     QWidget* peakToPeak[] = {m_ui->doubleSpinBoxPeakToPeak, m_ui->comboBoxPeakToPeakUnit, m_ui->labelPeakToPeakUnit};
@@ -374,10 +373,10 @@ bool DialogKH168x::applyDetectorType(int type)
     return true;
 }
 
-void DialogKH168x::showFieldLinearizationResult(int result)
+void DialogKH168x::Private::showFieldLinearizationResult(int result)
 {
     if (result == 0) {
-        m_ui->labelStatusSuccessText->setText(tr("Success!"));
+        m_ui->labelStatusSuccessText->setText(DialogKH168x::tr("Success!"));
         showPointSetMarks(true, 0);
         m_ui->pushButtonCalculate->setEnabled(false);
         {
@@ -385,12 +384,12 @@ void DialogKH168x::showFieldLinearizationResult(int result)
             m_ui->pushButtonCreateEditFieldLinearization->setChecked(false);
         }
         m_ui->pushButtonActivateFieldLinearization->setEnabled(true);
-        m_state->m_reactivateAfterEdit = false;
+        m_reactivateAfterEdit = false;
         setPointWidgetsEnabled(false);
         m_fieldLinearizationActive = false;
-        applyFieldLinearizationType(m_state->m_fieldLinearizationType);
+        applyFieldLinearizationType(m_fieldLinearizationType);
         updateCalculateButton();
-        m_state->m_savedPointValues = m_state->m_pointValues;
+        m_savedPointValues = m_pointValues;
     } else {
         static const char* const lines[] = {
             QT_TR_NOOP("- Identical distance values!"),
@@ -400,10 +399,10 @@ void DialogKH168x::showFieldLinearizationResult(int result)
             QT_TR_NOOP("- Invalid type in FieldLinTypeWr (ParamID 50035)!"),
             QT_TR_NOOP("- Could not save due to active write\r\nprotection MemProtectUser (ParamID 50025)!"),
         };
-        QString text = tr("Errors occurred:");
+        QString text = DialogKH168x::tr("Errors occurred:");
         for (int bit = 0; bit < 6; ++bit) {
             if (result & (1 << bit))
-                text += QStringLiteral("\r\n") + tr(lines[bit]);
+                text += QStringLiteral("\r\n") + DialogKH168x::tr(lines[bit]);
         }
         m_ui->labelStatusErrorText->setText(text);
     }
@@ -421,20 +420,19 @@ void DialogKH168x::updateLimitSpinBoxes()
         bool threshold;
     };
     const Limit limits[] = {
-        {m_ui->doubleSpinBoxThresholdA, m_state->m_thresholdAPercent, m_state->m_thresholdAPercentMin,
-         m_state->m_thresholdAPercentMax, true},
-        {m_ui->doubleSpinBoxThresholdB, m_state->m_thresholdBPercent, m_state->m_thresholdBPercentMin,
-         m_state->m_thresholdBPercentMax, true},
-        {m_ui->doubleSpinBoxHysteresis, m_state->m_hysteresisPercent, m_state->m_hysteresisPercentMin,
-         m_state->m_hysteresisPercentMax, false},
+        {d->m_ui->doubleSpinBoxThresholdA, d->m_thresholdAPercent, d->m_thresholdAPercentMin, d->m_thresholdAPercentMax,
+         true},
+        {d->m_ui->doubleSpinBoxThresholdB, d->m_thresholdBPercent, d->m_thresholdBPercentMin, d->m_thresholdBPercentMax,
+         true},
+        {d->m_ui->doubleSpinBoxHysteresis, d->m_hysteresisPercent, d->m_hysteresisPercentMin, d->m_hysteresisPercentMax,
+         false},
     };
     for (const Limit& limit : limits) {
         if (limit.value == kUnknown || limit.minimum == kUnknown || limit.maximum == kUnknown ||
-            m_state->m_measuringRangeSpan == kUnknown || m_state->m_measuringRangeStart == kUnknown ||
-            m_state->m_detectorType == 0)
+            d->m_measuringRangeSpan == kUnknown || d->m_measuringRangeStart == kUnknown || d->m_detectorType == 0)
             continue;
-        const double offset = limit.threshold && m_state->m_detectorType == 1 ? m_state->m_measuringRangeStart : 0.0;
-        const auto shown = [&](double percent) { return percent / 100.0 * m_state->m_measuringRangeSpan + offset; };
+        const double offset = limit.threshold && d->m_detectorType == 1 ? d->m_measuringRangeStart : 0.0;
+        const auto shown = [&](double percent) { return percent / 100.0 * d->m_measuringRangeSpan + offset; };
         const QSignalBlocker blocker(limit.box);
         limit.box->setMinimum(shown(limit.minimum));
         limit.box->setMaximum(shown(limit.maximum));
@@ -459,12 +457,11 @@ void DialogKH168x::onDurationUnitChanged(int)
         Parameter id;
         const QString *value, *minimum, *maximum;
     } durations[] = {
-        {m_ui->comboBoxPeakToPeakUnit, PeakToPeakWindow, &m_state->m_peakToPeakText, &m_state->m_peakToPeakMinText,
-         &m_state->m_peakToPeakMaxText},
-        {m_ui->comboBoxDelayTimeUnit, DelayTime, &m_state->m_delayTimeText, &m_state->m_delayTimeMinText,
-         &m_state->m_delayTimeMaxText},
-        {m_ui->comboBoxHoldTimeUnit, HoldTime, &m_state->m_holdTimeText, &m_state->m_holdTimeMinText,
-         &m_state->m_holdTimeMaxText},
+        {d->m_ui->comboBoxPeakToPeakUnit, PeakToPeakWindow, &d->m_peakToPeakText, &d->m_peakToPeakMinText,
+         &d->m_peakToPeakMaxText},
+        {d->m_ui->comboBoxDelayTimeUnit, DelayTime, &d->m_delayTimeText, &d->m_delayTimeMinText,
+         &d->m_delayTimeMaxText},
+        {d->m_ui->comboBoxHoldTimeUnit, HoldTime, &d->m_holdTimeText, &d->m_holdTimeMinText, &d->m_holdTimeMaxText},
     };
     for (const auto& duration : durations) {
         if (duration.unit != unit || duration.value->isEmpty())
@@ -478,7 +475,7 @@ void DialogKH168x::onDurationUnitChanged(int)
 
 void DialogKH168x::onUiElementValueChanged(QObject* sender)
 {
-    m_editedWidgets.insert(sender);
+    d->m_editedWidgets.insert(sender);
 }
 
 void DialogKH168x::OnLeaveWidget()
@@ -486,7 +483,7 @@ void DialogKH168x::OnLeaveWidget()
     OnLeaveWidget(sender());
 }
 
-QString DialogKH168x::dataOutputCode()
+QString DialogKH168x::Private::dataOutputCode()
 {
     const bool temperature = m_ui->checkBoxTransmitTemperature->isChecked();
     QString code;
@@ -503,19 +500,20 @@ QString DialogKH168x::dataOutputCode()
 
 void DialogKH168x::OnLeaveWidget(QObject* object)
 {
-    if (!m_valuesLoaded)
+    if (!d->m_valuesLoaded)
         return;
     if (auto* wrapper = qobject_cast<SliderWrapper*>(object))
         object = wrapper->slider();
     auto* widget = qobject_cast<QWidget*>(object);
-    const SettingsKit::ParameterRow* row = writeRowOf(widget);
+    const SettingsKit::ParameterRow* row = d->writeRowOf(widget);
     if (!row)
         return;
     // A spin box writes only what the user changed.
-    if ((qobject_cast<QDoubleSpinBox*>(widget) || qobject_cast<QSpinBox*>(widget)) && !m_editedWidgets.remove(widget))
+    if ((qobject_cast<QDoubleSpinBox*>(widget) || qobject_cast<QSpinBox*>(widget)) &&
+        !d->m_editedWidgets.remove(widget))
         return;
     const WaitCursor cursor;
-    m_rows.commit(widget, row->key);
+    d->m_rows.commit(widget, row->key);
 }
 
 void DialogKH168x::readBackAfterWrite(int id)
@@ -526,8 +524,9 @@ void DialogKH168x::readBackAfterWrite(int id)
 
 void DialogKH168x::onTemperatureFlagChanged()
 {
-    if (m_ui->radioButtonSingleValueHighResolution->isChecked() || m_ui->radioButtonSingleValueDataReduced->isChecked())
-        OnLeaveWidget(m_ui->radioButtonSingleValueDataReduced);
+    if (d->m_ui->radioButtonSingleValueHighResolution->isChecked() ||
+        d->m_ui->radioButtonSingleValueDataReduced->isChecked())
+        OnLeaveWidget(d->m_ui->radioButtonSingleValueDataReduced);
     else
         updateRates();
 }
@@ -535,35 +534,35 @@ void DialogKH168x::onTemperatureFlagChanged()
 void DialogKH168x::refreshDependentParameters(int id)
 {
     if (id == FieldLinCalculate)
-        m_quiet.write(key(Reload), QStringLiteral("1"));
+        d->m_quiet.write(key(Reload), QStringLiteral("1"));
     if (id == CutoffIndex || id == BlockAveragingCount || id == BlockAveraging)
         refreshAllValues();
-    if (const SettingsKit::ParameterRow* row = m_rows.rowOfKey(key(Parameter(id)))) {
+    if (const SettingsKit::ParameterRow* row = d->m_rows.rowOfKey(key(Parameter(id)))) {
         for (const SettingsKit::ParameterKey& dependant : row->dependents)
             readConfigParameter(dependant.id(), MapContainerList::Read);
     }
     switch (id) {
     case FieldLinCalculate:
     case FieldLinActive:
-        applyFieldLinearizationType(m_state->m_fieldLinearizationType);
+        d->applyFieldLinearizationType(d->m_fieldLinearizationType);
         break;
     case DataOutputMode:
         updateRates();
         finishDiagnosis();
-        recognizePreset();
+        d->recognizePreset();
         break;
     case DetectorType:
-        runDetector();
+        d->runDetector();
         break;
     case PeakToPeakWindow:
-        if (m_state->m_detectorType == 2)
-            runDetector();
+        if (d->m_detectorType == 2)
+            d->runDetector();
         else
             runTimeConditionStage();
         break;
     case Dynamic:
-        if (m_state->m_detectorType == 3)
-            runDetector();
+        if (d->m_detectorType == 3)
+            d->runDetector();
         else
             runTimeConditionStage();
         break;
@@ -581,16 +580,16 @@ void DialogKH168x::refreshDependentParameters(int id)
 
 void DialogKH168x::refreshAllValues()
 {
-    runAutomaticSetup();
-    if (m_qj4618)
-        m_qj4618->updateAll();
+    d->runAutomaticSetup();
+    if (d->m_qj4618)
+        d->m_qj4618->updateAll();
     else
         UpdateDialogValues();
     finishDiagnosis();
     updateLimitSpinBoxes();
     updateRates();
-    recognizePreset();
-    loadTestData(m_state->m_protocolPath);
+    d->recognizePreset();
+    loadTestData(d->m_protocolPath);
 }
 
 void DialogKH168x::doReset()
@@ -598,7 +597,7 @@ void DialogKH168x::doReset()
     const WaitCursor cursor;
     // The reset logs its identifier and value as numbers.
     const SettingsKit::ParameterExchange reset(
-        [this]() { return sensor(); }, lcConfiguration(),
+        [this]() { return d->sensor(); }, lcConfiguration(),
         [](const SettingsKit::ParameterKey& key, const QVariant& value, int result, const QString&) {
             qCInfo(lcConfiguration) << "sendCommand(Set_ConfigParameter, SP_ParameterName=" << key.id()
                                     << ", SP_Value=" << value.toInt() << ")->" << result;
@@ -613,10 +612,10 @@ void DialogKH168x::applyTransmissionType(const QString& value)
     int code = 0;
     if (!toInt(value, &code))
         return;
-    QRadioButton* high = m_ui->radioButtonSingleValueHighResolution;
-    QRadioButton* reduced = m_ui->radioButtonSingleValueDataReduced;
-    QRadioButton* package = m_ui->radioButtonPackageDataReduced;
-    QCheckBox* temperature = m_ui->checkBoxTransmitTemperature;
+    QRadioButton* high = d->m_ui->radioButtonSingleValueHighResolution;
+    QRadioButton* reduced = d->m_ui->radioButtonSingleValueDataReduced;
+    QRadioButton* package = d->m_ui->radioButtonPackageDataReduced;
+    QCheckBox* temperature = d->m_ui->checkBoxTransmitTemperature;
     // Exclusive radio buttons cannot all be unchecked one by one.
     for (QRadioButton* radio : {high, reduced, package}) {
         const QSignalBlocker blocker(radio);
@@ -648,12 +647,12 @@ void DialogKH168x::applyTransmissionType(const QString& value)
             break;
         }
     }
-    m_ui->pushButtonDiagnosis->setEnabled(!high->isChecked());
+    d->m_ui->pushButtonDiagnosis->setEnabled(!high->isChecked());
 }
 
 // --- field linearization ---------------------------------------------------------
 
-int DialogKH168x::pointOf(const QObject* widget) const
+int DialogKH168x::Private::pointOf(const QObject* widget) const
 {
     for (int k = 0; k < 3; ++k) {
         if (m_pointButtons[k] == widget || m_pointSpinBoxes[k] == widget)
@@ -662,7 +661,7 @@ int DialogKH168x::pointOf(const QObject* widget) const
     return 0;
 }
 
-void DialogKH168x::applyFieldLinearizationType(int type)
+void DialogKH168x::Private::applyFieldLinearizationType(int type)
 {
     QComboBox* combo = m_ui->comboBoxFieldLinearizationType;
     {
@@ -683,47 +682,46 @@ void DialogKH168x::applyFieldLinearizationType(int type)
             w->setVisible(type > k);
     }
     if (auto* view = qobject_cast<QListView*>(combo->view()))
-        view->setRowHidden(0, type > 0 && m_state->m_fieldLinearizationType > 0);
-    m_ui->pushButtonActivateFieldLinearization->setEnabled(m_state->m_fieldLinearizationType > 0 &&
-                                                           !m_fieldLinearizationActive);
+        view->setRowHidden(0, type > 0 && m_fieldLinearizationType > 0);
+    m_ui->pushButtonActivateFieldLinearization->setEnabled(m_fieldLinearizationType > 0 && !m_fieldLinearizationActive);
     updateCreateEditButtonText();
     {
         const QSignalBlocker blocker(m_ui->pushButtonActivateFieldLinearization);
-        m_ui->pushButtonActivateFieldLinearization->setChecked(m_state->m_fieldLinearizationEnabled != 0);
+        m_ui->pushButtonActivateFieldLinearization->setChecked(m_fieldLinearizationEnabled != 0);
     }
     updateActivateButtonText();
 }
 
-void DialogKH168x::updateActivateButtonText()
+void DialogKH168x::Private::updateActivateButtonText()
 {
     QPushButton* button = m_ui->pushButtonActivateFieldLinearization;
-    button->setText(button->isChecked() ? tr("Active") : tr("Inactive"));
+    button->setText(button->isChecked() ? DialogKH168x::tr("Active") : DialogKH168x::tr("Inactive"));
 }
 
-void DialogKH168x::updateCreateEditButtonText()
+void DialogKH168x::Private::updateCreateEditButtonText()
 {
     QString text;
     if (m_fieldLinearizationActive)
-        text = tr("Cancel");
-    else if (m_state->m_fieldLinearizationType < 1)
-        text = tr("Create");
+        text = DialogKH168x::tr("Cancel");
+    else if (m_fieldLinearizationType < 1)
+        text = DialogKH168x::tr("Create");
     else
-        text = tr("Edit");
+        text = DialogKH168x::tr("Edit");
     m_ui->pushButtonCreateEditFieldLinearization->setText(text);
 }
 
-void DialogKH168x::readFieldLinearizationPoints()
+void DialogKH168x::Private::readFieldLinearizationPoints()
 {
-    const int type = m_state->m_fieldLinearizationType;
+    const int type = m_fieldLinearizationType;
     if (type < 1) {
         updateCalculateButton();
         return;
     }
-    m_state->m_pointValues.fill(0.0);
-    m_state->m_savedPointValues.fill(0.0);
-    m_state->m_pointMarkConfirmed.fill(false);
+    m_pointValues.fill(0.0);
+    m_savedPointValues.fill(0.0);
+    m_pointMarkConfirmed.fill(false);
     if (m_quiet.write(key(FieldLinTypeWrite), QString::number(type)) == 0) {
-        m_state->m_fieldLinearizationTypeWritten = type;
+        m_fieldLinearizationTypeWritten = type;
         for (int k = 1; k <= type && k <= 3; ++k) {
             QString text;
             if (m_quiet.write(key(FieldLinPointSelect), QString::number(k)) != 0 ||
@@ -732,15 +730,15 @@ void DialogKH168x::readFieldLinearizationPoints()
             double v = 0.0;
             if (toDouble(text, &v)) {
                 v = std::round(v * 1000.0) / 1000.0;
-                m_state->m_pointValues[k - 1] = v;
-                m_state->m_savedPointValues[k - 1] = v;
+                m_pointValues[k - 1] = v;
+                m_savedPointValues[k - 1] = v;
                 showPointSetMarks(true, k);
             }
         }
     }
     for (int k = 0; k < 3; ++k) {
         const QSignalBlocker blocker(m_pointSpinBoxes[k]);
-        m_pointSpinBoxes[k]->setValue(m_state->m_pointValues[k]);
+        m_pointSpinBoxes[k]->setValue(m_pointValues[k]);
     }
     updateCalculateButton();
 }
@@ -749,64 +747,63 @@ void DialogKH168x::setFieldLinearizationPoint(QPushButton* button)
 {
     if (!button)
         button = qobject_cast<QPushButton*>(sender());
-    const int k = pointOf(button);
+    const int k = d->pointOf(button);
     if (k == 0)
         return;
     const WaitCursor cursor;
-    const double v = m_pointSpinBoxes[k - 1]->value();
-    const bool ok = m_quiet.write(key(FieldLinPoint), QStringLiteral("%1").arg(v, 0, 'g', -1)) == 0 &&
-                    m_quiet.write(key(FieldLinPointSet), QString::number(k)) == 0;
+    const double v = d->m_pointSpinBoxes[k - 1]->value();
+    const bool ok = d->m_quiet.write(key(FieldLinPoint), QStringLiteral("%1").arg(v, 0, 'g', -1)) == 0 &&
+                    d->m_quiet.write(key(FieldLinPointSet), QString::number(k)) == 0;
     if (ok) {
-        m_state->m_pointValues[k - 1] = v;
-        showPointSetMarks(false, k);
-        updateCalculateButton();
+        d->m_pointValues[k - 1] = v;
+        d->showPointSetMarks(false, k);
+        d->updateCalculateButton();
     } else {
-        m_pointSpinBoxes[k - 1]->setValue(m_state->m_pointValues[k - 1]);
+        d->m_pointSpinBoxes[k - 1]->setValue(d->m_pointValues[k - 1]);
     }
 }
 
 void DialogKH168x::setFieldLinearizationEditMode(bool edit, bool restore)
 {
-    QPushButton* activate = m_ui->pushButtonActivateFieldLinearization;
+    QPushButton* activate = d->m_ui->pushButtonActivateFieldLinearization;
     if (edit) {
-        if (m_state->m_fieldLinearizationEnabled != 0) {
-            m_state->m_reactivateAfterEdit = true;
+        if (d->m_fieldLinearizationEnabled != 0) {
+            d->m_reactivateAfterEdit = true;
             activate->setChecked(false);
             OnLeaveWidget(activate);
         }
         activate->setEnabled(false);
     } else {
         if (restore) {
-            if (m_state->m_reactivateAfterEdit) {
+            if (d->m_reactivateAfterEdit) {
                 activate->setChecked(true);
                 OnLeaveWidget(activate);
-                readFieldLinearizationPoints();
+                d->readFieldLinearizationPoints();
             }
-            if (m_state->m_pointValues.size() == 3 && m_state->m_savedPointValues.size() == 3 &&
-                m_pointSpinBoxes.size() == 3) {
-                hidePointSetMarks(0);
-                for (int k = 1; k <= m_state->m_fieldLinearizationType && k <= 3; ++k) {
-                    m_state->m_pointMarkConfirmed[k - 1] = false;
-                    if (m_state->m_pointValues[k - 1] != m_state->m_savedPointValues[k - 1]) {
-                        m_pointSpinBoxes[k - 1]->setValue(m_state->m_savedPointValues[k - 1]);
-                        setFieldLinearizationPoint(m_pointButtons[k - 1]);
+            if (d->m_pointValues.size() == 3 && d->m_savedPointValues.size() == 3 && d->m_pointSpinBoxes.size() == 3) {
+                d->hidePointSetMarks(0);
+                for (int k = 1; k <= d->m_fieldLinearizationType && k <= 3; ++k) {
+                    d->m_pointMarkConfirmed[k - 1] = false;
+                    if (d->m_pointValues[k - 1] != d->m_savedPointValues[k - 1]) {
+                        d->m_pointSpinBoxes[k - 1]->setValue(d->m_savedPointValues[k - 1]);
+                        setFieldLinearizationPoint(d->m_pointButtons[k - 1]);
                     }
-                    showPointSetMarks(true, k);
+                    d->showPointSetMarks(true, k);
                 }
             }
         }
-        resetFieldLinearizationStatus();
+        d->resetFieldLinearizationStatus();
         {
-            const QSignalBlocker blocker(m_ui->pushButtonCreateEditFieldLinearization);
-            m_ui->pushButtonCreateEditFieldLinearization->setChecked(false);
+            const QSignalBlocker blocker(d->m_ui->pushButtonCreateEditFieldLinearization);
+            d->m_ui->pushButtonCreateEditFieldLinearization->setChecked(false);
         }
         activate->setEnabled(true);
-        m_state->m_reactivateAfterEdit = false;
+        d->m_reactivateAfterEdit = false;
     }
-    setPointWidgetsEnabled(edit);
-    m_fieldLinearizationActive = edit;
-    applyFieldLinearizationType(m_state->m_fieldLinearizationType);
-    updateCalculateButton();
+    d->setPointWidgetsEnabled(edit);
+    d->m_fieldLinearizationActive = edit;
+    d->applyFieldLinearizationType(d->m_fieldLinearizationType);
+    d->updateCalculateButton();
 }
 
 void DialogKH168x::abortFieldLinearization()
@@ -814,42 +811,40 @@ void DialogKH168x::abortFieldLinearization()
     setFieldLinearizationEditMode(false, true);
 }
 
-double DialogKH168x::defaultPointValue(int point) const
+double DialogKH168x::Private::defaultPointValue(int point) const
 {
-    const int n = m_state->m_fieldLinearizationTypeWritten;
+    const int n = m_fieldLinearizationTypeWritten;
     if (n <= 1)
-        return m_state->m_measuringRangeStart;
-    return m_state->m_measuringRangeStart + (point - 1) * m_state->m_measuringRangeSpan / (n - 1);
+        return m_measuringRangeStart;
+    return m_measuringRangeStart + (point - 1) * m_measuringRangeSpan / (n - 1);
 }
 
 void DialogKH168x::setDefaultPointValues(int point)
 {
-    if (m_state->m_measuringRangeStart == kUnknown || m_state->m_measuringRangeSpan == kUnknown)
+    if (d->m_measuringRangeStart == kUnknown || d->m_measuringRangeSpan == kUnknown)
         return;
     if (point >= 1 && point <= 3) {
-        m_pointSpinBoxes[point - 1]->setValue(defaultPointValue(point));
+        d->m_pointSpinBoxes[point - 1]->setValue(d->defaultPointValue(point));
         return;
     }
     for (int k = 0; k < 3; ++k)
-        m_state->m_pointMarkShown[k] = false;
-    for (QPushButton* mark : m_pointSetMarks)
+        d->m_pointMarkShown[k] = false;
+    for (QPushButton* mark : d->m_pointSetMarks)
         mark->hide();
-    updateCalculateButton();
-    for (int k = 1; k <= m_state->m_fieldLinearizationTypeWritten && k <= 3; ++k)
-        m_pointSpinBoxes[k - 1]->setValue(defaultPointValue(k));
+    d->updateCalculateButton();
+    for (int k = 1; k <= d->m_fieldLinearizationTypeWritten && k <= 3; ++k)
+        d->m_pointSpinBoxes[k - 1]->setValue(d->defaultPointValue(k));
 }
 
-void DialogKH168x::onPointValueChanged(QDoubleSpinBox* box)
+void DialogKH168x::Private::onPointValueChanged(QDoubleSpinBox* box)
 {
     const int k = pointOf(box);
     if (k == 0)
         return;
     const int i = k - 1;
-    const bool same =
-        qFuzzyCompare(box->value(), m_state->m_pointValues[i]) &&
-        (m_state->m_fieldLinearizationType == m_state->m_fieldLinearizationTypeWritten || m_state->m_pointMarkShown[i]);
-    const bool confirmed =
-        m_state->m_pointMarkConfirmed[i] && qFuzzyCompare(m_state->m_pointValues[i], m_state->m_savedPointValues[i]);
+    const bool same = qFuzzyCompare(box->value(), m_pointValues[i]) &&
+                      (m_fieldLinearizationType == m_fieldLinearizationTypeWritten || m_pointMarkShown[i]);
+    const bool confirmed = m_pointMarkConfirmed[i] && qFuzzyCompare(m_pointValues[i], m_savedPointValues[i]);
     if (m_fieldLinearizationActive) {
         m_pointSetMarks[i]->setVisible(same || confirmed);
         if (same)
@@ -860,44 +855,44 @@ void DialogKH168x::onPointValueChanged(QDoubleSpinBox* box)
     updateCalculateButton();
 }
 
-void DialogKH168x::showPointSetMarks(bool confirmed, int point)
+void DialogKH168x::Private::showPointSetMarks(bool confirmed, int point)
 {
     const auto show = [&](int k) {
         QPushButton* mark = m_pointSetMarks[k - 1];
         mark->setIcon(QIcon(confirmed ? QStringLiteral(":/icons/Added_Sensor_Green.svg")
                                       : QStringLiteral(":/icons/Added_Sensor.svg")));
         mark->show();
-        m_state->m_pointMarkShown[k - 1] = true;
-        m_state->m_pointMarkConfirmed[k - 1] = confirmed;
+        m_pointMarkShown[k - 1] = true;
+        m_pointMarkConfirmed[k - 1] = confirmed;
     };
     if (point >= 1 && point <= 3) {
         show(point);
     } else if (point == 0) {
-        for (int k = 1; k <= m_state->m_fieldLinearizationTypeWritten && k <= 3; ++k)
+        for (int k = 1; k <= m_fieldLinearizationTypeWritten && k <= 3; ++k)
             show(k);
     }
 }
 
-void DialogKH168x::hidePointSetMarks(int point)
+void DialogKH168x::Private::hidePointSetMarks(int point)
 {
     for (int k = 1; k <= 3; ++k) {
         if (point != 0 && point != k)
             continue;
         m_pointSetMarks[k - 1]->hide();
-        m_state->m_pointMarkShown[k - 1] = false;
+        m_pointMarkShown[k - 1] = false;
     }
     updateCalculateButton();
 }
 
-void DialogKH168x::updateCalculateButton()
+void DialogKH168x::Private::updateCalculateButton()
 {
-    bool enabled = m_fieldLinearizationActive && m_state->m_fieldLinearizationTypeWritten != 0;
-    for (int k = 1; enabled && k <= m_state->m_fieldLinearizationTypeWritten && k <= 3; ++k)
-        enabled = m_state->m_pointMarkShown[k - 1];
+    bool enabled = m_fieldLinearizationActive && m_fieldLinearizationTypeWritten != 0;
+    for (int k = 1; enabled && k <= m_fieldLinearizationTypeWritten && k <= 3; ++k)
+        enabled = m_pointMarkShown[k - 1];
     m_ui->pushButtonCalculate->setEnabled(enabled);
 }
 
-void DialogKH168x::setPointWidgetsEnabled(bool enabled)
+void DialogKH168x::Private::setPointWidgetsEnabled(bool enabled)
 {
     for (QWidget* w : std::initializer_list<QWidget*>{
              m_ui->comboBoxFieldLinearizationType, m_ui->pushButtonResetPoint1, m_ui->doubleSpinBoxPoint1,
@@ -906,7 +901,7 @@ void DialogKH168x::setPointWidgetsEnabled(bool enabled)
         w->setEnabled(enabled);
 }
 
-void DialogKH168x::resetFieldLinearizationStatus()
+void DialogKH168x::Private::resetFieldLinearizationStatus()
 {
     m_ui->pushButtonFieldLinSuccessIcon->hide();
     m_ui->pushButtonFieldLinErrorIcon->hide();

@@ -4,10 +4,9 @@
 #include "Dialogs/KH168x/DialogKH168x.h"
 #include "Dialogs/KH168x/DialogKH168xCommon.h"
 #include "Dialogs/KH168x/DialogKH168xParameters.h"
-#include "Dialogs/KH168x/DialogKH168xState.h"
+#include "Dialogs/KH168x/DialogKH168xPrivate.h"
 
 #include "Dialogs/KH168x/FractionalSlider.h"
-#include "Dialogs/KH168x/ui_DialogKH168x.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -37,11 +36,11 @@ std::function<QString(const QWidget*)> constant(const char* text)
 
 void DialogKH168x::buildParameterRows()
 {
-    clearWidgetHelpEntries(m_widgetEntries);
-    m_rows.clear();
+    clearWidgetHelpEntries(d->m_widgetEntries);
+    d->m_rows.clear();
     const auto shown = [this](Parameter id) {
         return [this, id](QWidget* widget, const QString& value) {
-            showValue(widget, QString::number(id), value, QString(), QString(), QString());
+            d->showValue(widget, QString::number(id), value, QString(), QString(), QString());
             return true;
         };
     };
@@ -50,7 +49,7 @@ void DialogKH168x::buildParameterRows()
         QVector<SettingsKit::ParameterKey> keys;
         for (Parameter dependant : dependants)
             keys.append(key(dependant));
-        m_rows.add(ParameterRow{widget, key(id), ParameterCodec{std::move(valueOf), shown(id)}, direction, keys});
+        d->m_rows.add(ParameterRow{widget, key(id), ParameterCodec{std::move(valueOf), shown(id)}, direction, keys});
     };
     const auto number = [](const QWidget* widget) {
         return general6(static_cast<const QDoubleSpinBox*>(widget)->value());
@@ -58,7 +57,7 @@ void DialogKH168x::buildParameterRows()
     // The sensor takes durations in seconds, whatever unit the box shows.
     const auto duration = [this](const QWidget* widget) {
         const auto* box = static_cast<const QDoubleSpinBox*>(widget);
-        const QComboBox* unit = m_durationUnitCombos.value(const_cast<QDoubleSpinBox*>(box));
+        const QComboBox* unit = d->m_durationUnitCombos.value(const_cast<QDoubleSpinBox*>(box));
         double factor = 1.0;
         if (!durationFactor(unit->currentIndex(), false, &factor))
             factor = 1.0;
@@ -68,72 +67,73 @@ void DialogKH168x::buildParameterRows()
     // of the absolute-value detector count from the range's start.
     const auto percent = [this](bool threshold) {
         return [this, threshold](const QWidget* widget) {
-            if (m_state->m_measuringRangeSpan == kUnknown || m_state->m_measuringRangeStart == kUnknown ||
-                m_state->m_detectorType == 0)
+            if (d->m_measuringRangeSpan == kUnknown || d->m_measuringRangeStart == kUnknown || d->m_detectorType == 0)
                 return QString();
-            const double offset = threshold && m_state->m_detectorType == 1 ? m_state->m_measuringRangeStart : 0.0;
-            return general6((static_cast<const QDoubleSpinBox*>(widget)->value() - offset) /
-                            m_state->m_measuringRangeSpan * 100.0);
+            const double offset = threshold && d->m_detectorType == 1 ? d->m_measuringRangeStart : 0.0;
+            return general6((static_cast<const QDoubleSpinBox*>(widget)->value() - offset) / d->m_measuringRangeSpan *
+                            100.0);
         };
     };
-    const auto transmission = [this](const QWidget*) { return dataOutputCode(); };
+    const auto transmission = [this](const QWidget*) { return d->dataOutputCode(); };
     const auto averaging = [](const QWidget* widget) {
         return static_cast<const QCheckBox*>(widget)->isChecked() ? QStringLiteral("0x02 0x00")
                                                                   : QStringLiteral("0x00 0x00");
     };
     // The slider's position counts from the index's minimum.
     const auto cutoff = [this](const QWidget* widget) {
-        return QString::number(static_cast<const QSlider*>(widget)->value() + m_state->m_cutoffIndexMin);
+        return QString::number(static_cast<const QSlider*>(widget)->value() + d->m_cutoffIndexMin);
     };
     const auto index = SettingsKit::Codecs::comboIndex().valueOf;
     const auto checked = SettingsKit::Codecs::checked().valueOf;
     const auto integer = SettingsKit::Codecs::spinBox().valueOf;
     const QVector<Parameter> rateDependants{RateFactor, DigitalRate};
 
-    row(m_ui->radioButtonSingleValueHighResolution, DataOutputMode, transmission, Direction::ReadWrite, rateDependants);
-    row(m_ui->radioButtonSingleValueDataReduced, DataOutputMode, transmission, Direction::ReadWrite, rateDependants);
-    row(m_ui->radioButtonPackageDataReduced, DataOutputMode, transmission, Direction::ReadWrite, rateDependants);
-    row(m_ui->labelDistanceValuesPerPacketPackageDataReduced, ValuesPerPacket, nullptr, Direction::Read);
-    row(m_ui->doubleSpinBoxSensorTempLow, SensorTempLow, number);
-    row(m_ui->doubleSpinBoxSensorTempHigh, SensorTempHigh, number);
-    row(m_ui->doubleSpinBoxControllerTempLow, ControllerTempLow, number);
-    row(m_ui->doubleSpinBoxControllerTempHigh, ControllerTempHigh, number);
-    row(m_ui->sliderCutoffFrequency, CutoffIndex, cutoff, Direction::ReadWrite, {RateFactor});
-    row(m_ui->checkBoxBlockBasedAveraging, BlockAveraging, averaging);
-    row(m_ui->spinBoxBlockBasedAveraging, BlockAveragingCount, integer);
-    row(m_ui->radioButtonAbsoluteValue, DetectorType, constant("1"));
-    row(m_ui->radioButtonPeakToPeak, DetectorType, constant("2"));
-    row(m_ui->radioButtonDynamic, DetectorType, constant("3"));
-    row(m_ui->doubleSpinBoxPeakToPeak, PeakToPeakWindow, duration);
-    row(m_ui->doubleSpinBoxDynamic, Dynamic, number);
-    row(m_ui->comboBoxLimitType, LimitType, index);
-    row(m_ui->doubleSpinBoxThresholdA, ThresholdA, percent(true));
-    row(m_ui->doubleSpinBoxThresholdB, ThresholdB, percent(true));
-    row(m_ui->doubleSpinBoxHysteresis, Hysteresis, percent(false));
-    row(m_ui->doubleSpinBoxDelayTime, DelayTime, duration);
-    row(m_ui->doubleSpinBoxHoldTime, HoldTime, duration);
-    row(m_ui->comboBoxOutputType, OutputType, index);
-    row(m_ui->doubleSpinBoxMeasuringStartAnalog, AnalogStart, nullptr, Direction::Read);
-    row(m_ui->doubleSpinBoxMeasuringEndAnalog, AnalogEnd, nullptr, Direction::Read);
-    row(m_ui->doubleSpinBoxMeasuringRangeStartDistance, RangeStart, nullptr, Direction::Read);
-    row(m_ui->doubleSpinBoxMeasuringRangeDistance, RangeSpan, nullptr, Direction::Read);
-    row(m_ui->comboBoxFieldLinearizationType, FieldLinType, nullptr, Direction::Read);
-    row(m_ui->comboBoxFieldLinearizationType, FieldLinTypeWrite, index, Direction::Write);
-    row(m_ui->pushButtonCalculate, FieldLinCalculate, constant("1"), Direction::Write,
+    row(d->m_ui->radioButtonSingleValueHighResolution, DataOutputMode, transmission, Direction::ReadWrite,
+        rateDependants);
+    row(d->m_ui->radioButtonSingleValueDataReduced, DataOutputMode, transmission, Direction::ReadWrite, rateDependants);
+    row(d->m_ui->radioButtonPackageDataReduced, DataOutputMode, transmission, Direction::ReadWrite, rateDependants);
+    row(d->m_ui->labelDistanceValuesPerPacketPackageDataReduced, ValuesPerPacket, nullptr, Direction::Read);
+    row(d->m_ui->doubleSpinBoxSensorTempLow, SensorTempLow, number);
+    row(d->m_ui->doubleSpinBoxSensorTempHigh, SensorTempHigh, number);
+    row(d->m_ui->doubleSpinBoxControllerTempLow, ControllerTempLow, number);
+    row(d->m_ui->doubleSpinBoxControllerTempHigh, ControllerTempHigh, number);
+    row(d->m_ui->sliderCutoffFrequency, CutoffIndex, cutoff, Direction::ReadWrite, {RateFactor});
+    row(d->m_ui->checkBoxBlockBasedAveraging, BlockAveraging, averaging);
+    row(d->m_ui->spinBoxBlockBasedAveraging, BlockAveragingCount, integer);
+    row(d->m_ui->radioButtonAbsoluteValue, DetectorType, constant("1"));
+    row(d->m_ui->radioButtonPeakToPeak, DetectorType, constant("2"));
+    row(d->m_ui->radioButtonDynamic, DetectorType, constant("3"));
+    row(d->m_ui->doubleSpinBoxPeakToPeak, PeakToPeakWindow, duration);
+    row(d->m_ui->doubleSpinBoxDynamic, Dynamic, number);
+    row(d->m_ui->comboBoxLimitType, LimitType, index);
+    row(d->m_ui->doubleSpinBoxThresholdA, ThresholdA, percent(true));
+    row(d->m_ui->doubleSpinBoxThresholdB, ThresholdB, percent(true));
+    row(d->m_ui->doubleSpinBoxHysteresis, Hysteresis, percent(false));
+    row(d->m_ui->doubleSpinBoxDelayTime, DelayTime, duration);
+    row(d->m_ui->doubleSpinBoxHoldTime, HoldTime, duration);
+    row(d->m_ui->comboBoxOutputType, OutputType, index);
+    row(d->m_ui->doubleSpinBoxMeasuringStartAnalog, AnalogStart, nullptr, Direction::Read);
+    row(d->m_ui->doubleSpinBoxMeasuringEndAnalog, AnalogEnd, nullptr, Direction::Read);
+    row(d->m_ui->doubleSpinBoxMeasuringRangeStartDistance, RangeStart, nullptr, Direction::Read);
+    row(d->m_ui->doubleSpinBoxMeasuringRangeDistance, RangeSpan, nullptr, Direction::Read);
+    row(d->m_ui->comboBoxFieldLinearizationType, FieldLinType, nullptr, Direction::Read);
+    row(d->m_ui->comboBoxFieldLinearizationType, FieldLinTypeWrite, index, Direction::Write);
+    row(d->m_ui->pushButtonCalculate, FieldLinCalculate, constant("1"), Direction::Write,
         {FieldLinResult, FieldLinType, FieldLinActive});
-    row(m_ui->labelStatusErrorText, FieldLinResult, nullptr, Direction::Read);
-    row(m_ui->pushButtonActivateFieldLinearization, FieldLinActive, checked);
+    row(d->m_ui->labelStatusErrorText, FieldLinResult, nullptr, Direction::Read);
+    row(d->m_ui->pushButtonActivateFieldLinearization, FieldLinActive, checked);
     // The page reads back in its own order: the row itself, then what its
     // write changed (see readBackAfterWrite).
-    m_rows.afterWrite = [this](const SettingsKit::ParameterKey& written, int) {
+    d->m_rows.afterWrite = [this](const SettingsKit::ParameterKey& written, int) {
         readBackAfterWrite(written.id());
         return true;
     };
 
     // The help list mirrors the table: hover help, and the registry's
     // entries by identifier and direction.
-    for (const ParameterRow& entry : m_rows.rows()) {
-        addWidgetHelpEntry(m_widgetEntries, entry.widget, QString(), entry.key.text(), QString(), int(entry.direction));
+    for (const ParameterRow& entry : d->m_rows.rows()) {
+        addWidgetHelpEntry(d->m_widgetEntries, entry.widget, QString(), entry.key.text(), QString(),
+                           int(entry.direction));
         entry.widget->installEventFilter(this);
         entry.widget->setAttribute(Qt::WA_Hover);
     }
@@ -142,7 +142,7 @@ void DialogKH168x::buildParameterRows()
 void DialogKH168x::connectParameterRows()
 {
     QSet<QWidget*> connected;
-    for (const ParameterRow& entry : m_rows.rows()) {
+    for (const ParameterRow& entry : d->m_rows.rows()) {
         QWidget* widget = entry.widget;
         if (!(int(entry.direction) & int(Direction::Write)) || connected.contains(widget))
             continue;
@@ -180,7 +180,7 @@ bool directionMatches(Direction rowDirection, int direction)
 
 }  // namespace
 
-const SettingsKit::ParameterRow* DialogKH168x::rowFor(const QString& id, int direction) const
+const SettingsKit::ParameterRow* DialogKH168x::Private::rowFor(const QString& id, int direction) const
 {
     for (const ParameterRow& row : m_rows.rows()) {
         if (row.key.text() == id && directionMatches(row.direction, direction))
@@ -189,7 +189,7 @@ const SettingsKit::ParameterRow* DialogKH168x::rowFor(const QString& id, int dir
     return nullptr;
 }
 
-const SettingsKit::ParameterRow* DialogKH168x::writeRowOf(const QObject* widget) const
+const SettingsKit::ParameterRow* DialogKH168x::Private::writeRowOf(const QObject* widget) const
 {
     if (!widget)
         return nullptr;
@@ -200,7 +200,7 @@ const SettingsKit::ParameterRow* DialogKH168x::writeRowOf(const QObject* widget)
     return nullptr;
 }
 
-const WidgetHelpEntry* DialogKH168x::entryOfRow(const SettingsKit::ParameterRow* row) const
+const WidgetHelpEntry* DialogKH168x::Private::entryOfRow(const SettingsKit::ParameterRow* row) const
 {
     if (!row)
         return nullptr;
@@ -210,10 +210,10 @@ const WidgetHelpEntry* DialogKH168x::entryOfRow(const SettingsKit::ParameterRow*
 
 const WidgetHelpEntry* DialogKH168x::entryForParameter(const QString& id, int direction) const
 {
-    return entryOfRow(rowFor(id, direction));
+    return d->entryOfRow(d->rowFor(id, direction));
 }
 
 const WidgetHelpEntry* DialogKH168x::entryForWidget(const QObject* widget) const
 {
-    return entryOfRow(writeRowOf(widget));
+    return d->entryOfRow(d->writeRowOf(widget));
 }

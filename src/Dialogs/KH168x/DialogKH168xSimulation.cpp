@@ -1,10 +1,9 @@
 // The limit-monitoring tab: builds the simulation input, runs the stages of
 // LimitSimulation on it with the page's settings and draws each stage.
 #include "Dialogs/KH168x/DialogKH168x.h"
-#include "Dialogs/KH168x/DialogKH168xState.h"
+#include "Dialogs/KH168x/DialogKH168xPrivate.h"
 #include "Dialogs/KH168x/LimitSimulation.h"
 #include "Dialogs/KH168x/PixmapTextOverlayWidget.h"
-#include "Dialogs/KH168x/ui_DialogKH168x.h"
 
 #include "General/StatusBar.h"
 #include "General/UtilityHelper.h"
@@ -40,7 +39,7 @@ QVector<QPointF> toVector(const std::vector<QPointF>& points)
 
 void DialogKH168x::connectSimulationSignals()
 {
-    m_openFileName = [](QWidget* owner, const QString& caption, const QString& folder, const QString& filter) {
+    d->m_openFileName = [](QWidget* owner, const QString& caption, const QString& folder, const QString& filter) {
         return QFileDialog::getOpenFileName(owner, caption, folder, filter);
     };
     const QVector<XJQtPlot*> plots = simulationPlots();
@@ -48,93 +47,94 @@ void DialogKH168x::connectSimulationSignals()
         connect(plot, &XJQtPlot::canvasChanged, this,
                 [this, plot](const QRectF& canvas, XJQtPlot::CoordinateSystem cosy) {
                     if (cosy == XJQtPlot::COSY_0)
-                        syncPlotRanges(plot, canvas);
+                        d->syncPlotRanges(plot, canvas);
                 });
     }
     const QPushButton* resets[] = {
-        m_ui->pushButtonResetScaleDetectorSettings, m_ui->pushButtonResetScaleLimitTypeSettings,
-        m_ui->pushButtonResetScaleTimeConditionSettings, m_ui->pushButtonResetScaleOutputTypeSettings};
+        d->m_ui->pushButtonResetScaleDetectorSettings, d->m_ui->pushButtonResetScaleLimitTypeSettings,
+        d->m_ui->pushButtonResetScaleTimeConditionSettings, d->m_ui->pushButtonResetScaleOutputTypeSettings};
     for (int k = 0; k < 4; ++k) {
         XJQtPlot* plot = plots[k];
         connect(resets[k], &QPushButton::clicked, plot,
                 [plot]() { plot->setScaling(XJQtPlot::AutoFit, XJQtPlot::COSY_0); });
     }
-    connect(m_ui->toolButtonOpenFileDialog, &QToolButton::clicked, this, &DialogKH168x::openTestDataFile);
-    for (QRadioButton* radio : {m_ui->radioButtonGenerateTestData, m_ui->radioButtonLoadDataFromProtocol})
-        connect(radio, &QRadioButton::released, this, &DialogKH168x::onTestDataSourceReleased);
+    connect(d->m_ui->toolButtonOpenFileDialog, &QToolButton::clicked, this, [this]() { d->openTestDataFile(); });
+    for (QRadioButton* radio : {d->m_ui->radioButtonGenerateTestData, d->m_ui->radioButtonLoadDataFromProtocol})
+        connect(radio, &QRadioButton::released, this, [this]() { d->onTestDataSourceReleased(); });
 }
 
 const std::vector<double>& DialogKH168x::timeValues() const
 {
-    return m_state->m_timeValues;
+    return d->m_timeValues;
 }
 
 const std::vector<double>& DialogKH168x::signalValues() const
 {
-    return m_state->m_signalValues;
+    return d->m_signalValues;
 }
 
 const std::vector<double>& DialogKH168x::detectorValues() const
 {
-    return m_state->m_detectorValues;
+    return d->m_detectorValues;
 }
 
 const std::vector<int>& DialogKH168x::limitStates() const
 {
-    return m_state->m_limitStates;
+    return d->m_limitStates;
 }
 
 const std::vector<int>& DialogKH168x::timeConditionStates() const
 {
-    return m_state->m_timeConditionStates;
+    return d->m_timeConditionStates;
 }
 
 const std::vector<int>& DialogKH168x::outputStates() const
 {
-    return m_state->m_outputStates;
+    return d->m_outputStates;
 }
 
 QVector<XJQtPlot*> DialogKH168x::simulationPlots() const
 {
-    return {m_ui->xjqtPlotInputSignal, m_ui->xjqtPlotLimitSettings, m_ui->xjqtPlotTimeConditionSettings,
-            m_ui->xjqtPlotOutputTypeSettings};
+    return {d->m_ui->xjqtPlotInputSignal, d->m_ui->xjqtPlotLimitSettings, d->m_ui->xjqtPlotTimeConditionSettings,
+            d->m_ui->xjqtPlotOutputTypeSettings};
 }
 
-void DialogKH168x::openTestDataFile()
+void DialogKH168x::Private::openTestDataFile()
 {
     QSettings settings;
     settings.beginGroup(QStringLiteral("CSVControl"));
     const QString folder =
         settings.value(QStringLiteral("FilePath"), UtilityHelper::getAppDataPath(QStringLiteral("Protocols")))
             .toString();
-    const QString chosen =
-        m_openFileName ? m_openFileName(this, tr("Load Test Data"), folder, tr("CSV-Dateien (*.csv)")) : QString();
+    const QString chosen = m_openFileName ? m_openFileName(q, DialogKH168x::tr("Load Test Data"), folder,
+                                                           DialogKH168x::tr("CSV-Dateien (*.csv)"))
+                                          : QString();
     if (chosen.isEmpty())
         return;
-    m_state->m_protocolPath = QDir::toNativeSeparators(chosen);
-    m_ui->lineEditPathToProtocolFile->setText(m_state->m_protocolPath);
+    m_protocolPath = QDir::toNativeSeparators(chosen);
+    m_ui->lineEditPathToProtocolFile->setText(m_protocolPath);
     if (m_ui->radioButtonLoadDataFromProtocol->isChecked())
-        loadTestData(m_state->m_protocolPath);
+        q->loadTestData(m_protocolPath);
 }
 
-void DialogKH168x::onTestDataSourceReleased()
+void DialogKH168x::Private::onTestDataSourceReleased()
 {
     if (m_ui->radioButtonGenerateTestData->isChecked())
-        loadTestData(QString());
-    else if (!m_state->m_protocolPath.isEmpty())
-        loadTestData(m_state->m_protocolPath);
+        q->loadTestData(QString());
+    else if (!m_protocolPath.isEmpty())
+        q->loadTestData(m_protocolPath);
     else
         openTestDataFile();
 }
 
-void DialogKH168x::syncPlotRanges(XJQtPlot* source, const QRectF& canvas)
+void DialogKH168x::Private::syncPlotRanges(XJQtPlot* source, const QRectF& canvas)
 {
     // Setting the others' canvas makes them announce theirs in turn; the
     // plots may announce a canvas while the page takes them down.
-    if (m_state->m_plotRangeSyncActive || !m_ui)
+    if (m_plotRangeSyncActive || !m_ui)
         return;
-    m_state->m_plotRangeSyncActive = true;
-    for (XJQtPlot* plot : simulationPlots()) {
+    m_plotRangeSyncActive = true;
+    for (XJQtPlot* plot : q->simulationPlots()) {
         if (plot == source)
             continue;
         QRectF own = plot->canvas(XJQtPlot::COSY_0);
@@ -144,10 +144,10 @@ void DialogKH168x::syncPlotRanges(XJQtPlot* source, const QRectF& canvas)
     }
     if (updateSamplesPerPixel())
         redrawSimulationPlots();
-    m_state->m_plotRangeSyncActive = false;
+    m_plotRangeSyncActive = false;
 }
 
-void DialogKH168x::redrawSimulationPlots()
+void DialogKH168x::Private::redrawSimulationPlots()
 {
     plotInputSignal();
     plotDetectorSignal();
@@ -155,7 +155,7 @@ void DialogKH168x::redrawSimulationPlots()
     plotOutputStates();
 }
 
-bool DialogKH168x::filterSimulationEvent(QObject* watched, QEvent* event)
+bool DialogKH168x::Private::filterSimulationEvent(QObject* watched, QEvent* event)
 {
     if (!m_ui)
         return false;
@@ -163,15 +163,15 @@ bool DialogKH168x::filterSimulationEvent(QObject* watched, QEvent* event)
         if (watched == m_ui->xjqtBufferedChannelSignal) {
             if (updateSamplesPerPixel())
                 redrawSimulationPlots();
-        } else if (watched == m_ui->labelOutputTypeImage && m_state->m_outputType != -1) {
-            updateOutputTypeImage(m_state->m_outputType);
+        } else if (watched == m_ui->labelOutputTypeImage && m_outputType != -1) {
+            updateOutputTypeImage(m_outputType);
         }
         return false;
     }
     if (event->type() == QEvent::Wheel && watched == m_ui->scrollAreaSignalProcessing->viewport()) {
         // The wheel zooms a plot; it must not scroll the page under it.
         const QPoint global = static_cast<QWheelEvent*>(event)->globalPosition().toPoint();
-        for (const XJQtPlot* plot : simulationPlots()) {
+        for (const XJQtPlot* plot : q->simulationPlots()) {
             if (plot->isVisible() && plot->rect().contains(plot->mapFromGlobal(global)))
                 return true;
         }
@@ -181,25 +181,25 @@ bool DialogKH168x::filterSimulationEvent(QObject* watched, QEvent* event)
 
 void DialogKH168x::loadTestData(const QString& path)
 {
-    const double fs = 10.0 * m_state->m_dynamicMax;
+    const double fs = 10.0 * d->m_dynamicMax;
     const auto fallBack = [this](const QString& message) {
         StatusBar::instance()->setStatusText(message + QLatin1Char(' ') + tr("Generating test data instead."),
                                              LogWarning, false, 5000);
-        m_ui->lineEditPathToProtocolFile->clear();
-        m_state->m_protocolPath.clear();
+        d->m_ui->lineEditPathToProtocolFile->clear();
+        d->m_protocolPath.clear();
         {
-            const QSignalBlocker blocker(m_ui->radioButtonGenerateTestData);
-            m_ui->radioButtonGenerateTestData->setChecked(true);
+            const QSignalBlocker blocker(d->m_ui->radioButtonGenerateTestData);
+            d->m_ui->radioButtonGenerateTestData->setChecked(true);
         }
         loadTestData(QString());
     };
     if (!path.isEmpty()) {
-        m_state->m_protocolFile.close();
-        m_state->m_protocolFile.setFileName(path);
-        if (!m_state->m_protocolFile.open(QIODevice::ReadOnly))
-            return fallBack(tr("Error loading data from file: ") + m_state->m_protocolFile.errorString());
+        d->m_protocolFile.close();
+        d->m_protocolFile.setFileName(path);
+        if (!d->m_protocolFile.open(QIODevice::ReadOnly))
+            return fallBack(tr("Error loading data from file: ") + d->m_protocolFile.errorString());
         const LimitSimulation::ProtocolResult result =
-            LimitSimulation::loadProtocol(m_state->m_protocolFile, fs, m_state->m_timeValues, m_state->m_signalValues);
+            LimitSimulation::loadProtocol(d->m_protocolFile, fs, d->m_timeValues, d->m_signalValues);
         if (result.status == LimitSimulation::ProtocolResult::NoHeader)
             return fallBack(tr("Protocol file is empty or has no header information."));
         if (result.status == LimitSimulation::ProtocolResult::NoDistanceColumn)
@@ -207,184 +207,176 @@ void DialogKH168x::loadTestData(const QString& path)
         for (const int line : result.unreadableLines)
             StatusBar::instance()->setStatusText(tr("Error while loading value. Ignoring line %1.").arg(line),
                                                  LogWarning, false, 5000);
-        setSignalUnit(result.unit);
-        m_state->m_unitFactor = result.unitFactor;
+        d->setSignalUnit(result.unit);
+        d->m_unitFactor = result.unitFactor;
     } else {
-        const double start = m_state->m_measuringRangeStart == kUnknown ? 0.0 : m_state->m_measuringRangeStart;
-        const double span = m_state->m_measuringRangeSpan == kUnknown ? 0.0 : m_state->m_measuringRangeSpan;
-        LimitSimulation::generateTestData(m_state->m_dynamicMax, start, span, m_state->m_timeValues,
-                                          m_state->m_signalValues);
-        setSignalUnit(ChannelInfos::Millimeter);
-        m_state->m_unitFactor = 1.0;
+        const double start = d->m_measuringRangeStart == kUnknown ? 0.0 : d->m_measuringRangeStart;
+        const double span = d->m_measuringRangeSpan == kUnknown ? 0.0 : d->m_measuringRangeSpan;
+        LimitSimulation::generateTestData(d->m_dynamicMax, start, span, d->m_timeValues, d->m_signalValues);
+        d->setSignalUnit(ChannelInfos::Millimeter);
+        d->m_unitFactor = 1.0;
     }
-    updateSamplesPerPixel();
-    plotInputSignal();
-    runDetector();
+    d->updateSamplesPerPixel();
+    d->plotInputSignal();
+    d->runDetector();
 }
 
-void DialogKH168x::setSignalUnit(int unit)
+void DialogKH168x::Private::setSignalUnit(int unit)
 {
     const QString text = ChannelInfos::unitToString(unit);
     m_ui->xjqtAxisYInputSignal->setAxisLabel(text);
     m_ui->xjqtAxisYLimitTypeSettings->setAxisLabel(text);
 }
 
-bool DialogKH168x::updateSamplesPerPixel()
+bool DialogKH168x::Private::updateSamplesPerPixel()
 {
     const double pixels = m_ui->xjqtBufferedChannelSignal->width();
     const double spanMs = m_ui->xjqtPlotInputSignal->canvas().width();
-    const double fs = 10.0 * m_state->m_dynamicMax;
+    const double fs = 10.0 * m_dynamicMax;
     // Samples per pixel from the visible span at the simulation rate.
     const double k = pixels > 0.0 && fs > 0.0 ? std::max(1.0, spanMs * fs / 1000.0 / pixels) : 1.0;
-    const double ratio = k / m_state->m_samplesPerPixel;
+    const double ratio = k / m_samplesPerPixel;
     if (ratio > 1.5 || ratio < 0.7) {
-        m_state->m_samplesPerPixel = k;
+        m_samplesPerPixel = k;
         return true;
     }
     return false;
 }
 
-void DialogKH168x::runDetector()
+void DialogKH168x::Private::runDetector()
 {
     std::vector<double> minima, maxima;
-    const double fs = 10.0 * m_state->m_dynamicMax;
-    switch (m_state->m_detectorType) {
+    const double fs = 10.0 * m_dynamicMax;
+    switch (m_detectorType) {
     case 1:
-        m_state->m_detectorValues = m_state->m_signalValues;
+        m_detectorValues = m_signalValues;
         break;
     case 2:
-        LimitSimulation::peakToPeak(m_state->m_timeValues, m_state->m_signalValues,
-                                    1000.0 * m_state->m_peakToPeakText.toDouble(), m_state->m_detectorValues, minima,
-                                    maxima);
+        LimitSimulation::peakToPeak(m_timeValues, m_signalValues, 1000.0 * m_peakToPeakText.toDouble(),
+                                    m_detectorValues, minima, maxima);
         break;
     case 3:
-        LimitSimulation::dynamicHighPass(m_state->m_timeValues, m_state->m_signalValues, m_state->m_dynamicValue, fs,
-                                         m_state->m_detectorValues);
+        LimitSimulation::dynamicHighPass(m_timeValues, m_signalValues, m_dynamicValue, fs, m_detectorValues);
         break;
     default:
-        m_state->m_detectorValues.resize(m_state->m_timeValues.size(), 0.0);
+        m_detectorValues.resize(m_timeValues.size(), 0.0);
         break;
     }
-    m_ui->xjqtBufferedChannelPeakToPeakMax->setVisible(m_state->m_detectorType == 2);
-    m_ui->xjqtBufferedChannelPeakToPeakMin->setVisible(m_state->m_detectorType == 2);
+    m_ui->xjqtBufferedChannelPeakToPeakMax->setVisible(m_detectorType == 2);
+    m_ui->xjqtBufferedChannelPeakToPeakMin->setVisible(m_detectorType == 2);
     m_ui->xjqtBufferedChannelPeakToPeakMin->setData(
-        toVector(LimitSimulation::decimateMinMax(m_state->m_timeValues, minima, m_state->m_samplesPerPixel)));
+        toVector(LimitSimulation::decimateMinMax(m_timeValues, minima, m_samplesPerPixel)));
     m_ui->xjqtBufferedChannelPeakToPeakMax->setData(
-        toVector(LimitSimulation::decimateMinMax(m_state->m_timeValues, maxima, m_state->m_samplesPerPixel)));
+        toVector(LimitSimulation::decimateMinMax(m_timeValues, maxima, m_samplesPerPixel)));
     plotDetectorSignal();
-    runLimitStage();
+    q->runLimitStage();
 }
 
 void DialogKH168x::runLimitStage()
 {
-    const double a = m_ui->doubleSpinBoxThresholdA->value() * m_state->m_unitFactor;
-    const double b = m_ui->doubleSpinBoxThresholdB->value() * m_state->m_unitFactor;
-    const double h = m_ui->doubleSpinBoxHysteresis->value() * m_state->m_unitFactor;
-    XJQtPlotChannel* thresholdA = m_ui->xjqtPlotChannelThresholdA;
-    XJQtPlotChannel* thresholdB = m_ui->xjqtPlotChannelThresholdB;
-    XJQtPlotChannel* hysteresisA = m_ui->xjqtPlotChannelHysteresisA;
-    XJQtPlotChannel* hysteresisB = m_ui->xjqtPlotChannelHysteresisB;
+    const double a = d->m_ui->doubleSpinBoxThresholdA->value() * d->m_unitFactor;
+    const double b = d->m_ui->doubleSpinBoxThresholdB->value() * d->m_unitFactor;
+    const double h = d->m_ui->doubleSpinBoxHysteresis->value() * d->m_unitFactor;
+    XJQtPlotChannel* thresholdA = d->m_ui->xjqtPlotChannelThresholdA;
+    XJQtPlotChannel* thresholdB = d->m_ui->xjqtPlotChannelThresholdB;
+    XJQtPlotChannel* hysteresisA = d->m_ui->xjqtPlotChannelHysteresisA;
+    XJQtPlotChannel* hysteresisB = d->m_ui->xjqtPlotChannelHysteresisB;
     for (XJQtPlotChannel* line : {thresholdA, thresholdB, hysteresisA, hysteresisB})
         line->setVisible(false);
-    const QRectF canvas = m_ui->xjqtPlotLimitSettings->canvas();
-    if (m_state->m_limitType > 0) {
+    const QRectF canvas = d->m_ui->xjqtPlotLimitSettings->canvas();
+    if (d->m_limitType > 0) {
         const auto across = [&canvas](double y) { return QLineF(canvas.left(), y, canvas.right(), y); };
-        const LimitSimulation::HysteresisLevels levels =
-            LimitSimulation::hysteresisLevels(m_state->m_limitType, a, b, h);
+        const LimitSimulation::HysteresisLevels levels = LimitSimulation::hysteresisLevels(d->m_limitType, a, b, h);
         thresholdA->setLine(across(a));
         thresholdB->setLine(across(b));
         hysteresisA->setLine(across(levels.a));
         hysteresisB->setLine(across(levels.b));
-        const bool window = m_state->m_limitType == 3 || m_state->m_limitType == 4;
+        const bool window = d->m_limitType == 3 || d->m_limitType == 4;
         thresholdA->setVisible(true);
         hysteresisA->setVisible(h != 0.0);
         thresholdB->setVisible(window);
         hysteresisB->setVisible(window && h != 0.0);
     }
-    LimitSimulation::evaluateLimits(m_state->m_limitType, m_state->m_detectorValues, a, b, h, m_state->m_limitStates);
+    LimitSimulation::evaluateLimits(d->m_limitType, d->m_detectorValues, a, b, h, d->m_limitStates);
     // One vertical mark per state change, in all three state plots.
     QVector<QLineF> marks;
-    for (const double t : LimitSimulation::stateChangeTimes(LimitSimulation::decimateMinMax(
-             m_state->m_timeValues, m_state->m_limitStates, m_state->m_samplesPerPixel)))
+    for (const double t : LimitSimulation::stateChangeTimes(
+             LimitSimulation::decimateMinMax(d->m_timeValues, d->m_limitStates, d->m_samplesPerPixel)))
         marks.append(QLineF(t, canvas.top(), t, canvas.bottom()));
-    m_ui->xjqtPlotChannelStateChangesPositions->setLines(marks);
-    m_ui->xjqtPlotChannelStateChangesPositionsInTimeConditionSettings->setLines(marks);
-    m_ui->xjqtPlotChannelStateChangesPositionsInOutputTypeSettings->setLines(marks);
-    m_state->m_stateChangeCount = marks.size();
+    d->m_ui->xjqtPlotChannelStateChangesPositions->setLines(marks);
+    d->m_ui->xjqtPlotChannelStateChangesPositionsInTimeConditionSettings->setLines(marks);
+    d->m_ui->xjqtPlotChannelStateChangesPositionsInOutputTypeSettings->setLines(marks);
+    d->m_stateChangeCount = marks.size();
     runTimeConditionStage();
 }
 
 void DialogKH168x::runTimeConditionStage()
 {
-    LimitSimulation::applyTimeConditions(m_state->m_timeValues, m_state->m_limitStates,
-                                         1000.0 * m_state->m_delayTimeText.toDouble(),
-                                         1000.0 * m_state->m_holdTimeText.toDouble(), m_state->m_timeConditionStates);
-    plotTimeConditionStates();
-    runOutputStage();
+    LimitSimulation::applyTimeConditions(d->m_timeValues, d->m_limitStates, 1000.0 * d->m_delayTimeText.toDouble(),
+                                         1000.0 * d->m_holdTimeText.toDouble(), d->m_timeConditionStates);
+    d->plotTimeConditionStates();
+    d->runOutputStage();
 }
 
-void DialogKH168x::runOutputStage()
+void DialogKH168x::Private::runOutputStage()
 {
-    LimitSimulation::applyOutputType(m_state->m_outputType, m_state->m_timeConditionStates, m_state->m_outputStates);
+    LimitSimulation::applyOutputType(m_outputType, m_timeConditionStates, m_outputStates);
     const QString key = QStringLiteral("OutputTypeOff");
-    if (m_state->m_outputType == 0)
-        emit showInfoWarningActionOverlay(key, m_ui->xjqtPlotOutputTypeSettings, false, tr("Output disabled!"),
-                                          QString(), OverlayKombi::LowPriority, QString(), QString());
+    if (m_outputType == 0)
+        emit q->showInfoWarningActionOverlay(key, m_ui->xjqtPlotOutputTypeSettings, false,
+                                             DialogKH168x::tr("Output disabled!"), QString(), OverlayKombi::LowPriority,
+                                             QString(), QString());
     else
-        emit hideOverlay(OverlayKombi::InfoWarningActionType, key, QString());
+        emit q->hideOverlay(OverlayKombi::InfoWarningActionType, key, QString());
     plotOutputStates();
     static const char* const high[] = {"", "Open", "Open", "V+", "V+", "V+", "V+"};
     static const char* const low[] = {"", "GND", "GND", "Open", "Open", "GND", "GND"};
-    const bool known = m_state->m_outputType >= 0 && m_state->m_outputType <= 6;
-    m_ui->labelHigh->setText(known ? QString::fromLatin1(high[m_state->m_outputType]) : QString());
-    m_ui->labelLow->setText(known ? QString::fromLatin1(low[m_state->m_outputType]) : QString());
+    const bool known = m_outputType >= 0 && m_outputType <= 6;
+    m_ui->labelHigh->setText(known ? QString::fromLatin1(high[m_outputType]) : QString());
+    m_ui->labelLow->setText(known ? QString::fromLatin1(low[m_outputType]) : QString());
 }
 
-void DialogKH168x::plotInputSignal()
+void DialogKH168x::Private::plotInputSignal()
 {
     XJQtBufferedChannel* channel = m_ui->xjqtBufferedChannelSignal;
-    channel->setData(toVector(
-        LimitSimulation::decimateMinMax(m_state->m_timeValues, m_state->m_signalValues, m_state->m_samplesPerPixel)));
-    if (!m_state->m_timeValues.empty()) {
+    channel->setData(toVector(LimitSimulation::decimateMinMax(m_timeValues, m_signalValues, m_samplesPerPixel)));
+    if (!m_timeValues.empty()) {
         QRectF bounds = channel->boundingRect();
-        bounds.setLeft(m_state->m_timeValues.front());
-        bounds.setRight(m_state->m_timeValues.back());
+        bounds.setLeft(m_timeValues.front());
+        bounds.setRight(m_timeValues.back());
         channel->setBoundingRect(bounds);
     }
 }
 
-void DialogKH168x::plotDetectorSignal()
+void DialogKH168x::Private::plotDetectorSignal()
 {
     XJQtBufferedChannel* channel = m_ui->xjqtBufferedChannelSignalAfterDetector;
-    channel->setData(toVector(
-        LimitSimulation::decimateMinMax(m_state->m_timeValues, m_state->m_detectorValues, m_state->m_samplesPerPixel)));
-    if (!m_state->m_timeValues.empty()) {
+    channel->setData(toVector(LimitSimulation::decimateMinMax(m_timeValues, m_detectorValues, m_samplesPerPixel)));
+    if (!m_timeValues.empty()) {
         QRectF bounds = channel->boundingRect();
-        bounds.setLeft(m_state->m_timeValues.front());
-        bounds.setRight(m_state->m_timeValues.back());
+        bounds.setLeft(m_timeValues.front());
+        bounds.setRight(m_timeValues.back());
         channel->setBoundingRect(bounds);
     }
 }
 
-void DialogKH168x::plotTimeConditionStates()
+void DialogKH168x::Private::plotTimeConditionStates()
 {
     XJQtBufferedChannel* channel = m_ui->xjqtBufferedChannelAfterLimitSettings;
-    channel->setData(toVector(LimitSimulation::decimateMinMax(m_state->m_timeValues, m_state->m_timeConditionStates,
-                                                              m_state->m_samplesPerPixel)));
+    channel->setData(toVector(LimitSimulation::decimateMinMax(m_timeValues, m_timeConditionStates, m_samplesPerPixel)));
     QRectF bounds = channel->boundingRect();
     bounds.setTop(0.0);
     bounds.setBottom(1.0);
-    if (!m_state->m_timeValues.empty()) {
-        bounds.setLeft(m_state->m_timeValues.front());
-        bounds.setRight(m_state->m_timeValues.back());
+    if (!m_timeValues.empty()) {
+        bounds.setLeft(m_timeValues.front());
+        bounds.setRight(m_timeValues.back());
     }
     channel->setBoundingRect(bounds);
 }
 
-void DialogKH168x::plotOutputStates()
+void DialogKH168x::Private::plotOutputStates()
 {
     m_ui->xjqtBufferedChannelAfterOutputTypeSettings->setData(
-        toVector(LimitSimulation::decimateMinMax(m_state->m_timeValues, m_state->m_outputStates,
-                                                 m_state->m_samplesPerPixel)),
+        toVector(LimitSimulation::decimateMinMax(m_timeValues, m_outputStates, m_samplesPerPixel)),
         m_ui->xjqtBufferedChannelAfterLimitSettings->boundingRect());
 }
