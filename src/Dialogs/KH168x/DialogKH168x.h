@@ -3,53 +3,41 @@
 // chosen with the page's menu sidebar; every input widget edits one sensor
 // parameter addressed by its number through the page's table of rows
 // (widget, identifier, direction) on the settings kit. Leaving a widget
-// writes its value and reads it back; the page counts arriving frames for the data-transmission
-// diagnosis as a sink of the sensor's acquisition stream.
+// writes its value and reads it back; the page counts arriving frames for
+// the data-transmission diagnosis as a sink of the sensor's acquisition
+// stream. Its form, helpers and state live in its private part
+// (DialogKH168xPrivate.h, DialogKH168xState.h).
 //
 // GUI thread only; every driver call goes through DriverCall.
 #pragma once
 
 #include "DAQ/xjdatabuffer.h"
 #include "General/InterfaceFirmwareReset.h"
-#include "General/SettingsKit/ParameterBindings.h"
 #include "General/SorvexPluginWidget.h"
 #include "General/WidgetHelp.h"
 
 #include "Flankpanes/DialogKH168xMenuControl/DialogKH168xMenuControl.h"
 
-#include <QMap>
-#include <QPointer>
-#include <QSet>
 #include <QString>
-#include <QStringList>
 #include <QVector>
 
-#include <QFile>
 #include <cfloat>
 #include <functional>
 #include <memory>
-#include <utility>
 #include <vector>
 
-class Flankpane;
+class ManagedSensorInstance;
+class QDoubleSpinBox;
+class QPushButton;
+class SensorViaQJ4618;
+class Ui_DialogKH168x;
+class XJQtPlot;
+
 namespace kh168x {
 struct PageState;
 // A cached value never received.
 constexpr double kUnknown = -DBL_MAX;
 }  // namespace kh168x
-class FractionalSlider;
-class ManagedSensorInstance;
-class QAbstractButton;
-class QComboBox;
-class QDoubleSpinBox;
-class QPushButton;
-class QRadioButton;
-class QTimer;
-class SensorViaQJ4618;
-class SignalOutputStream;
-class SliderWrapper;
-class Ui_DialogKH168x;
-class XJQtPlot;
 
 // The direction in which a row's widget exchanges its parameter, as the
 // page's callers name it (the values of SettingsKit::Direction).

@@ -8,6 +8,22 @@
 #include "Dialogs/KH168x/ui_DialogKH168x.h"
 
 #include "General/SensorViaQJ4618.h"
+#include "General/SettingsKit/ParameterBindings.h"
+
+#include <QMap>
+#include <QPointer>
+#include <QSet>
+#include <QStringList>
+
+#include <utility>
+
+class FractionalSlider;
+class Flankpane;
+class QComboBox;
+class QRadioButton;
+class QTimer;
+class SignalOutputStream;
+class SliderWrapper;
 
 struct DialogKH168x::Private : kh168x::PageState {
     Private(DialogKH168x* page, ManagedSensorInstance* instance, SensorViaQJ4618* qj4618Reader)
