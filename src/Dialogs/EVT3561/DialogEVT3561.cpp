@@ -32,6 +32,16 @@ namespace {
 
 constexpr int kSensorRangeId = 50140;
 constexpr int kConfigFlagsId = 35001;
+constexpr int kLowpassId = 50150;
+constexpr int kHighpassId = 50160;
+constexpr int kAnalogRangeId = 50170;
+// Of output 1; outputs 2 and 3 follow at +1 and +2.
+constexpr int kOutputModeId = 50000;
+constexpr int kTriggerLevelOnId = 50010;
+constexpr int kTriggerLevelOffId = 50020;
+constexpr int kTriggerTypeId = 50030;
+constexpr int kTriggerTimeId = 50040;
+constexpr int kAxisMappingId = 50180;
 constexpr int kResetRetries = 5;
 constexpr int kResetPolls = 15;
 
@@ -121,7 +131,18 @@ bool DialogEVT3561::CheckBoxGroup::holds(const QWidget* widget) const
 // --- page ----------------------------------------------------------------------
 
 DialogEVT3561::DialogEVT3561(ManagedSensorInstance* instance, SharedWidgetManager* manager, QWidget* parent)
-    : SorvexPluginWidget(manager, parent), m_instance(instance), m_ui(new Ui_DialogEVT3561), m_helpDisplay(m_help)
+    : SorvexPluginWidget(manager, parent),
+      m_instance(instance),
+      m_ui(new Ui_DialogEVT3561),
+      m_helpDisplay(m_help),
+      m_parameters(SettingsKit::ParameterExchange(
+          [this]() { return m_instance ? m_instance->sensorInstance() : nullptr; }, lcConfiguration(),
+          // The reset's line names its key as a name, the others as IDs.
+          [](const SettingsKit::ParameterKey& key, const QVariant& value, int result, const QString&) {
+              const char* keyItem = key.id() == kConfigFlagsId ? "SP_ParameterName=" : "SP_ParameterID=";
+              qCInfo(lcConfiguration) << (QByteArray("sendCommand(Set_ConfigParameter, ") + keyItem).constData()
+                                      << key.id() << ", SP_Value=" << value.toString() << ")->" << result;
+          }))
 {
     initEVT3561Resources();
     m_ui->setupUi(this);
@@ -143,6 +164,7 @@ DialogEVT3561::DialogEVT3561(ManagedSensorInstance* instance, SharedWidgetManage
     if (manager)
         manager->findWidget<ConnectedSensorInfo>(this, QString(), nullptr);
     buildWidgetHelp();
+    buildParameterRows();
     m_ui->groupWerkseinstellungen->hide();
 }
 
@@ -182,6 +204,55 @@ void DialogEVT3561::connectWidgets()
           m_ui->ch3TriggerLevelOnBox, m_ui->ch3TriggerLevelOffBox, m_ui->ch3TriggerTimeValueBox})
         connect(box, &QAbstractSpinBox::editingFinished, this, [this, box]() { OnLeaveWidget(box); });
     connect(m_ui->resetSensor, &QPushButton::clicked, this, &DialogEVT3561::doReset);
+}
+
+void DialogEVT3561::buildParameterRows()
+{
+    using SettingsKit::ParameterCodec;
+    using SettingsKit::ParameterKey;
+    // Values are shown by the reload from the description; the codecs say
+    // what a control sends.
+    ParameterCodec number;
+    number.valueOf = [](const QWidget* widget) {
+        const auto* box = qobject_cast<const QDoubleSpinBox*>(widget);
+        return box ? numberText(box->value()) : QString();
+    };
+    const ParameterCodec index{SettingsKit::Codecs::comboIndex().valueOf, nullptr};
+    // The high-pass items stand for steps of 16.
+    ParameterCodec highpass;
+    highpass.valueOf = [](const QWidget* widget) {
+        const auto* combo = qobject_cast<const QComboBox*>(widget);
+        return combo ? QString::number(combo->currentIndex() * 16) : QString();
+    };
+    m_parameters.clear();
+    m_parameters.add(m_ui->tiefpassCombo, ParameterKey::byId(kLowpassId), index);
+    m_parameters.add(m_ui->hochpassCombo, ParameterKey::byId(kHighpassId), highpass);
+    m_parameters.add(m_ui->messbereichBox, ParameterKey::byId(kAnalogRangeId), number);
+    const QDoubleSpinBox* const levelsOn[] = {m_ui->ch1TriggerLevelOnBox, m_ui->ch2TriggerLevelOnBox,
+                                              m_ui->ch3TriggerLevelOnBox};
+    const QDoubleSpinBox* const levelsOff[] = {m_ui->ch1TriggerLevelOffBox, m_ui->ch2TriggerLevelOffBox,
+                                               m_ui->ch3TriggerLevelOffBox};
+    const QDoubleSpinBox* const times[] = {m_ui->ch1TriggerTimeValueBox, m_ui->ch2TriggerTimeValueBox,
+                                           m_ui->ch3TriggerTimeValueBox};
+    for (int n = 0; n < 3; ++n) {
+        // The axis combo sends the mapping of the output's mode.
+        ParameterCodec mapping;
+        mapping.valueOf = [this, n](const QWidget*) {
+            return QString::number(m_groups[n].axisMapping(modeComboOf(n)->currentIndex()));
+        };
+        m_parameters.add(modeComboOf(n), ParameterKey::byId(kOutputModeId + n), index);
+        m_parameters.add(m_groups[n].activeAxis, ParameterKey::byId(kAxisMappingId + n), mapping);
+        m_parameters.add(triggerComboOf(n), ParameterKey::byId(kTriggerTypeId + n), index);
+        m_parameters.add(const_cast<QDoubleSpinBox*>(levelsOn[n]), ParameterKey::byId(kTriggerLevelOnId + n), number);
+        m_parameters.add(const_cast<QDoubleSpinBox*>(levelsOff[n]), ParameterKey::byId(kTriggerLevelOffId + n), number);
+        m_parameters.add(const_cast<QDoubleSpinBox*>(times[n]), ParameterKey::byId(kTriggerTimeId + n), number);
+    }
+    // Every write may change limits and choices elsewhere: the page is read
+    // again from the sensor's description.
+    m_parameters.afterWrite = [this](const ParameterKey&, int) {
+        reloadParameters();
+        return true;
+    };
 }
 
 void DialogEVT3561::buildWidgetHelp()
@@ -244,10 +315,8 @@ bool DialogEVT3561::eventFilter(QObject* watched, QEvent* event)
 
 int DialogEVT3561::parameterIdOf(const QWidget* widget) const
 {
-    const WidgetHelpEntry* entry = m_help.entryOfWidget(widget);
-    bool ok = false;
-    const int id = entry ? entry->command.toInt(&ok) : 0;
-    return ok ? id : 0;
+    const SettingsKit::ParameterRow* row = m_parameters.rowOfWidget(widget);
+    return row ? row->key.id() : 0;
 }
 
 DialogEVT3561::CheckBoxGroup* DialogEVT3561::groupOf(const QWidget* widget)
@@ -271,17 +340,9 @@ QComboBox* DialogEVT3561::triggerComboOf(int output) const
     return combos[output];
 }
 
-int DialogEVT3561::writeParameter(int id, const QString& value, const char* keyItem)
+int DialogEVT3561::writeParameter(int id, const QString& value)
 {
-    NivoraQt::SensorInstance* sensor = m_instance ? m_instance->sensorInstance() : nullptr;
-    if (!sensor)
-        return -1;
-    const QVariantMap parameters{{QStringLiteral("SP_ParameterID"), id}, {QStringLiteral("SP_Value"), value}};
-    const int result = DriverCall::run(
-        [&]() { return int(sensor->sendCommandSetParameters(QStringLiteral("Set_ConfigParameter"), parameters)); });
-    qCInfo(lcConfiguration) << (QByteArray("sendCommand(Set_ConfigParameter, ") + keyItem).constData() << id
-                            << ", SP_Value=" << value << ")->" << result;
-    return result;
+    return m_parameters.exchange().write(SettingsKit::ParameterKey::byId(id), value);
 }
 
 void DialogEVT3561::OnLeaveWidget(QWidget* widget)
@@ -309,7 +370,6 @@ void DialogEVT3561::OnLeaveWidget(QWidget* widget)
     if (widget == m_ui->tiefpassCombo)
         updateHighpassItems();
 
-    QString value;
     QDoubleSpinBox* levels[3][2] = {{m_ui->ch1TriggerLevelOnBox, m_ui->ch1TriggerLevelOffBox},
                                     {m_ui->ch2TriggerLevelOnBox, m_ui->ch2TriggerLevelOffBox},
                                     {m_ui->ch3TriggerLevelOnBox, m_ui->ch3TriggerLevelOffBox}};
@@ -317,25 +377,11 @@ void DialogEVT3561::OnLeaveWidget(QWidget* widget)
         if (widget == pair[0] || widget == pair[1])
             keepTriggerLevelsOrdered(pair[0], widget == pair[0], pair[1]);
     }
-    if (auto* box = qobject_cast<QDoubleSpinBox*>(widget)) {
-        value = numberText(box->value());
-    } else if (auto* combo = qobject_cast<QComboBox*>(widget)) {
-        if (group) {
-            const int output = int(group - m_groups);
-            value = QString::number(group->axisMapping(modeComboOf(output)->currentIndex()));
-        } else if (combo == m_ui->hochpassCombo) {
-            value = QString::number(combo->currentIndex() * 16);
-        } else if (newMode >= 0) {
-            value = QString::number(newMode);
-        } else {
-            value = QString::number(combo->currentIndex());
-        }
-    }
     m_updatesEnabled = true;
-    if (value.isEmpty())
-        return;
-    writeParameter(id, value);
-    reloadParameters();
+    if (newMode >= 0)
+        m_parameters.commit(widget, QString::number(newMode));
+    else
+        m_parameters.commit(widget);
 }
 
 void DialogEVT3561::AdaptMeasurementRange()
@@ -544,7 +590,7 @@ void DialogEVT3561::doReset()
     for (;;) {
         status->setStatusText(QStringLiteral("Resetting Firmware...."), LogInfo, false, 5000);
         DriverCall::pause(100);
-        const int result = writeParameter(kConfigFlagsId, QStringLiteral("32"), "SP_ParameterName=");
+        const int result = writeParameter(kConfigFlagsId, QStringLiteral("32"));
         if (result == 0)
             break;
         if (m_retryCounter >= kResetRetries) {
@@ -562,13 +608,8 @@ void DialogEVT3561::doReset()
     for (int poll = 0; poll < kResetPolls && !done; ++poll) {
         DriverCall::pause(100);
         QString flags;
-        const QVariantMap parameters{{QStringLiteral("SP_ParameterName"), QStringLiteral("ConfigFlags")},
-                                     {QStringLiteral("CP_UseCachedParameter"), 0}};
-        const QVariantMap answers{{QStringLiteral("SA_Value"), QVariant::fromValue<QString*>(&flags)}};
-        const int result = DriverCall::run([&]() {
-            return int(sensor->sendCommandWithParameters(QStringLiteral("Get_ConfigParameter"), parameters, answers,
-                                                         nullptr, 1));
-        });
+        const int result =
+            m_parameters.exchange().read(SettingsKit::ParameterKey::byName(QStringLiteral("ConfigFlags")), &flags);
         qCInfo(lcConfiguration).noquote() << QStringLiteral("Got param %1").arg(flags);
         done = result == 0 && flags != QLatin1String("1");
     }

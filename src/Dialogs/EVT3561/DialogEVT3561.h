@@ -9,6 +9,7 @@
 
 #include "DAQ/xjdatabuffer.h"
 #include "General/InterfaceFirmwareReset.h"
+#include "General/SettingsKit/ParameterBindings.h"
 #include "General/SorvexPluginWidget.h"
 #include "General/WidgetHelp.h"
 
@@ -81,8 +82,9 @@ protected:
 private:
     void buildWidgetHelp();
     void connectWidgets();
-    int writeParameter(int id, const QString& value, const char* keyItem = "SP_ParameterID=");
-    // The parameter ID a widget stands for; 0 without a numeric entry.
+    void buildParameterRows();
+    int writeParameter(int id, const QString& value);
+    // The parameter ID a widget stands for; 0 without a row.
     int parameterIdOf(const QWidget* widget) const;
     CheckBoxGroup* groupOf(const QWidget* widget);
     double dataRate() const;
@@ -98,4 +100,5 @@ private:
     QString m_sensorRangeCode = QStringLiteral("1");
     CheckBoxGroup m_groups[3];
     WidgetHelpDisplay m_helpDisplay;
+    SettingsKit::ParameterBindings m_parameters;
 };

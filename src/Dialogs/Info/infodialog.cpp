@@ -7,6 +7,7 @@
 #include "General/DriverCall.h"
 #include "General/ManagedSensorInstance.h"
 #include "General/SensorViaQJ4618.h"
+#include "General/SettingsKit/ParameterExchange.h"
 #include "General/SharedWidgetManager.h"
 #include "General/StatusBar.h"
 
@@ -663,11 +664,10 @@ void InfoDialog::reloadConfigDescription()
 {
     NivoraQt::SensorInstance* sensor = m_sensorInstance;
     if (sensor && sensorType() == 200043) {
-        DriverCall::run([sensor]() {
-            return sensor->sendCommandSetParameters(
-                QStringLiteral("Set_ConfigParameter"),
-                {{QStringLiteral("SP_ParameterID"), 2004}, {QStringLiteral("SP_Value"), QStringLiteral("1")}});
-        });
+        // Parameter 2004 asks the controller to reload its description.
+        SettingsKit::ParameterExchange([sensor]() { return sensor; }, lcInfoDialog(),
+                                       SettingsKit::ParameterExchange::noLog())
+            .write(SettingsKit::ParameterKey::byId(2004), QStringLiteral("1"));
     }
     if (m_qj4618Reader) {
         m_qj4618Reader->updateAll();

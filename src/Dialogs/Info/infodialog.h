@@ -173,7 +173,7 @@ private:
     bool m_expertMode = false;
     bool m_active = false;
     bool m_specialParameterSeen = false;
-    // A "Set_ConfigParameter" of the running import failed.
+    // A parameter write of the running import failed.
     bool m_importFailed = false;
     // Between a paused tick (after the special words) and the next one.
     bool m_importPaused = false;

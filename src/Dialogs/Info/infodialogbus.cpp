@@ -6,6 +6,7 @@
 
 #include "General/DriverCall.h"
 #include "General/ManagedSensorInstance.h"
+#include "General/SettingsKit/ParameterExchange.h"
 #include "General/SignalManager.h"
 
 #include "NivoraQt/SensorInstance.h"
@@ -115,11 +116,9 @@ void InfoDialog::switchToBinaryProtocol()
     NivoraQt::SensorInstance* sensor = m_sensorInstance;
     if (!sensor)
         return;
-    DriverCall::run([&]() {
-        return sensor->sendCommandSetParameters(QStringLiteral("Set_ConfigParameter"),
-                                                {{QStringLiteral("SP_ParameterID"), kProtocolParameter},
-                                                 {QStringLiteral("SP_Value"), QStringLiteral("165")}});
-    });
+    SettingsKit::ParameterExchange([sensor]() { return sensor; }, lcInfoDialog(),
+                                   SettingsKit::ParameterExchange::noLog())
+        .write(SettingsKit::ParameterKey::byId(kProtocolParameter), QStringLiteral("165"));
     const bool wasBlocked = sensor->blockSignals(true);
     QString value;
     const int result = DriverCall::run([&]() {

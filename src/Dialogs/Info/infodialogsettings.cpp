@@ -1,7 +1,7 @@
 // Settings export and import of InfoDialog: a header naming the program and
 // the sensor, then either one ";"-separated line per description entry or
 // the settings page's setup record. A parameter import sends one
-// "Set_ConfigParameter" per timer tick; for the inductive bus sensors the
+// parameter write per timer tick; for the inductive bus sensors the
 // special word 32803 goes first in a first-stage form and last in its
 // final form, each followed by a pause of 1000 ms.
 #include "Dialogs/Info/infodialog.h"
@@ -9,6 +9,7 @@
 #include "General/DriverCall.h"
 #include "General/ManagedSensorInstance.h"
 #include "General/SensorViaQJ4618.h"
+#include "General/SettingsKit/ParameterExchange.h"
 #include "General/StatusBar.h"
 #include "General/UtilityHelper.h"
 
@@ -381,13 +382,10 @@ void InfoDialog::continueImportAfter(int ms)
 
 void InfoDialog::sendConfigParameter(const int& id, const QString& value)
 {
-    int result = -1;
-    if (NivoraQt::SensorInstance* sensor = m_sensorInstance) {
-        const QVariantMap parameters{{QStringLiteral("SP_ParameterID"), id}, {QStringLiteral("SP_Value"), value}};
-        result = DriverCall::run([&]() {
-            return int(sensor->sendCommandSetParameters(QStringLiteral("Set_ConfigParameter"), parameters, nullptr));
-        });
-    }
+    NivoraQt::SensorInstance* sensor = m_sensorInstance;
+    const int result = SettingsKit::ParameterExchange([sensor]() { return sensor; }, lcInfoDialog(),
+                                                      SettingsKit::ParameterExchange::noLog())
+                           .write(SettingsKit::ParameterKey::byId(id), value);
     if (result != 0)
         m_importFailed = true;
     const QString message = QStringLiteral("Set ConfigParameter: (ParameterID=%1, SP_Value=%2)->ERROR=%3")

@@ -37,6 +37,20 @@ constexpr int kSignalList = 50560;
 constexpr int kAnalogSignalO1 = 50590;
 constexpr int kAnalogSignalO2 = 50591;
 constexpr int kTeach = 50081;
+constexpr int kFilterFrequency = 50100;
+constexpr int kEulerDirectionLongitudinal = 50539;
+constexpr int kEulerDirectionLateral = 50540;
+constexpr int kEulerRangeLongitudinal = 50541;
+constexpr int kEulerRangeLateral = 50542;
+constexpr int kTiltDirectionX = 50543;
+constexpr int kTiltDirectionY = 50544;
+constexpr int kEulerLateralAxis = 50548;
+constexpr int kTiltPerpendicularAxis = 50549;
+constexpr int kAnalogOutputMode = 50598;
+constexpr int kAnalogMinimumO1 = 50604;
+constexpr int kAnalogMaximumO1 = 50605;
+constexpr int kAnalogMinimumO2 = 50606;
+constexpr int kAnalogMaximumO2 = 50607;
 constexpr int kFirmwareReset = 2001;
 constexpr int kSignalCount = 12;
 
@@ -93,7 +107,10 @@ void setComboRowHidden(QComboBox* combo, int row, bool hidden)
 
 DialogOAL3368::DialogOAL3368(ManagedSensorInstance* sensor, SharedWidgetManager* widgetManager,
                              SensorViaQJ4618* qj4618Reader, QWidget* parent)
-    : SorvexPluginWidget(widgetManager, parent), m_sensor(sensor), m_qj4618(qj4618Reader)
+    : SorvexPluginWidget(widgetManager, parent),
+      m_sensor(sensor),
+      m_parameters(SettingsKit::ParameterExchange([this]() { return this->sensor(); })),
+      m_qj4618(qj4618Reader)
 {
     initOAL3368Resources();
     ui = new Ui_DialogOAL3368;
@@ -135,6 +152,7 @@ DialogOAL3368::DialogOAL3368(ManagedSensorInstance* sensor, SharedWidgetManager*
                             ui->radioButtonLowPassIIRAngles, ui->radioButtonLowPassFIRAngles};
     setupSignalCheckBoxes();
     setupWidgetHelp();
+    buildParameterRows();
     ui->imageLabelEulerAngles->installEventFilter(this);
     ui->imageLabelTiltAngles->installEventFilter(this);
     setupVariant();
@@ -206,6 +224,58 @@ void DialogOAL3368::setupSignalCheckBoxes()
                           ui->checkBoxTest};
     for (QCheckBox* box : m_signalCheckBoxes)
         connect(box, &QCheckBox::stateChanged, this, &DialogOAL3368::OnEnabledSignalsChanged);
+}
+
+void DialogOAL3368::buildParameterRows()
+{
+    using SettingsKit::ParameterCodec;
+    using SettingsKit::ParameterKey;
+    // The page shows read values itself (ranges, hidden rows, pictures):
+    // its codecs only say what a control sends.
+    const ParameterCodec index{SettingsKit::Codecs::comboIndex().valueOf, nullptr};
+    ParameterCodec number;
+    number.valueOf = [](const QWidget* widget) {
+        const auto* box = qobject_cast<const QDoubleSpinBox*>(widget);
+        return box ? general(box->value()) : QString();
+    };
+    ParameterCodec filter;
+    filter.valueOf = [this](const QWidget* widget) {
+        const int position = m_filterRadioButtons.indexOf(qobject_cast<QRadioButton*>(const_cast<QWidget*>(widget)));
+        return position >= 0 ? QString::number(position) : QString();
+    };
+    m_parameters.clear();
+    for (QRadioButton* radio : m_filterRadioButtons)
+        m_parameters.add(radio, ParameterKey::byId(kFilterType), filter);
+    m_parameters.add(ui->spinBoxLowPassFrq, ParameterKey::byId(kFilterFrequency), number);
+    const std::pair<QComboBox*, int> combos[] = {
+        {ui->comboBoxLateralAxis, kEulerLateralAxis},
+        {ui->comboBoxDirectionLongitudinal, kEulerDirectionLongitudinal},
+        {ui->comboBoxDirectionLateral, kEulerDirectionLateral},
+        {ui->comboBoxRangeLongitudinal, kEulerRangeLongitudinal},
+        {ui->comboBoxRangeLateral, kEulerRangeLateral},
+        {ui->comboBoxPerpendicularAxis, kTiltPerpendicularAxis},
+        {ui->comboBoxDirectionTiltX, kTiltDirectionX},
+        {ui->comboBoxDirectionTiltY, kTiltDirectionY},
+        {ui->comboBoxOutputMode, kAnalogOutputMode},
+    };
+    for (const auto& combo : combos)
+        m_parameters.add(combo.first, ParameterKey::byId(combo.second), index);
+    const std::pair<QDoubleSpinBox*, int> limits[] = {
+        {ui->doubleSpinBoxMinAnalogOutput1, kAnalogMinimumO1},
+        {ui->doubleSpinBoxMaxAnalogOutput1, kAnalogMaximumO1},
+        {ui->doubleSpinBoxMinAnalogOutput2, kAnalogMinimumO2},
+        {ui->doubleSpinBoxMaxAnalogOutput2, kAnalogMaximumO2},
+    };
+    for (const auto& limit : limits)
+        m_parameters.add(limit.first, ParameterKey::byId(limit.second), number);
+    m_parameters.onShown = [this](const ParameterKey& key, const QString& value) {
+        SetDialogParamValue(key.text(), value, QString(), QString());
+    };
+    m_parameters.afterWrite = [this](const ParameterKey& key, int) {
+        if (key.id() == kFilterType)
+            m_filterTypeCorrected = false;
+        return false;
+    };
 }
 
 void DialogOAL3368::setupWidgetHelp()
@@ -367,38 +437,14 @@ void DialogOAL3368::setDemoMode(bool demo)
             &DialogOAL3368::showTiltMounting, Qt::UniqueConnection);
 }
 
-int DialogOAL3368::writeParameter(int id, const QString& value, ValueLog valueLog)
+int DialogOAL3368::writeParameter(int id, const QString& value)
 {
-    NivoraQt::SensorInstance* instance = sensor();
-    if (!instance)
-        return -1;
-    const QVariantMap parameters{{QStringLiteral("SP_ParameterID"), id}, {QStringLiteral("SP_Value"), value}};
-    const int result = DriverCall::run(
-        [&]() { return int(instance->sendCommandSetParameters(QStringLiteral("Set_ConfigParameter"), parameters)); });
-    const QString idText = QString::number(id);
-    if (valueLog == ValueLog::Number)
-        qCInfo(lcConfiguration) << "sendCommand(Set_ConfigParameter, SP_ParameterName=" << idText
-                                << ", SP_Value=" << value.toInt() << ")->" << result;
-    else
-        qCInfo(lcConfiguration) << "sendCommand(Set_ConfigParameter, SP_ParameterName=" << idText
-                                << ", SP_Value=" << value << ")->" << result;
-    return result;
+    return m_parameters.exchange().write(SettingsKit::ParameterKey::byId(id), value);
 }
 
 void DialogOAL3368::readParameter(int id)
 {
-    NivoraQt::SensorInstance* instance = sensor();
-    if (!instance)
-        return;
-    const QVariantMap parameters{{QStringLiteral("SP_ParameterID"), id}, {QStringLiteral("CP_UseCachedParameter"), 0}};
-    QString value;
-    const QVariantMap answers{{QStringLiteral("SA_Value"), QVariant::fromValue(&value)}};
-    const int result = DriverCall::run([&]() {
-        return int(instance->sendCommandWithParameters(QStringLiteral("Get_ConfigParameter"), parameters, answers,
-                                                       nullptr, 1));
-    });
-    if (result == 0)
-        SetDialogParamValue(QString::number(id), value, QString(), QString());
+    m_parameters.refresh(SettingsKit::ParameterKey::byId(id));
 }
 
 void DialogOAL3368::reloadParameters()
@@ -441,8 +487,8 @@ void DialogOAL3368::SetDialogParamValue(const QString& id, const QString& value,
         ui->groupBoxMeasurementRangeAnalogOut2->setEnabled(axis != 0);
     }
 
-    const WidgetHelpEntry* entry = m_helpEntries.entryOfParameter(id);
-    QWidget* control = entry ? entry->widget : nullptr;
+    const SettingsKit::ParameterRow* row = m_parameters.rowOfKey(SettingsKit::ParameterKey::byId(number));
+    QWidget* control = row ? row->widget.data() : nullptr;
     if (auto* box = qobject_cast<QDoubleSpinBox*>(control)) {
         double shown = 0.0;
         if (!parseNumber(value, &shown))
@@ -495,38 +541,23 @@ void DialogOAL3368::OnLeaveWidget(QWidget* widget)
 {
     if (!m_parametersLoaded)
         return;
-    const WidgetHelpEntry* entry = m_helpEntries.entryOfWidget(widget);
-    int id = 0;
-    if (!entry || !parseInteger(entry->parameter, &id))
+    if (widget == ui->comboBoxAngleSelection) {
+        applyAngleForAnalogOutput(ui->comboBoxAngleSelection->currentIndex());
         return;
-    if (id >= 50604 && id <= 50607) {
-        const bool violated = id <= 50605 ? outputLimitsViolatedO1() : outputLimitsViolatedO2();
+    }
+    const SettingsKit::ParameterRow* row = m_parameters.rowOfWidget(widget);
+    if (!row)
+        return;
+    const int id = row->key.id();
+    if (id >= kAnalogMinimumO1 && id <= kAnalogMaximumO2) {
+        const bool violated = id <= kAnalogMaximumO1 ? outputLimitsViolatedO1() : outputLimitsViolatedO2();
         if (violated) {
             // The box goes back to what the sensor holds.
             readParameter(id);
             return;
         }
     }
-    QString value;
-    if (auto* box = qobject_cast<QDoubleSpinBox*>(widget)) {
-        value = general(box->value());
-    } else if (auto* combo = qobject_cast<QComboBox*>(widget)) {
-        if (combo == ui->comboBoxAngleSelection) {
-            applyAngleForAnalogOutput(combo->currentIndex());
-            return;
-        }
-        value = QString::number(combo->currentIndex());
-    } else if (auto* radio = qobject_cast<QRadioButton*>(widget)) {
-        const int position = m_filterRadioButtons.indexOf(radio);
-        if (position >= 0)
-            value = QString::number(position);
-    }
-    if (value.isEmpty())
-        return;
-    writeParameter(id, value);
-    if (id == kFilterType)
-        m_filterTypeCorrected = false;
-    readParameter(id);
+    m_parameters.commit(widget);
 }
 
 void DialogOAL3368::OnPushButton(QPushButton* button)
@@ -542,7 +573,9 @@ void DialogOAL3368::OnPushButton(QPushButton* button)
 
 void DialogOAL3368::doReset()
 {
-    const int result = writeParameter(kFirmwareReset, QStringLiteral("1"), ValueLog::Number);
+    // Logged as the number the reset sends.
+    const int result =
+        m_parameters.exchange().write(SettingsKit::ParameterKey::byId(kFirmwareReset), QStringLiteral("1"), 1);
     if (result == 0)
         StatusBar::instance()->setStatusText(tr("Firmware was successfully reset!"), LogInfo, true, 5000);
     else

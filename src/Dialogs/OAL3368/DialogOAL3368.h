@@ -9,6 +9,7 @@
 #pragma once
 
 #include "General/InterfaceFirmwareReset.h"
+#include "General/SettingsKit/ParameterBindings.h"
 #include "General/SorvexPluginWidget.h"
 #include "General/WidgetHelp.h"
 
@@ -76,6 +77,7 @@ private:
     void OnEnabledSignalsChanged(int state);
     void SetDialogParamValue(const QString& id, const QString& value, const QString& minimum, const QString& maximum);
     void readParameter(int id);
+    void buildParameterRows();
     void reloadParameters();
     void setupWidgetHelp();
     void showWidgetHelp(QWidget* widget, bool show);
@@ -93,14 +95,14 @@ private:
     bool outputLimitsViolatedO2() const;
     bool isAnalogVariant() const;
 
-    enum class ValueLog { Text, Number };
-    int writeParameter(int id, const QString& value, ValueLog valueLog = ValueLog::Text);
+    int writeParameter(int id, const QString& value);
     NivoraQt::SensorInstance* sensor() const;
     SensorViaQJ4618* reader() const;
 
     Ui_DialogOAL3368* ui = nullptr;
     WidgetHelpList m_helpEntries;
     ManagedSensorInstance* m_sensor = nullptr;
+    SettingsKit::ParameterBindings m_parameters;
     QPointer<SensorViaQJ4618> m_qj4618;
     bool m_parametersLoaded = false;
     QList<QCheckBox*> m_signalCheckBoxes;

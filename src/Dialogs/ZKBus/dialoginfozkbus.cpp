@@ -5,6 +5,7 @@
 #include "General/DriverCall.h"
 #include "General/ManagedSensorInstance.h"
 #include "General/SensorViaQJ4618.h"
+#include "General/SettingsKit/ParameterExchange.h"
 #include "General/SharedWidgetManager.h"
 #include "General/StatusBar.h"
 
@@ -412,13 +413,9 @@ void DialogInfoZkBus::onTableCellChanClicked()
         value = textToCharCodes(value);
     }
     NivoraQt::SensorInstance* sensor = m_managed ? m_managed->sensorInstance() : nullptr;
-    int result = -1;
-    if (sensor) {
-        const QVariantMap parameters{{QStringLiteral("SP_ParameterID"), id}, {QStringLiteral("SP_Value"), value}};
-        result = DriverCall::run([&]() {
-            return int(sensor->sendCommandSetParameters(QStringLiteral("Set_ConfigParameter"), parameters, nullptr));
-        });
-    }
+    const int result = SettingsKit::ParameterExchange([sensor]() { return sensor; }, lcZkBusConfiguration(),
+                                                      SettingsKit::ParameterExchange::noLog())
+                           .write(SettingsKit::ParameterKey::byId(id), value);
     qCInfo(lcZkBusConfiguration).noquote() << QStringLiteral("sendCommand(Set_ConfigParameter, SP_ParameterID=%1, "
                                                              "SP_Value=%2) -> %3")
                                                   .arg(QString::number(id), value, QString::number(result));

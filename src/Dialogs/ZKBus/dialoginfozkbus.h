@@ -2,7 +2,7 @@
 // bus or of the QJ4618 interface and its sensors. One table row per entry
 // of the device's configuration description; a value typed into a row's
 // new-value cell is brought within the row's type, limits and length and
-// offered with a Send button, which writes it with "Set_ConfigParameter"
+// offered with a Send button, which writes it through the settings kit
 // and reads the table again.
 //
 // Threads: GUI thread only; driver calls run through DriverCall, the

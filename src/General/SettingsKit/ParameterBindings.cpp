@@ -239,7 +239,12 @@ int ParameterBindings::refreshAll()
 
 int ParameterBindings::commit(const QWidget* widget)
 {
-    return commitRow(rowOfWidget(widget), widget);
+    return commitRow(rowOfWidget(widget), widget, nullptr);
+}
+
+int ParameterBindings::commit(const QWidget* widget, const QString& value)
+{
+    return commitRow(rowOfWidget(widget), widget, &value);
 }
 
 int ParameterBindings::commit(const QWidget* widget, const ParameterKey& key)
@@ -251,21 +256,21 @@ int ParameterBindings::commit(const QWidget* widget, const ParameterKey& key)
             break;
         }
     }
-    return commitRow(found, widget);
+    return commitRow(found, widget, nullptr);
 }
 
-int ParameterBindings::commitRow(const ParameterRow* found, const QWidget* widget)
+int ParameterBindings::commitRow(const ParameterRow* found, const QWidget* widget, const QString* value)
 {
-    if (!found || !writes(*found) || !found->codec.valueOf)
+    if (!found || !writes(*found))
         return 1;
     // Copies: a page rule run while showing may rebuild the rows.
     const ParameterKey key = found->key;
     const QVector<ParameterKey> dependents = found->dependents;
     const bool readBack = reads(*found);
-    const QString value = found->codec.valueOf(widget);
-    if (value.isNull())
+    const QString text = value ? *value : found->codec.valueOf ? found->codec.valueOf(widget) : QString();
+    if (text.isNull())
         return 1;
-    const int result = m_exchange.write(key, value);
+    const int result = m_exchange.write(key, text);
     if (afterWrite && afterWrite(key, result))
         return result;
     for (const ParameterKey& dependent : dependents)

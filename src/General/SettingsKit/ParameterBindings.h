@@ -90,6 +90,9 @@ public:
     // control shows what the sensor kept. The write's result; 1 when the
     // control has no writable row or its codec sent nothing.
     int commit(const QWidget* widget);
+    // The same with a value the page took before its own rules ran (a
+    // choice that a nested read-back has shown over already).
+    int commit(const QWidget* widget, const QString& value);
     // The same for the control's row of this parameter: a control that
     // shows one parameter and writes another.
     int commit(const QWidget* widget, const ParameterKey& key);
@@ -102,7 +105,8 @@ public:
     std::function<bool(const ParameterKey& key, int result)> afterWrite;
 
 private:
-    int commitRow(const ParameterRow* found, const QWidget* widget);
+    // The value, or the row codec's value of the control when null.
+    int commitRow(const ParameterRow* found, const QWidget* widget, const QString* value);
 
     ParameterExchange m_exchange;
     QVector<ParameterRow> m_rows;

@@ -50,6 +50,11 @@ const QLoggingCategory& ParameterExchange::lcDefault()
     return lcConfiguration();
 }
 
+ParameterExchange::WriteLog ParameterExchange::noLog()
+{
+    return [](const ParameterKey&, const QVariant&, int, const QString&) {};
+}
+
 int ParameterExchange::write(const ParameterKey& key, const QString& value, QString* errorText) const
 {
     return write(key, value, value, errorText);

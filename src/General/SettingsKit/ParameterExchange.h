@@ -66,6 +66,9 @@ public:
     int read(const ParameterKey& key, QString* value, QString* errorText = nullptr) const;
 
     static const QLoggingCategory& lcDefault();
+    // For pages that write a line of their own after the call (also when
+    // no sensor is open).
+    static WriteLog noLog();
 
 private:
     SensorSource m_sensor;

@@ -200,6 +200,20 @@ TEST(SettingsKit, DependentsAreReadBackBeforeTheRowAndShownWithoutSignals)
     EXPECT_EQ(limitChanged.count(), 0) << "showing a value must not look like a user's edit";
     EXPECT_EQ(shown, QStringList({"Unit=0", "Limit=10", "Limit=50", "Unit=1"}));
 
+    // A value the page took before a nested read-back showed over it is
+    // written as taken.
+    page.sensor.calls.clear();
+    page.bindings.afterWrite = [&](const ParameterKey& key, int) {
+        if (key.name() == "Unit")
+            page.bindings.refresh(ParameterKey::byName("Unit"));
+        return false;
+    };
+    unit.setCurrentIndex(0);
+    EXPECT_EQ(page.bindings.commit(&unit, "1"), 0);
+    EXPECT_EQ(page.sensor.calls.first(), QString("Set_ConfigParameter name:Unit=1"));
+    EXPECT_EQ(unit.currentIndex(), 1);
+    page.bindings.afterWrite = nullptr;
+
     // A write-only row writes and reads nothing back.
     page.sensor.calls.clear();
     offset.setValue(3);

@@ -25,10 +25,13 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <array>
+#include <cfloat>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -116,22 +119,98 @@ bool QnvStart(ForkedSim& child)
 // The frame counter runs in 18 bits.
 const BenchStream::CounterCheck kQnvCounter{1u << 18};
 
+// Both sides fold every scaled value of every frame into one sum, the same
+// way, so that they do the same work with the values and the run can fail
+// when the driver hands out other values than the stream carried.
+struct ValueSum {
+    uint64_t sum = 0xcbf29ce484222325ull;
+    uint64_t frames = 0;
+    // The first frame, to name the value that differs.
+    std::array<double, kQnvValues> first{};
+    void Take(const double* values)
+    {
+        if (frames++ == 0) {
+            std::copy(values, values + kQnvValues, first.begin());
+        }
+        for (int v = 0; v < kQnvValues; ++v) {
+            uint64_t bits = 0;
+            std::memcpy(&bits, &values[v], sizeof bits);
+            sum = (sum ^ bits) * 0x100000001b3ull;
+        }
+    }
+};
+ValueSum g_QnvDriverSum;
+ValueSum g_QnvPlainSum;
+
 // "SAEM", 8 bytes, the two output words, frame length and frame count
 // (16 bits each), counter: 28 bytes.
 constexpr size_t kQnvHeader = 28;
 
+// One value of a frame as the controller's manual gives it on Ethernet:
+// the bits that carry it, when it is valid, and its unit.
+struct QnvRule {
+    enum Kind { Distance, Intensity, Shutter, Whole, Stamp, State, TrigDiff, Rate } kind = Distance;
+    double Scale(int32_t word) const
+    {
+        const uint32_t u = uint32_t(word);
+        switch (kind) {
+        case Distance:
+            // Error codes and other marks at the top of the range.
+            return word <= 0x7FFFFEFF ? double(word) * 1.0 / 1000000.0 : -DBL_MAX;
+        case Intensity: {
+            const uint32_t level = u & 0x7FFu;
+            return level <= 1024u && (u & 0xC000F800u) == 0 ? double(level) * 1.0 / 1024.0 * 100.0 : -1e10;
+        }
+        case Shutter: {
+            // Top nibble 0 .. 7, 14 or 15; bits 20-23 and 26-27 clear.
+            const uint32_t nibble = u >> 28;
+            const bool valid = (u & 0x0CF00000u) == 0 && (nibble <= 7u || nibble >= 14u);
+            return valid ? double(u & 0xFFFFFu) * 25.0 / 1000.0 : -1e10;
+        }
+        case Whole:
+            return double(u);
+        case Stamp:
+            return double(u) * 1.0 / 1000000.0;
+        case State:
+            return (u & (0x380u | 0x4000u | 0xC00000u | 0x12000000u | 0x80000000u)) == 0 ? double(u) : -1e10;
+        case TrigDiff:
+            return word >= 0 && word <= 33333 ? double(word) * 100.0 / 1000.0 : -1e10;
+        case Rate:
+            // The period in 25 ns steps, 571 .. 133333.
+            return word >= 571 && word <= 133333 ? 40000.0 / double(word) : -1e10;
+        }
+        return 0.0;
+    }
+};
+
+// The frame's order: shutter, rate, three encoders, counter, time stamp,
+// six intensities each before its peak, state, trigger time difference,
+// fifteen thicknesses, three statistic values.
+void QnvRules(QnvRule* rules)
+{
+    rules[0].kind = QnvRule::Shutter;
+    rules[1].kind = QnvRule::Rate;
+    for (int v = 2; v <= 5; ++v) {
+        rules[v].kind = QnvRule::Whole;
+    }
+    rules[6].kind = QnvRule::Stamp;
+    for (int v = 7; v <= 18; v += 2) {
+        rules[v].kind = QnvRule::Intensity;
+    }
+    rules[19].kind = QnvRule::State;
+    rules[20].kind = QnvRule::TrigDiff;
+}
+
 StreamResult QnvDrainPlain(ForkedSim& sim, std::string& error)
 {
-    // Every value decoded and scaled, as the driver hands them out: raw
-    // words and doubles (a factor a position: peaks, thicknesses and
-    // statistics in mm, the rest as they come).
+    // Every value decoded, checked and scaled as the QNV8954's manual gives
+    // it for Ethernet, as the driver hands them out: raw words and doubles.
     std::vector<int32_t> raw(size_t(kQnvValues) * 2048);
     std::vector<double> scaled(raw.size());
-    double factor[kQnvValues];
-    for (int v = 0; v < kQnvValues; ++v) {
-        factor[v] = v >= 7 && v != 19 && v != 20 ? 1e-6 : 1.0;
-    }
+    QnvRule rules[kQnvValues];
+    QnvRules(rules);
     size_t out = 0;
+    g_QnvPlainSum = ValueSum();
     const StreamResult result = BenchStream::DrainPlain(
         sim, kQnvFrames, kQnvHeader, kQnvCounter, error,
         [](const uint8_t* h, uint32_t& frameLen, uint32_t& frames, std::string& e) {
@@ -150,8 +229,9 @@ StreamResult QnvDrainPlain(ForkedSim& sim, std::string& error)
             for (int v = 0; v < kQnvValues; ++v) {
                 const int32_t word = int32_t(BenchStream::LE32(frame + size_t(v) * 4));
                 raw[out + size_t(v)] = word;
-                scaled[out + size_t(v)] = double(word) * factor[v];
+                scaled[out + size_t(v)] = rules[v].Scale(word);
             }
+            g_QnvPlainSum.Take(scaled.data() + out);
             const uint32_t counter = uint32_t(raw[out + size_t(kQnvCounterAt)]);
             out += kQnvValues;
             return counter;
@@ -174,9 +254,22 @@ StreamResult QnvDrainDriver(ForkedSim& sim, std::string& error)
     StreamResult result;
     if (BenchStream::HasValuesPerFrame(h, kQnvValues, error)) {
         const double caller0 = BenchMeasure::CpuMs(CLOCK_THREAD_CPUTIME_ID);
-        result = BenchStream::TransferFrames(
-            h, kQnvValues, 2048, kQnvFrames, true, kQnvCounter, error, [&sim] { sim.Go(); },
-            [](const int32_t* frame) { return uint32_t(frame[kQnvCounterAt]); });
+        g_QnvDriverSum = ValueSum();
+        BenchStream::CounterCheck check = kQnvCounter;
+        BenchStream::LoopRules rules;
+        rules.learntFirst = true;
+        rules.wholeFrames = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        const BenchStream::LoopResult loop = BenchStream::TransferEach(
+            h, kQnvValues, 2048, kQnvFrames, rules, error, [&sim] { sim.Go(); },
+            [&check](const int32_t* raw, const double* scaled) {
+                check.Take(uint32_t(raw[kQnvCounterAt]));
+                g_QnvDriverSum.Take(scaled);
+            });
+        result.framesPerSecond = loop.framesPerSecond;
+        result.frames = loop.frames;
+        result.gaps = check.gaps;
+        result.cpuMs = loop.processCpuMs;
         g_QnvCallerMs = BenchMeasure::CpuMs(CLOCK_THREAD_CPUTIME_ID) - caller0;
     }
     BenchStream::CloseInstance(h);
@@ -210,6 +303,16 @@ void BM_QNV8954AllOutputs(benchmark::State& state)
                      readerMs * perMillion, g_QnvCallerMs * perMillion, plain.framesPerSecond,
                      static_cast<unsigned long long>(plain.frames), drainPerMillion);
         if (BenchMeasure::FailOnLoss(state, driver.Lost(kQnvFrames), "frames")) {
+            return;
+        }
+        if (g_QnvDriverSum.frames != g_QnvPlainSum.frames || g_QnvDriverSum.sum != g_QnvPlainSum.sum) {
+            for (int v = 0; v < kQnvValues; ++v) {
+                if (g_QnvDriverSum.first[size_t(v)] != g_QnvPlainSum.first[size_t(v)]) {
+                    std::fprintf(stderr, "first frame, value %d: driver %.17g, plain %.17g\n", v,
+                                 g_QnvDriverSum.first[size_t(v)], g_QnvPlainSum.first[size_t(v)]);
+                }
+            }
+            state.SkipWithError("the driver's values differ from the stream's");
             return;
         }
         BenchStream::KeepsPace(state, driver, plain, kQnvFloor, "below 350000 frames/s and below the plain drain");
