@@ -101,29 +101,22 @@ public:
     void setFieldLinearizationEditMode(bool edit, bool restore);
     void setDefaultPointValues(int point);
 
-    // Transmission type and diagnosis.
+    // Transmission type, diagnosis, distance polling.
     void applyTransmissionType(const QString& value);
     void startDiagnosis();
     void finishDiagnosis();
-
-    // Tabs, polling, layout.
     void stopDistancePolling();
-    void buildParameterRows();
-    void connectUiSignals();
-    void connectScalingSignals();
-    void connectRateSignals();
-    void connectSimulationSignals();
 
-    // Filled by the limit-monitoring, rate and scaling sections.
-    // Analog output scaling: the diagram from the cache, the coupled start,
-    // end and range boxes of both groups, and their Apply and Reset writes.
+    // Analog output scaling: the diagram from the cache and the coupled
+    // start, end and range boxes of the distance group.
     void updateAnalogDiagram();
     void applyDistanceRange(double start, double end);
-    // Limit-monitoring simulation: the input and the four stages, drawn.
+
+    // Limit-monitoring simulation: the input and the stages from the limit
+    // on, and what they computed.
     void loadTestData(const QString& path);
     void runLimitStage();
     void runTimeConditionStage();
-    // The plot whose canvas changed gives the other three its x range.
     QVector<XJQtPlot*> simulationPlots() const;
     // Tests put a dialog of their own in place of the file dialog.
     void setOpenFileDialog(FileNameDialog dialog);
@@ -133,7 +126,7 @@ public:
     const std::vector<int>& limitStates() const;
     const std::vector<int>& timeConditionStates() const;
     const std::vector<int>& outputStates() const;
-    // Switching output: limit-type widgets, output-type picture and text.
+
     // Filter and measurement rates.
     void updateRates();
     void rebuildCutoffFrequencyList();
@@ -172,7 +165,14 @@ protected:
 private:
     struct Private;
 
+    // The table of rows (built again on a language change) and the wiring
+    // of the form's signals.
+    void buildParameterRows();
     void connectParameterRows();
+    void connectUiSignals();
+    void connectScalingSignals();
+    void connectRateSignals();
+    void connectSimulationSignals();
     // After a row's write: the row itself, then what the write changed.
     void readBackAfterWrite(int id);
     void onTemperatureFlagChanged();

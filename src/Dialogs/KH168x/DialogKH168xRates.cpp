@@ -142,7 +142,7 @@ void DialogKH168x::Private::updateDataRates()
         {m_ui->labelDataRatePackageDataReduced, 2 * packet + 6, packet, m_reducedRate, t == 112},
     };
     for (const Row& row : rows) {
-        const double transferable = q->transferableRate(row.bytes, row.values, m_baudRate);
+        const double transferable = transferableRate(row.bytes, row.values, m_baudRate);
         const QString text = q->locale().toString(transferable, 'f', 0) + QStringLiteral(" Hz");
         row.label->setText(text);
         if (row.active)
