@@ -595,14 +595,16 @@ void DialogKH168x::refreshAllValues()
 void DialogKH168x::doReset()
 {
     const WaitCursor cursor;
-    // The reset logs its identifier and value as numbers.
-    const SettingsKit::ParameterExchange reset(
-        [this]() { return d->sensor(); }, lcConfiguration(),
-        [](const SettingsKit::ParameterKey& key, const QVariant& value, int result, const QString&) {
-            qCInfo(lcConfiguration) << "sendCommand(Set_ConfigParameter, SP_ParameterName=" << key.id()
-                                    << ", SP_Value=" << value.toInt() << ")->" << result;
-        });
-    reset.write(key(RangeSpanWrite), QStringLiteral("1"), 1);
+    // The reset logs its identifier and value as numbers, and also when
+    // there is no sensor to send to.
+    const auto log = [](const SettingsKit::ParameterKey& key, const QVariant& value, int result, const QString&) {
+        qCInfo(lcConfiguration) << "sendCommand(Set_ConfigParameter, SP_ParameterName=" << key.id()
+                                << ", SP_Value=" << value.toInt() << ")->" << result;
+    };
+    const SettingsKit::ParameterExchange reset([this]() { return d->sensor(); }, lcConfiguration(), log);
+    const int result = reset.write(key(RangeSpanWrite), QStringLiteral("1"), 1);
+    if (!reset.sensor())
+        log(key(RangeSpanWrite), 1, result, QString());
 }
 
 // --- transmission type -----------------------------------------------------------

@@ -35,6 +35,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLoggingCategory>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
@@ -333,6 +334,33 @@ TEST(KH168xPage, NothingIsWrittenBeforeAReadingAndAnEditWritesOnceAndReadsBack)
     EXPECT_EQ(Writes{}, f.written()) << "the model refuses 113";
     EXPECT_TRUE(f.ui()->radioButtonSingleValueDataReduced->isChecked()) << "the sensor's 115 is shown";
     EXPECT_FALSE(f.ui()->checkBoxTransmitTemperature->isChecked());
+}
+
+TEST(KH168xPage, AnEditLogsItsTextsAndTheResetItsNumbersAlsoWithoutASensor)
+{
+    QLoggingCategory::setFilterRules(QStringLiteral("Sorvex.Configuration.info=true"));
+    {
+        PageFixture f;
+        MessageCapture log;
+        f.edit(f.ui()->doubleSpinBoxSensorTempLow, -20.5);
+        f.page->doReset();
+        EXPECT_EQ((Strings{"Set 50020=-20.5", "Get 50020", "Set 50061=1"}), f.exchange()) << "the reset reads nothing";
+        EXPECT_EQ(log.messages().filter("sendCommand(Set_ConfigParameter").size(), 2);
+        EXPECT_TRUE(
+            log.contains(R"(sendCommand(Set_ConfigParameter, SP_ParameterName= "50020" , SP_Value= "-20.5" )-> 0)"))
+            << log.messages().join('\n').toStdString();
+        EXPECT_TRUE(log.contains("sendCommand(Set_ConfigParameter, SP_ParameterName= 50061 , SP_Value= 1 )-> 0"))
+            << log.messages().join('\n').toStdString();
+    }
+    {
+        SharedWidgetManager widgets;
+        DialogKH168x page(nullptr, &widgets, nullptr);
+        MessageCapture log;
+        page.doReset();
+        EXPECT_TRUE(log.contains("sendCommand(Set_ConfigParameter, SP_ParameterName= 50061 , SP_Value= 1 )-> -1"))
+            << log.messages().join('\n').toStdString();
+    }
+    QLoggingCategory::setFilterRules(QString());
 }
 
 TEST(KH168xPage, ValuesAreShownAndWrittenInTheirUnits)
