@@ -68,29 +68,73 @@ void WidgetHelpDisplay::install(QObject* filterOwner) const
     }
 }
 
+void WidgetHelpDisplay::setHelpLabels(const QList<QLabel*>& labels)
+{
+    m_chooser = nullptr;
+    m_labels.clear();
+    for (QLabel* label : labels) {
+        if (label)
+            m_labels.append(label);
+    }
+}
+
+QList<QLabel*> WidgetHelpDisplay::labels() const
+{
+    if (m_chooser) {
+        QLabel* label = m_chooser();
+        return label ? QList<QLabel*>{label} : QList<QLabel*>();
+    }
+    QList<QLabel*> labels;
+    for (const QPointer<QLabel>& label : m_labels) {
+        if (label)
+            labels.append(label);
+    }
+    return labels;
+}
+
 void WidgetHelpDisplay::showWidgetHelp(QWidget* widget, bool show) const
 {
     if (!widget)
         return;
-    QString text;
-    if (show) {
-        if (const WidgetHelpEntry* entry = m_list.entryOfWidget(widget))
-            text = entry->text;
+    const WidgetHelpEntry* entry = m_list.entryOfWidget(widget);
+    if (m_options.onlyWidgetsWithText && (!entry || entry->text.isEmpty()))
+        return;
+    const QString text = show && entry ? entry->text : QString();
+    for (QLabel* label : labels())
+        label->setText(text);
+    switch (m_options.toolTip) {
+    case ToolTip::SetAndClear:
+        widget->setToolTip(text);
+        break;
+    case ToolTip::SetAndKeep:
+        if (show)
+            widget->setToolTip(text);
+        break;
+    case ToolTip::SetIfEmptyAndKeep:
+        if (show && widget->toolTip().isEmpty())
+            widget->setToolTip(text);
+        break;
+    case ToolTip::Untouched:
+        break;
     }
-    if (m_label)
-        m_label->setText(text);
-    widget->setToolTip(text);
 }
 
 void WidgetHelpDisplay::filter(QObject* watched, QEvent* event) const
 {
     QWidget* widget = watched && watched->isWidgetType() ? static_cast<QWidget*>(watched) : nullptr;
+    const bool focus = m_options.events == Events::FocusAndHover;
     switch (event->type()) {
     case QEvent::FocusIn:
+        if (focus)
+            showWidgetHelp(widget, true);
+        break;
     case QEvent::HoverEnter:
         showWidgetHelp(widget, true);
         break;
     case QEvent::FocusOut:
+        if (focus)
+            showWidgetHelp(widget, false);
+        break;
     case QEvent::HoverLeave:
         showWidgetHelp(widget, false);
         break;

@@ -7,12 +7,15 @@
 #pragma once
 
 #include <QLabel>
+#include <QList>
 #include <QLoggingCategory>
 #include <QPointer>
 #include <QString>
 #include <QVector>
 
 #include <cstdint>
+#include <functional>
+#include <utility>
 
 class QElapsedTimer;
 class QEvent;
@@ -72,25 +75,58 @@ void clearWidgetHelpEntries(WidgetHelpList& list);
 void fitHelpLabelBelowForm(QLabel* helpLabel);
 
 // The help display of one page: the page's eventFilter hands every event to
-// filter() and then returns what its base filter returns.
+// filter() and then returns what its base filter returns. By default focus
+// and hover show the widget's help in the label and as its tool tip, and
+// leaving clears both; Options carry the pages' own rules.
 class WidgetHelpDisplay {
 public:
+    enum class Events { FocusAndHover, HoverOnly };
+    enum class ToolTip {
+        SetAndClear,
+        // Leaving keeps the tool tip.
+        SetAndKeep,
+        // A tool tip of the form or of a range check is not replaced.
+        SetIfEmptyAndKeep,
+        Untouched,
+    };
+    struct Options {
+        Events events = Events::FocusAndHover;
+        ToolTip toolTip = ToolTip::SetAndClear;
+        // Widgets without a help text change nothing, so the help of the
+        // group around them stays.
+        bool onlyWidgetsWithText = false;
+    };
+
     explicit WidgetHelpDisplay(const WidgetHelpList& list, QLabel* helpLabel = nullptr)
-        : m_list(list), m_label(helpLabel)
+        : WidgetHelpDisplay(list, Options(), helpLabel)
     {
     }
-    void setHelpLabel(QLabel* helpLabel) { m_label = helpLabel; }
+    WidgetHelpDisplay(const WidgetHelpList& list, const Options& options, QLabel* helpLabel = nullptr)
+        : m_list(list), m_options(options)
+    {
+        setHelpLabel(helpLabel);
+    }
+    void setHelpLabel(QLabel* helpLabel) { setHelpLabels({helpLabel}); }
+    // Every label shows the same text.
+    void setHelpLabels(const QList<QLabel*>& labels);
+    // Asked at each change, for pages whose label depends on what they show;
+    // no label shows nothing. Replaces the labels set before.
+    void setHelpLabelChooser(std::function<QLabel*()> chooser) { m_chooser = std::move(chooser); }
 
     // Installs filterOwner as event filter of every listed widget and turns
     // their hover events on; again after each rebuild of the list.
     void install(QObject* filterOwner) const;
-    // The first help-flagged text of the widget in the label and as its
-    // tool tip (empty without entry); hiding clears both.
+    // The first help-flagged text of the widget in the labels and as its
+    // tool tip (empty without entry); hiding clears them, as the options say.
     void showWidgetHelp(QWidget* widget, bool show) const;
     // Focus and hover changes show or clear the help; consumes nothing.
     void filter(QObject* watched, QEvent* event) const;
 
 private:
+    QList<QLabel*> labels() const;
+
     const WidgetHelpList& m_list;
-    QPointer<QLabel> m_label;
+    Options m_options;
+    QList<QPointer<QLabel>> m_labels;
+    std::function<QLabel*()> m_chooser;
 };

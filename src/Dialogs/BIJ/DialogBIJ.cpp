@@ -8,6 +8,7 @@
 #include "General/DriverCall.h"
 #include "General/ManagedSensorInstance.h"
 #include "General/SensorViaQJ4618.h"
+#include "General/SettingsKit/ParameterBindings.h"
 #include "General/SharedWidgetManager.h"
 #include "General/StatusBar.h"
 
@@ -21,21 +22,100 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QMap>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QRegularExpression>
 #include <QSettings>
 #include <QSignalBlocker>
 #include <QSpinBox>
 
+#include <functional>
+#include <iterator>
+
 namespace {
+
+using SettingsKit::ParameterCodec;
+using SettingsKit::ParameterKey;
+using SettingsKit::ParameterRow;
+
+// The pyrometer's configuration parameters.
+namespace BIJParameter {
+enum : int {
+    BlockSelection = 754,
+    Emissivity = 50000,
+    Transmittance = 50001,
+    AmbientTemperatureSource = 50002,
+    AmbientTemperature = 50003,
+    TrueTemperature = 50004,
+    AveragingMode = 50005,
+    AveragingTime = 50006,
+    SmartAveragingHysteresis = 50007,
+    HoldMode = 50008,
+    HoldMinTime = 50009,
+    HoldMaxTime = 50010,
+    HoldThreshold = 50011,
+    HoldHysteresis = 50012,
+    OutputMode = 50013,
+    OutputMinVoltage = 50014,
+    OutputMaxVoltage = 50015,
+    TemperatureForMinOutput = 50016,
+    TemperatureForMaxOutput = 50017,
+    OutputMinCurrent = 50018,
+    OutputMaxCurrent = 50019,
+    TweakOffset = 50020,
+    TweakGain = 50021,
+    AlarmSource1 = 50022,
+    AlarmSwitchingMode1 = 50023,
+    // The switching temperatures of TProc, TAvg, TAct, TBox and THead.
+    SwitchingTemperature1 = 50024,
+    AlarmHysteresis1 = 50029,
+    AlarmSource2 = 50030,
+    AlarmSwitchingMode2 = 50031,
+    SwitchingTemperature2 = 50032,
+    AlarmHysteresis2 = 50037,
+    LoopMaintenanceStatus = 50038,
+    SimulatedTemperatureType = 50039,
+    SimulatedTemperatureDigital = 50040,
+    SimulatedVoltage = 50041,
+    SimulatedPercentage = 50042,
+    SimulatedTemperatureAnalog = 50043,
+    // The type at positions 1 to 5 of the signal selection.
+    SignalIndex1 = 50046,
+    // The number of values of blocks 80 to 84.
+    NumberOfValues80 = 50051,
+    TemperatureUnit = 50056,
+    FirmwareReset = 50061,
+    AimingLaser = 50062,
+    PanelLock = 50063,
+    FailsafeMode = 50064,
+    FailsafeSurveillance = 50065,
+    FailsafeVoltageTooLow = 50066,
+    FailsafeVoltageTooHigh = 50067,
+    FailsafeCurrentTooLow = 50068,
+    FailsafeCurrentTooHigh = 50069,
+    FailsafeMinTProc = 50070,
+    FailsafeMaxTProc = 50071,
+    FailsafeMinTAct = 50072,
+    FailsafeMaxTAct = 50073,
+    FailsafeMinTHead = 50074,
+    FailsafeMaxTHead = 50075,
+    FailsafeMinTBox = 50076,
+    FailsafeMaxTBox = 50077,
+    DisplayFirstRow = 50078,
+    DisplaySecondRow = 50079,
+    AutomaticSwitchOff = 50080,
+    SearchMode = 50081,
+    SearchHysteresis = 50082,
+    SearchResetTime = 50083,
+    StatusLed = 50084,
+    SimulatedCurrent = 50085,
+};
+}  // namespace BIJParameter
 
 const QString kLoopMaintenanceKey = QStringLiteral("LoopMaintenance");
 const QString kDataTimeIntervalPrefix = QStringLiteral("spinBoxDataTimeIntervalBlock");
-constexpr int kBlockSelection = 754;
-constexpr int kFirstCountParameter = 50051;
 constexpr int kBlockValueOffset = 112;
-constexpr int kResetParameter = 50061;
+constexpr int kBlocks = 5;
 
 // The sensor's hold-mode values put minimum search before maximum search;
 // the combo box lists them the other way round. The map is its own inverse.
@@ -43,6 +123,11 @@ int holdModeMapped(int value)
 {
     static const int map[] = {0, 2, 1, 4, 3};
     return value >= 0 && value <= 4 ? map[value] : value;
+}
+
+int unmapped(int value)
+{
+    return value;
 }
 
 QString numberText(double value)
@@ -71,23 +156,96 @@ bool parseOptionalInt(const QString& text, int& out)
 // The parameters the sensor changes with a written one, in reading order.
 QList<int> dependentsOf(int id, int controllerType)
 {
+    using namespace BIJParameter;
     QMap<int, QList<int>> map{
-        {50004, {50000}},
-        {50013, {50041}},
-        {50022, {50023}},
-        {50030, {50031}},
-        {50038, {50040, 50041, 50042, 50043}},
-        {50041, {50043, 50042}},
-        {50042, {50043, 50041}},
-        {50043, {50042, 50041}},
+        {TrueTemperature, {Emissivity}},
+        {OutputMode, {SimulatedVoltage}},
+        {AlarmSource1, {AlarmSwitchingMode1}},
+        {AlarmSource2, {AlarmSwitchingMode2}},
+        {LoopMaintenanceStatus,
+         {SimulatedTemperatureDigital, SimulatedVoltage, SimulatedPercentage, SimulatedTemperatureAnalog}},
+        {SimulatedVoltage, {SimulatedTemperatureAnalog, SimulatedPercentage}},
+        {SimulatedPercentage, {SimulatedTemperatureAnalog, SimulatedVoltage}},
+        {SimulatedTemperatureAnalog, {SimulatedPercentage, SimulatedVoltage}},
     };
     if (controllerType != 0) {
         // Only these controllers have the current output.
-        for (int written : {50013, 50038, 50042, 50043})
-            map[written].append(50085);
-        map.insert(50085, {50043, 50042});
+        for (int written : {OutputMode, LoopMaintenanceStatus, SimulatedPercentage, SimulatedTemperatureAnalog})
+            map[written].append(SimulatedCurrent);
+        map.insert(SimulatedCurrent, {SimulatedTemperatureAnalog, SimulatedPercentage});
     }
     return map.value(id);
+}
+
+// A parameter that travels as an integer: the codec of a control whose
+// value the page composes itself.
+ParameterCodec integerCodec(std::function<QString()> valueOf, std::function<void(int)> show)
+{
+    return {[valueOf](const QWidget*) { return valueOf(); },
+            [show](QWidget*, const QString& text) {
+                bool ok = false;
+                const int value = text.toInt(&ok);
+                if (ok)
+                    show(value);
+                return ok;
+            }};
+}
+
+// A double spin box: six significant digits, the range in the tooltip.
+ParameterCodec decimalCodec()
+{
+    return {[](const QWidget* widget) {
+                const auto* box = qobject_cast<const QDoubleSpinBox*>(widget);
+                return box ? numberText(box->value()) : QString();
+            },
+            [](QWidget* widget, const QString& text) {
+                auto* box = qobject_cast<QDoubleSpinBox*>(widget);
+                bool ok = false;
+                const double value = text.toDouble(&ok);
+                if (!box || !ok)
+                    return false;
+                box->setValue(value);
+                box->setToolTip(
+                    DialogBIJ::tr("Value range: [%1..%2]").arg(numberText(box->minimum()), numberText(box->maximum())));
+                return true;
+            }};
+}
+
+// An integer spin box, the range in the tooltip.
+ParameterCodec countCodec()
+{
+    return {[](const QWidget* widget) {
+                const auto* box = qobject_cast<const QSpinBox*>(widget);
+                return box ? QString::number(box->value()) : QString();
+            },
+            [](QWidget* widget, const QString& text) {
+                auto* box = qobject_cast<QSpinBox*>(widget);
+                bool ok = false;
+                const int value = text.toInt(&ok);
+                if (!box || !ok)
+                    return false;
+                box->setValue(value);
+                box->setToolTip(DialogBIJ::tr("Value range: [%1..%2]").arg(box->minimum()).arg(box->maximum()));
+                return true;
+            }};
+}
+
+// A combo box's index; the sensor may order its values otherwise.
+ParameterCodec indexCodec(int (*mapped)(int))
+{
+    return {[mapped](const QWidget* widget) {
+                const auto* combo = qobject_cast<const QComboBox*>(widget);
+                return combo ? QString::number(mapped(combo->currentIndex())) : QString();
+            },
+            [mapped](QWidget* widget, const QString& text) {
+                auto* combo = qobject_cast<QComboBox*>(widget);
+                bool ok = false;
+                const int value = text.toInt(&ok);
+                if (!combo || !ok)
+                    return false;
+                combo->setCurrentIndex(mapped(value));
+                return true;
+            }};
 }
 
 const char* const kHelpContext = "DialogBIJ";
@@ -175,62 +333,45 @@ const char* const kHelpT15 = QT_TRANSLATE_NOOP(
 
 }  // namespace
 
-DialogBIJ::DialogBIJ(ManagedSensorInstance* sensor, SharedWidgetManager* manager, SensorViaQJ4618* reader,
-                     QWidget* parent)
-    : SorvexPluginWidget(manager, parent), m_sensor(sensor), m_qj4618(reader)
-{
-    qRegisterMetaType<DialogBIJMenuControl::MENU_CLICKED>("DialogBIJMenuControl::MENU_CLICKED");
-    ui = new Ui_DialogBIJ;
-    ui->setupUi(this);
-    m_expertWidgets = {ui->groupBoxDeviceSettingsExpert, ui->groupBoxInfraredExpert,    ui->groupBoxTargetValueSearch,
-                       ui->groupBoxSignalSelection,      ui->groupBoxContinuousSending, ui->groupBoxAnalogOutputExpert,
-                       ui->groupBoxLoopMaintenance,      ui->groupBoxCalibration,       ui->groupBoxAlarm1Expert,
-                       ui->groupBoxAlarm2Expert,         ui->groupBoxFailsafe};
-    m_countBoxes = {ui->spinBoxNumberValuesBlock80, ui->spinBoxNumberValuesBlock81, ui->spinBoxNumberValuesBlock82,
-                    ui->spinBoxNumberValuesBlock83, ui->spinBoxNumberValuesBlock84};
-    m_intervalBoxes = {ui->spinBoxDataTimeIntervalBlock80, ui->spinBoxDataTimeIntervalBlock81,
-                       ui->spinBoxDataTimeIntervalBlock82, ui->spinBoxDataTimeIntervalBlock83,
-                       ui->spinBoxDataTimeIntervalBlock84};
+struct DialogBIJ::Private {
+    Private(ManagedSensorInstance* sensor, SensorViaQJ4618* reader)
+        : m_sensor(sensor),
+          m_qj4618(reader),
+          bindings(SettingsKit::ParameterExchange([this]() { return sensorInstance(); })),
+          // The reset logs its own line.
+          reset([this]() { return sensorInstance(); }, lcConfiguration(), SettingsKit::ParameterExchange::noLog())
+    {
+    }
 
-    QPalette background = palette();
-    background.setColor(QPalette::Window, QColor(255, 255, 255, 255));
-    setAutoFillBackground(true);
-    setPalette(background);
+    NivoraQt::SensorInstance* sensorInstance() const;
+    // 0 "QZ", 1 "JW", 2 "YV", from the controller's name.
+    void determineControllerType();
+    QString settingsGroup() const;
+    void enableDataTimeIntervals();
+    static void fitControlsToTheirTexts(Ui_DialogBIJ* ui);
+    // The 31 boxes that show a temperature or a temperature difference.
+    static QList<QDoubleSpinBox*> temperatureSpinBoxes(Ui_DialogBIJ* ui);
 
-    determineControllerType();
-    connectParameterControls();
-    adaptToControllerType();
-    fitControlsToTheirTexts();
-    connect(ui->groupBoxLoopMaintenance, &QGroupBox::clicked, this, &DialogBIJ::onLoopMaintenanceExpertGroupEnabled);
-    if (m_qj4618)
-        connect(m_qj4618.data(), &SensorViaQJ4618::allUpdated, this, &DialogBIJ::UpdateDialogValues);
-    if (manager)
-        manager->findWidget<ConnectedSensorInfo>(this, QString(), nullptr);
-    createMenuSidebar();
-    ui->groupBoxContinuousSending->hide();
-    setupWidgetHelp();
-    restoreViewState();
-}
+    ManagedSensorInstance* m_sensor = nullptr;
+    QPointer<SensorViaQJ4618> m_qj4618;
+    int m_controllerType = 2;
+    bool m_valuesLoaded = false;
+    double m_measuringRate = 0.0;
+    QList<QGroupBox*> m_expertWidgets;
+    QList<QSpinBox*> m_countBoxes;
+    QList<QSpinBox*> m_intervalBoxes;
+    // The count of each block as last shown from the sensor (-1: none).
+    QList<int> m_shownCounts{-1, -1, -1, -1, -1};
+    SettingsKit::ParameterBindings bindings;
+    SettingsKit::ParameterExchange reset;
+};
 
-DialogBIJ::~DialogBIJ()
-{
-    saveViewState();
-    delete ui;
-    ui = nullptr;
-    clearWidgetHelpEntries(m_helpEntries);
-}
-
-NivoraQt::SensorInstance* DialogBIJ::sensorInstance() const
+NivoraQt::SensorInstance* DialogBIJ::Private::sensorInstance() const
 {
     return m_sensor ? m_sensor->sensorInstance() : nullptr;
 }
 
-QString DialogBIJ::title()
-{
-    return tr("Settings");
-}
-
-void DialogBIJ::determineControllerType()
+void DialogBIJ::Private::determineControllerType()
 {
     NivoraQt::SensorInstance* sensor = sensorInstance();
     const QString name =
@@ -249,32 +390,168 @@ void DialogBIJ::determineControllerType()
     }
 }
 
+QString DialogBIJ::Private::settingsGroup() const
+{
+    NivoraQt::SensorInstance* sensor = sensorInstance();
+    return QStringLiteral("SensorType_%1_%2").arg(sensor ? sensor->sensorType() : 0).arg(m_controllerType);
+}
+
+void DialogBIJ::Private::enableDataTimeIntervals()
+{
+    // Without a rate there is nothing to convert between.
+    for (QSpinBox* box : m_intervalBoxes)
+        box->setEnabled(m_measuringRate > 0.0);
+}
+
+void DialogBIJ::Private::fitControlsToTheirTexts(Ui_DialogBIJ* ui)
+{
+    // The form gives the combo boxes their texts after their size was first
+    // taken, and another language brings other lengths: they follow their
+    // items, and the narrow type columns widen to their longest type.
+    for (QComboBox* combo : ui->stackedWidget->findChildren<QComboBox*>())
+        combo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    for (QComboBox* combo :
+         {ui->comboBoxIndex1, ui->comboBoxIndex2, ui->comboBoxIndex3, ui->comboBoxIndex4, ui->comboBoxIndex5})
+        combo->setMaximumWidth(qMax(combo->maximumWidth(), combo->sizeHint().width()));
+    // Two alarms side by side within their width limit leave these long
+    // captions less room than one line needs.
+    const bool twoAlarms = !ui->groupBoxAlarm2->isHidden();
+    for (QLabel* label : ui->groupBoxAlarm->findChildren<QLabel*>()) {
+        if (label->objectName().startsWith(QLatin1String("labelSwitchingTemperature")))
+            label->setWordWrap(twoAlarms);
+    }
+}
+
+QList<QDoubleSpinBox*> DialogBIJ::Private::temperatureSpinBoxes(Ui_DialogBIJ* ui)
+{
+    return {ui->doubleSpinBoxAmbientTemperature,
+            ui->doubleSpinBoxTrueTemperature,
+            ui->doubleSpinBoxHoldThreshold,
+            ui->doubleSpinBoxHoldHysteresis,
+            ui->doubleSpinBoxSmartAveragingHysteresis,
+            ui->doubleSpinBoxSearchHysteresis,
+            ui->doubleSpinBoxTemperatureValueDigital,
+            ui->doubleSpinBoxTemperatureValueAnalog,
+            ui->doubleSpinBoxTempForMinOutput,
+            ui->doubleSpinBoxTempForMaxOutput,
+            ui->doubleSpinBoxTweakOffset,
+            ui->doubleSpinBoxSwitchingTemperatureTProc1,
+            ui->doubleSpinBoxSwitchingTemperatureTAvg1,
+            ui->doubleSpinBoxSwitchingTemperatureTAct1,
+            ui->doubleSpinBoxSwitchingTemperatureTBox1,
+            ui->doubleSpinBoxSwitchingTemperatureTHead1,
+            ui->doubleSpinBoxAlarmHysteresis1,
+            ui->doubleSpinBoxSwitchingTemperatureTProc2,
+            ui->doubleSpinBoxSwitchingTemperatureTAvg2,
+            ui->doubleSpinBoxSwitchingTemperatureTAct2,
+            ui->doubleSpinBoxSwitchingTemperatureTBox2,
+            ui->doubleSpinBoxSwitchingTemperatureTHead2,
+            ui->doubleSpinBoxAlarmHysteresis2,
+            ui->doubleSpinBoxMinTProc,
+            ui->doubleSpinBoxMaxTProc,
+            ui->doubleSpinBoxMinTAct,
+            ui->doubleSpinBoxMaxTAct,
+            ui->doubleSpinBoxMinTHead,
+            ui->doubleSpinBoxMaxTHead,
+            ui->doubleSpinBoxMinTBox,
+            ui->doubleSpinBoxMaxTBox};
+}
+
+DialogBIJ::DialogBIJ(ManagedSensorInstance* sensor, SharedWidgetManager* manager, SensorViaQJ4618* reader,
+                     QWidget* parent)
+    : SorvexPluginWidget(manager, parent), d(std::make_unique<Private>(sensor, reader))
+{
+    qRegisterMetaType<DialogBIJMenuControl::MENU_CLICKED>("DialogBIJMenuControl::MENU_CLICKED");
+    ui = new Ui_DialogBIJ;
+    ui->setupUi(this);
+    d->m_expertWidgets = {
+        ui->groupBoxDeviceSettingsExpert, ui->groupBoxInfraredExpert,    ui->groupBoxTargetValueSearch,
+        ui->groupBoxSignalSelection,      ui->groupBoxContinuousSending, ui->groupBoxAnalogOutputExpert,
+        ui->groupBoxLoopMaintenance,      ui->groupBoxCalibration,       ui->groupBoxAlarm1Expert,
+        ui->groupBoxAlarm2Expert,         ui->groupBoxFailsafe};
+    d->m_countBoxes = {ui->spinBoxNumberValuesBlock80, ui->spinBoxNumberValuesBlock81, ui->spinBoxNumberValuesBlock82,
+                       ui->spinBoxNumberValuesBlock83, ui->spinBoxNumberValuesBlock84};
+    d->m_intervalBoxes = {ui->spinBoxDataTimeIntervalBlock80, ui->spinBoxDataTimeIntervalBlock81,
+                          ui->spinBoxDataTimeIntervalBlock82, ui->spinBoxDataTimeIntervalBlock83,
+                          ui->spinBoxDataTimeIntervalBlock84};
+
+    QPalette background = palette();
+    background.setColor(QPalette::Window, QColor(255, 255, 255, 255));
+    setAutoFillBackground(true);
+    setPalette(background);
+
+    d->determineControllerType();
+    buildParameterRows();
+    connectParameterControls();
+    adaptToControllerType();
+    Private::fitControlsToTheirTexts(ui);
+    connect(ui->groupBoxLoopMaintenance, &QGroupBox::clicked, this, &DialogBIJ::onLoopMaintenanceExpertGroupEnabled);
+    if (d->m_qj4618)
+        connect(d->m_qj4618.data(), &SensorViaQJ4618::allUpdated, this, &DialogBIJ::UpdateDialogValues);
+    if (manager)
+        manager->findWidget<ConnectedSensorInfo>(this, QString(), nullptr);
+    createMenuSidebar();
+    ui->groupBoxContinuousSending->hide();
+    setupWidgetHelp();
+    restoreViewState();
+}
+
+DialogBIJ::~DialogBIJ()
+{
+    saveViewState();
+    delete ui;
+    ui = nullptr;
+    clearWidgetHelpEntries(m_helpEntries);
+}
+
+int DialogBIJ::controllerType() const
+{
+    return d->m_controllerType;
+}
+
+double DialogBIJ::measuringRate() const
+{
+    return d->m_measuringRate;
+}
+
+bool DialogBIJ::valuesLoaded() const
+{
+    return d->m_valuesLoaded;
+}
+
+QString DialogBIJ::title()
+{
+    return tr("Settings");
+}
+
 void DialogBIJ::connectParameterControls()
 {
-    static const QRegularExpression controls(
-        QStringLiteral("comboBox[^\\s]+|[s|S]pinBox[^\\s]+|checkBox[^\\s]+|radioButton[^\\s]+"));
-    const auto children = ui->stackedWidget->findChildren<QWidget*>();
-    for (QWidget* child : children) {
-        if (!controls.match(child->objectName()).hasMatch())
-            continue;
-        if (auto* combo = qobject_cast<QComboBox*>(child)) {
+    QList<QWidget*> controls;
+    for (const ParameterRow& row : d->bindings.rows())
+        controls.append(row.widget.data());
+    for (QSpinBox* box : qAsConst(d->m_intervalBoxes))
+        controls.append(box);
+    for (QWidget* control : qAsConst(controls)) {
+        if (auto* combo = qobject_cast<QComboBox*>(control)) {
             connect(combo, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
                     QOverload<>::of(&DialogBIJ::OnLeaveWidget));
-        } else if (auto* box = qobject_cast<QSpinBox*>(child)) {
+        } else if (auto* box = qobject_cast<QSpinBox*>(control)) {
             // A typed number is one edit: sent when editing finishes, not
             // digit by digit, and the read-back cannot overwrite the digits.
             box->setKeyboardTracking(false);
             connect(box, QOverload<int>::of(&QSpinBox::valueChanged), this, QOverload<>::of(&DialogBIJ::OnLeaveWidget));
-            if (box->objectName().contains(QLatin1String("spinBoxDataTimeInterval"))) {
+            if (d->m_intervalBoxes.contains(box))
                 connect(box, &QSpinBox::editingFinished, this, [this, box]() { setNumberOfValues(box, true); });
-            }
-        } else if (auto* box = qobject_cast<QDoubleSpinBox*>(child)) {
+        } else if (auto* box = qobject_cast<QDoubleSpinBox*>(control)) {
             box->setKeyboardTracking(false);
-            connect(box, QOverload<double>::of(&QDoubleSpinBox::valueChanged), this,
-                    QOverload<>::of(&DialogBIJ::OnLeaveWidget));
-        } else if (auto* check = qobject_cast<QCheckBox*>(child)) {
+            // Only the Calculate button sends the process temperature.
+            if (box != ui->doubleSpinBoxTrueTemperature) {
+                connect(box, QOverload<double>::of(&QDoubleSpinBox::valueChanged), this,
+                        QOverload<>::of(&DialogBIJ::OnLeaveWidget));
+            }
+        } else if (auto* check = qobject_cast<QCheckBox*>(control)) {
             connect(check, &QCheckBox::stateChanged, this, QOverload<>::of(&DialogBIJ::OnLeaveWidget));
-        } else if (auto* radio = qobject_cast<QRadioButton*>(child)) {
+        } else if (auto* radio = qobject_cast<QRadioButton*>(control)) {
             // Released only: a button the page checks itself writes nothing.
             connect(radio, &QRadioButton::released, this, QOverload<>::of(&DialogBIJ::OnLeaveWidget));
         }
@@ -299,7 +576,7 @@ void DialogBIJ::connectParameterControls()
 
 void DialogBIJ::adaptToControllerType()
 {
-    if (m_controllerType == 0) {
+    if (d->m_controllerType == 0) {
         ui->comboBoxOutputMode->removeItem(2);
         for (QWidget* w : std::initializer_list<QWidget*>{
                  ui->labelCurrentOutputValueTooLow, ui->doubleSpinBoxCurrentOutputValueTooLow,
@@ -308,36 +585,17 @@ void DialogBIJ::adaptToControllerType()
             w->hide();
         }
     }
-    if (m_controllerType == 0 || m_controllerType == 1) {
+    if (d->m_controllerType == 0 || d->m_controllerType == 1) {
         ui->alarmLayout->setStretch(0, 1);
         ui->alarmLayout->setStretch(2, 1);
         ui->groupBoxAlarm2->hide();
         ui->groupBoxDeviceSettingsExpert->hide();
         ui->groupBoxLCDDisplay->hide();
     }
-    if (m_controllerType == 1)
+    if (d->m_controllerType == 1)
         ui->groupBoxTargetValueSearch->hide();
-    if (m_controllerType == 1 || m_controllerType == 2)
+    if (d->m_controllerType == 1 || d->m_controllerType == 2)
         ui->groupBoxStatusLED->hide();
-}
-
-void DialogBIJ::fitControlsToTheirTexts()
-{
-    // The form gives the combo boxes their texts after their size was first
-    // taken, and another language brings other lengths: they follow their
-    // items, and the narrow type columns widen to their longest type.
-    for (QComboBox* combo : ui->stackedWidget->findChildren<QComboBox*>())
-        combo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-    for (QComboBox* combo :
-         {ui->comboBoxIndex1, ui->comboBoxIndex2, ui->comboBoxIndex3, ui->comboBoxIndex4, ui->comboBoxIndex5})
-        combo->setMaximumWidth(qMax(combo->maximumWidth(), combo->sizeHint().width()));
-    // Two alarms side by side within their width limit leave these long
-    // captions less room than one line needs.
-    const bool twoAlarms = !ui->groupBoxAlarm2->isHidden();
-    for (QLabel* label : ui->groupBoxAlarm->findChildren<QLabel*>()) {
-        if (label->objectName().startsWith(QLatin1String("labelSwitchingTemperature")))
-            label->setWordWrap(twoAlarms);
-    }
 }
 
 void DialogBIJ::createMenuSidebar()
@@ -351,146 +609,213 @@ void DialogBIJ::createMenuSidebar()
     manager->adoptWidget(this, menu);
 }
 
+void DialogBIJ::buildParameterRows()
+{
+    using namespace BIJParameter;
+    SettingsKit::ParameterBindings& rows = d->bindings;
+    rows.clear();
+    const auto add = [this, &rows](QWidget* widget, int id, ParameterCodec codec) {
+        const ParameterKey key = ParameterKey::byId(id);
+        // The first control of a parameter shows it; the others only write
+        // (and have it read back).
+        const bool shows = !rows.rowOfKey(key);
+        if (!shows)
+            codec.show = nullptr;
+        QVector<ParameterKey> dependents;
+        for (int dependent : dependentsOf(id, d->m_controllerType))
+            dependents.append(ParameterKey::byId(dependent));
+        ParameterRow row{widget, key, codec, SettingsKit::Direction::ReadWrite, dependents};
+        // An integer spin box is shown with its signals on: a count the
+        // sensor changed is sent back once, and its read-back finds it so.
+        row.echoes = shows && qobject_cast<QSpinBox*>(widget);
+        rows.add(row);
+    };
+    const ParameterCodec decimal = decimalCodec();
+    const ParameterCodec integer = countCodec();
+    const ParameterCodec item = indexCodec(&unmapped);
+    const ParameterCodec flag = SettingsKit::Codecs::checked();
+    // The parameters spread over several controls.
+    const auto alarmMode = [this](int id) {
+        return integerCodec([this, id]() { return alarmSwitchingModeValue(id); },
+                            [this, id](int value) { setAlarmSwitchingMode(id, value); });
+    };
+    const ParameterCodec surveillance = integerCodec([this]() { return failsafeSurveillanceValue(); },
+                                                     [this](int value) { setFailsafeSurveillance(value); });
+    const ParameterCodec switchOff = integerCodec([this]() { return automaticSwitchOffValue(); },
+                                                  [this](int value) {
+                                                      setAutomaticSwitchOff(value);
+                                                      ui->checkBoxAutomaticSwitchOff->setChecked(value != 0);
+                                                  });
+    ParameterCodec block = integerCodec(nullptr, [this](int value) { showSelectedBlock(value - kBlockValueOffset); });
+    block.valueOf = [this](const QWidget* button) { return blockSelectionValue(const_cast<QWidget*>(button)); };
+
+    add(ui->comboBoxUnit, TemperatureUnit, item);
+    add(ui->checkBoxAimingLaserStatus, AimingLaser, flag);
+    add(ui->comboBoxPanelLock, PanelLock, item);
+    add(ui->checkBoxStatusLED, StatusLed, flag);
+    add(ui->comboBoxFirstRow, DisplayFirstRow, item);
+    add(ui->comboBoxSecondRow, DisplaySecondRow, item);
+    add(ui->checkBoxAutomaticSwitchOff, AutomaticSwitchOff, switchOff);
+    add(ui->spinBoxAutomaticSwitchOff, AutomaticSwitchOff, switchOff);
+    add(ui->doubleSpinBoxEmissivity, Emissivity, decimal);
+    add(ui->doubleSpinBoxTransmittance, Transmittance, decimal);
+    add(ui->comboBoxAmbientTemperatureSource, AmbientTemperatureSource, item);
+    add(ui->doubleSpinBoxAmbientTemperature, AmbientTemperature, decimal);
+    add(ui->doubleSpinBoxTrueTemperature, TrueTemperature, decimal);
+
+    add(ui->comboBoxHoldMode, HoldMode, indexCodec(&holdModeMapped));
+    add(ui->doubleSpinBoxMinTime, HoldMinTime, decimal);
+    add(ui->doubleSpinBoxMaxTime, HoldMaxTime, decimal);
+    add(ui->doubleSpinBoxHoldThreshold, HoldThreshold, decimal);
+    add(ui->doubleSpinBoxHoldHysteresis, HoldHysteresis, decimal);
+    add(ui->comboBoxAveragingMode, AveragingMode, item);
+    add(ui->doubleSpinBoxAveragingTime, AveragingTime, decimal);
+    add(ui->doubleSpinBoxSmartAveragingHysteresis, SmartAveragingHysteresis, decimal);
+    add(ui->comboBoxSearchMode, SearchMode, item);
+    add(ui->doubleSpinBoxSearchHysteresis, SearchHysteresis, decimal);
+    add(ui->doubleSpinBoxResetTime, SearchResetTime, decimal);
+    const QList<QRadioButton*> selection{ui->radioButtonSelBlock80, ui->radioButtonSelBlock81,
+                                         ui->radioButtonSelBlock82, ui->radioButtonSelBlock83,
+                                         ui->radioButtonSelBlock84};
+    const QList<QComboBox*> types{ui->comboBoxIndex1, ui->comboBoxIndex2, ui->comboBoxIndex3, ui->comboBoxIndex4,
+                                  ui->comboBoxIndex5};
+    for (QRadioButton* button : selection)
+        add(button, BlockSelection, block);
+    for (int i = 0; i < kBlocks; ++i)
+        add(types.at(i), SignalIndex1 + i, item);
+    const QList<QRadioButton*> sending{ui->radioButtonContSendBlock80, ui->radioButtonContSendBlock81,
+                                       ui->radioButtonContSendBlock82, ui->radioButtonContSendBlock83,
+                                       ui->radioButtonContSendBlock84};
+    for (QRadioButton* button : sending)
+        add(button, BlockSelection, block);
+    for (int i = 0; i < kBlocks; ++i)
+        add(d->m_countBoxes.at(i), NumberOfValues80 + i, integer);
+
+    add(ui->comboBoxOutputMode, OutputMode, item);
+    add(ui->doubleSpinBoxOutputMinValueCurrent, OutputMinCurrent, decimal);
+    add(ui->doubleSpinBoxOutputMaxValueCurrent, OutputMaxCurrent, decimal);
+    add(ui->doubleSpinBoxOutputMinValueVoltage, OutputMinVoltage, decimal);
+    add(ui->doubleSpinBoxOutputMaxValueVoltage, OutputMaxVoltage, decimal);
+    add(ui->doubleSpinBoxTempForMinOutput, TemperatureForMinOutput, decimal);
+    add(ui->doubleSpinBoxTempForMaxOutput, TemperatureForMaxOutput, decimal);
+    add(ui->doubleSpinBoxTweakOffset, TweakOffset, decimal);
+    add(ui->doubleSpinBoxTweakGain, TweakGain, decimal);
+    add(ui->comboBoxLoopMaintenanceStatus, LoopMaintenanceStatus, item);
+    add(ui->comboBoxTemperatureSelection, SimulatedTemperatureType, item);
+    add(ui->doubleSpinBoxTemperatureValueDigital, SimulatedTemperatureDigital, decimal);
+    add(ui->doubleSpinBoxTemperatureValueAnalog, SimulatedTemperatureAnalog, decimal);
+    add(ui->doubleSpinBoxVoltageValueAnalog, SimulatedVoltage, decimal);
+    add(ui->doubleSpinBoxCurrentValueAnalog, SimulatedCurrent, decimal);
+    add(ui->doubleSpinBoxPercentageValueAnalog, SimulatedPercentage, decimal);
+
+    const QList<QDoubleSpinBox*> switching1{
+        ui->doubleSpinBoxSwitchingTemperatureTProc1, ui->doubleSpinBoxSwitchingTemperatureTAvg1,
+        ui->doubleSpinBoxSwitchingTemperatureTAct1, ui->doubleSpinBoxSwitchingTemperatureTBox1,
+        ui->doubleSpinBoxSwitchingTemperatureTHead1};
+    const QList<QDoubleSpinBox*> switching2{
+        ui->doubleSpinBoxSwitchingTemperatureTProc2, ui->doubleSpinBoxSwitchingTemperatureTAvg2,
+        ui->doubleSpinBoxSwitchingTemperatureTAct2, ui->doubleSpinBoxSwitchingTemperatureTBox2,
+        ui->doubleSpinBoxSwitchingTemperatureTHead2};
+    add(ui->comboBoxAlarmSource1, AlarmSource1, item);
+    add(ui->checkBoxAlarmSwitchingMode1, AlarmSwitchingMode1, alarmMode(AlarmSwitchingMode1));
+    add(ui->radioButtonNormalOpen1, AlarmSwitchingMode1, alarmMode(AlarmSwitchingMode1));
+    add(ui->radioButtonNormalClosed1, AlarmSwitchingMode1, alarmMode(AlarmSwitchingMode1));
+    for (int i = 0; i < switching1.size(); ++i)
+        add(switching1.at(i), SwitchingTemperature1 + i, decimal);
+    add(ui->doubleSpinBoxAlarmHysteresis1, AlarmHysteresis1, decimal);
+    add(ui->comboBoxAlarmSource2, AlarmSource2, item);
+    add(ui->checkBoxAlarmSwitchingMode2, AlarmSwitchingMode2, alarmMode(AlarmSwitchingMode2));
+    add(ui->radioButtonNormalOpen2, AlarmSwitchingMode2, alarmMode(AlarmSwitchingMode2));
+    add(ui->radioButtonNormalClosed2, AlarmSwitchingMode2, alarmMode(AlarmSwitchingMode2));
+    for (int i = 0; i < switching2.size(); ++i)
+        add(switching2.at(i), SwitchingTemperature2 + i, decimal);
+    add(ui->doubleSpinBoxAlarmHysteresis2, AlarmHysteresis2, decimal);
+
+    add(ui->comboBoxFailsafeMode, FailsafeMode, item);
+    for (QCheckBox* check : {ui->checkBoxTProc, ui->checkBoxTAct, ui->checkBoxTHead, ui->checkBoxTBox})
+        add(check, FailsafeSurveillance, surveillance);
+    add(ui->doubleSpinBoxVoltageOutputValueTooLow, FailsafeVoltageTooLow, decimal);
+    add(ui->doubleSpinBoxVoltageOutputValueTooHigh, FailsafeVoltageTooHigh, decimal);
+    add(ui->doubleSpinBoxCurrentOutputValueTooLow, FailsafeCurrentTooLow, decimal);
+    add(ui->doubleSpinBoxCurrentOutputValueTooHigh, FailsafeCurrentTooHigh, decimal);
+    add(ui->doubleSpinBoxMinTProc, FailsafeMinTProc, decimal);
+    add(ui->doubleSpinBoxMaxTProc, FailsafeMaxTProc, decimal);
+    add(ui->doubleSpinBoxMinTAct, FailsafeMinTAct, decimal);
+    add(ui->doubleSpinBoxMaxTAct, FailsafeMaxTAct, decimal);
+    add(ui->doubleSpinBoxMinTHead, FailsafeMinTHead, decimal);
+    add(ui->doubleSpinBoxMaxTHead, FailsafeMaxTHead, decimal);
+    add(ui->doubleSpinBoxMinTBox, FailsafeMinTBox, decimal);
+    add(ui->doubleSpinBoxMaxTBox, FailsafeMaxTBox, decimal);
+
+    rows.onShown = [this](const ParameterKey& key, const QString& value) {
+        bool ok = false;
+        const int number = value.toInt(&ok);
+        if (ok)
+            applyShownValueRule(key.id(), number);
+    };
+    rows.afterWrite = [this](const ParameterKey& key, int) {
+        if (key.id() != TemperatureUnit)
+            return false;
+        // A new unit changes every temperature: the whole page is read again.
+        runAutomaticSetup();
+        return true;
+    };
+}
+
 void DialogBIJ::setupWidgetHelp()
 {
     clearWidgetHelpEntries(m_helpEntries);
-    struct Binding {
-        QWidget* widget;
-        int id;
+    // Each group's help text comes before the binding of the control named.
+    struct HelpText {
+        QGroupBox* group;
+        const char* text;
+        QWidget* before;
     };
-    const auto help = [this](QWidget* group, const char* text) {
-        addWidgetHelp(m_helpEntries, group, QCoreApplication::translate(kHelpContext, text));
+    const HelpText texts[] = {
+        {ui->groupBoxInfrared, kHelpT1, ui->comboBoxUnit},
+        {ui->groupBoxTemperatureUnit, kHelpT2, ui->comboBoxUnit},
+        {ui->groupBoxLCDDisplay, kHelpT3, ui->comboBoxUnit},
+        {ui->groupBoxDeviceSettingsExpert, kHelpT4, ui->comboBoxUnit},
+        {ui->groupBoxMinMaxHold, kHelpT5, ui->comboBoxHoldMode},
+        {ui->groupBoxAveraging, kHelpT6, ui->comboBoxAveragingMode},
+        {ui->groupBoxTargetValueSearch, kHelpT7, ui->comboBoxSearchMode},
+        {ui->groupBoxSignalSelection, kHelpT8, ui->radioButtonSelBlock80},
+        {ui->groupBoxContinuousSending, kHelpT9, ui->radioButtonContSendBlock80},
+        {ui->groupBoxAnalogOutput, kHelpT10, ui->comboBoxOutputMode},
+        {ui->groupBoxAnalogOutputExpert, kHelpT11, ui->comboBoxOutputMode},
+        {ui->groupBoxLoopMaintenance, kHelpT12, ui->comboBoxLoopMaintenanceStatus},
+        {ui->groupBoxCalibration, kHelpT13, ui->comboBoxAlarmSource1},
+        {ui->groupBoxAlarm, kHelpT14, ui->comboBoxAlarmSource1},
+        {ui->groupBoxFailsafe, kHelpT15, ui->comboBoxFailsafeMode},
     };
-    const auto bind = [this](std::initializer_list<Binding> bindings) {
-        for (const Binding& b : bindings)
-            addWidgetHelpEntry(m_helpEntries, b.widget, QString(), QString::number(b.id), QString());
-    };
-
-    help(ui->groupBoxInfrared, kHelpT1);
-    help(ui->groupBoxTemperatureUnit, kHelpT2);
-    help(ui->groupBoxLCDDisplay, kHelpT3);
-    help(ui->groupBoxDeviceSettingsExpert, kHelpT4);
-    bind({{ui->comboBoxUnit, 50056},
-          {ui->checkBoxAimingLaserStatus, 50062},
-          {ui->comboBoxPanelLock, 50063},
-          {ui->checkBoxStatusLED, 50084},
-          {ui->comboBoxFirstRow, 50078},
-          {ui->comboBoxSecondRow, 50079},
-          {ui->checkBoxAutomaticSwitchOff, 50080},
-          {ui->spinBoxAutomaticSwitchOff, 50080},
-          {ui->doubleSpinBoxEmissivity, 50000},
-          {ui->doubleSpinBoxTransmittance, 50001},
-          {ui->comboBoxAmbientTemperatureSource, 50002},
-          {ui->doubleSpinBoxAmbientTemperature, 50003},
-          {ui->doubleSpinBoxTrueTemperature, 50004}});
+    size_t next = 0;
+    for (const ParameterRow& row : d->bindings.rows()) {
+        for (; next < std::size(texts) && texts[next].before == row.widget; ++next)
+            addWidgetHelp(m_helpEntries, texts[next].group,
+                          QCoreApplication::translate(kHelpContext, texts[next].text));
+        addWidgetHelpEntry(m_helpEntries, row.widget, QString(), row.key.text(), QString());
+    }
 
     // Only the Calculate button sends the process temperature.
     connect(ui->pushButtonAutomaticEmissivityCalculation, &QPushButton::clicked, this,
             &DialogBIJ::onCalculateEmissivityFromProcessTemperature, Qt::UniqueConnection);
-    disconnect(ui->doubleSpinBoxTrueTemperature, nullptr, this, nullptr);
 
-    help(ui->groupBoxMinMaxHold, kHelpT5);
-    bind({{ui->comboBoxHoldMode, 50008},
-          {ui->doubleSpinBoxMinTime, 50009},
-          {ui->doubleSpinBoxMaxTime, 50010},
-          {ui->doubleSpinBoxHoldThreshold, 50011},
-          {ui->doubleSpinBoxHoldHysteresis, 50012}});
-    help(ui->groupBoxAveraging, kHelpT6);
-    bind({{ui->comboBoxAveragingMode, 50005},
-          {ui->doubleSpinBoxAveragingTime, 50006},
-          {ui->doubleSpinBoxSmartAveragingHysteresis, 50007}});
-    help(ui->groupBoxTargetValueSearch, kHelpT7);
-    bind({{ui->comboBoxSearchMode, 50081},
-          {ui->doubleSpinBoxSearchHysteresis, 50082},
-          {ui->doubleSpinBoxResetTime, 50083}});
-    help(ui->groupBoxSignalSelection, kHelpT8);
-    bind({{ui->radioButtonSelBlock80, kBlockSelection},
-          {ui->radioButtonSelBlock81, kBlockSelection},
-          {ui->radioButtonSelBlock82, kBlockSelection},
-          {ui->radioButtonSelBlock83, kBlockSelection},
-          {ui->radioButtonSelBlock84, kBlockSelection},
-          {ui->comboBoxIndex1, 50046},
-          {ui->comboBoxIndex2, 50047},
-          {ui->comboBoxIndex3, 50048},
-          {ui->comboBoxIndex4, 50049},
-          {ui->comboBoxIndex5, 50050}});
-    help(ui->groupBoxContinuousSending, kHelpT9);
-    bind({{ui->radioButtonContSendBlock80, kBlockSelection},
-          {ui->radioButtonContSendBlock81, kBlockSelection},
-          {ui->radioButtonContSendBlock82, kBlockSelection},
-          {ui->radioButtonContSendBlock83, kBlockSelection},
-          {ui->radioButtonContSendBlock84, kBlockSelection},
-          {ui->spinBoxNumberValuesBlock80, 50051},
-          {ui->spinBoxNumberValuesBlock81, 50052},
-          {ui->spinBoxNumberValuesBlock82, 50053},
-          {ui->spinBoxNumberValuesBlock83, 50054},
-          {ui->spinBoxNumberValuesBlock84, 50055}});
-    help(ui->groupBoxAnalogOutput, kHelpT10);
-    help(ui->groupBoxAnalogOutputExpert, kHelpT11);
-    bind({{ui->comboBoxOutputMode, 50013},
-          {ui->doubleSpinBoxOutputMinValueCurrent, 50018},
-          {ui->doubleSpinBoxOutputMaxValueCurrent, 50019},
-          {ui->doubleSpinBoxOutputMinValueVoltage, 50014},
-          {ui->doubleSpinBoxOutputMaxValueVoltage, 50015},
-          {ui->doubleSpinBoxTempForMinOutput, 50016},
-          {ui->doubleSpinBoxTempForMaxOutput, 50017},
-          {ui->doubleSpinBoxTweakOffset, 50020},
-          {ui->doubleSpinBoxTweakGain, 50021}});
-    help(ui->groupBoxLoopMaintenance, kHelpT12);
-    bind({{ui->comboBoxLoopMaintenanceStatus, 50038},
-          {ui->comboBoxTemperatureSelection, 50039},
-          {ui->doubleSpinBoxTemperatureValueDigital, 50040},
-          {ui->doubleSpinBoxTemperatureValueAnalog, 50043},
-          {ui->doubleSpinBoxVoltageValueAnalog, 50041},
-          {ui->doubleSpinBoxCurrentValueAnalog, 50085},
-          {ui->doubleSpinBoxPercentageValueAnalog, 50042}});
-    help(ui->groupBoxCalibration, kHelpT13);
-    help(ui->groupBoxAlarm, kHelpT14);
-    bind({{ui->comboBoxAlarmSource1, 50022},
-          {ui->checkBoxAlarmSwitchingMode1, 50023},
-          {ui->radioButtonNormalOpen1, 50023},
-          {ui->radioButtonNormalClosed1, 50023},
-          {ui->doubleSpinBoxSwitchingTemperatureTProc1, 50024},
-          {ui->doubleSpinBoxSwitchingTemperatureTAvg1, 50025},
-          {ui->doubleSpinBoxSwitchingTemperatureTAct1, 50026},
-          {ui->doubleSpinBoxSwitchingTemperatureTBox1, 50027},
-          {ui->doubleSpinBoxSwitchingTemperatureTHead1, 50028},
-          {ui->doubleSpinBoxAlarmHysteresis1, 50029},
-          {ui->comboBoxAlarmSource2, 50030},
-          {ui->checkBoxAlarmSwitchingMode2, 50031},
-          {ui->radioButtonNormalOpen2, 50031},
-          {ui->radioButtonNormalClosed2, 50031},
-          {ui->doubleSpinBoxSwitchingTemperatureTProc2, 50032},
-          {ui->doubleSpinBoxSwitchingTemperatureTAvg2, 50033},
-          {ui->doubleSpinBoxSwitchingTemperatureTAct2, 50034},
-          {ui->doubleSpinBoxSwitchingTemperatureTBox2, 50035},
-          {ui->doubleSpinBoxSwitchingTemperatureTHead2, 50036},
-          {ui->doubleSpinBoxAlarmHysteresis2, 50037}});
-    help(ui->groupBoxFailsafe, kHelpT15);
-    bind({{ui->comboBoxFailsafeMode, 50064},
-          {ui->checkBoxTProc, 50065},
-          {ui->checkBoxTAct, 50065},
-          {ui->checkBoxTHead, 50065},
-          {ui->checkBoxTBox, 50065},
-          {ui->doubleSpinBoxVoltageOutputValueTooLow, 50066},
-          {ui->doubleSpinBoxVoltageOutputValueTooHigh, 50067},
-          {ui->doubleSpinBoxCurrentOutputValueTooLow, 50068},
-          {ui->doubleSpinBoxCurrentOutputValueTooHigh, 50069},
-          {ui->doubleSpinBoxMinTProc, 50070},
-          {ui->doubleSpinBoxMaxTProc, 50071},
-          {ui->doubleSpinBoxMinTAct, 50072},
-          {ui->doubleSpinBoxMaxTAct, 50073},
-          {ui->doubleSpinBoxMinTHead, 50074},
-          {ui->doubleSpinBoxMaxTHead, 50075},
-          {ui->doubleSpinBoxMinTBox, 50076},
-          {ui->doubleSpinBoxMaxTBox, 50077}});
-
-    for (const WidgetHelpEntry& entry : m_helpEntries.entries()) {
-        // Installing twice moves the filter to the front, so each event is
-        // still seen once after a rebuild.
-        entry.widget->installEventFilter(this);
-        entry.widget->setAttribute(Qt::WA_Hover, true);
-    }
+    // Each stacked page has a help label of its own.
+    m_helpDisplay.setHelpLabelChooser([this]() -> QLabel* {
+        switch (ui->stackedWidget->currentIndex()) {
+        case PageGeneral:
+            return ui->labelHelpTextGeneral;
+        case PageSignalProcessing:
+            return ui->labelHelpTextSignalProcessing;
+        case PageOutput:
+            return ui->labelHelpTextOutput;
+        case PageAlarmAndFailsafe:
+            return ui->labelHelpTextAlarmAndFailsafe;
+        default:
+            return nullptr;
+        }
+    });
+    m_helpDisplay.install(this);
 }
 
 void DialogBIJ::retranslate()
@@ -503,58 +828,28 @@ void DialogBIJ::retranslate()
     const QList<bool> blocked = blockWidgetSignals(combos);
     ui->retranslateUi(this);
     restoreWidgetSignals(combos, blocked);
-    fitControlsToTheirTexts();
+    Private::fitControlsToTheirTexts(ui);
 }
 
 bool DialogBIJ::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::HoverEnter || event->type() == QEvent::HoverLeave) {
-        QWidget* widget = watched && watched->isWidgetType() ? static_cast<QWidget*>(watched) : nullptr;
-        showWidgetHelp(widget, event->type() == QEvent::HoverEnter);
-    }
+    m_helpDisplay.filter(watched, event);
     return SorvexPluginWidget::eventFilter(watched, event);
-}
-
-void DialogBIJ::showWidgetHelp(QWidget* widget, bool entering)
-{
-    if (!widget)
-        return;
-    QLabel* label = nullptr;
-    switch (ui->stackedWidget->currentIndex()) {
-    case PageGeneral:
-        label = ui->labelHelpTextGeneral;
-        break;
-    case PageSignalProcessing:
-        label = ui->labelHelpTextSignalProcessing;
-        break;
-    case PageOutput:
-        label = ui->labelHelpTextOutput;
-        break;
-    case PageAlarmAndFailsafe:
-        label = ui->labelHelpTextAlarmAndFailsafe;
-        break;
-    default:
-        return;
-    }
-    const WidgetHelpEntry* entry = m_helpEntries.entryOfWidget(widget);
-    if (!entry || entry->text.isEmpty())
-        return;
-    label->setText(entering ? entry->text : QString());
 }
 
 // --- Read and write path ---
 
 void DialogBIJ::runAutomaticSetup()
 {
-    NivoraQt::SensorInstance* sensor = sensorInstance();
+    NivoraQt::SensorInstance* sensor = d->sensorInstance();
     if (sensor) {
         DriverCall::run([&]() {
             return sensor->sendCommandSetParameters(QStringLiteral("Automatic_Setup"),
                                                     QVariantMap{{QStringLiteral("CP_AutomaticMode"), 1}});
         });
     }
-    if (m_qj4618)
-        m_qj4618->updateAll();
+    if (d->m_qj4618)
+        d->m_qj4618->updateAll();
     else
         UpdateDialogValues();
 }
@@ -565,48 +860,45 @@ void DialogBIJ::UpdateDialogValues()
     // the load follows once that call has returned.
     if (DriverCall::deferWhilePending(this, this, [this]() { UpdateDialogValues(); }))
         return;
-    NivoraQt::SensorInstance* sensor = sensorInstance();
+    NivoraQt::SensorInstance* sensor = d->sensorInstance();
     if (!sensor)
         return;
-    const ConfigDescription records = updateConfigDescription(sensor, m_qj4618.data());
+    const ConfigDescription records = updateConfigDescription(sensor, d->m_qj4618.data());
     if (records.isEmpty())
         return;
     for (const ConfigDescriptionEntry& record : records)
         SetDialogParamValue(record.field(0), record.field(7), record.field(4), record.field(5));
-    m_valuesLoaded = true;
+    d->m_valuesLoaded = true;
 }
 
 void DialogBIJ::readConfigParameter(int id)
 {
-    NivoraQt::SensorInstance* sensor = sensorInstance();
-    if (!sensor)
-        return;
     QString value;
-    const QVariantMap parameters{{QStringLiteral("SP_ParameterID"), id}, {QStringLiteral("CP_UseCachedParameter"), 0}};
-    const QVariantMap answers{{QStringLiteral("SA_Value"), QVariant::fromValue<QString*>(&value)}};
-    const int result = DriverCall::run([&]() {
-        return sensor->sendCommandWithParameters(QStringLiteral("Get_ConfigParameter"), parameters, answers);
-    });
-    if (result == 0)
+    if (d->bindings.exchange().read(ParameterKey::byId(id), &value) == 0)
         SetDialogParamValue(QString::number(id), value, QString(), QString());
 }
 
 void DialogBIJ::readDependentParameters(int id)
 {
-    for (int dependent : dependentsOf(id, m_controllerType))
+    for (int dependent : dependentsOf(id, d->m_controllerType))
         readConfigParameter(dependent);
 }
 
 void DialogBIJ::SetDialogParamValue(const QString& id, const QString& value, const QString& minimum,
                                     const QString& maximum)
 {
-    const WidgetHelpEntry* entry = m_helpEntries.entryOfParameter(id);
-    QWidget* widget = entry ? entry->widget : nullptr;
+    bool idOk = false;
+    const ParameterKey key = ParameterKey::byId(id.toInt(&idOk));
+    // The ID as the rows name it, digit for digit.
+    const ParameterRow* row = idOk && key.text() == id ? d->bindings.rowOfKey(key) : nullptr;
+    QWidget* widget = row ? row->widget.data() : nullptr;
+    // The range comes first; a value, minimum or maximum that is no number
+    // leaves the control as it was.
+    bool ok = false;
     if (auto* box = qobject_cast<QDoubleSpinBox*>(widget)) {
-        bool ok = false;
-        const double number = value.toDouble(&ok);
         double low = 0.0;
         double high = 0.0;
+        value.toDouble(&ok);
         if (!ok || !parseOptionalDouble(minimum, low) || !parseOptionalDouble(maximum, high))
             return;
         const QSignalBlocker blocker(box);
@@ -614,112 +906,66 @@ void DialogBIJ::SetDialogParamValue(const QString& id, const QString& value, con
             box->setMinimum(low);
         if (!maximum.isEmpty())
             box->setMaximum(high);
-        box->setValue(number);
-        box->setToolTip(tr("Value range: [%1..%2]").arg(numberText(box->minimum()), numberText(box->maximum())));
-        return;
-    }
-    if (auto* box = qobject_cast<QSpinBox*>(widget)) {
-        bool idOk = false;
-        bool ok = false;
-        const int parameter = id.toInt(&idOk);
-        const int number = value.toInt(&ok);
+    } else if (auto* box = qobject_cast<QSpinBox*>(widget)) {
         int low = 0;
         int high = 0;
-        if (!idOk || !ok || !parseOptionalInt(minimum, low) || !parseOptionalInt(maximum, high))
+        value.toInt(&ok);
+        if (!ok || !parseOptionalInt(minimum, low) || !parseOptionalInt(maximum, high))
             return;
         if (!minimum.isEmpty())
             box->setMinimum(low);
         if (!maximum.isEmpty())
             box->setMaximum(high);
-        // Left unblocked on purpose: a changed count is sent back once, and
-        // its read-back finds it unchanged.
-        const bool wasBlocked = box->blockSignals(false);
-        box->setValue(number);
-        box->setToolTip(tr("Value range: [%1..%2]").arg(box->minimum()).arg(box->maximum()));
-        box->blockSignals(wasBlocked);
-        if (parameter >= kFirstCountParameter && parameter < kFirstCountParameter + 5)
-            setDataTimeInterval(box, number);
+    } else if (!qobject_cast<QComboBox*>(widget) && !qobject_cast<QCheckBox*>(widget) &&
+               !qobject_cast<QRadioButton*>(widget)) {
+        qCWarning(lcConfiguration).noquote() << QStringLiteral("Found no ui element for parameter ") + id;
         return;
     }
-    if (auto* combo = qobject_cast<QComboBox*>(widget)) {
-        bool idOk = false;
-        bool ok = false;
-        const int parameter = id.toInt(&idOk);
-        const int number = value.toInt(&ok);
-        if (!idOk || !ok)
-            return;
-        applyComboRule(parameter, number);
-        const QSignalBlocker blocker(combo);
-        combo->setCurrentIndex(parameter == 50008 ? holdModeMapped(number) : number);
-        return;
-    }
-    if (qobject_cast<QCheckBox*>(widget) || qobject_cast<QRadioButton*>(widget)) {
-        bool ok = false;
-        const int number = value.toInt(&ok);
-        if (!ok)
-            return;
-        const int parameter = id.toInt();
-        if (parameter == 50023 || parameter == 50031) {
-            setAlarmSwitchingMode(parameter, number);
-            return;
-        }
-        if (parameter == 50065) {
-            setFailsafeSurveillance(number);
-            return;
-        }
-        if (parameter == kBlockSelection) {
-            showSelectedBlock(number - kBlockValueOffset);
-            return;
-        }
-        if (parameter == 50080)
-            setAutomaticSwitchOff(number);
-        auto* button = static_cast<QAbstractButton*>(widget);
-        const QSignalBlocker blocker(button);
-        button->setChecked(number != 0);
-        return;
-    }
-    qCWarning(lcConfiguration).noquote() << QStringLiteral("Found no ui element for parameter ") + id;
+    d->bindings.show(key, value);
 }
 
-void DialogBIJ::applyComboRule(int id, int value)
+void DialogBIJ::applyShownValueRule(int id, int value)
 {
+    using namespace BIJParameter;
     switch (id) {
-    case 50002:
+    case AmbientTemperatureSource:
         updateAmbientTemperatureEnabled(value);
         break;
-    case 50005:
+    case AveragingMode:
         updateAveragingHysteresisEnabled(value);
         break;
-    case 50008:
+    case HoldMode:
         updateHoldModeEnabled(value);
         break;
-    case 50013:
+    case OutputMode:
         updateOutputModeControls(value);
         break;
-    case 50022:
-    case 50030:
+    case AlarmSource1:
+    case AlarmSource2:
         showAlarmSwitchingTemperature(id, value);
         break;
-    case 50038:
+    case LoopMaintenanceStatus:
         updateLoopMaintenanceEnabled(value);
         break;
-    case 50046:
-    case 50047:
-    case 50048:
-    case 50049:
-    case 50050:
+    case SignalIndex1:
+    case SignalIndex1 + 1:
+    case SignalIndex1 + 2:
+    case SignalIndex1 + 3:
+    case SignalIndex1 + 4:
         setSignalSelectionLabels(id, value);
         break;
-    case 50056:
+    case TemperatureUnit:
         setTemperatureUnitSuffix(value);
         break;
-    case 50064:
+    case FailsafeMode:
         updateFailsafeEnabled(value);
         break;
-    case 50081:
+    case SearchMode:
         updateLedAlignmentEnabled(value);
         break;
     default:
+        if (id >= NumberOfValues80 && id < NumberOfValues80 + kBlocks)
+            setDataTimeInterval(d->m_countBoxes.at(id - NumberOfValues80), value);
         break;
     }
 }
@@ -732,70 +978,26 @@ void DialogBIJ::OnLeaveWidget()
 
 void DialogBIJ::OnLeaveWidget(QWidget* widget)
 {
-    if (!m_valuesLoaded || !widget)
+    if (!d->m_valuesLoaded || !widget)
         return;
-    const WidgetHelpEntry* entry = m_helpEntries.entryOfWidget(widget);
-    if (!entry || entry->parameter.isEmpty()) {
+    if (!d->bindings.rowOfWidget(widget)) {
         if (widget->objectName().startsWith(kDataTimeIntervalPrefix))
             setNumberOfValues(qobject_cast<QSpinBox*>(widget), false);
         return;
     }
-    const QString idText = entry->parameter;
-    const int id = idText.toInt();
-    const QString value = valueText(widget, id);
-    if (value.isNull())
+    // Without a sensor nothing is sent and nothing read back.
+    if (!d->sensorInstance())
         return;
-    NivoraQt::SensorInstance* sensor = sensorInstance();
-    if (!sensor)
-        return;
-    const QVariantMap parameters{{QStringLiteral("SP_ParameterID"), id}, {QStringLiteral("SP_Value"), value}};
-    const int result = DriverCall::run(
-        [&]() { return sensor->sendCommandSetParameters(QStringLiteral("Set_ConfigParameter"), parameters); });
-    qCInfo(lcConfiguration) << "sendCommand(Set_ConfigParameter, SP_ParameterName=" << idText << ", SP_Value=" << value
-                            << ")->" << result;
-    if (id == 50056) {
-        // A new unit changes every temperature: the whole page is read again.
-        runAutomaticSetup();
-        return;
-    }
-    readDependentParameters(id);
-    readConfigParameter(id);
-}
-
-QString DialogBIJ::valueText(QWidget* widget, int id) const
-{
-    if (auto* box = qobject_cast<QDoubleSpinBox*>(widget))
-        return numberText(box->value());
-    if (auto* box = qobject_cast<QSpinBox*>(widget))
-        return id == 50080 ? automaticSwitchOffValue() : QString::number(box->value());
-    if (auto* combo = qobject_cast<QComboBox*>(widget)) {
-        const int index = combo->currentIndex();
-        return QString::number(id == 50008 ? holdModeMapped(index) : index);
-    }
-    if (qobject_cast<QCheckBox*>(widget) || qobject_cast<QRadioButton*>(widget)) {
-        const auto* button = static_cast<QAbstractButton*>(widget);
-        switch (id) {
-        case 50023:
-        case 50031:
-            return alarmSwitchingModeValue(id);
-        case 50065:
-            return failsafeSurveillanceValue();
-        case 50080:
-            return automaticSwitchOffValue();
-        case kBlockSelection:
-            return blockSelectionValue(widget);
-        default:
-            return QLatin1String(button->isChecked() ? "1" : "0");
-        }
-    }
-    return QString();
+    // The kit logs the write and reads the dependents and the parameter
+    // back, whatever the sensor answered; a new unit re-reads the page.
+    d->bindings.commit(widget);
 }
 
 // --- Parameters spread over several controls ---
 
 QString DialogBIJ::alarmSwitchingModeValue(int id) const
 {
-    const bool first = id == 50023;
+    const bool first = id == BIJParameter::AlarmSwitchingMode1;
     const QCheckBox* active = first ? ui->checkBoxAlarmSwitchingMode1 : ui->checkBoxAlarmSwitchingMode2;
     const QRadioButton* normalOpen = first ? ui->radioButtonNormalOpen1 : ui->radioButtonNormalOpen2;
     return QString::number((active->isChecked() ? 1 : 0) + (normalOpen->isChecked() ? 2 : 0));
@@ -803,7 +1005,7 @@ QString DialogBIJ::alarmSwitchingModeValue(int id) const
 
 void DialogBIJ::setAlarmSwitchingMode(int id, int value)
 {
-    const bool first = id == 50023;
+    const bool first = id == BIJParameter::AlarmSwitchingMode1;
     QGroupBox* group = first ? ui->groupBoxAlarm1Expert : ui->groupBoxAlarm2Expert;
     QCheckBox* active = first ? ui->checkBoxAlarmSwitchingMode1 : ui->checkBoxAlarmSwitchingMode2;
     QRadioButton* normalClosed = first ? ui->radioButtonNormalClosed1 : ui->radioButtonNormalClosed2;
@@ -876,13 +1078,13 @@ QString DialogBIJ::blockSelectionValue(QWidget* button) const
 
 void DialogBIJ::setDataTimeInterval(QSpinBox* countBox, int count)
 {
-    const int block = m_countBoxes.indexOf(countBox);
-    if (block < 0 || m_measuringRate <= 0.0)
+    const int block = d->m_countBoxes.indexOf(countBox);
+    if (block < 0 || d->m_measuringRate <= 0.0)
         return;
     // Whole milliseconds per sample.
-    const int factor = int(1000.0 / m_measuringRate);
-    m_shownCounts[block] = count;
-    QSpinBox* interval = m_intervalBoxes.at(block);
+    const int factor = int(1000.0 / d->m_measuringRate);
+    d->m_shownCounts[block] = count;
+    QSpinBox* interval = d->m_intervalBoxes.at(block);
     interval->setMinimum(factor * countBox->minimum());
     interval->setMaximum(factor * countBox->maximum());
     const QSignalBlocker blocker(interval);
@@ -891,23 +1093,23 @@ void DialogBIJ::setDataTimeInterval(QSpinBox* countBox, int count)
 
 void DialogBIJ::setNumberOfValues(QSpinBox* intervalBox, bool write)
 {
-    const int block = m_intervalBoxes.indexOf(intervalBox);
-    if (block < 0 || m_measuringRate <= 0.0)
+    const int block = d->m_intervalBoxes.indexOf(intervalBox);
+    if (block < 0 || d->m_measuringRate <= 0.0)
         return;
-    const int factor = int(1000.0 / m_measuringRate);
+    const int factor = int(1000.0 / d->m_measuringRate);
     const int interval = intervalBox->value();
     // A shown interval is a whole multiple of the factor and gives its count
     // back exactly; the exact rate would turn 999 ms at 3/s into 2 values.
     const int count =
-        factor > 0 && interval % factor == 0 ? interval / factor : int(interval / (1000.0 / m_measuringRate));
-    QSpinBox* countBox = m_countBoxes.at(block);
+        factor > 0 && interval % factor == 0 ? interval / factor : int(interval / (1000.0 / d->m_measuringRate));
+    QSpinBox* countBox = d->m_countBoxes.at(block);
     {
         const QSignalBlocker blocker(countBox);
         countBox->setValue(count);
     }
     if (!write)
         return;
-    if (count == m_shownCounts.at(block)) {
+    if (count == d->m_shownCounts.at(block)) {
         // Leaving the box without a new count sends nothing.
         setDataTimeInterval(countBox, count);
         return;
@@ -915,26 +1117,13 @@ void DialogBIJ::setNumberOfValues(QSpinBox* intervalBox, bool write)
     OnLeaveWidget(countBox);
 }
 
-void DialogBIJ::enableDataTimeIntervals()
-{
-    // Without a rate there is nothing to convert between.
-    for (QSpinBox* box : m_intervalBoxes)
-        box->setEnabled(m_measuringRate > 0.0);
-}
-
 // --- Firmware reset and transfer filters ---
 
 void DialogBIJ::doReset()
 {
-    NivoraQt::SensorInstance* sensor = sensorInstance();
-    int result = -1;
-    if (sensor) {
-        const QVariantMap parameters{{QStringLiteral("SP_ParameterID"), kResetParameter},
-                                     {QStringLiteral("SP_Value"), QStringLiteral("1")}};
-        result = DriverCall::run(
-            [&]() { return sensor->sendCommandSetParameters(QStringLiteral("Set_ConfigParameter"), parameters); });
-    }
-    qCInfo(lcConfiguration) << "sendCommand(Set_ConfigParameter, SP_ParameterName=" << kResetParameter
+    const int result = d->reset.write(ParameterKey::byId(BIJParameter::FirmwareReset), QStringLiteral("1"));
+    // Number and value unquoted, and also without a sensor.
+    qCInfo(lcConfiguration) << "sendCommand(Set_ConfigParameter, SP_ParameterName=" << int(BIJParameter::FirmwareReset)
                             << ", SP_Value=" << 1 << ")->" << result;
     if (result == 0)
         StatusBar::instance()->setStatusText(tr("Firmware was successfully reset!"), LogInfo, true, 5000);
@@ -945,12 +1134,13 @@ void DialogBIJ::doReset()
 bool DialogBIJ::exportsParameter(const ConfigDescriptionEntry& entry)
 {
     const QString& id = entry.id();
-    return id != QLatin1String("50059") && id != QLatin1String("50060") && id != QLatin1String("50004");
+    return id != QLatin1String("50059") && id != QLatin1String("50060") &&
+           id != QString::number(BIJParameter::TrueTemperature);
 }
 
 bool DialogBIJ::importsParameter(const QString& parameterId)
 {
-    return parameterId != QLatin1String("50004");
+    return parameterId != QString::number(BIJParameter::TrueTemperature);
 }
 
 // --- View state, resume and the loop-maintenance guard ---
@@ -958,12 +1148,6 @@ bool DialogBIJ::importsParameter(const QString& parameterId)
 bool DialogBIJ::isLoopMaintenanceGroupChecked() const
 {
     return ui->groupBoxLoopMaintenance->isChecked();
-}
-
-QString DialogBIJ::settingsGroup() const
-{
-    NivoraQt::SensorInstance* sensor = sensorInstance();
-    return QStringLiteral("SensorType_%1_%2").arg(sensor ? sensor->sensorType() : 0).arg(m_controllerType);
 }
 
 QWidget* DialogBIJ::firstSharedWidget(const char* className) const
@@ -994,8 +1178,8 @@ DialogBIJMenuControl* DialogBIJ::menuSidebar() const
 void DialogBIJ::restoreViewState()
 {
     QSettings settings;
-    settings.beginGroup(settingsGroup());
-    for (QGroupBox* group : qAsConst(m_expertWidgets))
+    settings.beginGroup(d->settingsGroup());
+    for (QGroupBox* group : qAsConst(d->m_expertWidgets))
         group->setChecked(settings.value(group->objectName(), false).toBool());
     const QString current = settings.value(QStringLiteral("currentTab"), ui->pageGeneral->objectName()).toString();
     settings.endGroup();
@@ -1012,8 +1196,8 @@ void DialogBIJ::restoreViewState()
 void DialogBIJ::saveViewState()
 {
     QSettings settings;
-    settings.beginGroup(settingsGroup());
-    for (QGroupBox* group : qAsConst(m_expertWidgets))
+    settings.beginGroup(d->settingsGroup());
+    for (QGroupBox* group : qAsConst(d->m_expertWidgets))
         settings.setValue(group->objectName(), group->isChecked());
     settings.setValue(QStringLiteral("currentTab"), ui->stackedWidget->currentWidget()->objectName());
     settings.endGroup();
@@ -1026,25 +1210,25 @@ void DialogBIJ::onShowSelectedTab(DialogBIJMenuControl::MENU_CLICKED menuItem)
 
 void DialogBIJ::resume()
 {
-    if (m_sensor) {
-        if (SignalOutputStream* stream = m_sensor->getService<SignalOutputStream>())
+    if (d->m_sensor) {
+        if (SignalOutputStream* stream = d->m_sensor->getService<SignalOutputStream>())
             stream->stopDAQ();
     }
-    NivoraQt::SensorInstance* sensor = sensorInstance();
+    NivoraQt::SensorInstance* sensor = d->sensorInstance();
     double rate = 0.0;
     const int result = sensor ? DriverCall::run([&]() {
         return sensor->sendCommandGetDouble(QStringLiteral("Get_Samplerate"), QStringLiteral("SA_Measrate"), &rate);
     })
                               : -1;
-    m_measuringRate = result == 0 ? rate : 0.0;
-    enableDataTimeIntervals();
+    d->m_measuringRate = result == 0 ? rate : 0.0;
+    d->enableDataTimeIntervals();
     runAutomaticSetup();
 }
 
 void DialogBIJ::suspend()
 {
-    if (m_qj4618)
-        m_qj4618->refreshBlocks();
+    if (d->m_qj4618)
+        d->m_qj4618->refreshBlocks();
 }
 
 void DialogBIJ::onLoopMaintenanceExpertGroupEnabled(bool enabled)
@@ -1181,7 +1365,7 @@ void DialogBIJ::updateOutputModeControls(int mode)
     const bool voltage = mode == 0 || mode == 1;
     setVisibleAll(voltageScaling, voltage);
     setVisibleAll({ui->labelVoltageValueAnalog, ui->doubleSpinBoxVoltageValueAnalog}, voltage);
-    const bool current = mode == 2 || (mode == 0 && m_controllerType != 0);
+    const bool current = mode == 2 || (mode == 0 && d->m_controllerType != 0);
     setVisibleAll(currentScaling, current);
     setVisibleAll({ui->labelCurrentValueAnalog, ui->doubleSpinBoxCurrentValueAnalog}, current);
     if (ui->groupBoxAnalogOutputExpert->isChecked()) {
@@ -1202,7 +1386,7 @@ void DialogBIJ::updateOutputModeControls(int mode)
 
 void DialogBIJ::showAlarmSwitchingTemperature(int id, int source)
 {
-    const bool first = id == 50022;
+    const bool first = id == BIJParameter::AlarmSource1;
     const QList<std::pair<QWidget*, QWidget*>> rows =
         first ? QList<std::pair<QWidget*, QWidget*>>{{ui->labelSwitchingTemperatureTProc1,
                                                       ui->doubleSpinBoxSwitchingTemperatureTProc1},
@@ -1260,7 +1444,7 @@ void DialogBIJ::setSignalSelectionLabels(int id, int type)
             << QStringLiteral("Parameter %1: no temperature type %2, labels kept").arg(id).arg(type);
         return;
     }
-    const int position = id - 50045;
+    const int position = id - BIJParameter::SignalIndex1 + 1;
     for (int block = position - 1; block <= 4; ++block) {
         if (block < 0)
             continue;
@@ -1273,43 +1457,8 @@ void DialogBIJ::setSignalSelectionLabels(int id, int type)
 void DialogBIJ::setTemperatureUnitSuffix(int unit)
 {
     const QString suffix = unit != 0 ? QStringLiteral("°F") : QStringLiteral("°C");
-    for (QDoubleSpinBox* box : temperatureSpinBoxes())
+    for (QDoubleSpinBox* box : Private::temperatureSpinBoxes(ui))
         box->setSuffix(suffix);
-}
-
-QList<QDoubleSpinBox*> DialogBIJ::temperatureSpinBoxes() const
-{
-    return {ui->doubleSpinBoxAmbientTemperature,
-            ui->doubleSpinBoxTrueTemperature,
-            ui->doubleSpinBoxHoldThreshold,
-            ui->doubleSpinBoxHoldHysteresis,
-            ui->doubleSpinBoxSmartAveragingHysteresis,
-            ui->doubleSpinBoxSearchHysteresis,
-            ui->doubleSpinBoxTemperatureValueDigital,
-            ui->doubleSpinBoxTemperatureValueAnalog,
-            ui->doubleSpinBoxTempForMinOutput,
-            ui->doubleSpinBoxTempForMaxOutput,
-            ui->doubleSpinBoxTweakOffset,
-            ui->doubleSpinBoxSwitchingTemperatureTProc1,
-            ui->doubleSpinBoxSwitchingTemperatureTAvg1,
-            ui->doubleSpinBoxSwitchingTemperatureTAct1,
-            ui->doubleSpinBoxSwitchingTemperatureTBox1,
-            ui->doubleSpinBoxSwitchingTemperatureTHead1,
-            ui->doubleSpinBoxAlarmHysteresis1,
-            ui->doubleSpinBoxSwitchingTemperatureTProc2,
-            ui->doubleSpinBoxSwitchingTemperatureTAvg2,
-            ui->doubleSpinBoxSwitchingTemperatureTAct2,
-            ui->doubleSpinBoxSwitchingTemperatureTBox2,
-            ui->doubleSpinBoxSwitchingTemperatureTHead2,
-            ui->doubleSpinBoxAlarmHysteresis2,
-            ui->doubleSpinBoxMinTProc,
-            ui->doubleSpinBoxMaxTProc,
-            ui->doubleSpinBoxMinTAct,
-            ui->doubleSpinBoxMaxTAct,
-            ui->doubleSpinBoxMinTHead,
-            ui->doubleSpinBoxMaxTHead,
-            ui->doubleSpinBoxMinTBox,
-            ui->doubleSpinBoxMaxTBox};
 }
 
 void DialogBIJ::updateFailsafeEnabled(int mode)
@@ -1334,8 +1483,9 @@ void DialogBIJ::updateLedAlignmentEnabled(int mode)
 void DialogBIJ::showSelectedBlock(int block)
 {
     if (block < 0 || block > 4) {
-        qCWarning(lcConfiguration).noquote()
-            << QStringLiteral("Parameter 754: no block for %1, selection kept").arg(block + kBlockValueOffset);
+        qCWarning(lcConfiguration).noquote() << QStringLiteral("Parameter %1: no block for %2, selection kept")
+                                                    .arg(BIJParameter::BlockSelection)
+                                                    .arg(block + kBlockValueOffset);
         return;
     }
     const QList<QList<QWidget*>> selection{
@@ -1351,7 +1501,7 @@ void DialogBIJ::showSelectedBlock(int block)
                                            ui->radioButtonContSendBlock82, ui->radioButtonContSendBlock83,
                                            ui->radioButtonContSendBlock84};
     for (int j = 0; j < 5; ++j)
-        sending.append({sendButtons.at(j), m_countBoxes.at(j), m_intervalBoxes.at(j)});
+        sending.append({sendButtons.at(j), d->m_countBoxes.at(j), d->m_intervalBoxes.at(j)});
     highlightSelectedBlock(block, selection);
     highlightSelectedBlock(block, sending);
 }

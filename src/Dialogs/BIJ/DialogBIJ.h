@@ -1,9 +1,10 @@
 // The settings tab of the pyrometers: about seventy configuration parameters
-// on four stacked pages. Each control is bound to its parameter ID through
-// the help list; a change is written with "Set_ConfigParameter" and the
-// parameter and the ones the sensor changes with it are read back. Nothing
-// is written before the first complete load. The checked advanced groups
-// and the shown page are kept per sensor type and controller model.
+// on four stacked pages. The page declares each control with its parameter
+// ID as a row of the settings kit (the help list carries the same binding);
+// the kit writes a change and reads the parameter and the ones the sensor
+// changes with it back. Nothing is written before the first complete load.
+// The checked advanced groups and the shown page are kept per sensor type
+// and controller model.
 //
 // GUI thread only; every driver call goes through DriverCall.
 #pragma once
@@ -14,8 +15,9 @@
 #include "General/WidgetHelp.h"
 
 #include <QList>
-#include <QPointer>
 #include <QString>
+
+#include <memory>
 
 class ManagedSensorInstance;
 class QCheckBox;
@@ -57,9 +59,9 @@ public:
 
     bool isLoopMaintenanceGroupChecked() const;
     // 0 "QZ", 1 "JW", 2 "YV".
-    int controllerType() const { return m_controllerType; }
-    double measuringRate() const { return m_measuringRate; }
-    bool valuesLoaded() const { return m_valuesLoaded; }
+    int controllerType() const;
+    double measuringRate() const;
+    bool valuesLoaded() const;
     Ui_DialogBIJ* form() const { return ui; }
     const WidgetHelpList& helpList() const { return m_helpEntries; }
 
@@ -70,7 +72,7 @@ public:
     void OnLeaveWidget(QWidget* widget);
     void setDataTimeInterval(QSpinBox* countBox, int count);
     void setNumberOfValues(QSpinBox* intervalBox, bool write);
-    void showWidgetHelp(QWidget* widget, bool entering);
+    void showWidgetHelp(QWidget* widget, bool entering) { m_helpDisplay.showWidgetHelp(widget, entering); }
 
 signals:
     void loopMaintenanceExpertEnabled(bool enabled);
@@ -87,21 +89,17 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    NivoraQt::SensorInstance* sensorInstance() const;
-    void determineControllerType();
     void connectParameterControls();
     void adaptToControllerType();
-    void fitControlsToTheirTexts();
     void setupWidgetHelp();
     void createMenuSidebar();
     void restoreViewState();
     void saveViewState();
-    QString settingsGroup() const;
     QWidget* firstSharedWidget(const char* className) const;
     DialogBIJMenuControl* menuSidebar() const;
-    void enableDataTimeIntervals();
 
-    QString valueText(QWidget* widget, int id) const;
+    // The table of controls and their parameters, in the help list's order.
+    void buildParameterRows();
     QString alarmSwitchingModeValue(int id) const;
     QString automaticSwitchOffValue() const;
     QString blockSelectionValue(QWidget* button) const;
@@ -109,7 +107,8 @@ private:
     void setAlarmSwitchingMode(int id, int value);
     void setAutomaticSwitchOff(int value);
     void setFailsafeSurveillance(int value);
-    void applyComboRule(int id, int value);
+    // The rules that follow a shown value.
+    void applyShownValueRule(int id, int value);
 
     static QList<bool> blockWidgetSignals(const QList<QWidget*>& widgets);
     static void restoreWidgetSignals(const QList<QWidget*>& widgets, const QList<bool>& blocked);
@@ -125,23 +124,18 @@ private:
     void updateLoopMaintenanceEnabled(int status);
     void setSignalSelectionLabels(int id, int type);
     void setTemperatureUnitSuffix(int unit);
-    // The 31 boxes that show a temperature or a temperature difference.
-    QList<QDoubleSpinBox*> temperatureSpinBoxes() const;
     void updateFailsafeEnabled(int mode);
     void updateLedAlignmentEnabled(int mode);
     void showSelectedBlock(int block);
     void highlightSelectedBlock(int block, const QList<QList<QWidget*>>& blocks);
 
+    struct Private;
+
     Ui_DialogBIJ* ui = nullptr;
-    QList<QGroupBox*> m_expertWidgets;
-    ManagedSensorInstance* m_sensor = nullptr;
-    int m_controllerType = 2;
     WidgetHelpList m_helpEntries;
-    QPointer<SensorViaQJ4618> m_qj4618;
-    bool m_valuesLoaded = false;
-    double m_measuringRate = 0.0;
-    QList<QSpinBox*> m_countBoxes;
-    QList<QSpinBox*> m_intervalBoxes;
-    // The count of each block as last shown from the sensor (-1: none).
-    QList<int> m_shownCounts{-1, -1, -1, -1, -1};
+    // Hover only and no tool tips: the controls' own entries carry no text,
+    // so the help of the group around them stays while the pointer is on them.
+    WidgetHelpDisplay m_helpDisplay{
+        m_helpEntries, {WidgetHelpDisplay::Events::HoverOnly, WidgetHelpDisplay::ToolTip::Untouched, true}};
+    std::unique_ptr<Private> d;
 };

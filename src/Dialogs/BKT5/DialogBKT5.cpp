@@ -756,40 +756,15 @@ void DialogBKT5::addHelpTexts()
     };
     for (const auto& entry : entries)
         addWidgetHelpEntry(m_helpEntries, entry.first, QString(), QString(), entry.second);
-    for (const WidgetHelpEntry& entry : m_helpEntries.entries()) {
-        entry.widget->installEventFilter(this);
-        entry.widget->setAttribute(Qt::WA_Hover, true);
-    }
+    // Both tabs' help lines show the same text.
+    m_helpDisplay.setHelpLabels({m_ui->helpText, m_ui->helpText_3});
+    m_helpDisplay.install(this);
 }
 
 bool DialogBKT5::eventFilter(QObject* watched, QEvent* event)
 {
-    auto* widget = qobject_cast<QWidget*>(watched);
-    if (widget && m_helpEntries.entryOfWidget(widget, WidgetHelpList::kHelpFlags)) {
-        switch (event->type()) {
-        case QEvent::FocusIn:
-        case QEvent::HoverEnter:
-            showWidgetHelp(widget);
-            break;
-        case QEvent::FocusOut:
-        case QEvent::HoverLeave:
-            m_ui->helpText->clear();
-            m_ui->helpText_3->clear();
-            break;
-        default:
-            break;
-        }
-    }
+    m_helpDisplay.filter(watched, event);
     return SorvexPluginWidget::eventFilter(watched, event);
-}
-
-void DialogBKT5::showWidgetHelp(QWidget* widget)
-{
-    const WidgetHelpEntry* entry = m_helpEntries.entryOfWidget(widget, WidgetHelpList::kHelpFlags);
-    const QString text = entry ? entry->text : QString();
-    m_ui->helpText->setText(text);
-    m_ui->helpText_3->setText(text);
-    widget->setToolTip(text);
 }
 
 void DialogBKT5::retranslate()

@@ -120,7 +120,7 @@ private:
     void initFromController();
     void fillChannelComboBox(QComboBox* combo, const QStringList& leadingItems);
     void addHelpTexts();
-    void showWidgetHelp(QWidget* widget);
+    void showWidgetHelp(QWidget* widget) { m_helpDisplay.showWidgetHelp(widget, true); }
     void setWhiteLED(int value);
     void onTabBarClicked();
     void onCurrentTabChanged(int index);
@@ -168,6 +168,10 @@ private:
     bool m_developerMode = false;
     QWidget* m_overviewTab = nullptr;
     WidgetHelpList m_helpEntries;
+    // Leaving keeps the tool tip; a widget the rebuilt list dropped keeps
+    // its filter but changes nothing.
+    WidgetHelpDisplay m_helpDisplay{
+        m_helpEntries, {WidgetHelpDisplay::Events::FocusAndHover, WidgetHelpDisplay::ToolTip::SetAndKeep, true}};
     QTimer* m_pollTimer = nullptr;
     QTimer* m_autogainWaitTimer = nullptr;
     QTimer* m_autogainTimer = nullptr;

@@ -1,6 +1,7 @@
 #include "Dialogs/GJP5xxx/InduSetupDialog.h"
 
 #include "Dialogs/GJP5xxx/InduSetupDialogForm.h"
+#include "Dialogs/GJP5xxx/InduSetupDialogPrivate.h"
 
 #include "DAQ/sensordaqhandler.h"
 #include "General/ConnectedSensorInfo.h"
@@ -29,12 +30,8 @@
 
 namespace {
 
-constexpr int kGroupNumber = 32775;
-constexpr int kBandwidth = 32776;
-constexpr int kFrequency = 32777;
-constexpr int kAmplitude = 32780;
-constexpr int kStatusWord = 32803;
-constexpr int kRawValue = 32804;
+using namespace InduParameter;
+using SettingsKit::ParameterKey;
 
 constexpr int kAnalogDetection = 0x0002;
 constexpr int kTypeDetection = 0x0004;
@@ -66,79 +63,110 @@ const QString& presetText()
     return text;
 }
 
-const QString kAmplitudeText = QStringLiteral("75;150;350;550;");
-const QString kFrequencyText = QStringLiteral(" 1k; 2k; 5k; 8k; 9k; 10k; 12k; 13k; 16k; 18k; 21k; 23k; 25k;");
+const QString AmplitudeText = QStringLiteral("75;150;350;550;");
+const QString FrequencyText = QStringLiteral(" 1k; 2k; 5k; 8k; 9k; 10k; 12k; 13k; 16k; 18k; 21k; 23k; 25k;");
 
 // Selects the first entry that begins with the text; none: unchanged.
-void selectEntryStartingWith(QComboBox* combo, const QString& text, Qt::CaseSensitivity cs = Qt::CaseSensitive)
+bool selectEntryStartingWith(QComboBox* combo, const QString& text, Qt::CaseSensitivity cs = Qt::CaseSensitive)
 {
     for (int i = 0; i < combo->count(); ++i) {
         if (combo->itemText(i).startsWith(text, cs)) {
             const QSignalBlocker blocker(combo);
             combo->setCurrentIndex(i);
-            return;
+            return true;
         }
     }
+    return false;
+}
+
+// A selector whose entries begin with the value as the controller gives it
+// (shown) and whose entry text becomes the value sent.
+SettingsKit::ParameterCodec entryCodec(std::function<QString(const QString&)> sent,
+                                       std::function<QString(const QString&)> shown,
+                                       Qt::CaseSensitivity cs = Qt::CaseSensitive)
+{
+    return {[sent](const QWidget* widget) {
+                const auto* combo = qobject_cast<const QComboBox*>(widget);
+                return combo ? sent(combo->currentText()) : QString();
+            },
+            [shown, cs](QWidget* widget, const QString& value) {
+                auto* combo = qobject_cast<QComboBox*>(widget);
+                return combo && selectEntryStartingWith(combo, shown(value), cs);
+            }};
+}
+
+void showStatus(const QString& text, int type, bool force)
+{
+    StatusBar::instance()->setStatusText(text, LogMessageType(type), force, 5000);
+}
+
+// The failed writes only, with the value as sent.
+void logFailedWrite(const ParameterKey& key, const QVariant& value, int result, const QString& errorText)
+{
+    if (result != 0)
+        qCInfo(lcConfiguration) << "InduSetupDialog::WriteValueStringByParamID" << key.id() << value.toString()
+                                << errorText;
 }
 
 }  // namespace
 
 InduSetupDialog::InduSetupDialog(ManagedSensorInstance* sensor, SharedWidgetManager* widgets, SensorViaQJ4618* qj4618,
                                  QWidget* parent)
-    : SorvexPluginWidget(widgets, parent), m_managedInstance(sensor), m_qj4618(qj4618)
+    : SorvexPluginWidget(widgets, parent), d(std::make_unique<Private>(this, sensor, qj4618))
 {
-    m_sensor = sensor ? sensor->sensorInstance() : nullptr;
-    m_viaQJ4618 = m_sensor && m_sensor->baseSensorType() == 34 && !m_qj4618.isNull();
-    m_refreshInterval = m_viaQJ4618 ? 250 : 50;
-    m_refreshTimer.setParent(this);
-    m_statusTimer.setParent(this);
+    d->m_sensor = sensor ? sensor->sensorInstance() : nullptr;
+    d->m_viaQJ4618 = d->m_sensor && d->m_sensor->baseSensorType() == 34 && !d->m_qj4618.isNull();
+    d->m_refreshInterval = d->m_viaQJ4618 ? 250 : 50;
+    d->m_refreshTimer.setParent(this);
+    d->m_statusTimer.setParent(this);
 
     fillAnalogOutTypes();
-    m_currentAnalogOutType = AnalogOutType();
-    m_ui = new Ui_InduSetupDialog;
-    m_ui->setupUi(this);
+    d->m_currentAnalogOutType = AnalogOutType();
+    d->m_ui = new Ui_InduSetupDialog;
+    d->m_ui->setupUi(this);
+    d->buildParameterRows();
 
     QPalette background = palette();
     background.setColor(QPalette::Window, QColor(255, 255, 255, 255));
     setPalette(background);
     setAutoFillBackground(true);
-    m_currentSensor.model = QStringLiteral("Undefined");
+    d->m_currentSensor.model = QStringLiteral("Undefined");
     setWindowFlags((windowFlags() & ~Qt::WindowContextHelpButtonHint) | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
 
     // The program's style takes the frame and margins from every group box
     // named "groupBox" (its own frame of the main window); this one keeps a
     // frame, and its rows stay below its title.
-    m_ui->groupBox->setStyleSheet(
+    d->m_ui->groupBox->setStyleSheet(
         QStringLiteral("QGroupBox#groupBox { border: 1px solid rgb(220, 220, 220); margin-top: 1.3em; }"
                        "QGroupBox#groupBox::title { subcontrol-origin: margin; left: 0px; padding: 0px; }"));
-    connectForm();
-    m_ui->checkBoxUseDistanceInMM_Zero->setChecked(m_adjustment.useDistanceInMM);
-    m_ui->checkBoxUseDistanceInMM_Two->setChecked(m_adjustment.useDistanceInMM);
+    d->connectForm();
+    d->m_ui->checkBoxUseDistanceInMM_Zero->setChecked(d->m_adjustment.useDistanceInMM);
+    d->m_ui->checkBoxUseDistanceInMM_Two->setChecked(d->m_adjustment.useDistanceInMM);
 
-    const int type = m_sensor ? m_sensor->sensorType() : 0;
+    const int type = d->m_sensor ? d->m_sensor->sensorType() : 0;
     const bool outputOnly = type == 70043 || type == 170034;
     if (outputOnly)
-        m_shownPage = 1;
-    m_ui->tabSensorParamPages->setCurrentIndex(m_shownPage);
+        d->m_shownPage = 1;
+    d->m_ui->tabSensorParamPages->setCurrentIndex(d->m_shownPage);
 
     lockTwoPointX1Inputs();
     lockTwoPointX2Inputs();
-    m_ui->btnSendParams->setEnabled(false);
+    d->m_ui->btnSendParams->setEnabled(false);
     lockZeroPointX0Inputs();
     lockZeroPointX2Inputs();
-    m_ui->btnSendParams_ZeroPoint->setEnabled(false);
-    for (QWidget* w :
-         std::initializer_list<QWidget*>{m_ui->btnAccept_ZeroPointX2, m_ui->btnAccept_ZeroPointX0, m_ui->btnAcceptPosX1,
-                                         m_ui->btnAcceptPosX2, m_ui->comboSenFreq, m_ui->comboSenAmpl})
+    d->m_ui->btnSendParams_ZeroPoint->setEnabled(false);
+    for (QWidget* w : std::initializer_list<QWidget*>{d->m_ui->btnAccept_ZeroPointX2, d->m_ui->btnAccept_ZeroPointX0,
+                                                      d->m_ui->btnAcceptPosX1, d->m_ui->btnAcceptPosX2,
+                                                      d->m_ui->comboSenFreq, d->m_ui->comboSenAmpl})
         w->setEnabled(false);
-    m_ui->btnAutoDetectAnalog->hide();
-    m_savedAdjustment = m_adjustment;
+    d->m_ui->btnAutoDetectAnalog->hide();
+    d->m_savedAdjustment = d->m_adjustment;
 
     if (widgets)
         widgets->findWidget<ConnectedSensorInfo>(this, QString(), nullptr);
     auto* menu = new InduSetupDialogMenuControl(outputOnly, nullptr);
-    m_menu = menu;
+    d->m_menu = menu;
     connect(menu, &InduSetupDialogMenuControl::menuItemClicked, this, &InduSetupDialog::ShowSelectedTab);
     // The manager owns the sidebar from now on; its release and our delete
     // both leave no dangling entry (it tracks the widget by QPointer).
@@ -146,15 +174,15 @@ InduSetupDialog::InduSetupDialog(ManagedSensorInstance* sensor, SharedWidgetMana
         widgets->adoptWidget(this, menu);
 
     for (XJQtNumberLabel* label :
-         {m_ui->xjqtNumberLabel, m_ui->xjqtNumberLabel_2, m_ui->xjqtNumberLabel_3, m_ui->xjqtNumberLabel_4})
+         {d->m_ui->xjqtNumberLabel, d->m_ui->xjqtNumberLabel_2, d->m_ui->xjqtNumberLabel_3, d->m_ui->xjqtNumberLabel_4})
         label->setValue(QStringLiteral("n/a"), 0.0, 0);
-    m_ui->groupBox_SendZero->hide();
-    m_ui->groupBox_Send_Two->hide();
+    d->m_ui->groupBox_SendZero->hide();
+    d->m_ui->groupBox_Send_Two->hide();
 
-    if (m_qj4618) {
+    if (d->m_qj4618) {
         // An update that arrives while a call waits is taken after it.
-        connect(m_qj4618.data(), &SensorViaQJ4618::allUpdated, this, [this]() {
-            if (!DriverCall::deferWhilePending(&m_qj4618, this, [this]() { onQJ4618updated(); }))
+        connect(d->m_qj4618.data(), &SensorViaQJ4618::allUpdated, this, [this]() {
+            if (!DriverCall::deferWhilePending(&d->m_qj4618, this, [this]() { onQJ4618updated(); }))
                 onQJ4618updated();
         });
     }
@@ -162,11 +190,80 @@ InduSetupDialog::InduSetupDialog(ManagedSensorInstance* sensor, SharedWidgetMana
     menu->enableOutputMenu(false);
 }
 
+InduSetupDialog::Private::Private(InduSetupDialog* page, ManagedSensorInstance* sensor, SensorViaQJ4618* qj4618)
+    : q(page),
+      m_managedInstance(sensor),
+      m_qj4618(qj4618),
+      m_bindings(SettingsKit::ParameterExchange([this]() { return m_sensor; }, lcConfiguration(), &logFailedWrite))
+{
+}
+
 InduSetupDialog::~InduSetupDialog()
 {
-    if (m_menu)
-        delete m_menu.data();
-    delete m_ui;
+    if (d->m_menu)
+        delete d->m_menu.data();
+    delete d->m_ui;
+}
+
+Ui_InduSetupDialog* InduSetupDialog::form() const
+{
+    return d->m_ui;
+}
+InduSetupDialogMenuControl* InduSetupDialog::menu() const
+{
+    return d->m_menu.data();
+}
+QTimer* InduSetupDialog::refreshTimer()
+{
+    return &d->m_refreshTimer;
+}
+QTimer* InduSetupDialog::statusTimer()
+{
+    return &d->m_statusTimer;
+}
+const QList<InduSetupPreset>& InduSetupDialog::presets() const
+{
+    return d->m_presets;
+}
+const InduSetupPreset& InduSetupDialog::currentSensor() const
+{
+    return d->m_currentSensor;
+}
+const AnalogOutType& InduSetupDialog::currentAnalogOutType() const
+{
+    return d->m_currentAnalogOutType;
+}
+const QMap<int, ConfigDescriptionEntry>& InduSetupDialog::configDescription() const
+{
+    return d->m_configDescription;
+}
+const InduSetupDialog::Adjustment& InduSetupDialog::adjustment() const
+{
+    return d->m_adjustment;
+}
+InduSetupDialog::Adjustment& InduSetupDialog::adjustment()
+{
+    return d->m_adjustment;
+}
+int InduSetupDialog::pendingRequests() const
+{
+    return d->m_pendingRequests;
+}
+int InduSetupDialog::shownPage() const
+{
+    return d->m_shownPage;
+}
+bool InduSetupDialog::sendOnChange() const
+{
+    return d->m_sendOnChange;
+}
+bool InduSetupDialog::viaQJ4618() const
+{
+    return d->m_viaQJ4618;
+}
+int InduSetupDialog::refreshInterval() const
+{
+    return d->m_refreshInterval;
 }
 
 QString InduSetupDialog::title()
@@ -174,64 +271,65 @@ QString InduSetupDialog::title()
     return tr("Settings");
 }
 
-void InduSetupDialog::connectForm()
+void InduSetupDialog::Private::connectForm()
 {
     Ui_InduSetupDialog* ui = m_ui;
     const auto finished = &QAbstractSpinBox::editingFinished;
-    connect(ui->dSpinMillimeterX1, finished, this, &InduSetupDialog::UpdateX1MMPosTwoPoint);
-    connect(ui->dSpinMillimeterX2, finished, this, &InduSetupDialog::UpdateX2MMPosTwoPoint);
-    connect(ui->dSpinAnalogValX1, finished, this, &InduSetupDialog::UpdateX1AnalogValTwoPoint);
-    connect(ui->dSpinAnalogValX2, finished, this, &InduSetupDialog::UpdateX2AnalogValTwoPoint);
-    connect(ui->btnAcceptPosX1, &QPushButton::clicked, this, &InduSetupDialog::MemorizeRawValX1);
-    connect(ui->btnAcceptPosX2, &QPushButton::clicked, this, &InduSetupDialog::MemorizeRawValX2);
-    connect(ui->btnSendParams, &QPushButton::clicked, this, &InduSetupDialog::ApplyTwoPointJustageParams);
-    connect(ui->induJustageTwoPoint, &XJQtLinearizationPlot::referenceRegionOutOfRange, this,
-            &InduSetupDialog::showCalibrationInfo);
-    connect(ui->btnStartTwoPtAdjust, &QPushButton::clicked, this, &InduSetupDialog::Start2PtAdjustmentProc);
-    connect(ui->checkBoxUseDistanceInMM_Two, &QCheckBox::clicked, this, &InduSetupDialog::EnableDistanceReference_Two);
-    connect(ui->checkBoxUseDistanceInMM_Zero, &QCheckBox::clicked, this,
-            &InduSetupDialog::EnableDistanceReference_Zero);
-    connect(ui->btnStartZeroPointAdjustment, &QPushButton::clicked, this,
-            &InduSetupDialog::StartZeroPointAdjustmentProc);
-    connect(ui->dSpinMM_ZeroPointX0, finished, this, &InduSetupDialog::UpdateZeroPointMMPosX0Changed);
-    connect(ui->dSpinMM_ZeroPointX2, finished, this, &InduSetupDialog::UpdateZeroPointMMPosX2Changed);
-    connect(ui->dSpinAnalog_ZeroPointX0, finished, this, &InduSetupDialog::UpdateX1AnalogValZeroPoint);
-    connect(ui->dSpinAnalog_ZeroPointX2, finished, this, &InduSetupDialog::UpdateX2AnalogValZeroPoint);
-    connect(ui->btnAccept_ZeroPointX0, &QPushButton::clicked, this, &InduSetupDialog::MemorizeZeroRawValX0);
-    connect(ui->btnAccept_ZeroPointX2, &QPushButton::clicked, this, &InduSetupDialog::MemorizeZeroRawValX2);
-    connect(ui->induJustageZeroPoint, &XJQtLinearizationPlot::referenceRegionOutOfRange, this,
-            &InduSetupDialog::showCalibrationInfo);
-    connect(ui->btnAutoDetectAnalog, &QPushButton::clicked, this, [this]() { requestAnalogDetection(); });
+    QObject::connect(ui->dSpinMillimeterX1, finished, q, &InduSetupDialog::UpdateX1MMPosTwoPoint);
+    QObject::connect(ui->dSpinMillimeterX2, finished, q, &InduSetupDialog::UpdateX2MMPosTwoPoint);
+    QObject::connect(ui->dSpinAnalogValX1, finished, q, &InduSetupDialog::UpdateX1AnalogValTwoPoint);
+    QObject::connect(ui->dSpinAnalogValX2, finished, q, &InduSetupDialog::UpdateX2AnalogValTwoPoint);
+    QObject::connect(ui->btnAcceptPosX1, &QPushButton::clicked, q, &InduSetupDialog::MemorizeRawValX1);
+    QObject::connect(ui->btnAcceptPosX2, &QPushButton::clicked, q, &InduSetupDialog::MemorizeRawValX2);
+    QObject::connect(ui->btnSendParams, &QPushButton::clicked, q, &InduSetupDialog::ApplyTwoPointJustageParams);
+    QObject::connect(ui->induJustageTwoPoint, &XJQtLinearizationPlot::referenceRegionOutOfRange, q,
+                     &InduSetupDialog::showCalibrationInfo);
+    QObject::connect(ui->btnStartTwoPtAdjust, &QPushButton::clicked, q, &InduSetupDialog::Start2PtAdjustmentProc);
+    QObject::connect(ui->checkBoxUseDistanceInMM_Two, &QCheckBox::clicked, q,
+                     &InduSetupDialog::EnableDistanceReference_Two);
+    QObject::connect(ui->checkBoxUseDistanceInMM_Zero, &QCheckBox::clicked, q,
+                     &InduSetupDialog::EnableDistanceReference_Zero);
+    QObject::connect(ui->btnStartZeroPointAdjustment, &QPushButton::clicked, q,
+                     &InduSetupDialog::StartZeroPointAdjustmentProc);
+    QObject::connect(ui->dSpinMM_ZeroPointX0, finished, q, &InduSetupDialog::UpdateZeroPointMMPosX0Changed);
+    QObject::connect(ui->dSpinMM_ZeroPointX2, finished, q, &InduSetupDialog::UpdateZeroPointMMPosX2Changed);
+    QObject::connect(ui->dSpinAnalog_ZeroPointX0, finished, q, &InduSetupDialog::UpdateX1AnalogValZeroPoint);
+    QObject::connect(ui->dSpinAnalog_ZeroPointX2, finished, q, &InduSetupDialog::UpdateX2AnalogValZeroPoint);
+    QObject::connect(ui->btnAccept_ZeroPointX0, &QPushButton::clicked, q, &InduSetupDialog::MemorizeZeroRawValX0);
+    QObject::connect(ui->btnAccept_ZeroPointX2, &QPushButton::clicked, q, &InduSetupDialog::MemorizeZeroRawValX2);
+    QObject::connect(ui->induJustageZeroPoint, &XJQtLinearizationPlot::referenceRegionOutOfRange, q,
+                     &InduSetupDialog::showCalibrationInfo);
+    QObject::connect(ui->btnAutoDetectAnalog, &QPushButton::clicked, q, [this]() { q->requestAnalogDetection(); });
     const auto indexChanged = QOverload<int>::of(&QComboBox::currentIndexChanged);
-    connect(ui->comboSenBandWidth, indexChanged, this, &InduSetupDialog::SendSensorBandWidth);
-    connect(ui->comboAnalogOutType, indexChanged, this, &InduSetupDialog::RequestAnalogOutTypeSwitch);
-    DriverCall::connectTimer(&m_statusTimer, this, [this]() { GetStatusParameterData(); });
-    DriverCall::connectTimer(&m_refreshTimer, this, [this]() { GetRawMeasData(); });
-    connect(ui->btnDetectSensor, &QPushButton::clicked, this, &InduSetupDialog::AutodetectSensorType);
-    connect(ui->comboSensorModel, indexChanged, this, &InduSetupDialog::SetSensorModel);
-    connect(ui->comboSenFreq, indexChanged, this, &InduSetupDialog::SendSensorFrq);
-    connect(ui->comboSenAmpl, indexChanged, this, &InduSetupDialog::SendSensorAmpl);
-    connect(ui->x2TypeTwoPoint, indexChanged, this, &InduSetupDialog::onX2TypeChanged);
-    connect(ui->x2TypeZero, indexChanged, this, &InduSetupDialog::onX2TypeChanged);
+    QObject::connect(ui->comboAnalogOutType, indexChanged, q, &InduSetupDialog::RequestAnalogOutTypeSwitch);
+    DriverCall::connectTimer(&m_statusTimer, q, [this]() { q->GetStatusParameterData(); });
+    DriverCall::connectTimer(&m_refreshTimer, q, [this]() { q->GetRawMeasData(); });
+    QObject::connect(ui->btnDetectSensor, &QPushButton::clicked, q, &InduSetupDialog::AutodetectSensorType);
+    QObject::connect(ui->comboSensorModel, indexChanged, q, &InduSetupDialog::SetSensorModel);
+    QObject::connect(ui->comboSenFreq, indexChanged, q, &InduSetupDialog::SendSensorFrq);
+    QObject::connect(ui->comboSenAmpl, indexChanged, q, &InduSetupDialog::SendSensorAmpl);
+    QObject::connect(ui->comboSenBandWidth, indexChanged, q, &InduSetupDialog::SendSensorBandWidth);
+    QObject::connect(ui->x2TypeTwoPoint, indexChanged, q, &InduSetupDialog::onX2TypeChanged);
+    QObject::connect(ui->x2TypeZero, indexChanged, q, &InduSetupDialog::onX2TypeChanged);
 }
 
 void InduSetupDialog::retranslate()
 {
-    QComboBox* const combos[] = {m_ui->comboSensorModel,   m_ui->comboSenFreq,      m_ui->comboSenAmpl,
-                                 m_ui->comboAnalogOutType, m_ui->comboSenBandWidth, m_ui->x2TypeTwoPoint,
-                                 m_ui->x2TypeZero};
+    QComboBox* const combos[] = {d->m_ui->comboSensorModel,   d->m_ui->comboSenFreq,      d->m_ui->comboSenAmpl,
+                                 d->m_ui->comboAnalogOutType, d->m_ui->comboSenBandWidth, d->m_ui->x2TypeTwoPoint,
+                                 d->m_ui->x2TypeZero};
     int indices[7];
     bool blocked[7];
     for (int i = 0; i < 7; ++i) {
         indices[i] = combos[i]->currentIndex();
         blocked[i] = combos[i]->blockSignals(true);
     }
-    m_ui->retranslateUi(this);
+    d->m_ui->retranslateUi(this);
     for (int i = 0; i < 7; ++i) {
         combos[i]->setCurrentIndex(indices[i]);
         combos[i]->blockSignals(blocked[i]);
     }
-    showCalibrationInfo(m_outOfRangeShown);
+    showCalibrationInfo(d->m_outOfRangeShown);
     showAnalogOutAutomaticState();
 }
 
@@ -239,23 +337,19 @@ void InduSetupDialog::retranslate()
 
 bool InduSetupDialog::ReadValueByParamID(int id, QString& value)
 {
-    NivoraQt::SensorInstance* instance = m_sensor;
-    if (!instance) {
+    if (!d->m_sensor) {
         value.clear();
         return false;
     }
-    QVariantMap parameters{{QStringLiteral("SP_ParameterID"), id}};
-    if (!m_viaQJ4618)
-        parameters.insert(QStringLiteral("CP_UseCachedParameter"), 0);
-    else if (id == kRawValue && m_qj4618)
-        m_qj4618->refreshBlocks();
+    // Behind a QJ4618 the driver's cache holds what the interface's block
+    // reader fetched; the raw value is fetched anew for each read.
+    using ReadFrom = SettingsKit::ParameterExchange::ReadFrom;
+    if (d->m_viaQJ4618 && id == RawValue && d->m_qj4618)
+        d->m_qj4618->refreshBlocks();
     QString answer;
-    const QVariantMap answers{{QStringLiteral("SA_Value"), QVariant::fromValue(&answer)}};
     QString errorText;
-    const int result = DriverCall::run([&]() {
-        return int(instance->sendCommandWithParameters(QStringLiteral("Get_ConfigParameter"), parameters, answers,
-                                                       &errorText, 1));
-    });
+    const int result = d->m_bindings.exchange().read(ParameterKey::byId(id), &answer, &errorText,
+                                                     d->m_viaQJ4618 ? ReadFrom::DriverCache : ReadFrom::Sensor);
     if (result != 0) {
         qCWarning(lcConfiguration) << "InduSetupDialog::ReadValueByParamID" << id << errorText;
         value.clear();
@@ -266,24 +360,14 @@ bool InduSetupDialog::ReadValueByParamID(int id, QString& value)
     return true;
 }
 
-int InduSetupDialog::writeParameter(int id, const QString& value)
+int InduSetupDialog::Private::writeParameter(int id, const QString& value)
 {
-    NivoraQt::SensorInstance* instance = m_sensor;
-    if (!instance)
-        return -1;
-    const QVariantMap parameters{{QStringLiteral("SP_ParameterID"), id}, {QStringLiteral("SP_Value"), value}};
-    QString errorText;
-    const int result = DriverCall::run([&]() {
-        return int(instance->sendCommandSetParameters(QStringLiteral("Set_ConfigParameter"), parameters, &errorText));
-    });
-    if (result != 0)
-        qCInfo(lcConfiguration) << "InduSetupDialog::WriteValueStringByParamID" << id << value << errorText;
-    return result;
+    return m_bindings.exchange().write(ParameterKey::byId(id), value);
 }
 
 void InduSetupDialog::WriteValueStringByParamID(int id, const QString& value)
 {
-    writeParameter(id, value);
+    d->writeParameter(id, value);
 }
 
 int InduSetupDialog::parseParameterInt(const QString& text)
@@ -300,64 +384,115 @@ int InduSetupDialog::parseParameterInt(const QString& text)
     return ok ? value : 0;
 }
 
-// Showing a value never writes it: the selectors are set with their
+// Showing a value never writes it: the kit sets the selectors with their
 // signals blocked, so only a user's choice reaches the controller.
 void InduSetupDialog::storeParameterValue(int id, const QString& value)
 {
-    if (value.isEmpty() || id < kGroupNumber || id > kStatusWord)
+    if (value.isEmpty() || id < GroupNumber || id > StatusWord)
         return;
+    d->m_bindings.show(ParameterKey::byId(id), value);
+}
+
+// The frequency, amplitude and bandwidth selectors show what is read; the
+// model is chosen from the presets by the group number (showSensorSettings).
+void InduSetupDialog::Private::buildParameterRows()
+{
+    using SettingsKit::Direction;
+    m_bindings.clear();
+    m_bindings.add(m_ui->comboSensorModel, ParameterKey::byId(GroupNumber),
+                   {[this](const QWidget*) {
+                        const int index = m_ui->comboSensorModel->currentIndex();
+                        return index >= 0 && index < m_presets.size() ? m_presets.at(index).groupNumber : QString();
+                    },
+                    nullptr},
+                   Direction::Write);
+    m_bindings.add(m_ui->comboSenFreq, ParameterKey::byId(Frequency),
+                   entryCodec([](const QString& entry) { return entry; }, [](const QString& value) { return value; }));
+    m_bindings.add(
+        m_ui->comboSenAmpl, ParameterKey::byId(Amplitude),
+        entryCodec([](const QString& millivolts) { return QString::number(millivolts.toDouble() * 0.001, 'f', 15); },
+                   [](const QString& volts) { return QString::number(int(volts.toDouble() * 1000)); }));
+    m_bindings.add(
+        m_ui->comboSenBandWidth, ParameterKey::byId(Bandwidth),
+        entryCodec(
+            [](const QString& entry) { return QString::number(entry.split(QLatin1Char(' ')).value(0).toInt() / 10); },
+            [](const QString& tens) { return QStringLiteral("%1 Hz").arg(tens.toInt() * 10); }, Qt::CaseInsensitive));
+    m_bindings.onShown = [this](const ParameterKey& key, const QString& value) { keepParameterValue(key.id(), value); };
+    m_bindings.afterWrite = [this](const ParameterKey& key, int) { return afterParameterWrite(key.id()); };
+}
+
+// A model's group number makes the controller load the model's data: the
+// whole configuration is read again. A frequency, amplitude or bandwidth
+// shows the sensor settings again.
+bool InduSetupDialog::Private::afterParameterWrite(int id)
+{
+    if (id == GroupNumber) {
+        const int index = m_ui->comboSensorModel->currentIndex();
+        const QString group = m_presets.value(index).groupNumber;
+        const int g = group.trimmed().toInt();
+        const bool userDefined = g == 127 || g == 255;
+        m_ui->comboSenFreq->setEnabled(userDefined);
+        m_ui->comboSenAmpl->setEnabled(userDefined);
+        q->refreshConfiguration();
+        if (!m_configDescription.isEmpty() && m_menu)
+            m_menu->enableAdjustmentMenu(InduSetupDialog::parseParameterInt(group) != 0);
+        return true;
+    }
+    q->showSensorSettings();
+    return true;
+}
+
+// What the page keeps of a value shown.
+void InduSetupDialog::Private::keepParameterValue(int id, const QString& value)
+{
     switch (id) {
-    case kGroupNumber:
+    case GroupNumber:
         m_currentSensor.groupNumber = value;
         break;
-    case kBandwidth:
+    case Bandwidth:
         m_currentSensor.bandwidth = value;
-        selectEntryStartingWith(m_ui->comboSenBandWidth, QStringLiteral("%1 Hz").arg(value.toInt() * 10),
-                                Qt::CaseInsensitive);
         break;
-    case kFrequency:
+    case Frequency:
         m_currentSensor.frequency = value;
-        selectEntryStartingWith(m_ui->comboSenFreq, value);
         break;
-    case 32778:
+    case MeasuringRange:
         m_currentSensor.measuringRange = value;
         break;
-    case 32779:
+    case Sensitivity:
         m_currentSensor.sensitivity = value;
         break;
-    case kAmplitude:
+    case Amplitude:
         m_currentSensor.amplitude = value;
-        selectEntryStartingWith(m_ui->comboSenAmpl, QString::number(int(value.toDouble() * 1000)));
         break;
-    case 32781:
+    case Slope:
         m_currentSensor.slope = value;
         break;
-    case 32782:
+    case ExtraValue:
         m_currentSensor.extraValue = value;
         break;
-    case 32783:
+    case RawX1:
         m_sensorRawX1 = value.toDouble();
         break;
-    case 32784:
+    case RawX2:
         m_sensorRawX2 = value.toDouble();
         break;
-    case 32785:
+    case AnalogX1:
         m_sensorAnalogX1 = value.toDouble();
         break;
-    case 32786:
+    case AnalogX2:
         m_sensorAnalogX2 = value.toDouble();
         break;
-    case 32787:
+    case MMPosX1:
         m_sensorMMPosX1 = value.toDouble();
         break;
-    case 32788:
+    case MMPosX2:
         m_sensorMMPosX2 = value.toDouble();
         break;
-    case kStatusWord:
-        m_statusWord = parseParameterInt(value);
+    case StatusWord:
+        m_statusWord = InduSetupDialog::parseParameterInt(value);
         if (m_statusWord >= 2) {
-            m_currentAnalogOutType = findAnalogOutType();
-            showAnalogOutAutomaticState();
+            m_currentAnalogOutType = q->findAnalogOutType();
+            q->showAnalogOutAutomaticState();
         }
         break;
     default:
@@ -367,10 +502,10 @@ void InduSetupDialog::storeParameterValue(int id, const QString& value)
 
 bool InduSetupDialog::readConfigDescription(bool applyValues)
 {
-    const ConfigDescription lines = updateConfigDescription(m_sensor, m_qj4618.data());
+    const ConfigDescription lines = updateConfigDescription(d->m_sensor, d->m_qj4618.data());
     for (const ConfigDescriptionEntry& line : lines) {
         const int id = line.id().toInt();
-        m_configDescription[id] = line;
+        d->m_configDescription[id] = line;
         if (applyValues)
             storeParameterValue(id, line.field(7));
     }
@@ -379,25 +514,26 @@ bool InduSetupDialog::readConfigDescription(bool applyValues)
 
 void InduSetupDialog::refreshConfiguration()
 {
-    m_sendOnChange = false;
-    if (m_qj4618) {
-        m_qj4618->updateAll();
+    d->m_sendOnChange = false;
+    if (d->m_qj4618) {
+        d->m_qj4618->updateAll();
         return;
     }
     readConfigDescription(true);
-    m_sendOnChange = true;
+    d->m_sendOnChange = true;
 }
 
 void InduSetupDialog::onQJ4618updated()
 {
-    if (readConfigDescription(true) && !m_configDescription.isEmpty())
-        m_sendOnChange = true;
+    if (readConfigDescription(true) && !d->m_configDescription.isEmpty())
+        d->m_sendOnChange = true;
 }
 
 bool InduSetupDialog::exportsParameter(const ConfigDescriptionEntry& entry)
 {
-    static const QList<int> exported = {32775, 32776, 32777, 32778, 32779, 32780, 32783,
-                                        32784, 32785, 32786, 32787, 32788, 32803};
+    static const QList<int> exported = {GroupNumber, Bandwidth, Frequency, MeasuringRange, Sensitivity,
+                                        Amplitude,   RawX1,     RawX2,     AnalogX1,       AnalogX2,
+                                        MMPosX1,     MMPosX2,   StatusWord};
     bool ok = false;
     const int id = entry.id().trimmed().toInt(&ok);
     return ok && exported.contains(id);
@@ -408,17 +544,17 @@ bool InduSetupDialog::exportsParameter(const ConfigDescriptionEntry& entry)
 void InduSetupDialog::ReadZKBUSConfigDescriptionBlocks()
 {
     // A read scheduled while one runs would only repeat it.
-    if (m_fullReadRunning)
+    if (d->m_fullReadRunning)
         return;
-    const bool sendOnChange = m_sendOnChange;
-    m_sendOnChange = false;
-    m_fullReadRunning = true;
+    const bool sendOnChange = d->m_sendOnChange;
+    d->m_sendOnChange = false;
+    d->m_fullReadRunning = true;
     StatusBar* status = StatusBar::instance();
     bool ok = false;
-    if (m_sensor) {
+    if (d->m_sensor) {
         emit onStopDAQ();
         status->setProgressBarStatus(10, false);
-        ok = readConfigDescription(false) || !m_configDescription.isEmpty();
+        ok = readConfigDescription(false) || !d->m_configDescription.isEmpty();
         status->setProgressBarStatus(20, false);
         ReadSensorConfig();
     }
@@ -428,24 +564,24 @@ void InduSetupDialog::ReadZKBUSConfigDescriptionBlocks()
     fillSensorModelList();
     status->setProgressBarStatus(50, false);
     {
-        const QSignalBlocker blocker(m_ui->comboSenAmpl);
-        m_ui->comboSenAmpl->clear();
-        for (const QString& amplitude : kAmplitudeText.split(QLatin1Char(';'), Qt::SkipEmptyParts))
-            m_ui->comboSenAmpl->addItem(amplitude, QVariant());
+        const QSignalBlocker blocker(d->m_ui->comboSenAmpl);
+        d->m_ui->comboSenAmpl->clear();
+        for (const QString& amplitude : AmplitudeText.split(QLatin1Char(';'), Qt::SkipEmptyParts))
+            d->m_ui->comboSenAmpl->addItem(amplitude, QVariant());
     }
     fillFrequencyList();
     showSensorSettings();
-    if (m_configDescription.isEmpty() || !ok) {
+    if (d->m_configDescription.isEmpty() || !ok) {
         showStatus(tr("$ReadingParamsFailed$"), LogError, false);
         status->setProgressBarStatus(-1, false);
-        if (m_menu) {
-            m_menu->enableAdjustmentMenu(false);
-            m_menu->enableOutputMenu(false);
+        if (d->m_menu) {
+            d->m_menu->enableAdjustmentMenu(false);
+            d->m_menu->enableOutputMenu(false);
         }
-        m_fullReadRunning = false;
+        d->m_fullReadRunning = false;
         return;
     }
-    const QList<int> ids = m_configDescription.keys();
+    const QList<int> ids = d->m_configDescription.keys();
     const int n = ids.size();
     for (int i = 0; i < n; ++i) {
         QString value;
@@ -453,31 +589,31 @@ void InduSetupDialog::ReadZKBUSConfigDescriptionBlocks()
         if ((i + 1) % 5 == 0)
             status->setProgressBarStatus(50 + (30 * (i + 1)) / n, false);
     }
-    if (m_menu) {
-        m_menu->enableAdjustmentMenu(true);
-        m_menu->enableOutputMenu(true);
+    if (d->m_menu) {
+        d->m_menu->enableAdjustmentMenu(true);
+        d->m_menu->enableOutputMenu(true);
     }
     status->setProgressBarStatus(95, false);
     status->setProgressBarStatus(-1, false);
-    m_sendOnChange = sendOnChange;
-    m_fullReadRunning = false;
+    d->m_sendOnChange = sendOnChange;
+    d->m_fullReadRunning = false;
 }
 
 void InduSetupDialog::ReadSensorConfig()
 {
-    m_configValid = false;
+    d->m_configValid = false;
     emit onStopDAQ();
     DriverCall::pause(100);
-    m_configValid = true;
-    startRefreshTimer();
+    d->m_configValid = true;
+    d->startRefreshTimer();
 }
 
 void InduSetupDialog::setRefreshValueTimer()
 {
-    startRefreshTimer();
+    d->startRefreshTimer();
 }
 
-void InduSetupDialog::startRefreshTimer()
+void InduSetupDialog::Private::startRefreshTimer()
 {
     m_refreshTimer.stop();
     m_refreshTimer.setInterval(m_refreshInterval);
@@ -489,19 +625,19 @@ void InduSetupDialog::startRefreshTimer()
 
 void InduSetupDialog::GetRawMeasData()
 {
-    if (!m_rawPollingActive || m_shownPage == 0 || !m_configValid || m_fullReadRunning)
+    if (!d->m_rawPollingActive || d->m_shownPage == 0 || !d->m_configValid || d->m_fullReadRunning)
         return;
     QString value;
-    if (!ReadValueByParamID(kRawValue, value))
+    if (!ReadValueByParamID(RawValue, value))
         return;
     bool ok = false;
     const int raw = value.trimmed().toInt(&ok, 10);
-    m_currentRawValue = ok ? raw : 0;
-    if (m_adjustment.stepX1Active)
-        m_adjustment.rawValX1 = m_currentRawValue;
-    if (m_adjustment.stepX2Active)
-        m_adjustment.rawValX2 = m_currentRawValue;
-    switch (m_shownPage) {
+    d->m_currentRawValue = ok ? raw : 0;
+    if (d->m_adjustment.stepX1Active)
+        d->m_adjustment.rawValX1 = d->m_currentRawValue;
+    if (d->m_adjustment.stepX2Active)
+        d->m_adjustment.rawValX2 = d->m_currentRawValue;
+    switch (d->m_shownPage) {
     case 1:
         updateAnalogOutputGauge();
         break;
@@ -517,29 +653,24 @@ void InduSetupDialog::GetRawMeasData()
     }
 }
 
-void InduSetupDialog::showStatus(const QString& text, int type, bool force)
-{
-    StatusBar::instance()->setStatusText(text, LogMessageType(type), force, 5000);
-}
-
 void InduSetupDialog::GetStatusParameterData()
 {
-    if (!m_configValid || m_fullReadRunning)
+    if (!d->m_configValid || d->m_fullReadRunning)
         return;
     QString word;
-    if (!ReadValueByParamID(kStatusWord, word))
+    if (!ReadValueByParamID(StatusWord, word))
         return;
     if (word.isEmpty())
-        m_statusWord = 0;
+        d->m_statusWord = 0;
 
-    if (m_statusWord & kTypeDetection) {
-        if (!(m_pendingRequests & kTypeDetection))
+    if (d->m_statusWord & kTypeDetection) {
+        if (!(d->m_pendingRequests & kTypeDetection))
             showStatus(tr("$SensortypeDetection$"), LogInfo, false);
-        m_pendingRequests |= kTypeDetection;
-    } else if (m_pendingRequests & kTypeDetection) {
-        m_pendingRequests &= ~kTypeDetection;
+        d->m_pendingRequests |= kTypeDetection;
+    } else if (d->m_pendingRequests & kTypeDetection) {
+        d->m_pendingRequests &= ~kTypeDetection;
         QString group;
-        if (!ReadValueByParamID(kGroupNumber, group))
+        if (!ReadValueByParamID(GroupNumber, group))
             return;
         showSensorSettings();
         if (parseParameterInt(group) != 0)
@@ -548,67 +679,67 @@ void InduSetupDialog::GetStatusParameterData()
             showStatus(tr("$AutodetectionFailed$"), LogWarning, false);
     }
 
-    if (m_pendingRequests & kFactoryRestore) {
-        m_pendingRequests &= ~kFactoryRestore;
+    if (d->m_pendingRequests & kFactoryRestore) {
+        d->m_pendingRequests &= ~kFactoryRestore;
         showStatus(tr("$RestoredFactory$"), LogInfo, true);
     }
 
-    if (m_pendingRequests & kAnalogDetection)
+    if (d->m_pendingRequests & kAnalogDetection)
         showStatus(tr("$AnalogDetection$"), LogInfo, false);
-    if (m_statusWord & kAnalogDetection) {
-        m_pendingRequests |= kAnalogDetection;
-    } else if (m_pendingRequests & kAnalogDetection) {
-        m_pendingRequests &= ~kAnalogDetection;
+    if (d->m_statusWord & kAnalogDetection) {
+        d->m_pendingRequests |= kAnalogDetection;
+    } else if (d->m_pendingRequests & kAnalogDetection) {
+        d->m_pendingRequests &= ~kAnalogDetection;
         showStatus(tr("$AnalogDetectionOk$"), LogInfo, true);
     }
 
-    if (m_pendingRequests == 0)
-        m_statusTimer.stop();
+    if (d->m_pendingRequests == 0)
+        d->m_statusTimer.stop();
 }
 
 // A refused request sets no pending bit and reports no success: the
 // controller never saw it.
-bool InduSetupDialog::writeStatusRequest(int word)
+bool InduSetupDialog::Private::writeStatusRequest(int word)
 {
-    if (writeParameter(kStatusWord, QString::number(word)) == 0)
+    if (writeParameter(StatusWord, QString::number(word)) == 0)
         return true;
-    showStatus(tr("$WriteStatusWordFailed$"), LogError, false);
+    showStatus(InduSetupDialog::tr("$WriteStatusWordFailed$"), LogError, false);
     return false;
 }
 
 void InduSetupDialog::requestAnalogDetection()
 {
     QString word;
-    if (!ReadValueByParamID(kStatusWord, word))
+    if (!ReadValueByParamID(StatusWord, word))
         return;
-    m_statusWord = parseParameterInt(word);
-    if (!writeStatusRequest(m_statusWord | kAnalogDetection))
+    d->m_statusWord = parseParameterInt(word);
+    if (!d->writeStatusRequest(d->m_statusWord | kAnalogDetection))
         return;
-    m_pendingRequests |= kAnalogDetection;
-    m_statusTimer.start();
+    d->m_pendingRequests |= kAnalogDetection;
+    d->m_statusTimer.start();
 }
 
 void InduSetupDialog::AutodetectSensorType()
 {
     QString word;
-    if (!ReadValueByParamID(kStatusWord, word))
+    if (!ReadValueByParamID(StatusWord, word))
         return;
-    m_statusWord = parseParameterInt(word);
-    if (!writeStatusRequest(m_statusWord | kTypeDetection))
+    d->m_statusWord = parseParameterInt(word);
+    if (!d->writeStatusRequest(d->m_statusWord | kTypeDetection))
         return;
-    m_statusTimer.start();
+    d->m_statusTimer.start();
 }
 
 void InduSetupDialog::RestoreFactoryDefaults()
 {
     QString word;
-    if (!ReadValueByParamID(kStatusWord, word))
+    if (!ReadValueByParamID(StatusWord, word))
         return;
-    m_statusWord = parseParameterInt(word);
-    if (!writeStatusRequest(m_statusWord | kFactoryRestore))
+    d->m_statusWord = parseParameterInt(word);
+    if (!d->writeStatusRequest(d->m_statusWord | kFactoryRestore))
         return;
-    m_pendingRequests = kFactoryRestore;
-    m_statusTimer.start();
+    d->m_pendingRequests = kFactoryRestore;
+    d->m_statusTimer.start();
     showStatus(tr("$RestoreFactory$"), LogInfo, false);
 }
 
@@ -621,7 +752,7 @@ void InduSetupDialog::doReset()
 
 void InduSetupDialog::FillSensorPresetTypesList()
 {
-    m_presets.clear();
+    d->m_presets.clear();
     const QStringList lines = presetText().split(QLatin1Char('\n'));
     if (lines.size() <= 1)
         return;
@@ -661,102 +792,87 @@ void InduSetupDialog::FillSensorPresetTypesList()
                 break;
             }
         }
-        m_presets.append(preset);
+        d->m_presets.append(preset);
     }
 }
 
 void InduSetupDialog::fillSensorModelList()
 {
-    const QSignalBlocker blocker(m_ui->comboSensorModel);
-    m_ui->comboSensorModel->clear();
-    for (const InduSetupPreset& preset : qAsConst(m_presets))
-        m_ui->comboSensorModel->addItem(QStringLiteral("%1: %2").arg(preset.groupNumber, preset.model));
+    const QSignalBlocker blocker(d->m_ui->comboSensorModel);
+    d->m_ui->comboSensorModel->clear();
+    for (const InduSetupPreset& preset : qAsConst(d->m_presets))
+        d->m_ui->comboSensorModel->addItem(QStringLiteral("%1: %2").arg(preset.groupNumber, preset.model));
 }
 
 void InduSetupDialog::fillFrequencyList()
 {
-    QString text = kFrequencyText;
+    QString text = FrequencyText;
     text.remove(QLatin1Char(' '));
     text.replace(QLatin1Char('k'), QStringLiteral("000"));
     const QStringList frequencies = text.split(QLatin1Char(';'), Qt::SkipEmptyParts);
-    const QSignalBlocker blocker(m_ui->comboSenFreq);
-    m_ui->comboSenFreq->clear();
+    const QSignalBlocker blocker(d->m_ui->comboSenFreq);
+    d->m_ui->comboSenFreq->clear();
     // Inserted at the front one after the other, as the table keeps them.
     for (int i = 0; i < frequencies.size(); ++i)
-        m_ui->comboSenFreq->insertItem(i, frequencies.at(i));
+        d->m_ui->comboSenFreq->insertItem(i, frequencies.at(i));
 }
 
 void InduSetupDialog::showSensorSettings()
 {
     QString group;
     int g = 0;
-    if (ReadValueByParamID(kGroupNumber, group)) {
+    if (ReadValueByParamID(GroupNumber, group)) {
         g = parseParameterInt(group);
-        if (m_menu)
-            m_menu->enableAdjustmentMenu(g != 0);
+        if (d->m_menu)
+            d->m_menu->enableAdjustmentMenu(g != 0);
     }
     int index = 0;
-    for (int i = 0; i < m_presets.size(); ++i) {
-        if (parseParameterInt(m_presets.at(i).groupNumber) == g)
+    for (int i = 0; i < d->m_presets.size(); ++i) {
+        if (parseParameterInt(d->m_presets.at(i).groupNumber) == g)
             index = i;
     }
     {
-        const QSignalBlocker blocker(m_ui->comboSensorModel);
-        m_ui->comboSensorModel->setCurrentIndex(index);
+        const QSignalBlocker blocker(d->m_ui->comboSensorModel);
+        d->m_ui->comboSensorModel->setCurrentIndex(index);
     }
     QString value;
-    ReadValueByParamID(kFrequency, value);
-    ReadValueByParamID(kBandwidth, value);
+    ReadValueByParamID(Frequency, value);
+    ReadValueByParamID(Bandwidth, value);
 }
 
+// The selectors send only once the configuration was read.
 void InduSetupDialog::SetSensorModel()
 {
-    const int index = m_ui->comboSensorModel->currentIndex();
-    if (!m_sendOnChange || index < 0 || index >= m_presets.size())
-        return;
-    const QString group = m_presets.at(index).groupNumber;
-    WriteValueStringByParamID(kGroupNumber, group);
-    const int g = group.trimmed().toInt();
-    const bool userDefined = g == 127 || g == 255;
-    m_ui->comboSenFreq->setEnabled(userDefined);
-    m_ui->comboSenAmpl->setEnabled(userDefined);
-    refreshConfiguration();
-    if (!m_configDescription.isEmpty() && m_menu)
-        m_menu->enableAdjustmentMenu(parseParameterInt(group) != 0);
+    if (d->m_sendOnChange)
+        d->m_bindings.commit(d->m_ui->comboSensorModel);
 }
 
 void InduSetupDialog::SendSensorFrq()
 {
-    if (!m_sendOnChange)
-        return;
-    WriteValueStringByParamID(kFrequency, m_ui->comboSenFreq->currentText());
-    showSensorSettings();
+    if (d->m_sendOnChange)
+        d->m_bindings.commit(d->m_ui->comboSenFreq);
 }
 
 void InduSetupDialog::SendSensorAmpl()
 {
-    if (!m_sendOnChange)
-        return;
-    const double volts = m_ui->comboSenAmpl->currentText().toDouble() * 0.001;
-    WriteValueStringByParamID(kAmplitude, QString::number(volts, 'f', 15));
-    showSensorSettings();
+    if (d->m_sendOnChange)
+        d->m_bindings.commit(d->m_ui->comboSenAmpl);
 }
 
 void InduSetupDialog::SendSensorBandWidth()
 {
-    if (!m_sendOnChange)
-        return;
-    const int hertz = m_ui->comboSenBandWidth->currentText().split(QLatin1Char(' ')).value(0).toInt();
-    WriteValueStringByParamID(kBandwidth, QString::number(hertz / 10));
-    showSensorSettings();
+    if (d->m_sendOnChange)
+        d->m_bindings.commit(d->m_ui->comboSenBandWidth);
 }
 
 void InduSetupDialog::SendZeroScanSpecialParms()
 {
-    WriteValueStringByParamID(32783, QStringLiteral("0"));
-    WriteValueStringByParamID(32785, m_ui->dSpinAnalog_ZeroPointX0->text().replace(QLatin1Char(','), QLatin1Char('.')));
-    WriteValueStringByParamID(32787, m_ui->dSpinMM_ZeroPointX0->text().replace(QLatin1Char(','), QLatin1Char('.')));
-    m_adjustment.x1Written = true;
+    WriteValueStringByParamID(RawX1, QStringLiteral("0"));
+    WriteValueStringByParamID(AnalogX1,
+                              d->m_ui->dSpinAnalog_ZeroPointX0->text().replace(QLatin1Char(','), QLatin1Char('.')));
+    WriteValueStringByParamID(MMPosX1,
+                              d->m_ui->dSpinMM_ZeroPointX0->text().replace(QLatin1Char(','), QLatin1Char('.')));
+    d->m_adjustment.x1Written = true;
     refreshConfiguration();
 }
 
@@ -769,39 +885,39 @@ void InduSetupDialog::ShowSelectedTab(InduSetupDialogMenuControl::MENU_CLICKED m
         qCInfo(lcConfiguration).noquote() << "Invalid Tab index: " + QString::number(index);
         return;
     }
-    const bool stepActive = m_adjustment.stepX1Active || m_adjustment.stepX2Active;
-    if (index != m_shownPage && stepActive)
+    const bool stepActive = d->m_adjustment.stepX1Active || d->m_adjustment.stepX2Active;
+    if (index != d->m_shownPage && stepActive)
         CancelJustageMode();
-    if (index < m_ui->tabSensorParamPages->count())
-        m_ui->tabSensorParamPages->setCurrentIndex(index);
-    m_shownPage = index;
+    if (index < d->m_ui->tabSensorParamPages->count())
+        d->m_ui->tabSensorParamPages->setCurrentIndex(index);
+    d->m_shownPage = index;
     switch (index) {
     case 0:
-        m_rawPollingActive = 0;
+        d->m_rawPollingActive = 0;
         break;
     case 1:
-        m_rawPollingActive = 1;
-        showConfirmedAnalogOutType();
+        d->m_rawPollingActive = 1;
+        d->showConfirmedAnalogOutType();
         break;
     case 2:
-        if (m_adjustment.stepX1Active || m_adjustment.stepX2Active)
-            m_ui->btnStartZeroPointAdjustment->click();
-        m_adjustment.x1Written = false;
-        m_adjustment.x2Written = false;
+        if (d->m_adjustment.stepX1Active || d->m_adjustment.stepX2Active)
+            d->m_ui->btnStartZeroPointAdjustment->click();
+        d->m_adjustment.x1Written = false;
+        d->m_adjustment.x2Written = false;
         loadTwoPointValues();
-        m_savedAdjustment = m_adjustment;
-        m_rawPollingActive = 1;
+        d->m_savedAdjustment = d->m_adjustment;
+        d->m_rawPollingActive = 1;
         break;
     case 3:
-        if (m_adjustment.stepX1Active || m_adjustment.stepX2Active)
-            m_ui->btnStartTwoPtAdjust->click();
-        m_adjustment.x1Written = false;
-        m_adjustment.x2Written = false;
+        if (d->m_adjustment.stepX1Active || d->m_adjustment.stepX2Active)
+            d->m_ui->btnStartTwoPtAdjust->click();
+        d->m_adjustment.x1Written = false;
+        d->m_adjustment.x2Written = false;
         loadZeroPointValues();
-        m_rawPollingActive = 1;
+        d->m_rawPollingActive = 1;
         break;
     default:
-        m_rawPollingActive = 0;
+        d->m_rawPollingActive = 0;
         break;
     }
 }
@@ -809,9 +925,9 @@ void InduSetupDialog::ShowSelectedTab(InduSetupDialogMenuControl::MENU_CLICKED m
 void InduSetupDialog::onEnableDeveloperMode(bool on)
 {
     if (on) {
-        if (m_menu) {
-            m_menu->enableAdjustmentMenu(true);
-            m_menu->enableOutputMenu(true);
+        if (d->m_menu) {
+            d->m_menu->enableAdjustmentMenu(true);
+            d->m_menu->enableOutputMenu(true);
         }
     } else {
         ReadZKBUSConfigDescriptionBlocks();
@@ -820,55 +936,55 @@ void InduSetupDialog::onEnableDeveloperMode(bool on)
 
 void InduSetupDialog::closeEvent(QCloseEvent* event)
 {
-    m_rawPollingActive = 0;
-    m_refreshTimer.stop();
-    m_statusTimer.stop();
+    d->m_rawPollingActive = 0;
+    d->m_refreshTimer.stop();
+    d->m_statusTimer.stop();
     event->accept();
 }
 
 void InduSetupDialog::showEvent(QShowEvent* event)
 {
     SorvexPluginWidget::showEvent(event);
-    m_rawPollingActive = 1;
-    if (m_shownPage >= 1)
-        m_refreshTimer.start();
+    d->m_rawPollingActive = 1;
+    if (d->m_shownPage >= 1)
+        d->m_refreshTimer.start();
 }
 
 void InduSetupDialog::hideEvent(QHideEvent* event)
 {
     SorvexPluginWidget::hideEvent(event);
-    m_refreshTimer.stop();
-    m_statusTimer.stop();
+    d->m_refreshTimer.stop();
+    d->m_statusTimer.stop();
 }
 
 void InduSetupDialog::suspend()
 {
-    if (m_qj4618)
-        m_qj4618->refreshBlocks();
+    if (d->m_qj4618)
+        d->m_qj4618->refreshBlocks();
 }
 
-void InduSetupDialog::scheduleFullRead(int delayMs)
+void InduSetupDialog::Private::scheduleFullRead(int delayMs)
 {
-    QTimer::singleShot(delayMs, this, [this]() {
-        if (!DriverCall::deferWhilePending(&m_configDescription, this,
-                                           [this]() { ReadZKBUSConfigDescriptionBlocks(); }))
-            ReadZKBUSConfigDescriptionBlocks();
+    QTimer::singleShot(delayMs, q, [this]() {
+        if (!DriverCall::deferWhilePending(&m_configDescription, q,
+                                           [this]() { q->ReadZKBUSConfigDescriptionBlocks(); }))
+            q->ReadZKBUSConfigDescriptionBlocks();
     });
 }
 
 void InduSetupDialog::resume()
 {
-    if (m_managedInstance) {
-        if (auto* stream = m_managedInstance->getService<SignalOutputStream>())
+    if (d->m_managedInstance) {
+        if (auto* stream = d->m_managedInstance->getService<SignalOutputStream>())
             stream->stopDAQ();
     }
     emit onStopDAQ();
     show();
-    if (m_configDescription.isEmpty() || m_viaQJ4618) {
-        scheduleFullRead(m_viaQJ4618 ? 800 : 200);
+    if (d->m_configDescription.isEmpty() || d->m_viaQJ4618) {
+        d->scheduleFullRead(d->m_viaQJ4618 ? 800 : 200);
         showStatus(tr("$ReadSensorParamWait$"), LogInfo, false);
     }
-    startRefreshTimer();
+    d->startRefreshTimer();
     loadTwoPointValues();
     loadZeroPointValues();
     refreshConfiguration();

@@ -18,24 +18,40 @@
 
 #include <QList>
 #include <QMap>
-#include <QPointer>
 #include <QString>
 #include <QTimer>
-#include <QVector>
+
+#include <memory>
 
 class ManagedSensorInstance;
 class QCloseEvent;
 class QHideEvent;
-class QLabel;
-class QPushButton;
 class QShowEvent;
 class SensorViaQJ4618;
 class XJQtLinearizationPlot;
 struct Ui_InduSetupDialog;
 
-namespace NivoraQt {
-class SensorInstance;
-}
+// The controller's configuration parameters the page reads and writes.
+namespace InduParameter {
+enum Id : int {
+    GroupNumber = 32775,
+    Bandwidth = 32776,
+    Frequency = 32777,
+    MeasuringRange = 32778,
+    Sensitivity = 32779,
+    Amplitude = 32780,
+    Slope = 32781,
+    ExtraValue = 32782,
+    RawX1 = 32783,
+    RawX2 = 32784,
+    AnalogX1 = 32785,
+    AnalogX2 = 32786,
+    MMPosX1 = 32787,
+    MMPosX2 = 32788,
+    StatusWord = 32803,
+    RawValue = 32804,
+};
+}  // namespace InduParameter
 
 class InduSetupDialog : public SorvexPluginWidget, public InterfaceFirmwareReset {
     Q_OBJECT
@@ -81,49 +97,25 @@ public:
     bool readConfigDescription(bool applyValues);
     void refreshConfiguration();
 
-    void FillSensorPresetTypesList();
-    void fillSensorModelList();
-    void fillFrequencyList();
-    void showSensorSettings();
-
     void requestAnalogDetection();
     void ShowSelectedTab(InduSetupDialogMenuControl::MENU_CLICKED index);
-    void onX2TypeChanged(int index);
-
-    // The analog output types and their display.
-    void fillAnalogOutTypes();
-    AnalogOutType findAnalogOutType() const;
-    QString analogOutTypeText(const AnalogOutType& type);
-    void showAnalogOutAutomaticState();
-    void showConfirmedAnalogOutType();
-    void updateAnalogOutputGauge();
-    void updateTwoPointDiagram();
-    void updateZeroPointDiagram();
-    void checkZeroPointX0Position();
-    void updateLinearizationPlot(XJQtLinearizationPlot* plot);
-    void loadTwoPointValues();
-    void loadZeroPointValues();
-    static double roundToDecimals(double value, int decimals);
 
     // For tests and the window: the page's form, sidebar, timers and sensor state.
-    Ui_InduSetupDialog* form() const { return m_ui; }
-    InduSetupDialogMenuControl* menu() const { return m_menu.data(); }
-    QTimer* refreshTimer() { return &m_refreshTimer; }
-    QTimer* statusTimer() { return &m_statusTimer; }
-    const QList<InduSetupPreset>& presets() const { return m_presets; }
-    const InduSetupPreset& currentSensor() const { return m_currentSensor; }
-    const AnalogOutType& currentAnalogOutType() const { return m_currentAnalogOutType; }
-    const QVector<AnalogOutType>& analogOutTypes() const { return m_analogOutTypes; }
-    const QMap<int, ConfigDescriptionEntry>& configDescription() const { return m_configDescription; }
-    const Adjustment& adjustment() const { return m_adjustment; }
-    Adjustment& adjustment() { return m_adjustment; }
-    int statusWord() const { return m_statusWord; }
-    int pendingRequests() const { return m_pendingRequests; }
-    int shownPage() const { return m_shownPage; }
-    int currentRawValue() const { return m_currentRawValue; }
-    bool sendOnChange() const { return m_sendOnChange; }
-    bool viaQJ4618() const { return m_viaQJ4618; }
-    int refreshInterval() const { return m_refreshInterval; }
+    Ui_InduSetupDialog* form() const;
+    InduSetupDialogMenuControl* menu() const;
+    QTimer* refreshTimer();
+    QTimer* statusTimer();
+    const QList<InduSetupPreset>& presets() const;
+    const InduSetupPreset& currentSensor() const;
+    const AnalogOutType& currentAnalogOutType() const;
+    const QMap<int, ConfigDescriptionEntry>& configDescription() const;
+    const Adjustment& adjustment() const;
+    Adjustment& adjustment();
+    int pendingRequests() const;
+    int shownPage() const;
+    bool sendOnChange() const;
+    bool viaQJ4618() const;
+    int refreshInterval() const;
 
 signals:
     void onStopDAQ();
@@ -175,17 +167,31 @@ public slots:
     void showCalibrationInfo(bool outOfRange);
 
 private:
-    void connectForm();
-    // The write's result code (0: written); failures are logged.
-    int writeParameter(int id, const QString& value);
-    // Writes the status word with the request bits; false (reported on the
-    // status bar) when the controller refused it.
-    bool writeStatusRequest(int word);
-    void showStatus(const QString& text, int type, bool force);
-    void startRefreshTimer();
-    void scheduleFullRead(int delayMs);
-    double sensitivity() const;
-    void lockInputs(QWidget* a, QWidget* b, QWidget* c, QWidget* percent, QPushButton* accept);
+    // The page's state and the helpers its procedures share.
+    struct Private;
+
+    // The presets, the selectors' entries and the sensor settings shown.
+    void FillSensorPresetTypesList();
+    void fillSensorModelList();
+    void fillFrequencyList();
+    void showSensorSettings();
+
+    // The analog output types and their display.
+    void fillAnalogOutTypes();
+    AnalogOutType findAnalogOutType() const;
+    QString analogOutTypeText(const AnalogOutType& type);
+    void showAnalogOutAutomaticState();
+    void updateAnalogOutputGauge();
+    void updateTwoPointDiagram();
+    void updateZeroPointDiagram();
+    void checkZeroPointX0Position();
+    void updateLinearizationPlot(XJQtLinearizationPlot* plot);
+    void loadTwoPointValues();
+    void loadZeroPointValues();
+    static double roundToDecimals(double value, int decimals);
+
+    // The adjustment's inputs and points.
+    void onX2TypeChanged(int index);
     void lockTwoPointX1Inputs();
     void lockTwoPointX2Inputs();
     void lockZeroPointX0Inputs();
@@ -197,42 +203,6 @@ private:
     void applyDistanceReference();
     void writeAdjustmentPointX1();
     void writeAdjustmentPointX2();
-    void saveAdjustmentForStart();
-    void setStartTitles(const QString& two, const QString& zero);
-    void setButtonEnabled(QPushButton* button, bool enabled);
-    void highlight(QWidget* box, bool on);
-    NivoraQt::SensorInstance* sensorInstance() const { return m_sensor; }
 
-    double m_sensorRawX1 = 0.0;
-    double m_sensorRawX2 = 0.0;
-    double m_sensorAnalogX1 = 0.0;
-    double m_sensorAnalogX2 = 0.0;
-    double m_sensorMMPosX1 = 0.0;
-    double m_sensorMMPosX2 = 0.0;
-    int m_currentRawValue = 0;
-    int m_rawPollingActive = 0;
-    int m_statusWord = 0;
-    bool m_configValid = false;
-    Adjustment m_adjustment;
-    Adjustment m_savedAdjustment;
-    bool m_sendOnChange = false;
-    int m_refreshInterval = 50;
-    int m_pendingRequests = 0;
-    int m_shownPage = 0;
-    QTimer m_refreshTimer;
-    QTimer m_statusTimer;
-    Ui_InduSetupDialog* m_ui = nullptr;
-    NivoraQt::SensorInstance* m_sensor = nullptr;
-    ManagedSensorInstance* m_managedInstance = nullptr;
-    QPointer<SensorViaQJ4618> m_qj4618;
-    InduSetupPreset m_currentSensor;
-    QList<InduSetupPreset> m_presets;
-    QMap<int, ConfigDescriptionEntry> m_configDescription;
-    QVector<AnalogOutType> m_analogOutTypes;
-    AnalogOutType m_currentAnalogOutType;
-    QPointer<InduSetupDialogMenuControl> m_menu;
-    bool m_outOfRangeShown = false;
-    bool m_viaQJ4618 = false;
-    // The full read runs: the polls wait for its end, as a blocked thread would.
-    bool m_fullReadRunning = false;
+    std::unique_ptr<Private> d;
 };

@@ -3,6 +3,7 @@
 #include "Dialogs/GJP5xxx/InduSetupDialog.h"
 
 #include "Dialogs/GJP5xxx/InduSetupDialogForm.h"
+#include "Dialogs/GJP5xxx/InduSetupDialogPrivate.h"
 
 #include "Lumbrin/xjqtlinearizationplot.h"
 #include "Lumbrin/xjqtnumberlabel.h"
@@ -42,6 +43,17 @@ QString general(double value)
     return QString::number(value, 'g', 6);
 }
 
+void highlight(QWidget* box, bool on)
+{
+    box->setStyleSheet(on ? kOutOfRangeStyle : QStringLiteral(" "));
+}
+
+void setButtonEnabled(QPushButton* button, bool enabled)
+{
+    if (button->isEnabled() != enabled)
+        button->setEnabled(enabled);
+}
+
 }  // namespace
 
 double InduSetupDialog::roundToDecimals(double value, int decimals)
@@ -49,7 +61,7 @@ double InduSetupDialog::roundToDecimals(double value, int decimals)
     return QStringLiteral("%1").arg(value, 10, 'f', decimals, QLatin1Char(' ')).trimmed().toDouble();
 }
 
-double InduSetupDialog::sensitivity() const
+double InduSetupDialog::Private::sensitivity() const
 {
     const double s = std::fabs(m_currentSensor.sensitivity.toDouble());
     return std::isfinite(s) ? s : 0.0;
@@ -59,7 +71,7 @@ double InduSetupDialog::sensitivity() const
 
 void InduSetupDialog::fillAnalogOutTypes()
 {
-    m_analogOutTypes = {
+    d->m_analogOutTypes = {
         {0x0100, QStringLiteral("V"), 0.0, 10.0, 12, false, 1},
         {0x0200, QStringLiteral("V"), 2.0, 10.0, 12, false, 2},
         {0x0300, QStringLiteral("V"), 0.0, 5.0, 12, false, 3},
@@ -74,24 +86,24 @@ void InduSetupDialog::fillAnalogOutTypes()
 
 AnalogOutType InduSetupDialog::findAnalogOutType() const
 {
-    if (m_analogOutTypes.isEmpty())
+    if (d->m_analogOutTypes.isEmpty())
         return AnalogOutType();
-    const uint32_t word = uint32_t(m_statusWord);
+    const uint32_t word = uint32_t(d->m_statusWord);
     const uint32_t mask = (word & 0x2000) ? 0x6000 : (word & 0x8000) ? 0x1800 : 0x0700;
-    for (const AnalogOutType& type : m_analogOutTypes) {
+    for (const AnalogOutType& type : d->m_analogOutTypes) {
         if (type.code == (word & mask))
             return type;
     }
-    return m_analogOutTypes.last();
+    return d->m_analogOutTypes.last();
 }
 
 QString InduSetupDialog::analogOutTypeText(const AnalogOutType& type)
 {
     if (type.automatic) {
-        m_ui->btnAutoDetectAnalog->setText(QStringLiteral("Auto"));
-        m_ui->btnAutoDetectAnalog->show();
+        d->m_ui->btnAutoDetectAnalog->setText(QStringLiteral("Auto"));
+        d->m_ui->btnAutoDetectAnalog->show();
     } else {
-        m_ui->btnAutoDetectAnalog->hide();
+        d->m_ui->btnAutoDetectAnalog->hide();
     }
     return QStringLiteral("%1 %2 %3 .. %4 %3")
         .arg(QString(), QStringLiteral("%1").arg(type.minimum, 4, 'f', 1, QLatin1Char(' ')), type.unit,
@@ -100,25 +112,25 @@ QString InduSetupDialog::analogOutTypeText(const AnalogOutType& type)
 
 void InduSetupDialog::showAnalogOutAutomaticState()
 {
-    if (m_statusWord & 0x2000) {
-        m_adjustment.confirmedAnalogTypeIndex = 0;
-        m_ui->label_AutomaticState->show();
-        m_ui->btnAutoDetectAnalog->show();
+    if (d->m_statusWord & 0x2000) {
+        d->m_adjustment.confirmedAnalogTypeIndex = 0;
+        d->m_ui->label_AutomaticState->show();
+        d->m_ui->btnAutoDetectAnalog->show();
         QString text = QStringLiteral("n/a");
-        if (m_analogOutTypes.size() > 8)
-            text = analogOutTypeText(m_analogOutTypes.at((m_statusWord & 0x4000) ? 7 : 8));
-        m_ui->label_AutomaticState->setText(text);
+        if (d->m_analogOutTypes.size() > 8)
+            text = analogOutTypeText(d->m_analogOutTypes.at((d->m_statusWord & 0x4000) ? 7 : 8));
+        d->m_ui->label_AutomaticState->setText(text);
     } else {
-        m_adjustment.confirmedAnalogTypeIndex = m_currentAnalogOutType.listIndex;
-        m_ui->label_AutomaticState->hide();
-        m_ui->btnAutoDetectAnalog->hide();
+        d->m_adjustment.confirmedAnalogTypeIndex = d->m_currentAnalogOutType.listIndex;
+        d->m_ui->label_AutomaticState->hide();
+        d->m_ui->btnAutoDetectAnalog->hide();
     }
-    showConfirmedAnalogOutType();
+    d->showConfirmedAnalogOutType();
 }
 
 // Shown with the signals blocked: a read word never asks to write. The
 // automatic types of an unknown word have no entry; the selection stays.
-void InduSetupDialog::showConfirmedAnalogOutType()
+void InduSetupDialog::Private::showConfirmedAnalogOutType()
 {
     QComboBox* combo = m_ui->comboAnalogOutType;
     const int index = m_adjustment.confirmedAnalogTypeIndex;
@@ -129,8 +141,8 @@ void InduSetupDialog::showConfirmedAnalogOutType()
 
 void InduSetupDialog::RequestAnalogOutTypeSwitch()
 {
-    const int index = m_ui->comboAnalogOutType->currentIndex();
-    if (index == m_adjustment.confirmedAnalogTypeIndex)
+    const int index = d->m_ui->comboAnalogOutType->currentIndex();
+    if (index == d->m_adjustment.confirmedAnalogTypeIndex)
         return;
     QMessageBox box(this);
     box.setText(tr("$ChangeAnalogType$"));
@@ -140,36 +152,36 @@ void InduSetupDialog::RequestAnalogOutTypeSwitch()
     box.setDefaultButton(no);
     box.setWindowModality(Qt::WindowModal);
     box.exec();
-    const QSignalBlocker blocker(m_ui->comboAnalogOutType);
+    const QSignalBlocker blocker(d->m_ui->comboAnalogOutType);
     if (box.clickedButton() != yes) {
-        m_ui->comboAnalogOutType->setCurrentIndex(m_adjustment.confirmedAnalogTypeIndex);
+        d->m_ui->comboAnalogOutType->setCurrentIndex(d->m_adjustment.confirmedAnalogTypeIndex);
         return;
     }
     // A read while the box was open may have moved the selection: the
     // user's choice is what goes out.
-    m_ui->comboAnalogOutType->setCurrentIndex(index);
+    d->m_ui->comboAnalogOutType->setCurrentIndex(index);
     SetAnalogOutType();
 }
 
 void InduSetupDialog::SetAnalogOutType()
 {
-    const int index = m_ui->comboAnalogOutType->currentIndex();
+    const int index = d->m_ui->comboAnalogOutType->currentIndex();
     if (index > 0) {
-        m_ui->btnAutoDetectAnalog->hide();
-        if (m_analogOutTypes.size() > index)
-            m_currentAnalogOutType = m_analogOutTypes.at(index - 1);
+        d->m_ui->btnAutoDetectAnalog->hide();
+        if (d->m_analogOutTypes.size() > index)
+            d->m_currentAnalogOutType = d->m_analogOutTypes.at(index - 1);
     }
-    uint32_t code = m_currentAnalogOutType.code;
+    uint32_t code = d->m_currentAnalogOutType.code;
     if (index == 0) {
         code |= 0x2002;
-        m_ui->btnAutoDetectAnalog->show();
+        d->m_ui->btnAutoDetectAnalog->show();
     }
-    if (m_currentAnalogOutType.unit == QLatin1String("mA"))
+    if (d->m_currentAnalogOutType.unit == QLatin1String("mA"))
         code |= 0x8000;
-    m_statusWord = int((uint32_t(m_statusWord) & ~0xFF00u) | code | 0x0002u);
+    d->m_statusWord = int((uint32_t(d->m_statusWord) & ~0xFF00u) | code | 0x0002u);
     // A refused switch is reported, and the read-back shows what stays.
-    if (writeStatusRequest(m_statusWord))
-        m_statusTimer.start();
+    if (d->writeStatusRequest(d->m_statusWord))
+        d->m_statusTimer.start();
     refreshConfiguration();
 }
 
@@ -178,13 +190,13 @@ void InduSetupDialog::SetAnalogOutType()
 void InduSetupDialog::updateAnalogOutputGauge()
 {
     double value = -1.0;
-    const double rawSpan = m_sensorRawX2 - m_sensorRawX1;
+    const double rawSpan = d->m_sensorRawX2 - d->m_sensorRawX1;
     if (std::fabs(rawSpan) >= 10000)
-        value =
-            (m_currentRawValue - m_sensorRawX1) / rawSpan * (m_sensorAnalogX2 - m_sensorAnalogX1) + m_sensorAnalogX1;
-    const AnalogOutType& type = m_currentAnalogOutType;
+        value = (d->m_currentRawValue - d->m_sensorRawX1) / rawSpan * (d->m_sensorAnalogX2 - d->m_sensorAnalogX1) +
+                d->m_sensorAnalogX1;
+    const AnalogOutType& type = d->m_currentAnalogOutType;
     const double range = type.maximum - type.minimum;
-    XJQtRadialChart* gauge = m_ui->radialAnalogOutput;
+    XJQtRadialChart* gauge = d->m_ui->radialAnalogOutput;
     gauge->setUnit(type.unit);
     gauge->setMinValue(type.minimum - 0.1 * range);
     gauge->setMaxValue(type.maximum + 0.1 * range);
@@ -201,49 +213,38 @@ void InduSetupDialog::updateAnalogOutputGauge()
 
 // --- diagrams -----------------------------------------------------------------
 
-void InduSetupDialog::highlight(QWidget* box, bool on)
-{
-    box->setStyleSheet(on ? kOutOfRangeStyle : QStringLiteral(" "));
-}
-
-void InduSetupDialog::setButtonEnabled(QPushButton* button, bool enabled)
-{
-    if (button->isEnabled() != enabled)
-        button->setEnabled(enabled);
-}
-
 void InduSetupDialog::updateTwoPointDiagram()
 {
-    XJQtLinearizationPlot* plot = m_ui->induJustageTwoPoint;
+    XJQtLinearizationPlot* plot = d->m_ui->induJustageTwoPoint;
     plot->setValidRangeColor(kTransparent);
     plot->setInvalidRangeColor(kTransparent);
-    const double scale = sensitivity() * 0.01;
+    const double scale = d->sensitivity() * 0.01;
     if (std::fabs(scale) < 10)
         return;
-    highlight(m_ui->dSpinAnalogValX2, false);
-    highlight(m_ui->dSpinAnalogValX1, false);
-    const AnalogOutType& type = m_currentAnalogOutType;
+    highlight(d->m_ui->dSpinAnalogValX2, false);
+    highlight(d->m_ui->dSpinAnalogValX1, false);
+    const AnalogOutType& type = d->m_currentAnalogOutType;
     const double margin = std::fabs(type.maximum - type.minimum) * 0.05;
-    const Adjustment& a = m_adjustment;
+    const Adjustment& a = d->m_adjustment;
     const double p1 = a.rawValX1 / scale;
     const double p2 = a.rawValX2 / scale;
     if (a.stepX2Active) {
         plot->setValidRangeStart(relativeX(p1 - 20));
         plot->setValidRangeEnd(relativeX(p1 + 20));
         plot->setValidRangeColor(kBandColor);
-        m_ui->xjqtNumberLabel_2->setValue(p2, 2, QString());
-        m_ui->xjqtNumberLabel_4->setValue(p2, 2, QString());
+        d->m_ui->xjqtNumberLabel_2->setValue(p2, 2, QString());
+        d->m_ui->xjqtNumberLabel_4->setValue(p2, 2, QString());
         const bool acceptable = std::fabs(p2 - p1) > 20 && std::fabs(a.analogValX1 - a.analogValX2) > 0.5 &&
                                 type.minimum - margin <= a.analogValX2 && a.analogValX2 <= type.maximum + margin;
-        setButtonEnabled(m_ui->btnAcceptPosX2, acceptable);
-        highlight(m_ui->dSpinAnalogValX2, a.analogValX2 < type.minimum || a.analogValX2 > type.maximum);
+        setButtonEnabled(d->m_ui->btnAcceptPosX2, acceptable);
+        highlight(d->m_ui->dSpinAnalogValX2, a.analogValX2 < type.minimum || a.analogValX2 > type.maximum);
     }
     if (a.stepX1Active) {
-        setButtonEnabled(m_ui->btnAcceptPosX1,
+        setButtonEnabled(d->m_ui->btnAcceptPosX1,
                          type.minimum - margin <= a.analogValX1 && a.analogValX1 <= type.maximum + margin);
-        highlight(m_ui->dSpinAnalogValX1, a.analogValX1 < type.minimum || a.analogValX1 > type.maximum);
-        m_ui->xjqtNumberLabel->setValue(p1, 2, QString());
-        m_ui->xjqtNumberLabel_3->setValue(p1, 2, QString());
+        highlight(d->m_ui->dSpinAnalogValX1, a.analogValX1 < type.minimum || a.analogValX1 > type.maximum);
+        d->m_ui->xjqtNumberLabel->setValue(p1, 2, QString());
+        d->m_ui->xjqtNumberLabel_3->setValue(p1, 2, QString());
     }
     updateLinearizationPlot(plot);
 }
@@ -251,19 +252,19 @@ void InduSetupDialog::updateTwoPointDiagram()
 // A sensitivity of 0 (not read yet) leaves the displays as they are.
 void InduSetupDialog::updateZeroPointDiagram()
 {
-    const double scale = sensitivity() * 0.01;
+    const double scale = d->sensitivity() * 0.01;
     if (scale == 0.0)
         return;
-    XJQtLinearizationPlot* plot = m_ui->induJustageZeroPoint;
+    XJQtLinearizationPlot* plot = d->m_ui->induJustageZeroPoint;
     plot->setValidRangeColor(kTransparent);
     plot->setInvalidRangeColor(kTransparent);
     plot->setX1RelativePosition(0.2);
     plot->setX2RelativePosition(0.8);
-    highlight(m_ui->dSpinAnalog_ZeroPointX0, false);
-    highlight(m_ui->dSpinAnalog_ZeroPointX2, false);
-    const AnalogOutType& type = m_currentAnalogOutType;
+    highlight(d->m_ui->dSpinAnalog_ZeroPointX0, false);
+    highlight(d->m_ui->dSpinAnalog_ZeroPointX2, false);
+    const AnalogOutType& type = d->m_currentAnalogOutType;
     const double margin = std::fabs(type.maximum - type.minimum) * 0.05;
-    const Adjustment& a = m_adjustment;
+    const Adjustment& a = d->m_adjustment;
     const double p1 = a.rawValX1 / scale;
     const double p2 = a.rawValX2 / scale;
     if (a.stepX2Active) {
@@ -272,55 +273,55 @@ void InduSetupDialog::updateZeroPointDiagram()
         plot->setValidRangeColor(kBandColor);
         const bool acceptable = std::fabs(p2 - p1) > 10 && std::fabs(a.analogValX1 - a.analogValX2) > 0.5 &&
                                 type.minimum - margin <= a.analogValX2 && a.analogValX2 <= type.maximum + margin;
-        setButtonEnabled(m_ui->btnAccept_ZeroPointX2, acceptable);
-        highlight(m_ui->dSpinAnalog_ZeroPointX2, a.analogValX2 < type.minimum || a.analogValX2 > type.maximum);
-        m_ui->xjqtNumberLabel_4->setValue(p2, 2, QString());
-        m_ui->xjqtNumberLabel_2->setValue(p2, 2, QString());
+        setButtonEnabled(d->m_ui->btnAccept_ZeroPointX2, acceptable);
+        highlight(d->m_ui->dSpinAnalog_ZeroPointX2, a.analogValX2 < type.minimum || a.analogValX2 > type.maximum);
+        d->m_ui->xjqtNumberLabel_4->setValue(p2, 2, QString());
+        d->m_ui->xjqtNumberLabel_2->setValue(p2, 2, QString());
     }
     if (a.stepX1Active) {
-        highlight(m_ui->dSpinAnalog_ZeroPointX0, a.analogValX1 < type.minimum || a.analogValX1 > type.maximum);
+        highlight(d->m_ui->dSpinAnalog_ZeroPointX0, a.analogValX1 < type.minimum || a.analogValX1 > type.maximum);
         plot->setValidRangeStart(0.47);
         plot->setValidRangeEnd(0.53);
         plot->setInvalidRangeColor(kBandColor);
-        m_ui->xjqtNumberLabel_3->setValue(p1, 2, QString());
-        m_ui->xjqtNumberLabel->setValue(p1, 2, QString());
+        d->m_ui->xjqtNumberLabel_3->setValue(p1, 2, QString());
+        d->m_ui->xjqtNumberLabel->setValue(p1, 2, QString());
     }
     updateLinearizationPlot(plot);
 }
 
 void InduSetupDialog::checkZeroPointX0Position()
 {
-    const double s = sensitivity();
+    const double s = d->sensitivity();
     bool acceptable = false;
     if (s != 0.0) {
-        const double p = std::clamp(roundToDecimals(m_adjustment.rawValX1 * 100.0 / s, 2), -168.0, 168.0);
-        acceptable = m_adjustment.stepX1Active && std::fabs(p) < 10;
+        const double p = std::clamp(roundToDecimals(d->m_adjustment.rawValX1 * 100.0 / s, 2), -168.0, 168.0);
+        acceptable = d->m_adjustment.stepX1Active && std::fabs(p) < 10;
     }
-    setButtonEnabled(m_ui->btnAccept_ZeroPointX0, acceptable);
+    setButtonEnabled(d->m_ui->btnAccept_ZeroPointX0, acceptable);
 }
 
 void InduSetupDialog::updateLinearizationPlot(XJQtLinearizationPlot* plot)
 {
-    const double s = sensitivity();
+    const double s = d->sensitivity();
     if (s == 0.0)
         return;
-    const bool active = m_adjustment.stepX1Active || m_adjustment.stepX2Active;
-    const AnalogOutType& type = m_currentAnalogOutType;
+    const bool active = d->m_adjustment.stepX1Active || d->m_adjustment.stepX2Active;
+    const AnalogOutType& type = d->m_currentAnalogOutType;
     plot->setMinYAxis(type.minimum);
     plot->setMaxYAxis(type.maximum);
     plot->setCalibrationLineColor(QColor(85, 170, 250, 250));
-    const double rawSpan = m_sensorRawX2 - m_sensorRawX1;
-    const double mmSpan = m_sensorMMPosX2 - m_sensorMMPosX1;
-    double atMinus100 = m_sensorMMPosX1;
-    double atPlus100 = m_sensorMMPosX2;
-    if (m_sensorMMPosX1 == m_sensorMMPosX2 || rawSpan == 0.0) {
-        plot->setCalibrationX1Value(m_sensorRawX1 * 100 / s);
-        plot->setCalibrationX2Value(m_sensorRawX2 * 100 / s);
+    const double rawSpan = d->m_sensorRawX2 - d->m_sensorRawX1;
+    const double mmSpan = d->m_sensorMMPosX2 - d->m_sensorMMPosX1;
+    double atMinus100 = d->m_sensorMMPosX1;
+    double atPlus100 = d->m_sensorMMPosX2;
+    if (d->m_sensorMMPosX1 == d->m_sensorMMPosX2 || rawSpan == 0.0) {
+        plot->setCalibrationX1Value(d->m_sensorRawX1 * 100 / s);
+        plot->setCalibrationX2Value(d->m_sensorRawX2 * 100 / s);
     } else {
-        plot->setCalibrationX1Value(m_sensorMMPosX1);
-        plot->setCalibrationX2Value(m_sensorMMPosX2);
-        atMinus100 = m_sensorMMPosX1 - (m_sensorRawX1 + s) / rawSpan * mmSpan;
-        atPlus100 = m_sensorMMPosX1 + (s - m_sensorRawX1) / rawSpan * mmSpan;
+        plot->setCalibrationX1Value(d->m_sensorMMPosX1);
+        plot->setCalibrationX2Value(d->m_sensorMMPosX2);
+        atMinus100 = d->m_sensorMMPosX1 - (d->m_sensorRawX1 + s) / rawSpan * mmSpan;
+        atPlus100 = d->m_sensorMMPosX1 + (s - d->m_sensorRawX1) / rawSpan * mmSpan;
     }
     plot->setX3Label(QString());
     plot->setX1Label(QString());
@@ -329,12 +330,12 @@ void InduSetupDialog::updateLinearizationPlot(XJQtLinearizationPlot* plot)
     double curY = -1.0;
     double curMM = -1.0;
     if (std::fabs(rawSpan) >= 10000) {
-        const double t = (m_currentRawValue - m_sensorRawX1) / rawSpan;
-        curY = m_sensorAnalogX1 + t * (m_sensorAnalogX2 - m_sensorAnalogX1);
-        curMM = m_sensorMMPosX1 + t * mmSpan;
+        const double t = (d->m_currentRawValue - d->m_sensorRawX1) / rawSpan;
+        curY = d->m_sensorAnalogX1 + t * (d->m_sensorAnalogX2 - d->m_sensorAnalogX1);
+        curMM = d->m_sensorMMPosX1 + t * mmSpan;
     }
     double curX = 0.0;
-    if (std::fabs(m_sensorMMPosX1 - m_sensorMMPosX2) > 0.001) {
+    if (std::fabs(d->m_sensorMMPosX1 - d->m_sensorMMPosX2) > 0.001) {
         plot->setX1Label(QStringLiteral("-100 %"));
         plot->setX2Label(QStringLiteral("+100 %"));
         plot->setUnitXAxis(QStringLiteral(" mm"));
@@ -345,15 +346,15 @@ void InduSetupDialog::updateLinearizationPlot(XJQtLinearizationPlot* plot)
         plot->setUnitXAxis(QStringLiteral(" %"));
         plot->setMinXAxis(-100);
         plot->setMaxXAxis(100);
-        curX = std::clamp(m_currentRawValue * 100 / s, -280.0, 280.0);
+        curX = std::clamp(d->m_currentRawValue * 100 / s, -280.0, 280.0);
     }
-    plot->setCalibrationY1Value(m_sensorAnalogX1);
-    plot->setCalibrationY2Value(m_sensorAnalogX2);
+    plot->setCalibrationY1Value(d->m_sensorAnalogX1);
+    plot->setCalibrationY2Value(d->m_sensorAnalogX2);
     plot->setCurrentX(roundToDecimals(curX, 2));
     plot->setCurrentY(roundToDecimals(curY, 2));
     if (active) {
-        const double p = std::clamp(m_currentRawValue * 100 / s, -280.0, 280.0);
-        for (XJQtLinearizationPlot* both : {m_ui->induJustageTwoPoint, m_ui->induJustageZeroPoint}) {
+        const double p = std::clamp(d->m_currentRawValue * 100 / s, -280.0, 280.0);
+        for (XJQtLinearizationPlot* both : {d->m_ui->induJustageTwoPoint, d->m_ui->induJustageZeroPoint}) {
             both->setCurrentCalibrationUnit(QStringLiteral(" %"));
             both->setCurrentPercentage(p);
         }
@@ -362,8 +363,8 @@ void InduSetupDialog::updateLinearizationPlot(XJQtLinearizationPlot* plot)
 
 void InduSetupDialog::showCalibrationInfo(bool outOfRange)
 {
-    m_outOfRangeShown = outOfRange;
-    for (QLabel* label : {m_ui->calibrationInfoZeroPoint, m_ui->calibrationInfoTwoPoint}) {
+    d->m_outOfRangeShown = outOfRange;
+    for (QLabel* label : {d->m_ui->calibrationInfoZeroPoint, d->m_ui->calibrationInfoTwoPoint}) {
         label->setVisible(outOfRange);
         if (outOfRange) {
             label->setText(tr("$OutOfRange$"));
@@ -374,7 +375,7 @@ void InduSetupDialog::showCalibrationInfo(bool outOfRange)
 
 // --- locking the inputs of a point -----------------------------------------
 
-void InduSetupDialog::lockInputs(QWidget* a, QWidget* b, QWidget* c, QWidget* percent, QPushButton* accept)
+void InduSetupDialog::Private::lockInputs(QWidget* a, QWidget* b, QWidget* c, QWidget* percent, QPushButton* accept)
 {
     for (QWidget* w : {a, b, c}) {
         if (w)
@@ -383,7 +384,7 @@ void InduSetupDialog::lockInputs(QWidget* a, QWidget* b, QWidget* c, QWidget* pe
     percent->setStyleSheet(kLockedPercentStyle);
     // The accept button goes off a moment later, also when opened meanwhile.
     QPointer<QPushButton> button(accept);
-    QTimer::singleShot(25, this, [button]() {
+    QTimer::singleShot(25, q, [button]() {
         if (button)
             button->setEnabled(false);
     });
@@ -391,120 +392,121 @@ void InduSetupDialog::lockInputs(QWidget* a, QWidget* b, QWidget* c, QWidget* pe
 
 void InduSetupDialog::lockTwoPointX1Inputs()
 {
-    lockInputs(m_ui->checkBoxUseDistanceInMM_Two, m_ui->dSpinMillimeterX1, m_ui->dSpinAnalogValX1,
-               m_ui->xjqtNumberLabel, m_ui->btnAcceptPosX1);
+    d->lockInputs(d->m_ui->checkBoxUseDistanceInMM_Two, d->m_ui->dSpinMillimeterX1, d->m_ui->dSpinAnalogValX1,
+                  d->m_ui->xjqtNumberLabel, d->m_ui->btnAcceptPosX1);
 }
 
 void InduSetupDialog::lockTwoPointX2Inputs()
 {
-    lockInputs(m_ui->dSpinMillimeterX2, m_ui->dSpinAnalogValX2, nullptr, m_ui->xjqtNumberLabel_2, m_ui->btnAcceptPosX2);
+    d->lockInputs(d->m_ui->dSpinMillimeterX2, d->m_ui->dSpinAnalogValX2, nullptr, d->m_ui->xjqtNumberLabel_2,
+                  d->m_ui->btnAcceptPosX2);
 }
 
 void InduSetupDialog::lockZeroPointX0Inputs()
 {
-    lockInputs(m_ui->checkBoxUseDistanceInMM_Zero, m_ui->dSpinMM_ZeroPointX0, m_ui->dSpinAnalog_ZeroPointX0,
-               m_ui->xjqtNumberLabel_3, m_ui->btnAccept_ZeroPointX0);
+    d->lockInputs(d->m_ui->checkBoxUseDistanceInMM_Zero, d->m_ui->dSpinMM_ZeroPointX0, d->m_ui->dSpinAnalog_ZeroPointX0,
+                  d->m_ui->xjqtNumberLabel_3, d->m_ui->btnAccept_ZeroPointX0);
 }
 
 void InduSetupDialog::lockZeroPointX2Inputs()
 {
-    lockInputs(m_ui->dSpinMM_ZeroPointX2, m_ui->dSpinAnalog_ZeroPointX2, nullptr, m_ui->xjqtNumberLabel_4,
-               m_ui->btnAccept_ZeroPointX2);
+    d->lockInputs(d->m_ui->dSpinMM_ZeroPointX2, d->m_ui->dSpinAnalog_ZeroPointX2, nullptr, d->m_ui->xjqtNumberLabel_4,
+                  d->m_ui->btnAccept_ZeroPointX2);
 }
 
 void InduSetupDialog::unlockTwoPointX1Inputs()
 {
-    m_ui->checkBoxUseDistanceInMM_Two->setEnabled(true);
-    m_ui->dSpinAnalogValX1->setEnabled(true);
-    m_ui->btnAcceptPosX1->setEnabled(true);
-    m_ui->dSpinMillimeterX1->setEnabled(m_adjustment.useDistanceInMM);
-    m_ui->xjqtNumberLabel->setStyleSheet(kOpenPercentStyle);
+    d->m_ui->checkBoxUseDistanceInMM_Two->setEnabled(true);
+    d->m_ui->dSpinAnalogValX1->setEnabled(true);
+    d->m_ui->btnAcceptPosX1->setEnabled(true);
+    d->m_ui->dSpinMillimeterX1->setEnabled(d->m_adjustment.useDistanceInMM);
+    d->m_ui->xjqtNumberLabel->setStyleSheet(kOpenPercentStyle);
 }
 
 void InduSetupDialog::unlockTwoPointX2Inputs()
 {
-    m_ui->dSpinAnalogValX2->setEnabled(true);
-    m_ui->btnAcceptPosX2->setEnabled(true);
-    m_ui->dSpinMillimeterX2->setEnabled(m_adjustment.useDistanceInMM);
-    m_ui->x2TypeTwoPoint->setEnabled(m_adjustment.useDistanceInMM);
-    m_ui->xjqtNumberLabel_2->setStyleSheet(kOpenPercentStyle);
+    d->m_ui->dSpinAnalogValX2->setEnabled(true);
+    d->m_ui->btnAcceptPosX2->setEnabled(true);
+    d->m_ui->dSpinMillimeterX2->setEnabled(d->m_adjustment.useDistanceInMM);
+    d->m_ui->x2TypeTwoPoint->setEnabled(d->m_adjustment.useDistanceInMM);
+    d->m_ui->xjqtNumberLabel_2->setStyleSheet(kOpenPercentStyle);
 }
 
 void InduSetupDialog::unlockZeroPointX0Inputs()
 {
-    m_ui->checkBoxUseDistanceInMM_Zero->setEnabled(true);
-    m_ui->dSpinAnalog_ZeroPointX0->setEnabled(true);
-    m_ui->btnAccept_ZeroPointX0->setEnabled(true);
-    m_ui->dSpinMM_ZeroPointX0->setEnabled(m_adjustment.useDistanceInMM);
-    m_ui->xjqtNumberLabel_3->setStyleSheet(kOpenPercentStyle);
+    d->m_ui->checkBoxUseDistanceInMM_Zero->setEnabled(true);
+    d->m_ui->dSpinAnalog_ZeroPointX0->setEnabled(true);
+    d->m_ui->btnAccept_ZeroPointX0->setEnabled(true);
+    d->m_ui->dSpinMM_ZeroPointX0->setEnabled(d->m_adjustment.useDistanceInMM);
+    d->m_ui->xjqtNumberLabel_3->setStyleSheet(kOpenPercentStyle);
 }
 
 void InduSetupDialog::unlockZeroPointX2Inputs()
 {
-    m_ui->dSpinAnalog_ZeroPointX2->setEnabled(true);
-    m_ui->btnAccept_ZeroPointX2->setEnabled(true);
-    m_ui->dSpinMM_ZeroPointX2->setEnabled(m_adjustment.useDistanceInMM);
-    m_ui->x2TypeZero->setEnabled(m_adjustment.useDistanceInMM);
-    m_ui->xjqtNumberLabel_4->setStyleSheet(kOpenPercentStyle);
+    d->m_ui->dSpinAnalog_ZeroPointX2->setEnabled(true);
+    d->m_ui->btnAccept_ZeroPointX2->setEnabled(true);
+    d->m_ui->dSpinMM_ZeroPointX2->setEnabled(d->m_adjustment.useDistanceInMM);
+    d->m_ui->x2TypeZero->setEnabled(d->m_adjustment.useDistanceInMM);
+    d->m_ui->xjqtNumberLabel_4->setStyleSheet(kOpenPercentStyle);
 }
 
 // --- positions and desired values -----------------------------------------
 
 void InduSetupDialog::UpdateX1AnalogValTwoPoint()
 {
-    if (m_adjustment.stepX1Active)
-        m_adjustment.analogValX1 = m_ui->dSpinAnalogValX1->value();
+    if (d->m_adjustment.stepX1Active)
+        d->m_adjustment.analogValX1 = d->m_ui->dSpinAnalogValX1->value();
 }
 
 void InduSetupDialog::UpdateX1AnalogValZeroPoint()
 {
-    m_adjustment.analogValX1 = m_ui->dSpinAnalog_ZeroPointX0->value();
+    d->m_adjustment.analogValX1 = d->m_ui->dSpinAnalog_ZeroPointX0->value();
 }
 
 void InduSetupDialog::UpdateX2AnalogValTwoPoint()
 {
-    m_adjustment.analogValX2 = m_ui->dSpinAnalogValX2->value();
+    d->m_adjustment.analogValX2 = d->m_ui->dSpinAnalogValX2->value();
 }
 
 void InduSetupDialog::UpdateX2AnalogValZeroPoint()
 {
-    m_adjustment.analogValX2 = m_ui->dSpinAnalog_ZeroPointX2->value();
+    d->m_adjustment.analogValX2 = d->m_ui->dSpinAnalog_ZeroPointX2->value();
 }
 
 void InduSetupDialog::UpdateX1MMPosTwoPoint()
 {
-    m_adjustment.mmPosX1 = m_ui->dSpinMillimeterX1->value();
+    d->m_adjustment.mmPosX1 = d->m_ui->dSpinMillimeterX1->value();
 }
 
 void InduSetupDialog::UpdateZeroPointMMPosX0Changed()
 {
-    m_adjustment.mmPosX1 = m_ui->dSpinMM_ZeroPointX0->value();
+    d->m_adjustment.mmPosX1 = d->m_ui->dSpinMM_ZeroPointX0->value();
 }
 
 void InduSetupDialog::UpdateX2MMPosTwoPoint()
 {
-    const int mode = m_ui->x2TypeTwoPoint->currentIndex();
+    const int mode = d->m_ui->x2TypeTwoPoint->currentIndex();
     if (mode == 0)
-        m_adjustment.mmPosX2 = m_ui->dSpinMillimeterX2->value();
+        d->m_adjustment.mmPosX2 = d->m_ui->dSpinMillimeterX2->value();
     else if (mode == 1)
-        m_adjustment.mmPosX2 = m_ui->dSpinMillimeterX2->value() + m_adjustment.mmPosX1;
+        d->m_adjustment.mmPosX2 = d->m_ui->dSpinMillimeterX2->value() + d->m_adjustment.mmPosX1;
 }
 
 void InduSetupDialog::UpdateZeroPointMMPosX2Changed()
 {
-    const int mode = m_ui->x2TypeZero->currentIndex();
+    const int mode = d->m_ui->x2TypeZero->currentIndex();
     if (mode == 0)
-        m_adjustment.mmPosX2 = m_ui->dSpinMM_ZeroPointX2->value();
+        d->m_adjustment.mmPosX2 = d->m_ui->dSpinMM_ZeroPointX2->value();
     else if (mode == 1)
-        m_adjustment.mmPosX2 = m_ui->dSpinMM_ZeroPointX2->value() + m_adjustment.mmPosX1;
+        d->m_adjustment.mmPosX2 = d->m_ui->dSpinMM_ZeroPointX2->value() + d->m_adjustment.mmPosX1;
 }
 
 void InduSetupDialog::onX2TypeChanged(int index)
 {
     if (index != 0 && index != 1)
         return;
-    const double shown = index == 0 ? m_adjustment.mmPosX2 : m_adjustment.mmPosX2 - m_adjustment.mmPosX1;
-    for (QDoubleSpinBox* box : {m_ui->dSpinMillimeterX2, m_ui->dSpinMM_ZeroPointX2}) {
+    const double shown = index == 0 ? d->m_adjustment.mmPosX2 : d->m_adjustment.mmPosX2 - d->m_adjustment.mmPosX1;
+    for (QDoubleSpinBox* box : {d->m_ui->dSpinMillimeterX2, d->m_ui->dSpinMM_ZeroPointX2}) {
         const QSignalBlocker blocker(box);
         box->setValue(shown);
     }
@@ -512,107 +514,107 @@ void InduSetupDialog::onX2TypeChanged(int index)
 
 void InduSetupDialog::EnableDistanceReference_Two()
 {
-    m_adjustment.useDistanceInMM = m_ui->checkBoxUseDistanceInMM_Two->isChecked();
+    d->m_adjustment.useDistanceInMM = d->m_ui->checkBoxUseDistanceInMM_Two->isChecked();
     applyDistanceReference();
 }
 
 void InduSetupDialog::EnableDistanceReference_Zero()
 {
-    m_adjustment.useDistanceInMM = m_ui->checkBoxUseDistanceInMM_Zero->isChecked();
+    d->m_adjustment.useDistanceInMM = d->m_ui->checkBoxUseDistanceInMM_Zero->isChecked();
     applyDistanceReference();
 }
 
 void InduSetupDialog::applyDistanceReference()
 {
-    const bool mm = m_adjustment.useDistanceInMM;
-    const bool x1 = mm && m_adjustment.stepX1Active;
-    const bool x2 = mm && m_adjustment.stepX2Active;
-    m_ui->dSpinMM_ZeroPointX0->setEnabled(x1);
-    m_ui->dSpinMillimeterX1->setEnabled(x1);
-    for (QWidget* w : std::initializer_list<QWidget*>{m_ui->dSpinMM_ZeroPointX2, m_ui->x2TypeZero,
-                                                      m_ui->dSpinMillimeterX2, m_ui->x2TypeTwoPoint})
+    const bool mm = d->m_adjustment.useDistanceInMM;
+    const bool x1 = mm && d->m_adjustment.stepX1Active;
+    const bool x2 = mm && d->m_adjustment.stepX2Active;
+    d->m_ui->dSpinMM_ZeroPointX0->setEnabled(x1);
+    d->m_ui->dSpinMillimeterX1->setEnabled(x1);
+    for (QWidget* w : std::initializer_list<QWidget*>{d->m_ui->dSpinMM_ZeroPointX2, d->m_ui->x2TypeZero,
+                                                      d->m_ui->dSpinMillimeterX2, d->m_ui->x2TypeTwoPoint})
         w->setEnabled(x2);
-    for (QDoubleSpinBox* box :
-         {m_ui->dSpinMillimeterX1, m_ui->dSpinMillimeterX2, m_ui->dSpinMM_ZeroPointX0, m_ui->dSpinMM_ZeroPointX2})
+    for (QDoubleSpinBox* box : {d->m_ui->dSpinMillimeterX1, d->m_ui->dSpinMillimeterX2, d->m_ui->dSpinMM_ZeroPointX0,
+                                d->m_ui->dSpinMM_ZeroPointX2})
         box->setValue(0.0);
-    m_adjustment.mmPosX1 = 0.0;
-    m_adjustment.mmPosX2 = 0.0;
+    d->m_adjustment.mmPosX1 = 0.0;
+    d->m_adjustment.mmPosX2 = 0.0;
 }
 
 // --- loading ----------------------------------------------------------------
 
 void InduSetupDialog::loadTwoPointValues()
 {
-    Adjustment& a = m_adjustment;
-    a.mmPosX1 = m_sensorMMPosX1;
-    a.mmPosX2 = m_sensorMMPosX2;
-    a.analogValX1 = m_sensorAnalogX1;
-    a.analogValX2 = m_sensorAnalogX2;
-    m_ui->dSpinMillimeterX1->setValue(a.mmPosX1);
-    m_ui->dSpinAnalogValX1->setValue(a.analogValX1);
-    const int mode = m_ui->x2TypeTwoPoint->currentIndex();
+    Adjustment& a = d->m_adjustment;
+    a.mmPosX1 = d->m_sensorMMPosX1;
+    a.mmPosX2 = d->m_sensorMMPosX2;
+    a.analogValX1 = d->m_sensorAnalogX1;
+    a.analogValX2 = d->m_sensorAnalogX2;
+    d->m_ui->dSpinMillimeterX1->setValue(a.mmPosX1);
+    d->m_ui->dSpinAnalogValX1->setValue(a.analogValX1);
+    const int mode = d->m_ui->x2TypeTwoPoint->currentIndex();
     if (mode == 0)
-        m_ui->dSpinMillimeterX2->setValue(a.mmPosX2);
+        d->m_ui->dSpinMillimeterX2->setValue(a.mmPosX2);
     else if (mode == 1)
-        m_ui->dSpinMillimeterX2->setValue(a.mmPosX2 - a.mmPosX1);
-    m_ui->dSpinAnalogValX2->setValue(a.analogValX2);
-    m_ui->induJustageTwoPoint->setShowCurrentValue(true);
-    m_ui->induJustageTwoPoint->setShowCurrentCalibrationValue(false);
+        d->m_ui->dSpinMillimeterX2->setValue(a.mmPosX2 - a.mmPosX1);
+    d->m_ui->dSpinAnalogValX2->setValue(a.analogValX2);
+    d->m_ui->induJustageTwoPoint->setShowCurrentValue(true);
+    d->m_ui->induJustageTwoPoint->setShowCurrentCalibrationValue(false);
 }
 
 // Only the raw counts are whole numbers; positions and outputs keep their
 // decimals, so a cancelled scan gives the controller back what it held.
 void InduSetupDialog::loadZeroPointValues()
 {
-    m_ui->btnAccept_ZeroPointX2->setEnabled(false);
-    m_ui->btnAccept_ZeroPointX0->setEnabled(false);
-    Adjustment& a = m_adjustment;
-    a.rawValX1 = int(std::trunc(m_sensorRawX1));
-    a.rawValX2 = int(std::trunc(m_sensorRawX2));
-    a.mmPosX1 = m_sensorMMPosX1;
-    a.mmPosX2 = m_sensorMMPosX2;
-    a.analogValX1 = m_sensorAnalogX1;
-    a.analogValX2 = m_sensorAnalogX2;
-    m_ui->dSpinMM_ZeroPointX0->setValue(a.mmPosX1);
-    m_ui->dSpinAnalog_ZeroPointX0->setValue(a.analogValX1);
-    const int mode = m_ui->x2TypeZero->currentIndex();
+    d->m_ui->btnAccept_ZeroPointX2->setEnabled(false);
+    d->m_ui->btnAccept_ZeroPointX0->setEnabled(false);
+    Adjustment& a = d->m_adjustment;
+    a.rawValX1 = int(std::trunc(d->m_sensorRawX1));
+    a.rawValX2 = int(std::trunc(d->m_sensorRawX2));
+    a.mmPosX1 = d->m_sensorMMPosX1;
+    a.mmPosX2 = d->m_sensorMMPosX2;
+    a.analogValX1 = d->m_sensorAnalogX1;
+    a.analogValX2 = d->m_sensorAnalogX2;
+    d->m_ui->dSpinMM_ZeroPointX0->setValue(a.mmPosX1);
+    d->m_ui->dSpinAnalog_ZeroPointX0->setValue(a.analogValX1);
+    const int mode = d->m_ui->x2TypeZero->currentIndex();
     if (mode == 0)
-        m_ui->dSpinMM_ZeroPointX2->setValue(a.mmPosX2);
+        d->m_ui->dSpinMM_ZeroPointX2->setValue(a.mmPosX2);
     else if (mode == 1)
-        m_ui->dSpinMM_ZeroPointX2->setValue(a.mmPosX2 - a.mmPosX1);
-    m_ui->dSpinAnalog_ZeroPointX2->setValue(a.analogValX2);
-    m_ui->induJustageZeroPoint->setShowCurrentValue(true);
-    m_ui->induJustageZeroPoint->setShowCurrentCalibrationValue(false);
+        d->m_ui->dSpinMM_ZeroPointX2->setValue(a.mmPosX2 - a.mmPosX1);
+    d->m_ui->dSpinAnalog_ZeroPointX2->setValue(a.analogValX2);
+    d->m_ui->induJustageZeroPoint->setShowCurrentValue(true);
+    d->m_ui->induJustageZeroPoint->setShowCurrentCalibrationValue(false);
 }
 
 // --- writing a point ----------------------------------------------------------
 
 void InduSetupDialog::writeAdjustmentPointX1()
 {
-    WriteValueStringByParamID(32783, QString::number(m_adjustment.rawValX1));
-    WriteValueStringByParamID(32787, general(m_adjustment.mmPosX1));
-    WriteValueStringByParamID(32785, general(m_adjustment.analogValX1));
+    WriteValueStringByParamID(InduParameter::RawX1, QString::number(d->m_adjustment.rawValX1));
+    WriteValueStringByParamID(InduParameter::MMPosX1, general(d->m_adjustment.mmPosX1));
+    WriteValueStringByParamID(InduParameter::AnalogX1, general(d->m_adjustment.analogValX1));
     refreshConfiguration();
 }
 
 void InduSetupDialog::writeAdjustmentPointX2()
 {
-    WriteValueStringByParamID(32784, QString::number(m_adjustment.rawValX2));
-    WriteValueStringByParamID(32788, general(m_adjustment.mmPosX2));
-    WriteValueStringByParamID(32786, general(m_adjustment.analogValX2));
+    WriteValueStringByParamID(InduParameter::RawX2, QString::number(d->m_adjustment.rawValX2));
+    WriteValueStringByParamID(InduParameter::MMPosX2, general(d->m_adjustment.mmPosX2));
+    WriteValueStringByParamID(InduParameter::AnalogX2, general(d->m_adjustment.analogValX2));
     refreshConfiguration();
 }
 
 // --- the procedures -----------------------------------------------------------
 
-void InduSetupDialog::saveAdjustmentForStart()
+void InduSetupDialog::Private::saveAdjustmentForStart()
 {
     m_savedAdjustment = m_adjustment;
     m_savedAdjustment.rawValX1 = int(std::trunc(m_sensorRawX1));
     m_savedAdjustment.rawValX2 = int(std::trunc(m_sensorRawX2));
 }
 
-void InduSetupDialog::setStartTitles(const QString& two, const QString& zero)
+void InduSetupDialog::Private::setStartTitles(const QString& two, const QString& zero)
 {
     m_ui->groupBox_Start_Abort_Two->setTitle(two);
     m_ui->groupBox_Start_Abort_Zero->setTitle(zero);
@@ -620,38 +622,38 @@ void InduSetupDialog::setStartTitles(const QString& two, const QString& zero)
 
 void InduSetupDialog::Start2PtAdjustmentProc()
 {
-    if (m_adjustment.stepX1Active || m_adjustment.stepX2Active) {
+    if (d->m_adjustment.stepX1Active || d->m_adjustment.stepX2Active) {
         CancelJustageMode();
-        m_ui->induJustageTwoPoint->setShowCurrentValue(true);
-        m_ui->induJustageTwoPoint->setShowCurrentCalibrationValue(false);
-        m_ui->btnStartTwoPtAdjust->setIcon(QIcon(QString::fromLatin1(kStartIcon)));
+        d->m_ui->induJustageTwoPoint->setShowCurrentValue(true);
+        d->m_ui->induJustageTwoPoint->setShowCurrentCalibrationValue(false);
+        d->m_ui->btnStartTwoPtAdjust->setIcon(QIcon(QString::fromLatin1(kStartIcon)));
         return;
     }
-    m_ui->btnStartTwoPtAdjust->setIcon(QIcon(QString::fromLatin1(kStopIcon)));
+    d->m_ui->btnStartTwoPtAdjust->setIcon(QIcon(QString::fromLatin1(kStopIcon)));
     refreshConfiguration();
-    saveAdjustmentForStart();
-    setStartTitles(tr("Abort"), QStringLiteral("Start"));
-    m_ui->btnAcceptPosX1->setEnabled(true);
-    m_ui->btnAcceptPosX2->setEnabled(false);
+    d->saveAdjustmentForStart();
+    d->setStartTitles(tr("Abort"), QStringLiteral("Start"));
+    d->m_ui->btnAcceptPosX1->setEnabled(true);
+    d->m_ui->btnAcceptPosX2->setEnabled(false);
     unlockTwoPointX1Inputs();
     lockTwoPointX2Inputs();
-    m_adjustment.stepX1Active = true;
-    m_adjustment.stepX2Active = false;
-    m_ui->btnSendParams->setEnabled(false);
+    d->m_adjustment.stepX1Active = true;
+    d->m_adjustment.stepX2Active = false;
+    d->m_ui->btnSendParams->setEnabled(false);
     loadTwoPointValues();
-    m_ui->induJustageTwoPoint->setShowCurrentValue(false);
-    m_ui->induJustageTwoPoint->setShowCurrentCalibrationValue(true);
+    d->m_ui->induJustageTwoPoint->setShowCurrentValue(false);
+    d->m_ui->induJustageTwoPoint->setShowCurrentCalibrationValue(true);
 }
 
 void InduSetupDialog::MemorizeRawValX1()
 {
-    Adjustment& a = m_adjustment;
-    a.rawValX1 = a.rawValX2 = m_currentRawValue;
+    Adjustment& a = d->m_adjustment;
+    a.rawValX1 = a.rawValX2 = d->m_currentRawValue;
     a.stepX2Active = true;
     a.x1Written = true;
     a.stepX1Active = false;
-    a.analogValX1 = m_ui->dSpinAnalogValX1->value();
-    a.mmPosX1 = m_ui->dSpinMillimeterX1->value();
+    a.analogValX1 = d->m_ui->dSpinAnalogValX1->value();
+    a.mmPosX1 = d->m_ui->dSpinMillimeterX1->value();
     lockTwoPointX1Inputs();
     unlockTwoPointX2Inputs();
     lockZeroPointX0Inputs();
@@ -661,117 +663,117 @@ void InduSetupDialog::MemorizeRawValX1()
 
 void InduSetupDialog::MemorizeRawValX2()
 {
-    Adjustment& a = m_adjustment;
-    a.rawValX2 = m_currentRawValue;
+    Adjustment& a = d->m_adjustment;
+    a.rawValX2 = d->m_currentRawValue;
     a.x2Written = true;
     lockTwoPointX1Inputs();
     lockTwoPointX2Inputs();
     a.stepX1Active = a.stepX2Active = false;
-    a.analogValX2 = m_ui->dSpinAnalogValX2->value();
+    a.analogValX2 = d->m_ui->dSpinAnalogValX2->value();
     UpdateX2MMPosTwoPoint();
-    m_ui->btnSendParams->setEnabled(true);
+    d->m_ui->btnSendParams->setEnabled(true);
     lockZeroPointX0Inputs();
     lockZeroPointX2Inputs();
-    m_ui->btnSendParams_ZeroPoint->setEnabled(true);
+    d->m_ui->btnSendParams_ZeroPoint->setEnabled(true);
     writeAdjustmentPointX2();
     ApplyTwoPointJustageParams();
-    m_savedAdjustment = m_adjustment;
-    m_ui->induJustageTwoPoint->setShowCurrentValue(true);
-    m_ui->induJustageTwoPoint->setShowCurrentCalibrationValue(false);
+    d->m_savedAdjustment = d->m_adjustment;
+    d->m_ui->induJustageTwoPoint->setShowCurrentValue(true);
+    d->m_ui->induJustageTwoPoint->setShowCurrentCalibrationValue(false);
 }
 
 void InduSetupDialog::ApplyTwoPointJustageParams()
 {
-    setStartTitles(QStringLiteral("Start"), QStringLiteral("Start"));
-    m_ui->btnStartTwoPtAdjust->setIcon(QIcon(QString::fromLatin1(kStartIcon)));
+    d->setStartTitles(QStringLiteral("Start"), QStringLiteral("Start"));
+    d->m_ui->btnStartTwoPtAdjust->setIcon(QIcon(QString::fromLatin1(kStartIcon)));
     lockTwoPointX1Inputs();
     lockTwoPointX2Inputs();
     lockZeroPointX0Inputs();
     lockZeroPointX2Inputs();
-    m_ui->btnAcceptPosX1->setEnabled(false);
-    m_ui->btnAcceptPosX2->setEnabled(false);
-    m_adjustment.stepX1Active = m_adjustment.stepX2Active = false;
+    d->m_ui->btnAcceptPosX1->setEnabled(false);
+    d->m_ui->btnAcceptPosX2->setEnabled(false);
+    d->m_adjustment.stepX1Active = d->m_adjustment.stepX2Active = false;
     writeAdjustmentPointX1();
     writeAdjustmentPointX2();
     refreshConfiguration();
-    m_ui->btnSendParams->setEnabled(false);
-    m_ui->btnSendParams_ZeroPoint->setEnabled(false);
+    d->m_ui->btnSendParams->setEnabled(false);
+    d->m_ui->btnSendParams_ZeroPoint->setEnabled(false);
 }
 
 void InduSetupDialog::StartZeroPointAdjustmentProc()
 {
-    if (m_adjustment.stepX1Active || m_adjustment.stepX2Active) {
+    if (d->m_adjustment.stepX1Active || d->m_adjustment.stepX2Active) {
         CancelJustageMode();
-        m_ui->induJustageZeroPoint->setShowCurrentValue(true);
-        m_ui->induJustageZeroPoint->setShowCurrentCalibrationValue(false);
-        m_ui->btnStartZeroPointAdjustment->setIcon(QIcon(QString::fromLatin1(kStartIcon)));
+        d->m_ui->induJustageZeroPoint->setShowCurrentValue(true);
+        d->m_ui->induJustageZeroPoint->setShowCurrentCalibrationValue(false);
+        d->m_ui->btnStartZeroPointAdjustment->setIcon(QIcon(QString::fromLatin1(kStartIcon)));
         return;
     }
-    m_ui->btnStartZeroPointAdjustment->setIcon(QIcon(QString::fromLatin1(kStopIcon)));
+    d->m_ui->btnStartZeroPointAdjustment->setIcon(QIcon(QString::fromLatin1(kStopIcon)));
     refreshConfiguration();
-    saveAdjustmentForStart();
+    d->saveAdjustmentForStart();
     SendZeroScanSpecialParms();
-    setStartTitles(QStringLiteral("Start"), tr("Abort"));
-    m_ui->btnAccept_ZeroPointX2->setEnabled(false);
+    d->setStartTitles(QStringLiteral("Start"), tr("Abort"));
+    d->m_ui->btnAccept_ZeroPointX2->setEnabled(false);
     unlockZeroPointX0Inputs();
     lockZeroPointX2Inputs();
-    m_adjustment.stepX1Active = true;
-    m_adjustment.stepX2Active = false;
-    m_ui->btnSendParams_ZeroPoint->setEnabled(false);
+    d->m_adjustment.stepX1Active = true;
+    d->m_adjustment.stepX2Active = false;
+    d->m_ui->btnSendParams_ZeroPoint->setEnabled(false);
     SendZeroScanSpecialParms();
     loadZeroPointValues();
-    m_ui->induJustageZeroPoint->setShowCurrentValue(false);
-    m_ui->induJustageZeroPoint->setShowCurrentCalibrationValue(true);
+    d->m_ui->induJustageZeroPoint->setShowCurrentValue(false);
+    d->m_ui->induJustageZeroPoint->setShowCurrentCalibrationValue(true);
 }
 
 void InduSetupDialog::MemorizeZeroRawValX0()
 {
     // Without a sensitivity the zero zone is unknown: X0 cannot be taken.
-    if (sensitivity() == 0.0)
+    if (d->sensitivity() == 0.0)
         return;
-    Adjustment& a = m_adjustment;
-    a.rawValX1 = m_currentRawValue;
+    Adjustment& a = d->m_adjustment;
+    a.rawValX1 = d->m_currentRawValue;
     a.stepX2Active = true;
     a.x1Written = true;
     a.stepX1Active = false;
-    a.analogValX1 = m_ui->dSpinAnalog_ZeroPointX0->value();
-    a.mmPosX1 = m_ui->dSpinMM_ZeroPointX0->value();
+    a.analogValX1 = d->m_ui->dSpinAnalog_ZeroPointX0->value();
+    a.mmPosX1 = d->m_ui->dSpinMM_ZeroPointX0->value();
     lockTwoPointX1Inputs();
     unlockTwoPointX2Inputs();
     lockZeroPointX0Inputs();
     unlockZeroPointX2Inputs();
     SendZeroScanSpecialParms();
-    m_ui->induJustageZeroPoint->setShowCurrentValue(true);
-    m_ui->induJustageZeroPoint->setShowCurrentCalibrationValue(false);
+    d->m_ui->induJustageZeroPoint->setShowCurrentValue(true);
+    d->m_ui->induJustageZeroPoint->setShowCurrentCalibrationValue(false);
 }
 
 void InduSetupDialog::MemorizeZeroRawValX2()
 {
-    Adjustment& a = m_adjustment;
+    Adjustment& a = d->m_adjustment;
     a.x2Written = true;
-    a.rawValX2 = m_currentRawValue;
+    a.rawValX2 = d->m_currentRawValue;
     lockTwoPointX1Inputs();
     lockTwoPointX2Inputs();
     a.stepX1Active = a.stepX2Active = false;
-    a.analogValX2 = m_ui->dSpinAnalog_ZeroPointX2->value();
+    a.analogValX2 = d->m_ui->dSpinAnalog_ZeroPointX2->value();
     UpdateZeroPointMMPosX2Changed();
-    m_ui->btnSendParams->setEnabled(true);
+    d->m_ui->btnSendParams->setEnabled(true);
     lockZeroPointX0Inputs();
     lockZeroPointX2Inputs();
-    m_ui->btnSendParams_ZeroPoint->setEnabled(true);
+    d->m_ui->btnSendParams_ZeroPoint->setEnabled(true);
     writeAdjustmentPointX2();
     ApplyZeroPointJustageParams();
 }
 
 void InduSetupDialog::ApplyZeroPointJustageParams()
 {
-    setStartTitles(QStringLiteral("Start"), QStringLiteral("Start"));
-    m_ui->btnStartZeroPointAdjustment->setIcon(QIcon(QString::fromLatin1(kStartIcon)));
+    d->setStartTitles(QStringLiteral("Start"), QStringLiteral("Start"));
+    d->m_ui->btnStartZeroPointAdjustment->setIcon(QIcon(QString::fromLatin1(kStartIcon)));
     ApplyTwoPointJustageParams();
-    m_ui->btnAccept_ZeroPointX2->setEnabled(false);
-    m_ui->btnAccept_ZeroPointX0->setEnabled(false);
-    m_adjustment.rawValX1 = 0;
-    m_adjustment.stepX1Active = m_adjustment.stepX2Active = false;
+    d->m_ui->btnAccept_ZeroPointX2->setEnabled(false);
+    d->m_ui->btnAccept_ZeroPointX0->setEnabled(false);
+    d->m_adjustment.rawValX1 = 0;
+    d->m_adjustment.stepX1Active = d->m_adjustment.stepX2Active = false;
     writeAdjustmentPointX1();
     writeAdjustmentPointX2();
     refreshConfiguration();
@@ -779,52 +781,52 @@ void InduSetupDialog::ApplyZeroPointJustageParams()
 
 void InduSetupDialog::CancelJustageMode()
 {
-    setStartTitles(QStringLiteral("Start"), QStringLiteral("Start"));
-    m_ui->btnStartZeroPointAdjustment->setIcon(QIcon(QString::fromLatin1(kStartIcon)));
-    m_ui->btnStartTwoPtAdjust->setIcon(QIcon(QString::fromLatin1(kStartIcon)));
-    m_adjustment.stepX1Active = m_adjustment.stepX2Active = false;
+    d->setStartTitles(QStringLiteral("Start"), QStringLiteral("Start"));
+    d->m_ui->btnStartZeroPointAdjustment->setIcon(QIcon(QString::fromLatin1(kStartIcon)));
+    d->m_ui->btnStartTwoPtAdjust->setIcon(QIcon(QString::fromLatin1(kStartIcon)));
+    d->m_adjustment.stepX1Active = d->m_adjustment.stepX2Active = false;
     lockTwoPointX1Inputs();
     lockTwoPointX2Inputs();
-    m_ui->btnSendParams->setEnabled(false);
+    d->m_ui->btnSendParams->setEnabled(false);
     lockZeroPointX0Inputs();
     lockZeroPointX2Inputs();
-    m_ui->btnSendParams_ZeroPoint->setEnabled(false);
-    const bool x1Written = m_adjustment.x1Written;
-    const bool x2Written = m_adjustment.x2Written;
-    m_adjustment = m_savedAdjustment;
-    m_adjustment.x1Written = x1Written;
-    m_adjustment.x2Written = x2Written;
-    const Adjustment& a = m_adjustment;
-    m_ui->checkBoxUseDistanceInMM_Two->setChecked(a.useDistanceInMM);
-    m_ui->checkBoxUseDistanceInMM_Zero->setChecked(a.useDistanceInMM);
-    m_ui->x2TypeTwoPoint->setEnabled(a.useDistanceInMM);
-    m_ui->x2TypeZero->setEnabled(a.useDistanceInMM);
-    m_ui->dSpinMillimeterX1->setValue(a.mmPosX1);
-    m_ui->dSpinMM_ZeroPointX0->setValue(a.mmPosX1);
-    m_ui->dSpinMillimeterX2->setValue(a.mmPosX2);
-    m_ui->dSpinMM_ZeroPointX2->setValue(a.mmPosX2);
-    m_ui->dSpinAnalogValX1->setValue(a.analogValX1);
-    m_ui->dSpinAnalog_ZeroPointX0->setValue(a.analogValX1);
-    m_ui->dSpinAnalogValX2->setValue(a.analogValX2);
-    m_ui->dSpinAnalog_ZeroPointX2->setValue(a.analogValX2);
-    m_adjustment.stepX1Active = m_adjustment.stepX2Active = false;
-    if (m_adjustment.x1Written)
+    d->m_ui->btnSendParams_ZeroPoint->setEnabled(false);
+    const bool x1Written = d->m_adjustment.x1Written;
+    const bool x2Written = d->m_adjustment.x2Written;
+    d->m_adjustment = d->m_savedAdjustment;
+    d->m_adjustment.x1Written = x1Written;
+    d->m_adjustment.x2Written = x2Written;
+    const Adjustment& a = d->m_adjustment;
+    d->m_ui->checkBoxUseDistanceInMM_Two->setChecked(a.useDistanceInMM);
+    d->m_ui->checkBoxUseDistanceInMM_Zero->setChecked(a.useDistanceInMM);
+    d->m_ui->x2TypeTwoPoint->setEnabled(a.useDistanceInMM);
+    d->m_ui->x2TypeZero->setEnabled(a.useDistanceInMM);
+    d->m_ui->dSpinMillimeterX1->setValue(a.mmPosX1);
+    d->m_ui->dSpinMM_ZeroPointX0->setValue(a.mmPosX1);
+    d->m_ui->dSpinMillimeterX2->setValue(a.mmPosX2);
+    d->m_ui->dSpinMM_ZeroPointX2->setValue(a.mmPosX2);
+    d->m_ui->dSpinAnalogValX1->setValue(a.analogValX1);
+    d->m_ui->dSpinAnalog_ZeroPointX0->setValue(a.analogValX1);
+    d->m_ui->dSpinAnalogValX2->setValue(a.analogValX2);
+    d->m_ui->dSpinAnalog_ZeroPointX2->setValue(a.analogValX2);
+    d->m_adjustment.stepX1Active = d->m_adjustment.stepX2Active = false;
+    if (d->m_adjustment.x1Written)
         writeAdjustmentPointX1();
-    if (m_adjustment.x2Written)
+    if (d->m_adjustment.x2Written)
         writeAdjustmentPointX2();
     refreshConfiguration();
 }
 
 void InduSetupDialog::ActivateTwoPointAdjustTab()
 {
-    if (m_adjustment.stepX1Active || m_adjustment.stepX2Active)
-        m_ui->btnStartZeroPointAdjustment->click();
-    m_adjustment.x1Written = false;
+    if (d->m_adjustment.stepX1Active || d->m_adjustment.stepX2Active)
+        d->m_ui->btnStartZeroPointAdjustment->click();
+    d->m_adjustment.x1Written = false;
 }
 
 void InduSetupDialog::ActivateZeroPointAdjustTab()
 {
-    if (m_adjustment.stepX1Active || m_adjustment.stepX2Active)
-        m_ui->btnStartTwoPtAdjust->click();
-    m_adjustment.x1Written = false;
+    if (d->m_adjustment.stepX1Active || d->m_adjustment.stepX2Active)
+        d->m_ui->btnStartTwoPtAdjust->click();
+    d->m_adjustment.x1Written = false;
 }

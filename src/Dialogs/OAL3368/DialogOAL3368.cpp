@@ -356,26 +356,14 @@ void DialogOAL3368::setupWidgetHelp()
         const QString help = row.help ? QCoreApplication::translate(kContext, row.help) : QString();
         addWidgetHelpEntry(m_helpEntries, row.widget, QString(), QString::fromLatin1(row.parameter), help);
     }
-    for (const WidgetHelpEntry& entry : m_helpEntries.entries()) {
-        entry.widget->installEventFilter(this);
-        entry.widget->setAttribute(Qt::WA_Hover, true);
-    }
+    m_helpDisplay.setHelpLabel(ui->helpText);
+    m_helpDisplay.install(this);
 }
 
 bool DialogOAL3368::eventFilter(QObject* watched, QEvent* event)
 {
-    auto* widget = qobject_cast<QWidget*>(watched);
+    m_helpDisplay.filter(watched, event);
     switch (event->type()) {
-    case QEvent::FocusIn:
-    case QEvent::HoverEnter:
-        if (widget)
-            showWidgetHelp(widget, true);
-        break;
-    case QEvent::FocusOut:
-    case QEvent::HoverLeave:
-        if (widget)
-            ui->helpText->clear();
-        break;
     case QEvent::Resize:
         if (watched == ui->imageLabelEulerAngles)
             ui->imageLabelEulerAngles->setPixmap(m_eulerPicture);
@@ -386,19 +374,6 @@ bool DialogOAL3368::eventFilter(QObject* watched, QEvent* event)
         break;
     }
     return SorvexPluginWidget::eventFilter(watched, event);
-}
-
-void DialogOAL3368::showWidgetHelp(QWidget* widget, bool show)
-{
-    if (!show) {
-        ui->helpText->clear();
-        return;
-    }
-    const WidgetHelpEntry* entry = m_helpEntries.entryOfWidget(widget);
-    const QString text = entry ? entry->text : QString();
-    ui->helpText->setText(text);
-    if (widget->toolTip().isEmpty())
-        widget->setToolTip(text);
 }
 
 bool DialogOAL3368::isAnalogVariant() const

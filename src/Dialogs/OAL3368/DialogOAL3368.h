@@ -80,7 +80,7 @@ private:
     void buildParameterRows();
     void reloadParameters();
     void setupWidgetHelp();
-    void showWidgetHelp(QWidget* widget, bool show);
+    void showWidgetHelp(QWidget* widget, bool show) { m_helpDisplay.showWidgetHelp(widget, show); }
     void setupVariant();
     void setupSignalCheckBoxes();
     void connectControls();
@@ -101,6 +101,9 @@ private:
 
     Ui_DialogOAL3368* ui = nullptr;
     WidgetHelpList m_helpEntries;
+    // The range texts the checks set as tool tips stay.
+    WidgetHelpDisplay m_helpDisplay{
+        m_helpEntries, {WidgetHelpDisplay::Events::FocusAndHover, WidgetHelpDisplay::ToolTip::SetIfEmptyAndKeep}};
     ManagedSensorInstance* m_sensor = nullptr;
     SettingsKit::ParameterBindings m_parameters;
     QPointer<SensorViaQJ4618> m_qj4618;

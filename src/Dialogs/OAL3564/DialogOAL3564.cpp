@@ -256,43 +256,14 @@ void DialogOAL3564::setupWidgetHelp()
         const QString help = row.help ? QCoreApplication::translate(kContext, row.help) : QString();
         addWidgetHelpEntry(m_helpEntries, row.widget, QString(), QString::fromLatin1(row.parameter), help);
     }
-    for (const WidgetHelpEntry& entry : m_helpEntries.entries()) {
-        entry.widget->installEventFilter(this);
-        entry.widget->setAttribute(Qt::WA_Hover, true);
-    }
+    m_helpDisplay.setHelpLabel(ui->helpText);
+    m_helpDisplay.install(this);
 }
 
 bool DialogOAL3564::eventFilter(QObject* watched, QEvent* event)
 {
-    auto* widget = qobject_cast<QWidget*>(watched);
-    switch (event->type()) {
-    case QEvent::FocusIn:
-    case QEvent::HoverEnter:
-        showWidgetHelp(widget, true);
-        break;
-    case QEvent::FocusOut:
-    case QEvent::HoverLeave:
-        if (widget)
-            ui->helpText->clear();
-        break;
-    default:
-        break;
-    }
+    m_helpDisplay.filter(watched, event);
     return SorvexPluginWidget::eventFilter(watched, event);
-}
-
-void DialogOAL3564::showWidgetHelp(QWidget* widget, bool show)
-{
-    if (!widget)
-        return;
-    if (!show) {
-        ui->helpText->clear();
-        return;
-    }
-    const WidgetHelpEntry* entry = m_helpEntries.entryOfWidget(widget);
-    const QString text = entry ? entry->text : QString();
-    ui->helpText->setText(text);
-    widget->setToolTip(text);
 }
 
 QString DialogOAL3564::parameterDescription()

@@ -66,7 +66,7 @@ private:
     void reloadParameters();
     void updateAnalogOutput();
     void setupWidgetHelp();
-    void showWidgetHelp(QWidget* widget, bool show);
+    void showWidgetHelp(QWidget* widget, bool show) { m_helpDisplay.showWidgetHelp(widget, show); }
     void poll();
     void connectControls();
     void buildParameterRows();
@@ -74,6 +74,9 @@ private:
     NivoraQt::SensorInstance* sensor() const;
 
     WidgetHelpList m_helpEntries;
+    // Leaving keeps the help as tool tip.
+    WidgetHelpDisplay m_helpDisplay{m_helpEntries,
+                                    {WidgetHelpDisplay::Events::FocusAndHover, WidgetHelpDisplay::ToolTip::SetAndKeep}};
     ManagedSensorInstance* m_sensor = nullptr;
     SettingsKit::ParameterBindings m_parameters;
     Ui_DialogOAL3564* ui = nullptr;

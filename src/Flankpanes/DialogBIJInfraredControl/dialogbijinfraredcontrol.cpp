@@ -1,7 +1,6 @@
 #include "Flankpanes/DialogBIJInfraredControl/dialogbijinfraredcontrol.h"
 
 #include "Flankpanes/DialogBIJMenuControl/bijsidebarframe.h"
-#include "General/DriverCall.h"
 #include "General/ManagedSensorInstance.h"
 
 #include "NivoraQt/SensorInstance.h"
@@ -46,7 +45,11 @@ void Ui_DialogBIJInfraredControl::retranslateUi(DialogBIJInfraredControl* sideba
 }
 
 DialogBIJInfraredControl::DialogBIJInfraredControl(ManagedSensorInstance* sensor, QWidget* parent)
-    : Flankpane(parent), m_sensor(sensor)
+    : Flankpane(parent),
+      m_sensor(sensor),
+      // The sidebar's writes leave no line in the log.
+      m_parameters([this]() { return m_sensor ? m_sensor->sensorInstance() : nullptr; },
+                   SettingsKit::ParameterExchange::lcDefault(), SettingsKit::ParameterExchange::noLog())
 {
     ui = new Ui_DialogBIJInfraredControl;
     ui->setupUi(this);
@@ -69,14 +72,11 @@ void DialogBIJInfraredControl::retranslate()
 
 void DialogBIJInfraredControl::onEmissivityChanged(double value)
 {
-    // Before the first load the box holds no value of the sensor's.
-    NivoraQt::SensorInstance* sensor = m_sensor ? m_sensor->sensorInstance() : nullptr;
-    if (!m_loaded || !sensor)
+    // Before the first load the box holds no value of the sensor's. The
+    // value is not read back.
+    if (!m_loaded)
         return;
-    const QVariantMap parameters{{QStringLiteral("SP_ParameterID"), kEmissivity},
-                                 {QStringLiteral("SP_Value"), QString::number(value, 'g', 6)}};
-    DriverCall::run(
-        [&]() { return sensor->sendCommandSetParameters(QStringLiteral("Set_ConfigParameter"), parameters); });
+    m_parameters.write(SettingsKit::ParameterKey::byId(kEmissivity), QString::number(value, 'g', 6));
 }
 
 void DialogBIJInfraredControl::updateValues()
@@ -87,7 +87,7 @@ void DialogBIJInfraredControl::updateValues()
     const ConfigDescription entries = updateConfigDescription(sensor, nullptr);
     QDoubleSpinBox* box = ui->doubleSpinBoxEmissivity;
     for (const ConfigDescriptionEntry& entry : entries) {
-        if (entry.field(0) != QLatin1String("50000"))
+        if (entry.field(0) != QString::number(kEmissivity))
             continue;
         const bool wasBlocked = box->blockSignals(true);
         bool ok = false;

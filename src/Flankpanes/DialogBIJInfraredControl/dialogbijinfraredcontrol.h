@@ -5,6 +5,7 @@
 #pragma once
 
 #include "General/InterfaceFirmwareReset.h"
+#include "General/SettingsKit/ParameterExchange.h"
 #include "General/SorvexPlugin.h"
 
 #include "Flankpane/flankpane.h"
@@ -45,5 +46,6 @@ private:
 
     Ui_DialogBIJInfraredControl* ui = nullptr;
     ManagedSensorInstance* m_sensor = nullptr;
+    SettingsKit::ParameterExchange m_parameters;
     bool m_loaded = false;
 };

@@ -44,6 +44,7 @@ const QString kCancelIcon = QStringLiteral(":/icons/sorvex_write-sensor-paramete
 constexpr int kLoopMaintenance = 50038;
 constexpr int kTemperatureType = 50039;
 constexpr int kTemperatureValue = 50040;
+constexpr int kTemperatureUnit = 50056;
 
 QString trLoop(const char* text)
 {
@@ -179,7 +180,11 @@ void Ui_DialogBIJLoopMaintenanceControl::retranslateUi(DialogBIJLoopMaintenanceC
 }
 
 DialogBIJLoopMaintenanceControl::DialogBIJLoopMaintenanceControl(ManagedSensorInstance* sensor, QWidget* parent)
-    : Flankpane(parent), m_sensor(sensor)
+    : Flankpane(parent),
+      m_sensor(sensor),
+      // The sidebar's writes leave no line in the log.
+      m_parameters([this]() { return m_sensor ? m_sensor->sensorInstance() : nullptr; },
+                   SettingsKit::ParameterExchange::lcDefault(), SettingsKit::ParameterExchange::noLog())
 {
     initLoopMaintenanceResources();
     ui = new Ui_DialogBIJLoopMaintenanceControl;
@@ -264,12 +269,7 @@ int DialogBIJLoopMaintenanceControl::getConfigParameter(int id, QString& value)
 
 int DialogBIJLoopMaintenanceControl::setConfigParameter(int id, const QString& value)
 {
-    NivoraQt::SensorInstance* sensor = m_sensor ? m_sensor->sensorInstance() : nullptr;
-    if (!sensor)
-        return -1;
-    const QVariantMap parameters{{QStringLiteral("SP_ParameterID"), id}, {QStringLiteral("SP_Value"), value}};
-    return DriverCall::run(
-        [&]() { return int(sensor->sendCommandSetParameters(QStringLiteral("Set_ConfigParameter"), parameters)); });
+    return m_parameters.write(SettingsKit::ParameterKey::byId(id), value);
 }
 
 bool DialogBIJLoopMaintenanceControl::isProtocolFileValid()
@@ -403,17 +403,17 @@ void DialogBIJLoopMaintenanceControl::updateValues()
     for (const ConfigDescriptionEntry& entry : entries) {
         const QString& id = entry.field(0);
         bool ok = false;
-        if (id == QLatin1String("50038")) {
+        if (id == QString::number(kLoopMaintenance)) {
             const int status = entry.field(7).toInt(&ok);
             if (!ok)
                 continue;
             ui->groupBoxLoopMaintenanceActivated->setChecked(status != 0);
             showLoopMaintenanceStatus(status);
-        } else if (id == QLatin1String("50039")) {
+        } else if (id == QString::number(kTemperatureType)) {
             const int type = entry.field(7).toInt(&ok);
             if (ok)
                 ui->comboBoxTempSelection->setCurrentIndex(type);
-        } else if (id == QLatin1String("50040")) {
+        } else if (id == QString::number(kTemperatureValue)) {
             bool minOk = false;
             bool maxOk = false;
             const double value = entry.field(7).toDouble(&ok);
@@ -424,7 +424,7 @@ void DialogBIJLoopMaintenanceControl::updateValues()
             ui->doubleSpinBoxTempValue->setMinimum(minimum);
             ui->doubleSpinBoxTempValue->setMaximum(maximum);
             ui->doubleSpinBoxTempValue->setValue(value);
-        } else if (id == QLatin1String("50056")) {
+        } else if (id == QString::number(kTemperatureUnit)) {
             const int unit = entry.field(7).toInt(&ok);
             if (ok)
                 ui->doubleSpinBoxTempValue->setSuffix(unit == 0 ? QStringLiteral("°C") : QStringLiteral("°F"));

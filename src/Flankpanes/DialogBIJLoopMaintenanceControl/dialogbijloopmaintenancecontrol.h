@@ -7,6 +7,7 @@
 #pragma once
 
 #include "General/InterfaceFirmwareReset.h"
+#include "General/SettingsKit/ParameterExchange.h"
 #include "General/SorvexPlugin.h"
 
 #include "Flankpane/flankpane.h"
@@ -93,6 +94,7 @@ private:
 
     Ui_DialogBIJLoopMaintenanceControl* ui = nullptr;
     ManagedSensorInstance* m_sensor = nullptr;
+    SettingsKit::ParameterExchange m_parameters;
     QString m_protocolFilePath;
     bool m_protocolRunning = false;
 };

@@ -3,33 +3,25 @@
 // reports the entry's page and then checks the entry.
 #pragma once
 
-#include "General/SorvexPlugin.h"
+#include "Flankpanes/PageMenuControl/pagemenucontrol.h"
 
-#include "Flankpane/flankpane.h"
-
-#include <QList>
 #include <QMetaType>
 
 class QCommandLinkButton;
 class QVBoxLayout;
 class QWidget;
 
-class DialogBIJMenuControl;
-
-class Ui_DialogBIJMenuControl {
-public:
+// The entries by name, as the page and its tests reach them.
+struct Ui_DialogBIJMenuControl {
     QWidget* sidebarContainer = nullptr;
     QVBoxLayout* verticalLayout = nullptr;
     QCommandLinkButton* btnGeneralTab = nullptr;
     QCommandLinkButton* btnSignalProcessingAndMeasurementTab = nullptr;
     QCommandLinkButton* btnOutputTab = nullptr;
     QCommandLinkButton* btnAlarmAndFailsafeTab = nullptr;
-
-    void setupUi(DialogBIJMenuControl* sidebar);
-    void retranslateUi(DialogBIJMenuControl* sidebar);
 };
 
-class DialogBIJMenuControl : public Flankpane, public InterfaceRetranslatableWidget {
+class DialogBIJMenuControl : public PageMenuControl {
     Q_OBJECT
 
 public:
@@ -40,19 +32,17 @@ public:
     ~DialogBIJMenuControl() override;
 
     // As if the user had clicked the entry at this position (0 to 3).
-    void selectMenuElement(int position);
-    void retranslate() override;
+    void selectMenuElement(int position) { clickRow(position); }
     Ui_DialogBIJMenuControl* form() const { return ui; }
 
 signals:
     void menuItemClicked(DialogBIJMenuControl::MENU_CLICKED menuElement);
 
-private slots:
-    void onMenuElementClicked(QCommandLinkButton* button);
+protected:
+    void reportPage(int page) override { emit menuItemClicked(static_cast<MENU_CLICKED>(page)); }
 
 private:
     Ui_DialogBIJMenuControl* ui = nullptr;
-    QList<QCommandLinkButton*> m_menuButtons;
 };
 
 Q_DECLARE_METATYPE(DialogBIJMenuControl::MENU_CLICKED)

@@ -3,31 +3,24 @@
 // clicked entry checked afterwards.
 #pragma once
 
-#include "General/SorvexPlugin.h"
+#include "Flankpanes/PageMenuControl/pagemenucontrol.h"
 
-#include "Flankpane/flankpane.h"
-
-#include <QList>
 #include <QMetaType>
 
 class QCommandLinkButton;
 class QVBoxLayout;
 class QWidget;
 
-class Ui_DialogKH1466MenuControl {
-public:
+// The entries by name, as the page and its tests reach them.
+struct Ui_DialogKH1466MenuControl {
     QWidget* sidebarContainer = nullptr;
     QVBoxLayout* verticalLayout = nullptr;
     QCommandLinkButton* btnGeneralTab = nullptr;
     QCommandLinkButton* btnAdjustTabMain = nullptr;
-
-    void setupUi(Flankpane* sidebar);
-    void retranslateUi(Flankpane* sidebar);
 };
 
-class DialogKH1466MenuControl : public Flankpane, public InterfaceRetranslatableWidget {
+class DialogKH1466MenuControl : public PageMenuControl {
     Q_OBJECT
-    Q_INTERFACES(InterfaceRetranslatableWidget)
 
 public:
     enum MENU_CLICKED { GENERAL = 0, CALIBRATION = 1 };
@@ -36,19 +29,17 @@ public:
     ~DialogKH1466MenuControl() override;
 
     void setCalibrationEnabled(bool enabled);
-    void retranslate() override;
 
     Ui_DialogKH1466MenuControl* form() const { return ui; }
 
 signals:
     void menuItemClicked(DialogKH1466MenuControl::MENU_CLICKED menuElement);
 
-private slots:
-    void onMenuElementClicked(QCommandLinkButton* button);
+protected:
+    void reportPage(int page) override { emit menuItemClicked(static_cast<MENU_CLICKED>(page)); }
 
 private:
     Ui_DialogKH1466MenuControl* ui = nullptr;
-    QList<QCommandLinkButton*> m_menuButtons;
 };
 
 Q_DECLARE_METATYPE(DialogKH1466MenuControl::MENU_CLICKED)

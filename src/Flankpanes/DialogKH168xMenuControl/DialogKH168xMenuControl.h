@@ -6,16 +6,13 @@
 // GUI thread only.
 #pragma once
 
-#include "General/SorvexPlugin.h"
-
-#include "Flankpane/flankpane.h"
-
-#include <QMap>
+#include "Flankpanes/PageMenuControl/pagemenucontrol.h"
 
 class QCommandLinkButton;
 class QSpacerItem;
 class QVBoxLayout;
 
+// The entries by name, as the page and its tests reach them.
 struct Ui_DialogKH168xMenuControl {
     QWidget* sidebarContainer = nullptr;
     QVBoxLayout* verticalLayout = nullptr;
@@ -24,14 +21,10 @@ struct Ui_DialogKH168xMenuControl {
     QCommandLinkButton* btnStatusBits = nullptr;
     QCommandLinkButton* btnSignalProcessingTab = nullptr;
     QSpacerItem* verticalSpacer = nullptr;
-
-    void setupUi(Flankpane* sidebar);
-    void retranslateUi(Flankpane* sidebar);
 };
 
-class DialogKH168xMenuControl : public Flankpane, public InterfaceRetranslatableWidget {
+class DialogKH168xMenuControl : public PageMenuControl {
     Q_OBJECT
-    Q_INTERFACES(InterfaceRetranslatableWidget)
 
 public:
     // The page's stacked-page indexes.
@@ -46,18 +39,17 @@ public:
     explicit DialogKH168xMenuControl(QWidget* parent = nullptr);
     ~DialogKH168xMenuControl() override;
 
+    // The checked item emits nothing.
     void selectMenuItem(MENU_CLICKED item);
-    void retranslate() override;
 
     Ui_DialogKH168xMenuControl* form() const { return ui; }
 
 signals:
     void menuItemClicked(DialogKH168xMenuControl::MENU_CLICKED menuElement);
 
-private slots:
-    void onMenuElementClicked(QCommandLinkButton* button);
+protected:
+    void reportPage(int page) override { emit menuItemClicked(static_cast<MENU_CLICKED>(page)); }
 
 private:
     Ui_DialogKH168xMenuControl* ui = nullptr;
-    QMap<QCommandLinkButton*, MENU_CLICKED> m_buttons;
 };

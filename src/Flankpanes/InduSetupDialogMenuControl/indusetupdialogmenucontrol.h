@@ -6,16 +6,13 @@
 // Threads: GUI thread only.
 #pragma once
 
-#include "General/SorvexPlugin.h"
-
-#include "Flankpane/flankpane.h"
-
-#include <QList>
+#include "Flankpanes/PageMenuControl/pagemenucontrol.h"
 
 class QCommandLinkButton;
 class QSpacerItem;
 class QVBoxLayout;
 
+// The entries by name, as the page and its tests reach them.
 struct Ui_InduSetupDialogMenuControl {
     QWidget* sidebarContainer = nullptr;
     QVBoxLayout* verticalLayout = nullptr;
@@ -26,14 +23,10 @@ struct Ui_InduSetupDialogMenuControl {
     QCommandLinkButton* btnAdjustmentTab_2pt = nullptr;
     QCommandLinkButton* btnAdjustmentTab_ZeroPt = nullptr;
     QSpacerItem* verticalSpacer = nullptr;
-
-    void setupUi(Flankpane* sidebar);
-    void retranslateUi(Flankpane* sidebar);
 };
 
-class InduSetupDialogMenuControl : public Flankpane, public InterfaceRetranslatableWidget {
+class InduSetupDialogMenuControl : public PageMenuControl {
     Q_OBJECT
-    Q_INTERFACES(InterfaceRetranslatableWidget)
 
 public:
     enum MENU_CLICKED : qint32 { GENERAL = 0, OUTPUT = 1, TWO_POINT = 2, ZERO_POINT = 3, ADJUSTMENT = 4 };
@@ -51,15 +44,11 @@ public:
 signals:
     void menuItemClicked(InduSetupDialogMenuControl::MENU_CLICKED menuElement);
 
-private slots:
-    void onMenuElementClicked(QCommandLinkButton* button);
+protected:
+    void reportPage(int page) override { emit menuItemClicked(static_cast<MENU_CLICKED>(page)); }
 
 private:
-    void setSubEntriesVisible(bool visible);
-
     Ui_InduSetupDialogMenuControl* m_ui = nullptr;
-    QList<QCommandLinkButton*> m_buttons;
-    int m_lastAdjustment = ADJUSTMENT;
 };
 
 Q_DECLARE_METATYPE(InduSetupDialogMenuControl::MENU_CLICKED)

@@ -6,7 +6,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
-#include <QSignalBlocker>
 #include <QSpinBox>
 
 #include <cmath>
@@ -203,8 +202,10 @@ bool ParameterBindings::show(const ParameterKey& key, const QString& value)
     for (ParameterRow& row : m_rows) {
         if (row.key != key || !reads(row) || !row.widget || !row.codec.show)
             continue;
-        const QSignalBlocker blocker(row.widget.data());
-        shown = row.codec.show(row.widget.data(), value) || shown;
+        QWidget* widget = row.widget.data();
+        const bool wasBlocked = widget->blockSignals(!row.echoes);
+        shown = row.codec.show(widget, value) || shown;
+        widget->blockSignals(wasBlocked);
     }
     if (onShown)
         onShown(key, value);

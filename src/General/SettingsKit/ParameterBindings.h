@@ -4,7 +4,8 @@
 // parameters that a write of it may change (its dependents).
 //
 // Showing a value never writes it: values are put into the controls with
-// their signals blocked, and only commit() - a user's edit - writes.
+// their signals blocked, and only commit() - a user's edit - writes (a row
+// that echoes on purpose says so).
 //
 // GUI thread only.
 #pragma once
@@ -57,6 +58,10 @@ struct ParameterRow {
     Direction direction = Direction::ReadWrite;
     // Read back and shown after a write of this row, before the row itself.
     QVector<ParameterKey> dependents;
+    // Shown with the control's signals on: a shown value that differs from
+    // the control's reaches the page's write path, for a page that sends
+    // such a value back to the sensor on purpose. Off for every other row.
+    bool echoes = false;
 };
 
 class ParameterBindings {

@@ -91,12 +91,18 @@ int ParameterExchange::write(const ParameterKey& key, const QString& value, cons
 
 int ParameterExchange::read(const ParameterKey& key, QString* value, QString* errorText) const
 {
+    return read(key, value, errorText, ReadFrom::Sensor);
+}
+
+int ParameterExchange::read(const ParameterKey& key, QString* value, QString* errorText, ReadFrom from) const
+{
     NivoraQt::SensorInstance* instance = sensor();
     if (!instance)
         return -1;
     QVariantMap parameters;
     addKey(parameters, key);
-    parameters.insert(QStringLiteral("CP_UseCachedParameter"), 0);
+    if (from == ReadFrom::Sensor)
+        parameters.insert(QStringLiteral("CP_UseCachedParameter"), 0);
     QString answer;
     const QVariantMap answers{{QStringLiteral("SA_Value"), QVariant::fromValue(&answer)}};
     const int result = DriverCall::run([&]() {

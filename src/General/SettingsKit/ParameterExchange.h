@@ -61,9 +61,14 @@ public:
     int write(const ParameterKey& key, const QString& value, QString* errorText = nullptr) const;
     int write(const ParameterKey& key, const QString& value, const QVariant& loggedValue,
               QString* errorText = nullptr) const;
+    // Where a read takes its value from: the sensor itself, or the driver's
+    // cache (for a sensor behind an interface whose block reader keeps it).
+    enum class ReadFrom { Sensor, DriverCache };
+
     // The sensor's current value, not the driver's cached one; value is left
     // alone unless the read succeeds.
     int read(const ParameterKey& key, QString* value, QString* errorText = nullptr) const;
+    int read(const ParameterKey& key, QString* value, QString* errorText, ReadFrom from) const;
 
     static const QLoggingCategory& lcDefault();
     // For pages that write a line of their own after the call (also when

@@ -61,7 +61,8 @@ public:
     {
         const QString key = keyOf(parameters);
         calls << command + QLatin1Char(' ') + key +
-                     (parameters.value(QStringLiteral("CP_UseCachedParameter")).toInt() == 0
+                     (parameters.contains(QStringLiteral("CP_UseCachedParameter")) &&
+                              parameters.value(QStringLiteral("CP_UseCachedParameter")).toInt() == 0
                           ? QString()
                           : QStringLiteral(" cached"));
         const auto found = values.find(key);
@@ -221,6 +222,27 @@ TEST(SettingsKit, DependentsAreReadBackBeforeTheRowAndShownWithoutSignals)
     EXPECT_EQ(page.sensor.calls, QStringList({"Set_ConfigParameter name:Offset=3"}));
 }
 
+TEST(SettingsKit, AnEchoingRowIsShownWithItsSignalsOn)
+{
+    // A page that sends a changed count back on purpose: the shown value
+    // reaches its write once, and the read-back finds it unchanged.
+    Page page;
+    page.sensor.values = {{"id:7", "20"}};
+    QSpinBox count;
+    count.setRange(0, 100);
+    count.setValue(10);
+    ParameterRow row{&count, ParameterKey::byId(7), Codecs::spinBox(), Direction::ReadWrite, {}};
+    row.echoes = true;
+    page.bindings.add(row);
+    QObject::connect(&count, QOverload<int>::of(&QSpinBox::valueChanged), [&]() { page.bindings.commit(&count); });
+    count.blockSignals(true);
+    EXPECT_EQ(page.bindings.refresh(ParameterKey::byId(7)), 0);
+    EXPECT_TRUE(count.signalsBlocked()) << "the control's own blocking comes back";
+    EXPECT_EQ(count.value(), 20);
+    EXPECT_EQ(page.sensor.calls,
+              QStringList({"Get_ConfigParameter id:7", "Set_ConfigParameter id:7=20", "Get_ConfigParameter id:7"}));
+}
+
 TEST(SettingsKit, ValuesThatDoNotFitAndControlsWithoutRowsChangeNothing)
 {
     Page page;
@@ -306,4 +328,26 @@ TEST(SettingsKit, AControlThatShowsOneParameterAndWritesAnotherCommitsByItsKey)
     EXPECT_EQ(page.bindings.commit(&type, ParameterKey::byId(37)), 1);
     EXPECT_EQ(page.bindings.commit(nullptr, ParameterKey::byId(35)), 1);
     EXPECT_TRUE(page.sensor.calls.isEmpty());
+}
+
+TEST(SettingsKit, AReadFromTheDriversCacheLeavesTheCacheFlagOut)
+{
+    ParameterSensor sensor;
+    sensor.values[QStringLiteral("id:32804")] = QStringLiteral("77");
+    ParameterExchange exchange([&]() { return &sensor; });
+    const struct {
+        ParameterExchange::ReadFrom from;
+        const char* call;
+    } cases[] = {{ParameterExchange::ReadFrom::Sensor, "Get_ConfigParameter id:32804"},
+                 {ParameterExchange::ReadFrom::DriverCache, "Get_ConfigParameter id:32804 cached"}};
+    for (const auto& c : cases) {
+        sensor.calls.clear();
+        QString value;
+        EXPECT_EQ(exchange.read(ParameterKey::byId(32804), &value, nullptr, c.from), 0);
+        EXPECT_EQ(value, "77");
+        EXPECT_EQ(sensor.calls, QStringList({c.call}));
+    }
+    QString value = "kept";
+    EXPECT_EQ(exchange.read(ParameterKey::byId(1), &value, nullptr, ParameterExchange::ReadFrom::DriverCache), -13);
+    EXPECT_EQ(value, "kept");
 }

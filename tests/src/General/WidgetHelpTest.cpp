@@ -184,3 +184,141 @@ TEST(WidgetHelp, NonWidgetObjectsShowNothingAndTheCategoryIsNamed)
     EXPECT_STREQ("Sorvex.Configuration", lcConfiguration().categoryName());
     EXPECT_TRUE(lcConfiguration().isInfoEnabled());
 }
+
+namespace {
+
+enum class Act { Hover, Leave, FocusIn, FocusOut };
+enum Widget { A, EmptyText, Unlisted, WithRange };
+
+// A page with three labels: the display's one, a second for two-label
+// pages and one a chooser can pick.
+struct OptionPage : QWidget {
+    explicit OptionPage(const WidgetHelpDisplay::Options& options) : display(list, options)
+    {
+        for (QLabel*& label : labels) {
+            label = new QLabel(this);
+            label->setText("start");
+        }
+        addWidgetHelp(list, &widgets[A], "help of a");
+        addWidgetHelp(list, &widgets[EmptyText], QString());
+        addWidgetHelp(list, &widgets[WithRange], "help of r");
+        widgets[WithRange].setToolTip("range");
+        display.setHelpLabel(labels[0]);
+        display.install(this);
+        widgets[Unlisted].installEventFilter(this);
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        display.filter(watched, event);
+        return QWidget::eventFilter(watched, event);
+    }
+    WidgetHelpList list;
+    WidgetHelpDisplay display;
+    QWidget widgets[4];
+    QLabel* labels[3] = {};
+};
+
+void act(QWidget* widget, Act how)
+{
+    if (how == Act::Hover || how == Act::Leave)
+        hover(widget, how == Act::Hover);
+    else
+        focus(widget, how == Act::FocusIn);
+}
+
+}  // namespace
+
+// What each page's rule shows, one sequence of events per rule.
+TEST(WidgetHelp, TheDisplayOptionsDecideWhatIsShownAndWhatStays)
+{
+    using D = WidgetHelpDisplay;
+    struct Step {
+        Act act;
+        Widget widget;
+        const char* label;
+        const char* toolTip;
+    };
+    const struct {
+        const char* name;
+        D::Options options;
+        std::vector<Step> steps;
+    } cases[] = {
+        {"default: set and clear",
+         {},
+         {{Act::Hover, A, "help of a", "help of a"},
+          {Act::Leave, A, "", ""},
+          {Act::FocusIn, WithRange, "help of r", "help of r"},
+          {Act::FocusOut, WithRange, "", ""},
+          {Act::Hover, EmptyText, "", ""},
+          {Act::Hover, Unlisted, "", ""}}},
+        {"a tool tip of the form stays",
+         {D::Events::FocusAndHover, D::ToolTip::SetIfEmptyAndKeep},
+         {{Act::FocusIn, WithRange, "help of r", "range"},
+          {Act::FocusOut, WithRange, "", "range"},
+          {Act::Hover, A, "help of a", "help of a"},
+          {Act::Leave, A, "", "help of a"}}},
+        {"leaving keeps the tool tip",
+         {D::Events::FocusAndHover, D::ToolTip::SetAndKeep},
+         {{Act::FocusIn, WithRange, "help of r", "help of r"},
+          {Act::FocusOut, WithRange, "", "help of r"},
+          {Act::Hover, Unlisted, "", ""},
+          {Act::Leave, Unlisted, "", ""}}},
+        {"hover only, no tool tips, the group's text stays",
+         {D::Events::HoverOnly, D::ToolTip::Untouched, true},
+         {{Act::FocusIn, A, "start", ""},
+          {Act::Hover, A, "help of a", ""},
+          {Act::Hover, EmptyText, "help of a", ""},
+          {Act::Leave, EmptyText, "help of a", ""},
+          {Act::Hover, Unlisted, "help of a", ""},
+          {Act::Leave, A, "", ""},
+          {Act::Hover, WithRange, "help of r", "range"}}},
+        {"widgets without text change nothing",
+         {D::Events::FocusAndHover, D::ToolTip::SetAndKeep, true},
+         {{Act::Hover, Unlisted, "start", ""},
+          {Act::FocusIn, A, "help of a", "help of a"},
+          {Act::FocusOut, EmptyText, "help of a", ""},
+          {Act::FocusOut, A, "", "help of a"}}},
+    };
+    for (const auto& c : cases) {
+        OptionPage page(c.options);
+        int n = 0;
+        for (const Step& s : c.steps) {
+            act(&page.widgets[s.widget], s.act);
+            EXPECT_EQ(QString(s.label), page.labels[0]->text()) << c.name << ", step " << n;
+            EXPECT_EQ(QString(s.toolTip), page.widgets[s.widget].toolTip()) << c.name << ", step " << n;
+            ++n;
+        }
+        EXPECT_EQ(QString("start"), page.labels[1]->text()) << c.name << ": only the display's label";
+    }
+}
+
+TEST(WidgetHelp, SeveralLabelsShowOneTextAndAChooserPicksTheShownOne)
+{
+    OptionPage page({});
+    page.display.setHelpLabels({page.labels[0], nullptr, page.labels[1]});
+    hover(&page.widgets[A], true);
+    EXPECT_EQ(QString("help of a"), page.labels[0]->text());
+    EXPECT_EQ(QString("help of a"), page.labels[1]->text());
+    hover(&page.widgets[A], false);
+    EXPECT_EQ(QString(), page.labels[1]->text());
+
+    QLabel* chosen = page.labels[2];
+    page.display.setHelpLabelChooser([&chosen]() { return chosen; });
+    hover(&page.widgets[WithRange], true);
+    EXPECT_EQ(QString("help of r"), page.labels[2]->text());
+    EXPECT_EQ(QString(), page.labels[0]->text()) << "the chooser replaces the labels";
+    chosen = page.labels[0];
+    hover(&page.widgets[A], true);
+    EXPECT_EQ(QString("help of a"), page.labels[0]->text());
+    EXPECT_EQ(QString("help of r"), page.labels[2]->text());
+    chosen = nullptr;
+    hover(&page.widgets[A], false);
+    EXPECT_EQ(QString("help of a"), page.labels[0]->text()) << "no label, nothing shown";
+    EXPECT_EQ(QString(), page.widgets[A].toolTip());
+
+    // A label deleted under the display is skipped.
+    page.display.setHelpLabels({page.labels[0], page.labels[1]});
+    delete page.labels[1];
+    hover(&page.widgets[A], true);
+    EXPECT_EQ(QString("help of a"), page.labels[0]->text());
+}

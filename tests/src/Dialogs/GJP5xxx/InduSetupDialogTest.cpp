@@ -28,6 +28,7 @@
 #include <QDoubleSpinBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLoggingCategory>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -505,6 +506,36 @@ TEST(InduSetupPage, ARefusedRequestSetsNoPendingBitAndReportsNoSuccess)
         EXPECT_EQ(3, StatusBar::instance()->currentMessageType());
     }
     EXPECT_EQ(4, f.ui()->comboAnalogOutType->currentIndex()) << "the read-back shows the type that stays";
+}
+
+// The page's write line names the page, only for a write the controller
+// refused, with the value as sent and the driver's reason.
+TEST(InduSetupPage, OnlyARefusedWriteIsLoggedWithItsValueAndReason)
+{
+    QLoggingCategory::setFilterRules(QStringLiteral("Sorvex.Configuration.info=true"));
+    Fixture f;
+    f.load();
+    const QString line = QStringLiteral(
+        "Sorvex.Configuration: InduSetupDialog::WriteValueStringByParamID 32780 \"0.550000000000000\" \"");
+    for (const bool refused : {false, true}) {
+        if (refused) {
+            FakeNivora::onCommand("Set_ConfigParameter",
+                                  [](FakeNivora::Instance& in) { return in.fail(-4, "Value out of range"); });
+        }
+        {
+            const QSignalBlocker blocker(f.ui()->comboSenAmpl);
+            f.ui()->comboSenAmpl->setCurrentIndex(0);
+        }
+        MessageCapture log;
+        f.ui()->comboSenAmpl->setCurrentIndex(f.ui()->comboSenAmpl->findText("550"));
+        const QStringList lines = log.messages().filter(line);
+        ASSERT_EQ(refused ? 1 : 0, lines.size()) << log.messages().join('\n').toStdString();
+        if (refused) {
+            EXPECT_TRUE(lines.front().endsWith("Value out of range\"")) << lines.front().toStdString();
+        }
+        EXPECT_FALSE(log.contains("sendCommand(Set_ConfigParameter")) << "the kit's own line is not the page's";
+    }
+    QLoggingCategory::setFilterRules(QString());
 }
 
 TEST(InduSetupPage, TheGaugeScalesToTheOutputTypeAndFollowsTheLine)
