@@ -1,4 +1,6 @@
 #include "Dialogs/KH168x/DialogKH168x.h"
+#include "Dialogs/KH168x/DialogKH168xParameters.h"
+#include "Dialogs/KH168x/DialogKH168xPrivate.h"
 
 #include "Dialogs/KH168x/FractionalSlider.h"
 #include "Dialogs/KH168x/PixmapTextOverlayWidget.h"
@@ -28,7 +30,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QRegularExpression>
 #include <QScrollArea>
 #include <QSettings>
 #include <QSignalBlocker>
@@ -77,30 +78,30 @@ void setFormFonts(QWidget* page, Ui_DialogKH168x* ui)
 
 DialogKH168x::DialogKH168x(ManagedSensorInstance* instance, SharedWidgetManager* manager, SensorViaQJ4618* qj4618Reader,
                            QWidget* parent)
-    : SorvexPluginWidget(manager, parent), m_ui(new Ui_DialogKH168x), m_sensorInstance(instance), m_qj4618(qj4618Reader)
+    : SorvexPluginWidget(manager, parent), d(std::make_unique<Private>(this, instance, qj4618Reader))
 {
     registerMenuMetaType();
-    m_ui->setupUi(this);
-    setFormFonts(this, m_ui);
+    d->m_ui->setupUi(this);
+    setFormFonts(this, d->m_ui);
 
-    for (QPushButton* mark : {m_ui->pushButtonPoint1Set, m_ui->pushButtonPoint2Set, m_ui->pushButtonPoint3Set})
+    for (QPushButton* mark : {d->m_ui->pushButtonPoint1Set, d->m_ui->pushButtonPoint2Set, d->m_ui->pushButtonPoint3Set})
         mark->hide();
-    setPointWidgetsEnabled(false);
-    m_ui->pushButtonCalculate->setEnabled(false);
-    resetFieldLinearizationStatus();
+    d->setPointWidgetsEnabled(false);
+    d->m_ui->pushButtonCalculate->setEnabled(false);
+    d->resetFieldLinearizationStatus();
 
-    m_ui->xjqtBufferedChannelSignal->installEventFilter(this);
-    m_ui->labelOutputTypeImage->installEventFilter(this);
-    m_ui->scrollAreaSignalProcessing->viewport()->installEventFilter(this);
+    d->m_ui->xjqtBufferedChannelSignal->installEventFilter(this);
+    d->m_ui->labelOutputTypeImage->installEventFilter(this);
+    d->m_ui->scrollAreaSignalProcessing->viewport()->installEventFilter(this);
 
-    m_outputStream = m_sensorInstance ? m_sensorInstance->getService<SignalOutputStream>() : nullptr;
-    if (m_outputStream) {
-        m_outputStream->addSink(this);
-        connect(m_outputStream, &SignalOutputStream::daqStopped, this,
+    d->m_outputStream = d->m_sensorInstance ? d->m_sensorInstance->getService<SignalOutputStream>() : nullptr;
+    if (d->m_outputStream) {
+        d->m_outputStream->addSink(this);
+        connect(d->m_outputStream, &SignalOutputStream::daqStopped, this,
                 &DialogKH168x::onDataTransmissionDiagnosisStopped);
     }
 
-    XJQtLinearizationPlot* plot = m_ui->xjqtLinearizationPlot;
+    XJQtLinearizationPlot* plot = d->m_ui->xjqtLinearizationPlot;
     plot->setShowXLabels(true);
     plot->setShowMinMaxYLabels(false);
     plot->setX1RelativePosition(0.0);
@@ -109,84 +110,155 @@ DialogKH168x::DialogKH168x(ManagedSensorInstance* instance, SharedWidgetManager*
     plot->setMaxYRelativePosition(1.0);
     plot->setShowCurrentValue(true);
 
-    m_durationUnitCombos.insert(m_ui->doubleSpinBoxPeakToPeak, m_ui->comboBoxPeakToPeakUnit);
-    m_durationUnitCombos.insert(m_ui->doubleSpinBoxDelayTime, m_ui->comboBoxDelayTimeUnit);
-    m_durationUnitCombos.insert(m_ui->doubleSpinBoxHoldTime, m_ui->comboBoxHoldTimeUnit);
-    m_pointSpinBoxes = {m_ui->doubleSpinBoxPoint1, m_ui->doubleSpinBoxPoint2, m_ui->doubleSpinBoxPoint3};
-    m_pointButtons = {m_ui->pushButtonPoint1, m_ui->pushButtonPoint2, m_ui->pushButtonPoint3};
-    m_pointSetMarks = {m_ui->pushButtonPoint1Set, m_ui->pushButtonPoint2Set, m_ui->pushButtonPoint3Set};
-    m_collapsibleSections = {
-        {QStringLiteral("detectorSettingsCollapsed"), m_ui->flankpaneDetectorSettings},
-        {QStringLiteral("limitTypeSettingsCollapsed"), m_ui->flankpaneLimitTypeSettings},
-        {QStringLiteral("timeConditionSettingsCollapsed"), m_ui->flankpaneTimeConditionSettings},
-        {QStringLiteral("outputTypeSettingsCollapsed"), m_ui->flankpaneOutputTypeSettings},
-        {QStringLiteral("presetSettingsCollapsed"), m_ui->flankpanePresetSettings},
-        {QStringLiteral("filterConfigurationCollapsed"), m_ui->flankpaneFilterConfiguration},
-        {QStringLiteral("dataFormatSettingsCollapsed"), m_ui->flankpaneDataFormat},
-        {QStringLiteral("temperatureThresholdSettingsCollapsed"), m_ui->flankpaneTemperatureThresholds},
+    d->m_durationUnitCombos.insert(d->m_ui->doubleSpinBoxPeakToPeak, d->m_ui->comboBoxPeakToPeakUnit);
+    d->m_durationUnitCombos.insert(d->m_ui->doubleSpinBoxDelayTime, d->m_ui->comboBoxDelayTimeUnit);
+    d->m_durationUnitCombos.insert(d->m_ui->doubleSpinBoxHoldTime, d->m_ui->comboBoxHoldTimeUnit);
+    d->m_pointSpinBoxes = {d->m_ui->doubleSpinBoxPoint1, d->m_ui->doubleSpinBoxPoint2, d->m_ui->doubleSpinBoxPoint3};
+    d->m_pointButtons = {d->m_ui->pushButtonPoint1, d->m_ui->pushButtonPoint2, d->m_ui->pushButtonPoint3};
+    d->m_pointSetMarks = {d->m_ui->pushButtonPoint1Set, d->m_ui->pushButtonPoint2Set, d->m_ui->pushButtonPoint3Set};
+    d->m_collapsibleSections = {
+        {QStringLiteral("detectorSettingsCollapsed"), d->m_ui->flankpaneDetectorSettings},
+        {QStringLiteral("limitTypeSettingsCollapsed"), d->m_ui->flankpaneLimitTypeSettings},
+        {QStringLiteral("timeConditionSettingsCollapsed"), d->m_ui->flankpaneTimeConditionSettings},
+        {QStringLiteral("outputTypeSettingsCollapsed"), d->m_ui->flankpaneOutputTypeSettings},
+        {QStringLiteral("presetSettingsCollapsed"), d->m_ui->flankpanePresetSettings},
+        {QStringLiteral("filterConfigurationCollapsed"), d->m_ui->flankpaneFilterConfiguration},
+        {QStringLiteral("dataFormatSettingsCollapsed"), d->m_ui->flankpaneDataFormat},
+        {QStringLiteral("temperatureThresholdSettingsCollapsed"), d->m_ui->flankpaneTemperatureThresholds},
     };
 
-    m_cutoffSliderWrapper = new SliderWrapper(m_ui->sliderCutoffFrequency, this);
-    m_analogRateSlider = new FractionalSlider(80000.0, 4096, Qt::Horizontal, this);
-    m_analogRateSlider->setObjectName(QStringLiteral("analogRateSlider"));
-    m_analogRateSlider->setToolTip(
+    d->m_cutoffSliderWrapper = new SliderWrapper(d->m_ui->sliderCutoffFrequency, this);
+    d->m_analogRateSlider = new FractionalSlider(80000.0, 4096, Qt::Horizontal, this);
+    d->m_analogRateSlider->setObjectName(QStringLiteral("analogRateSlider"));
+    d->m_analogRateSlider->setToolTip(
         tr("Note: At minimum this value should be greater than twice the cutoff frequency. However, a value greater "
            "than or equal to 10x cutoff frequency is recommended."));
-    m_ui->horizontalLayoutAnalogMeasrateSlider->addWidget(m_analogRateSlider);
-    m_analogRateSliderWrapper = new SliderWrapper(m_analogRateSlider, this);
+    d->m_ui->horizontalLayoutAnalogMeasrateSlider->addWidget(d->m_analogRateSlider);
+    d->m_analogRateSliderWrapper = new SliderWrapper(d->m_analogRateSlider, this);
 
     QPalette background = palette();
     background.setColor(QPalette::Window, QColor(255, 255, 255, 255));
     setPalette(background);
     setAutoFillBackground(true);
 
-    m_pollTimer = new QTimer(this);
-    m_pollTimer->setInterval(kPollIntervalMs);
-    m_pollTimer->setTimerType(Qt::CoarseTimer);
+    d->m_pollTimer = new QTimer(this);
+    d->m_pollTimer->setInterval(kPollIntervalMs);
+    d->m_pollTimer->setTimerType(Qt::CoarseTimer);
     // A tick that comes while a command is pending waits for it.
-    DriverCall::connectTimer(m_pollTimer, this, [this]() { pollDistance(); });
+    DriverCall::connectTimer(d->m_pollTimer, this, [this]() { d->pollDistance(); });
 
     connectUiSignals();
     connectScalingSignals();
     connectRateSignals();
     connectSimulationSignals();
-    if (m_qj4618)
-        connect(m_qj4618.data(), &SensorViaQJ4618::allUpdated, this, &DialogKH168x::UpdateDialogValues);
+    if (d->m_qj4618)
+        connect(d->m_qj4618.data(), &SensorViaQJ4618::allUpdated, this, &DialogKH168x::UpdateDialogValues);
 
     if (manager)
         manager->findWidget<ConnectedSensorInfo>(this, QString(), nullptr);
-    m_menu = new DialogKH168xMenuControl(nullptr);
-    connect(m_menu, &DialogKH168xMenuControl::menuItemClicked, this, &DialogKH168x::onShowSelectedTab);
+    d->m_menu = new DialogKH168xMenuControl(nullptr);
+    connect(d->m_menu, &DialogKH168xMenuControl::menuItemClicked, this, &DialogKH168x::onShowSelectedTab);
     if (manager)
-        manager->adoptWidget(this, m_menu);
+        manager->adoptWidget(this, d->m_menu);
 
-    registerParameterWidgets();
+    buildParameterRows();
+    connectParameterRows();
 
-    if (NivoraQt::SensorInstance* instanceSensor = sensor()) {
+    if (NivoraQt::SensorInstance* instanceSensor = d->sensor()) {
         const QString key = QStringLiteral("IP_Baudrate");
-        m_baudRate = instanceSensor->sensorInformationValue(1, key).toInt();
+        d->m_baudRate = instanceSensor->sensorInformationValue(1, key).toInt();
         // A head on the sensor bus reports no rate of its own: the bus's rate is the link's.
-        if (m_baudRate <= 0)
-            m_baudRate = instanceSensor->openParameters().value(key).toInt();
+        if (d->m_baudRate <= 0)
+            d->m_baudRate = instanceSensor->openParameters().value(key).toInt();
     }
-    m_ui->labelCurrentBaudrateValue->setText(QStringLiteral("%1 Bd.").arg(m_baudRate));
+    d->m_ui->labelCurrentBaudrateValue->setText(QStringLiteral("%1 Bd.").arg(d->m_baudRate));
 
-    setOutputTypeImageText();
-    loadSettings();
+    d->setOutputTypeImageText();
+    d->loadSettings();
 }
 
 DialogKH168x::~DialogKH168x()
 {
-    saveSettings();
-    m_pollTimer->stop();
-    if (SignalOutputStream* stream = m_sensorInstance ? m_sensorInstance->getService<SignalOutputStream>() : nullptr)
+    d->saveSettings();
+    d->m_pollTimer->stop();
+    if (SignalOutputStream* stream =
+            d->m_sensorInstance ? d->m_sensorInstance->getService<SignalOutputStream>() : nullptr)
         stream->removeSink(this);
-    delete m_ui;
-    m_ui = nullptr;
-    clearWidgetHelpEntries(m_widgetEntries);
+    // The form's widgets go after the private part: what they announce
+    // while they are taken down no longer reaches the page.
+    for (QObject* child : findChildren<QObject*>())
+        disconnect(child, nullptr, this, nullptr);
+    delete d->m_ui;
+    d->m_ui = nullptr;
+    clearWidgetHelpEntries(d->m_widgetEntries);
 }
 
-NivoraQt::SensorInstance* DialogKH168x::sensor() const
+kh168x::PageState& DialogKH168x::state() const
+{
+    return *d;
+}
+
+Ui_DialogKH168x* DialogKH168x::form() const
+{
+    return d->m_ui;
+}
+
+DialogKH168xMenuControl* DialogKH168x::menu() const
+{
+    return d->m_menu;
+}
+
+const WidgetHelpList& DialogKH168x::widgetEntries() const
+{
+    return d->m_widgetEntries;
+}
+
+bool DialogKH168x::isFieldLinearizationActive() const
+{
+    return d->m_fieldLinearizationActive;
+}
+
+bool DialogKH168x::valuesLoaded() const
+{
+    return d->m_valuesLoaded;
+}
+
+bool DialogKH168x::isDiagnosisRunning() const
+{
+    return d->m_diagnosisRunning;
+}
+
+bool DialogKH168x::isPolling() const
+{
+    return d->m_pollTimerId != 0;
+}
+
+double DialogKH168x::currentDistance() const
+{
+    return d->m_currentDistance;
+}
+
+int DialogKH168x::valuesPerFrame() const
+{
+    return d->m_valuesPerFrame;
+}
+
+int DialogKH168x::distanceChannel() const
+{
+    return d->m_distanceChannel;
+}
+
+int DialogKH168x::counterChannel() const
+{
+    return d->m_counterChannel;
+}
+
+void DialogKH168x::setOpenFileDialog(FileNameDialog dialog)
+{
+    d->m_openFileName = std::move(dialog);
+}
+
+NivoraQt::SensorInstance* DialogKH168x::Private::sensor() const
 {
     return m_sensorInstance ? m_sensorInstance->sensorInstance() : nullptr;
 }
@@ -196,152 +268,59 @@ QString DialogKH168x::title()
     return tr("Settings");
 }
 
-void DialogKH168x::registerParameterWidgets()
-{
-    clearWidgetHelpEntries(m_widgetEntries);
-    using D = MapContainerList;
-    const std::pair<const char*, std::pair<QWidget*, int>> rows[] = {
-        {"754", {m_ui->radioButtonSingleValueHighResolution, D::ReadWrite}},
-        {"754", {m_ui->radioButtonSingleValueDataReduced, D::ReadWrite}},
-        {"754", {m_ui->radioButtonPackageDataReduced, D::ReadWrite}},
-        {"50067", {m_ui->labelDistanceValuesPerPacketPackageDataReduced, D::Read}},
-        {"50020", {m_ui->doubleSpinBoxSensorTempLow, D::ReadWrite}},
-        {"50021", {m_ui->doubleSpinBoxSensorTempHigh, D::ReadWrite}},
-        {"50022", {m_ui->doubleSpinBoxControllerTempLow, D::ReadWrite}},
-        {"50023", {m_ui->doubleSpinBoxControllerTempHigh, D::ReadWrite}},
-        {"50063", {m_ui->sliderCutoffFrequency, D::ReadWrite}},
-        {"757", {m_ui->checkBoxBlockBasedAveraging, D::ReadWrite}},
-        {"759", {m_ui->spinBoxBlockBasedAveraging, D::ReadWrite}},
-        {"50043", {m_ui->radioButtonAbsoluteValue, D::ReadWrite}},
-        {"50043", {m_ui->radioButtonPeakToPeak, D::ReadWrite}},
-        {"50043", {m_ui->radioButtonDynamic, D::ReadWrite}},
-        {"50045", {m_ui->doubleSpinBoxPeakToPeak, D::ReadWrite}},
-        {"50044", {m_ui->doubleSpinBoxDynamic, D::ReadWrite}},
-        {"50046", {m_ui->comboBoxLimitType, D::ReadWrite}},
-        {"50047", {m_ui->doubleSpinBoxThresholdA, D::ReadWrite}},
-        {"50048", {m_ui->doubleSpinBoxThresholdB, D::ReadWrite}},
-        {"50049", {m_ui->doubleSpinBoxHysteresis, D::ReadWrite}},
-        {"50050", {m_ui->doubleSpinBoxDelayTime, D::ReadWrite}},
-        {"50051", {m_ui->doubleSpinBoxHoldTime, D::ReadWrite}},
-        {"50010", {m_ui->comboBoxOutputType, D::ReadWrite}},
-        {"50001", {m_ui->doubleSpinBoxMeasuringStartAnalog, D::Read}},
-        {"50002", {m_ui->doubleSpinBoxMeasuringEndAnalog, D::Read}},
-        {"390", {m_ui->doubleSpinBoxMeasuringRangeStartDistance, D::Read}},
-        {"358", {m_ui->doubleSpinBoxMeasuringRangeDistance, D::Read}},
-        {"50036", {m_ui->comboBoxFieldLinearizationType, D::Read}},
-        {"50035", {m_ui->comboBoxFieldLinearizationType, D::Write}},
-        {"50039", {m_ui->pushButtonCalculate, D::Write}},
-        {"50041", {m_ui->labelStatusErrorText, D::Read}},
-        {"50068", {m_ui->pushButtonActivateFieldLinearization, D::ReadWrite}},
-    };
-    for (const auto& row : rows)
-        addWidgetHelpEntry(m_widgetEntries, row.second.first, QString(), QString::fromLatin1(row.first), QString(),
-                           row.second.second);
-    for (const WidgetHelpEntry& entry : m_widgetEntries.entries()) {
-        entry.widget->installEventFilter(this);
-        entry.widget->setAttribute(Qt::WA_Hover);
-    }
-}
-
-const WidgetHelpEntry* DialogKH168x::entryForParameter(const QString& id, int direction) const
-{
-    for (const WidgetHelpEntry& entry : m_widgetEntries.entries()) {
-        if (entry.parameter != id)
-            continue;
-        if (direction == MapContainerList::ReadWrite ? entry.flags == MapContainerList::ReadWrite
-                                                     : (entry.flags & direction) != 0)
-            return &entry;
-    }
-    return nullptr;
-}
-
-const WidgetHelpEntry* DialogKH168x::entryForWidget(const QObject* widget) const
-{
-    for (const WidgetHelpEntry& entry : m_widgetEntries.entries()) {
-        if (entry.widget == widget && (entry.flags & MapContainerList::Write))
-            return &entry;
-    }
-    return nullptr;
-}
-
 void DialogKH168x::connectUiSignals()
 {
-    connect(m_ui->pushButtonCreateEditFieldLinearization, &QPushButton::clicked, this,
+    connect(d->m_ui->pushButtonCreateEditFieldLinearization, &QPushButton::clicked, this,
             [this](bool checked) { setFieldLinearizationEditMode(checked, true); });
     for (int k = 0; k < 3; ++k) {
-        QPushButton* button = m_pointButtons[k];
+        QPushButton* button = d->m_pointButtons[k];
         connect(button, &QPushButton::clicked, this, [this, button]() { setFieldLinearizationPoint(button); });
     }
-    const QPushButton* resets[] = {m_ui->pushButtonResetPoint1, m_ui->pushButtonResetPoint2,
-                                   m_ui->pushButtonResetPoint3};
+    const QPushButton* resets[] = {d->m_ui->pushButtonResetPoint1, d->m_ui->pushButtonResetPoint2,
+                                   d->m_ui->pushButtonResetPoint3};
     for (int k = 0; k < 3; ++k)
         connect(resets[k], &QPushButton::clicked, this, [this, k]() { setDefaultPointValues(k + 1); });
-    connect(m_ui->pushButtonDiagnosis, &QPushButton::clicked, this, &DialogKH168x::startDiagnosis);
-    connect(m_ui->checkBoxTransmitTemperature, &QCheckBox::stateChanged, this, &DialogKH168x::onTemperatureFlagChanged);
+    connect(d->m_ui->pushButtonDiagnosis, &QPushButton::clicked, this, &DialogKH168x::startDiagnosis);
+    connect(d->m_ui->checkBoxTransmitTemperature, &QCheckBox::stateChanged, this,
+            &DialogKH168x::onTemperatureFlagChanged);
     const auto unitChanged = QOverload<int>::of(&QComboBox::currentIndexChanged);
-    for (QComboBox* unit : {m_ui->comboBoxPeakToPeakUnit, m_ui->comboBoxDelayTimeUnit, m_ui->comboBoxHoldTimeUnit})
+    for (QComboBox* unit :
+         {d->m_ui->comboBoxPeakToPeakUnit, d->m_ui->comboBoxDelayTimeUnit, d->m_ui->comboBoxHoldTimeUnit})
         connect(unit, unitChanged, this, &DialogKH168x::onDurationUnitChanged);
     const auto valueChanged = QOverload<double>::of(&QDoubleSpinBox::valueChanged);
-    for (QDoubleSpinBox* box : m_pointSpinBoxes)
-        connect(box, valueChanged, this, [this, box]() { onPointValueChanged(box); });
+    for (QDoubleSpinBox* box : d->m_pointSpinBoxes)
+        connect(box, valueChanged, this, [this, box]() { d->onPointValueChanged(box); });
     // An end of edit that comes while a command is pending runs after it.
-    connect(m_cutoffSliderWrapper, &SliderWrapper::editingFinished, this, [this]() {
-        const auto work = [this]() { OnLeaveWidget(m_cutoffSliderWrapper); };
-        if (!DriverCall::deferWhilePending(m_cutoffSliderWrapper, this, work))
+    connect(d->m_cutoffSliderWrapper, &SliderWrapper::editingFinished, this, [this]() {
+        const auto work = [this]() { OnLeaveWidget(d->m_cutoffSliderWrapper); };
+        if (!DriverCall::deferWhilePending(d->m_cutoffSliderWrapper, this, work))
             work();
     });
-    connect(m_analogRateSliderWrapper, &SliderWrapper::editingFinished, this, [this]() {
-        const auto work = [this]() { onAnalogRateChosen(); };
-        if (!DriverCall::deferWhilePending(m_analogRateSliderWrapper, this, work))
+    connect(d->m_analogRateSliderWrapper, &SliderWrapper::editingFinished, this, [this]() {
+        const auto work = [this]() { d->onAnalogRateChosen(); };
+        if (!DriverCall::deferWhilePending(d->m_analogRateSliderWrapper, this, work))
             work();
     });
-    connect(m_ui->sliderCutoffFrequency, &QSlider::valueChanged, this, &DialogKH168x::showCutoffFrequencyText);
-    connect(m_analogRateSlider, &FractionalSlider::fractionalValueChanged, this,
-            &DialogKH168x::showAnalogMeasuringRate);
-
-    const QRegularExpression pattern(QStringLiteral(
-        "comboBox[^\\s]+|[s|S]pinBox[^\\s]+|checkBox[^\\s]+|radioButton[^\\s]+|pushButton[^\\s]+|groupBox[^\\s]+"));
-    const QList<QWidget*> children = m_ui->stackedWidget->findChildren<QWidget*>();
-    for (QWidget* child : children) {
-        if (!pattern.match(child->objectName()).hasMatch())
-            continue;
-        if (auto* combo = qobject_cast<QComboBox*>(child)) {
-            connect(combo, unitChanged, this, QOverload<>::of(&DialogKH168x::OnLeaveWidget));
-            continue;
-        }
-        if (auto* box = qobject_cast<QDoubleSpinBox*>(child))
-            connect(box, valueChanged, this, [this, box]() { onUiElementValueChanged(box); });
-        else if (auto* spin = qobject_cast<QSpinBox*>(child))
-            connect(spin, QOverload<int>::of(&QSpinBox::valueChanged), this,
-                    [this, spin]() { onUiElementValueChanged(spin); });
-        if (auto* any = qobject_cast<QAbstractSpinBox*>(child))
-            connect(any, &QAbstractSpinBox::editingFinished, this, QOverload<>::of(&DialogKH168x::OnLeaveWidget));
-        else if (auto* check = qobject_cast<QCheckBox*>(child))
-            connect(check, &QCheckBox::stateChanged, this, QOverload<>::of(&DialogKH168x::OnLeaveWidget));
-        else if (auto* push = qobject_cast<QPushButton*>(child))
-            connect(push, &QPushButton::clicked, this, QOverload<>::of(&DialogKH168x::OnLeaveWidget));
-        else if (auto* radio = qobject_cast<QRadioButton*>(child))
-            connect(radio, &QRadioButton::released, this, QOverload<>::of(&DialogKH168x::OnLeaveWidget));
-        else if (auto* group = qobject_cast<QGroupBox*>(child))
-            connect(group, &QGroupBox::clicked, this, QOverload<>::of(&DialogKH168x::OnLeaveWidget));
-    }
+    connect(d->m_ui->sliderCutoffFrequency, &QSlider::valueChanged, this, [this]() { d->showCutoffFrequencyText(); });
+    connect(d->m_analogRateSlider, &FractionalSlider::fractionalValueChanged, this,
+            [this](double rate) { d->showAnalogMeasuringRate(rate); });
 }
 
-void DialogKH168x::showCutoffFrequencyText()
+void DialogKH168x::Private::showCutoffFrequencyText()
 {
     const int position = m_ui->sliderCutoffFrequency->value();
     if (position >= 0 && position < m_cutoffFrequencyTexts.size())
         m_ui->labelCurrentCutoffFrequency->setText(m_cutoffFrequencyTexts.at(position));
 }
 
-void DialogKH168x::showAnalogMeasuringRate(double rate)
+void DialogKH168x::Private::showAnalogMeasuringRate(double rate)
 {
-    m_ui->labelAnalogMeasRate->setText(locale().toString(rate, 'f', 0) + QStringLiteral(" Hz"));
+    m_ui->labelAnalogMeasRate->setText(q->locale().toString(rate, 'f', 0) + QStringLiteral(" Hz"));
 }
 
 bool DialogKH168x::eventFilter(QObject* watched, QEvent* event)
 {
-    if (filterSimulationEvent(watched, event))
+    if (d->filterSimulationEvent(watched, event))
         return true;
     return SorvexPluginWidget::eventFilter(watched, event);
 }
@@ -351,12 +330,12 @@ bool DialogKH168x::eventFilter(QObject* watched, QEvent* event)
 void DialogKH168x::onShowSelectedTab(DialogKH168xMenuControl::MENU_CLICKED menuItem)
 {
     const int tab = int(menuItem);
-    if (tab < 0 || tab >= m_ui->stackedWidget->count()) {
+    if (tab < 0 || tab >= d->m_ui->stackedWidget->count()) {
         qCWarning(lcConfiguration) << "invalid tab index" << tab;
         return;
     }
-    m_pendingTab = tab;
-    if (m_currentTab == 0 && tab != 0 && m_fieldLinearizationActive) {
+    d->m_pendingTab = tab;
+    if (d->m_currentTab == 0 && tab != 0 && d->m_fieldLinearizationActive) {
         emit showInfoWarningActionOverlay(
             QString::fromLatin1(kKey), nullptr, false,
             tr("Warning: The field linearization that has already been started will be aborted.<br>In order to save "
@@ -364,7 +343,7 @@ void DialogKH168x::onShowSelectedTab(DialogKH168xMenuControl::MENU_CLICKED menuI
             QStringLiteral("FieldLinearization"), OverlayKombi::OverlayPriority(3), tr("Cancel"), tr("Continue"));
         return;
     }
-    m_ui->stackedWidget->setCurrentIndex(tab);
+    d->m_ui->stackedWidget->setCurrentIndex(tab);
     if (m_sharedWidgetManager) {
         for (QWidget* shared : m_sharedWidgetManager->sharedWidgets()) {
             if (auto* menu = qobject_cast<DialogKH168xMenuControl*>(shared)) {
@@ -378,17 +357,17 @@ void DialogKH168x::onShowSelectedTab(DialogKH168xMenuControl::MENU_CLICKED menuI
         stopDistancePolling();
         if (tab == 3) {
             rebuildCutoffFrequencyList();
-            updateBandwidthFactor();
+            d->updateBandwidthFactor();
         }
     } else {
-        resetFieldLinearizationStatus();
-        hidePointSetMarks(0);
-        readFieldLinearizationPoints();
-        applyFieldLinearizationType(m_fieldLinearizationType);
+        d->resetFieldLinearizationStatus();
+        d->hidePointSetMarks(0);
+        d->readFieldLinearizationPoints();
+        d->applyFieldLinearizationType(d->m_fieldLinearizationType);
         updateAnalogDiagram();
-        startDistancePolling();
+        d->startDistancePolling();
     }
-    m_currentTab = tab;
+    d->m_currentTab = tab;
 }
 
 void DialogKH168x::onInfoWarningAccepted(QString key, QString additionalInfo)
@@ -397,7 +376,7 @@ void DialogKH168x::onInfoWarningAccepted(QString key, QString additionalInfo)
         return;
     if (additionalInfo == QLatin1String("FieldLinearization")) {
         setFieldLinearizationEditMode(false, true);
-        onShowSelectedTab(DialogKH168xMenuControl::MENU_CLICKED(m_pendingTab));
+        onShowSelectedTab(DialogKH168xMenuControl::MENU_CLICKED(d->m_pendingTab));
     }
 }
 
@@ -413,7 +392,7 @@ void DialogKH168x::onInfoWarningCanceled(QString key, QString additionalInfo)
 
 // --- distance polling ------------------------------------------------------------
 
-void DialogKH168x::startDistancePolling()
+void DialogKH168x::Private::startDistancePolling()
 {
     if (m_pollTimerId != 0)
         return;
@@ -427,17 +406,17 @@ void DialogKH168x::startDistancePolling()
 
 void DialogKH168x::stopDistancePolling()
 {
-    if (m_pollTimerId == 0)
+    if (d->m_pollTimerId == 0)
         return;
-    m_valuesPerFrame = 0;
-    m_distanceChannel = -1;
-    m_pollTimer->stop();
-    m_pollTimerId = 0;
-    m_ui->xjqtLinearizationPlot->setCurrentX(-DBL_MAX);
-    m_ui->xjqtLinearizationPlot->setCurrentY(-DBL_MAX);
+    d->m_valuesPerFrame = 0;
+    d->m_distanceChannel = -1;
+    d->m_pollTimer->stop();
+    d->m_pollTimerId = 0;
+    d->m_ui->xjqtLinearizationPlot->setCurrentX(-DBL_MAX);
+    d->m_ui->xjqtLinearizationPlot->setCurrentY(-DBL_MAX);
 }
 
-void DialogKH168x::pollDistance()
+void DialogKH168x::Private::pollDistance()
 {
     NivoraQt::SensorInstance* instanceSensor = sensor();
     if (!instanceSensor || m_valuesPerFrame < 1 || m_distanceChannel < 0)
@@ -476,7 +455,7 @@ void DialogKH168x::pollDistance()
 
 // --- settings --------------------------------------------------------------------
 
-void DialogKH168x::loadSettings()
+void DialogKH168x::Private::loadSettings()
 {
     QSettings settings;
     settings.beginGroup(QStringLiteral("SensorType_%1").arg(sensor() ? sensor()->sensorType() : 0));
@@ -492,7 +471,7 @@ void DialogKH168x::loadSettings()
     m_ui->comboBoxHoldTimeUnit->setCurrentIndex(settings.value(QStringLiteral("holdTimeUnit"), 0).toInt());
 }
 
-void DialogKH168x::saveSettings()
+void DialogKH168x::Private::saveSettings()
 {
     QSettings settings;
     settings.beginGroup(QStringLiteral("SensorType_%1").arg(sensor() ? sensor()->sensorType() : 0));
@@ -512,93 +491,94 @@ void DialogKH168x::saveSettings()
 
 void DialogKH168x::enableDemoMode()
 {
-    m_demoMode = true;
-    SetDialogParamValue(QStringLiteral("50043"), QStringLiteral("1"), MapContainerList::Read, QString(), QString(),
-                        QString());
-    SetDialogParamValue(QStringLiteral("50046"), QStringLiteral("0"), MapContainerList::Read, QString(), QString(),
-                        QString());
+    d->m_demoMode = true;
+    SetDialogParamValue(QString::number(kh168x::DetectorType), QStringLiteral("1"), MapContainerList::Read, QString(),
+                        QString(), QString());
+    SetDialogParamValue(QString::number(kh168x::LimitType), QStringLiteral("0"), MapContainerList::Read, QString(),
+                        QString(), QString());
 }
 
 void DialogKH168x::suspend()
 {
     stopDistancePolling();
-    if (m_qj4618)
-        m_qj4618->refreshBlocks();
+    if (d->m_qj4618)
+        d->m_qj4618->refreshBlocks();
 }
 
 void DialogKH168x::resume()
 {
-    if (SignalOutputStream* stream = m_sensorInstance ? m_sensorInstance->getService<SignalOutputStream>() : nullptr)
+    if (SignalOutputStream* stream =
+            d->m_sensorInstance ? d->m_sensorInstance->getService<SignalOutputStream>() : nullptr)
         stream->stopDAQ();
-    if (NivoraQt::SensorInstance* instanceSensor = sensor()) {
+    if (NivoraQt::SensorInstance* instanceSensor = d->sensor()) {
         double rate = 0.0;
         const QVariantMap answers{{QStringLiteral("SA_Measrate"), QVariant::fromValue<double*>(&rate)}};
         DriverCall::run([&]() {
             return int(instanceSensor->sendCommandWithParameters(QStringLiteral("Get_Samplerate"), QVariantMap(),
                                                                  answers, nullptr, 1));
         });
-        setParameter(2004, QStringLiteral("1"));
+        d->m_quiet.write(kh168x::key(kh168x::Reload), QStringLiteral("1"));
     }
     refreshAllValues();
-    onShowSelectedTab(DialogKH168xMenuControl::MENU_CLICKED(m_currentTab));
-    if (m_demoMode)
-        m_valuesLoaded = true;
+    onShowSelectedTab(DialogKH168xMenuControl::MENU_CLICKED(d->m_currentTab));
+    if (d->m_demoMode)
+        d->m_valuesLoaded = true;
 }
 
 void DialogKH168x::retranslate()
 {
-    registerParameterWidgets();
-    setOutputTypeImageText();
-    m_ui->retranslateUi(this);
-    updateActivateButtonText();
-    updateCreateEditButtonText();
-    m_analogRateSlider->setToolTip(
+    buildParameterRows();
+    d->setOutputTypeImageText();
+    d->m_ui->retranslateUi(this);
+    d->updateActivateButtonText();
+    d->updateCreateEditButtonText();
+    d->m_analogRateSlider->setToolTip(
         tr("Note: At minimum this value should be greater than twice the cutoff frequency. However, a value greater "
            "than or equal to 10x cutoff frequency is recommended."));
-    applyLimitTypeRules(m_limitType);
+    d->applyLimitTypeRules(d->m_limitType);
 }
 
 // --- sink and diagnosis ----------------------------------------------------------
 
 void DialogKH168x::setChannelInfos(const ChannelInfos& channelInfos)
 {
-    m_channelInfos = channelInfos;
+    d->m_channelInfos = channelInfos;
 }
 
 void DialogKH168x::writeBuffer(const XJDataBuffer& buffer)
 {
-    if (!m_diagnosisRunning)
+    if (!d->m_diagnosisRunning)
         return;
     // The stop waits until the block is walked: the stream is inside its
     // forwarding while it hands us the block.
-    m_inBlock = true;
-    m_stopAfterBlock = false;
+    d->m_inBlock = true;
+    d->m_stopAfterBlock = false;
     for (const SignalSample& sample : buffer) {
         writeSample(sample);
-        if (!m_diagnosisRunning)
+        if (!d->m_diagnosisRunning)
             break;
     }
-    m_inBlock = false;
-    if (m_stopAfterBlock) {
-        m_stopAfterBlock = false;
-        if (m_outputStream)
-            m_outputStream->stopDAQ();
+    d->m_inBlock = false;
+    if (d->m_stopAfterBlock) {
+        d->m_stopAfterBlock = false;
+        if (d->m_outputStream)
+            d->m_outputStream->stopDAQ();
     }
 }
 
 void DialogKH168x::writeSample(const SignalSample& sample)
 {
-    if (!m_diagnosisRunning)
+    if (!d->m_diagnosisRunning)
         return;
-    m_diagSampleCount += 1;
-    if (m_diagStartTime == 0.0)
-        m_diagStartTime = sample.timestamp;
-    m_diagElapsed = sample.timestamp - m_diagStartTime;
-    if (m_diagElapsed >= kDiagnosisMs)
+    d->m_diagSampleCount += 1;
+    if (d->m_diagStartTime == 0.0)
+        d->m_diagStartTime = sample.timestamp;
+    d->m_diagElapsed = sample.timestamp - d->m_diagStartTime;
+    if (d->m_diagElapsed >= kDiagnosisMs)
         finishDiagnosis();
 }
 
-void DialogKH168x::runAutomaticSetup()
+void DialogKH168x::Private::runAutomaticSetup()
 {
     if (NivoraQt::SensorInstance* instanceSensor = sensor()) {
         DriverCall::run([&]() {
@@ -610,7 +590,7 @@ void DialogKH168x::runAutomaticSetup()
     m_automaticSetupPending = false;
 }
 
-void DialogKH168x::findTransmittedChannels()
+void DialogKH168x::Private::findTransmittedChannels()
 {
     if (m_automaticSetupPending)
         runAutomaticSetup();
@@ -633,52 +613,52 @@ void DialogKH168x::findTransmittedChannels()
 
 void DialogKH168x::startDiagnosis()
 {
-    m_automaticSetupPending = true;
-    findTransmittedChannels();
-    m_automaticSetupPending = false;
-    if (m_valuesPerFrame < 1 || m_counterChannel < 0)
+    d->m_automaticSetupPending = true;
+    d->findTransmittedChannels();
+    d->m_automaticSetupPending = false;
+    if (d->m_valuesPerFrame < 1 || d->m_counterChannel < 0)
         return;
     emit showInfoWarningActionOverlay(QString::fromLatin1(kKey), nullptr, false, tr("Diagnosis is running..."),
                                       QStringLiteral("Diagnosis"), OverlayKombi::OverlayPriority(3), tr("Stop"),
                                       QString());
     QCoreApplication::processEvents();
-    m_diagnosisRunning = true;
-    if (m_outputStream)
-        m_outputStream->startDAQ(1);
+    d->m_diagnosisRunning = true;
+    if (d->m_outputStream)
+        d->m_outputStream->startDAQ(1);
 }
 
 void DialogKH168x::finishDiagnosis()
 {
-    const double rate = m_measuringRate;
-    if (m_diagElapsed > 0.0 && rate > 0.0) {
-        const double received = m_diagSampleCount / (m_diagElapsed / 1000.0);
-        m_ui->labelDiagnosisDataRate->setText(
+    const double rate = d->m_measuringRate;
+    if (d->m_diagElapsed > 0.0 && rate > 0.0) {
+        const double received = d->m_diagSampleCount / (d->m_diagElapsed / 1000.0);
+        d->m_ui->labelDiagnosisDataRate->setText(
             tr("%1 Hz / %2 Hz").arg(QString::number(received, 'g', 6), QString::number(rate, 'g', 6)));
-        m_ui->labelReceivedEveryNthFrame->setText(tr("n = %1").arg(QString::number(rate / received, 'f', 2)));
+        d->m_ui->labelReceivedEveryNthFrame->setText(tr("n = %1").arg(QString::number(rate / received, 'f', 2)));
     } else {
-        m_ui->labelDiagnosisDataRate->setText(tr("-- Hz / %1 Hz").arg(QString::number(rate, 'g', 6)));
-        m_ui->labelReceivedEveryNthFrame->setText(tr("n = --"));
+        d->m_ui->labelDiagnosisDataRate->setText(tr("-- Hz / %1 Hz").arg(QString::number(rate, 'g', 6)));
+        d->m_ui->labelReceivedEveryNthFrame->setText(tr("n = --"));
     }
-    m_diagStartTime = 0.0;
-    m_diagElapsed = 0.0;
-    m_diagSampleCount = 0;
-    const bool wasRunning = m_diagnosisRunning;
+    d->m_diagStartTime = 0.0;
+    d->m_diagElapsed = 0.0;
+    d->m_diagSampleCount = 0;
+    const bool wasRunning = d->m_diagnosisRunning;
     // Cleared before the stop: the stop's daqStopped must find it ended.
-    m_diagnosisRunning = false;
-    if (!wasRunning || !m_outputStream)
+    d->m_diagnosisRunning = false;
+    if (!wasRunning || !d->m_outputStream)
         return;
-    if (m_inBlock)
-        m_stopAfterBlock = true;
+    if (d->m_inBlock)
+        d->m_stopAfterBlock = true;
     else
-        m_outputStream->stopDAQ();
+        d->m_outputStream->stopDAQ();
 }
 
 void DialogKH168x::onDataTransmissionDiagnosisStopped()
 {
     // Stopped elsewhere: the diagnosis ends with what it counted, so a later
     // acquisition is neither counted nor stopped here.
-    if (m_diagnosisRunning) {
-        m_diagnosisRunning = false;
+    if (d->m_diagnosisRunning) {
+        d->m_diagnosisRunning = false;
         finishDiagnosis();
     }
     emit hideOverlay(OverlayKombi::OverlayType(1), QString::fromLatin1(kKey), QStringLiteral("Diagnosis"));

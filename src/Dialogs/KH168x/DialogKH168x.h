@@ -1,10 +1,12 @@
 // DialogKH168x: the settings page of the KH168x sensor. Four stacked tabs
 // (field linearization, limit monitoring, state bits, signal processing)
 // chosen with the page's menu sidebar; every input widget edits one sensor
-// parameter addressed by its number through a fixed registry of widget,
-// identifier and direction. Leaving a widget writes its value and reads it
-// back; the page counts arriving frames for the data-transmission
-// diagnosis as a sink of the sensor's acquisition stream.
+// parameter addressed by its number through the page's table of rows
+// (widget, identifier, direction) on the settings kit. Leaving a widget
+// writes its value and reads it back; the page counts arriving frames for
+// the data-transmission diagnosis as a sink of the sensor's acquisition
+// stream. Its form, helpers and state live in its private part
+// (DialogKH168xPrivate.h, DialogKH168xState.h).
 //
 // GUI thread only; every driver call goes through DriverCall.
 #pragma once
@@ -16,36 +18,29 @@
 
 #include "Flankpanes/DialogKH168xMenuControl/DialogKH168xMenuControl.h"
 
-#include <QMap>
-#include <QPointer>
-#include <QSet>
 #include <QString>
-#include <QStringList>
 #include <QVector>
 
-#include <QFile>
 #include <cfloat>
 #include <functional>
-#include <utility>
+#include <memory>
 #include <vector>
 
-class Flankpane;
-class FractionalSlider;
 class ManagedSensorInstance;
-class QAbstractButton;
-class QComboBox;
 class QDoubleSpinBox;
 class QPushButton;
-class QRadioButton;
-class QTimer;
 class SensorViaQJ4618;
-class SignalOutputStream;
-class SliderWrapper;
 class Ui_DialogKH168x;
 class XJQtPlot;
 
-// The direction in which a registry widget exchanges its parameter; kept in
-// the flags field of the page's registry entries.
+namespace kh168x {
+struct PageState;
+// A cached value never received.
+constexpr double kUnknown = -DBL_MAX;
+}  // namespace kh168x
+
+// The direction in which a row's widget exchanges its parameter, as the
+// page's callers name it (the values of SettingsKit::Direction).
 struct MapContainerList {
     enum Direction : int32_t { Read = 1, Write = 2, ReadWrite = 3 };
 };
@@ -55,7 +50,7 @@ class DialogKH168x : public SorvexPluginWidget, public InterfaceFirmwareReset, p
     Q_INTERFACES(InterfaceFirmwareReset SignalSampleSink)
 
 public:
-    static constexpr double kUnknown = -DBL_MAX;
+    static constexpr double kUnknown = kh168x::kUnknown;
     // (owner, caption, folder, filter) -> the chosen path, empty when cancelled.
     using FileNameDialog = std::function<QString(QWidget*, const QString&, const QString&, const QString&)>;
 
@@ -79,7 +74,7 @@ public:
     void writeBuffer(const XJDataBuffer& buffer) override;
     void setChannelInfos(const ChannelInfos& channelInfos) override;
 
-    bool isFieldLinearizationActive() const { return m_fieldLinearizationActive; }
+    bool isFieldLinearizationActive() const;
     void abortFieldLinearization();
     void enableDemoMode();
 
@@ -95,166 +90,63 @@ public:
     void refreshDependentParameters(int id);
     void refreshAllValues();
 
-    // Registry lookups: by identifier and direction, by widget (bit 2).
+    // The rows as help entries (flags: the direction): by identifier and
+    // direction, by widget (bit 2).
     const WidgetHelpEntry* entryForParameter(const QString& id, int direction) const;
     const WidgetHelpEntry* entryForWidget(const QObject* widget) const;
-    const WidgetHelpList& widgetEntries() const { return m_widgetEntries; }
+    const WidgetHelpList& widgetEntries() const;
 
     // Field linearization.
-    void applyFieldLinearizationType(int type);
-    void readFieldLinearizationPoints();
     void setFieldLinearizationPoint(QPushButton* button = nullptr);
     void setFieldLinearizationEditMode(bool edit, bool restore);
     void setDefaultPointValues(int point);
-    void onPointValueChanged(QDoubleSpinBox* box);
-    void showPointSetMarks(bool confirmed, int point);
-    void hidePointSetMarks(int point);
-    void updateCalculateButton();
-    void setPointWidgetsEnabled(bool enabled);
-    void resetFieldLinearizationStatus();
-    void updateActivateButtonText();
-    void updateCreateEditButtonText();
 
-    // Transmission type and diagnosis.
+    // Transmission type, diagnosis, distance polling.
     void applyTransmissionType(const QString& value);
-    void runAutomaticSetup();
-    void findTransmittedChannels();
     void startDiagnosis();
     void finishDiagnosis();
-
-    // Tabs, polling, layout.
-    void startDistancePolling();
     void stopDistancePolling();
-    void pollDistance();
-    void registerParameterWidgets();
-    void connectUiSignals();
-    void connectScalingSignals();
-    void connectRateSignals();
-    void connectSimulationSignals();
-    void loadSettings();
-    void saveSettings();
-    void showCutoffFrequencyText();
-    void showAnalogMeasuringRate(double rate);
 
-    // Filled by the limit-monitoring, rate and scaling sections.
-    bool applyDetectorType(int type);
-    // Analog output scaling: the diagram from the cache, the coupled start,
-    // end and range boxes of both groups, and their Apply and Reset writes.
+    // Analog output scaling: the diagram from the cache and the coupled
+    // start, end and range boxes of the distance group.
     void updateAnalogDiagram();
-    void onAnalogBoxChanged(QObject* sender);
-    void onDistanceBoxChanged(QObject* sender);
-    void applyAnalogRange(double start, double end);
     void applyDistanceRange(double start, double end);
-    void refreshScalingToolTips();
-    void writeAnalogRange(bool reset);
-    void writeDistanceRange(bool reset);
-    void onDistanceButton(bool reset);
-    // Limit-monitoring simulation: the input and the four stages, drawn.
+
+    // Limit-monitoring simulation: the input and the stages from the limit
+    // on, and what they computed.
     void loadTestData(const QString& path);
-    void runDetector();
     void runLimitStage();
     void runTimeConditionStage();
-    void runOutputStage();
-    void plotInputSignal();
-    void plotDetectorSignal();
-    void plotTimeConditionStates();
-    void plotOutputStates();
-    void setSignalUnit(int unit);
-    bool updateSamplesPerPixel();
-    void openTestDataFile();
-    void onTestDataSourceReleased();
-    // The plot whose canvas changed gives the other three its x range.
-    void syncPlotRanges(XJQtPlot* source, const QRectF& canvas);
-    void redrawSimulationPlots();
     QVector<XJQtPlot*> simulationPlots() const;
     // Tests put a dialog of their own in place of the file dialog.
-    void setOpenFileDialog(FileNameDialog dialog) { m_openFileName = std::move(dialog); }
-    const std::vector<double>& timeValues() const { return m_timeValues; }
-    const std::vector<double>& signalValues() const { return m_signalValues; }
-    const std::vector<double>& detectorValues() const { return m_detectorValues; }
-    const std::vector<int>& limitStates() const { return m_limitStates; }
-    const std::vector<int>& timeConditionStates() const { return m_timeConditionStates; }
-    const std::vector<int>& outputStates() const { return m_outputStates; }
-    // Switching output: limit-type widgets, output-type picture and text.
-    void applyLimitTypeRules(int type);
-    void updateOutputTypeImage(int type);
-    void setOutputTypeImageText();
+    void setOpenFileDialog(FileNameDialog dialog);
+    const std::vector<double>& timeValues() const;
+    const std::vector<double>& signalValues() const;
+    const std::vector<double>& detectorValues() const;
+    const std::vector<int>& limitStates() const;
+    const std::vector<int>& timeConditionStates() const;
+    const std::vector<int>& outputStates() const;
+
     // Filter and measurement rates.
     void updateRates();
-    void updateBandwidthFactor();
-    void updateDataRates();
-    void recognizePreset();
-    void applyPreset(QRadioButton* radio);
     void rebuildCutoffFrequencyList();
-    void onAnalogRateChosen();
-    QString rateText(double rate) const;
     // Values per second a telegram of this many bytes allows at the baud
     // rate; 0 without a baud rate.
     static double transferableRate(int telegramBytes, int valuesPerTelegram, int baud);
-    QVector<QRadioButton*> presetRadios() const;
 
-    Ui_DialogKH168x* form() const { return m_ui; }
-    DialogKH168xMenuControl* menu() const { return m_menu; }
-    int currentTab() const { return m_currentTab; }
-    bool valuesLoaded() const { return m_valuesLoaded; }
-    bool isDiagnosisRunning() const { return m_diagnosisRunning; }
-    bool isPolling() const { return m_pollTimerId != 0; }
-    double currentDistance() const { return m_currentDistance; }
-    int valuesPerFrame() const { return m_valuesPerFrame; }
-    int distanceChannel() const { return m_distanceChannel; }
-    int counterChannel() const { return m_counterChannel; }
-    const ChannelInfos& channelInfos() const { return m_channelInfos; }
-    int baudRate() const { return m_baudRate; }
+    Ui_DialogKH168x* form() const;
+    DialogKH168xMenuControl* menu() const;
+    bool valuesLoaded() const;
+    bool isDiagnosisRunning() const;
+    bool isPolling() const;
+    double currentDistance() const;
+    int valuesPerFrame() const;
+    int distanceChannel() const;
+    int counterChannel() const;
 
-    // Cache, for the sections that compute from it.
-    double m_measuringRangeStart = kUnknown;
-    double m_measuringRangeSpan = kUnknown;
-    double m_thresholdAPercent = kUnknown, m_thresholdAPercentMin = kUnknown, m_thresholdAPercentMax = kUnknown;
-    double m_thresholdBPercent = kUnknown, m_thresholdBPercentMin = kUnknown, m_thresholdBPercentMax = kUnknown;
-    double m_hysteresisPercent = kUnknown, m_hysteresisPercentMin = kUnknown, m_hysteresisPercentMax = kUnknown;
-    int m_fieldLinearizationEnabled = 0;
-    int m_fieldLinearizationType = 0;
-    int m_fieldLinearizationTypeWritten = 0;
-    int m_detectorType = 0;
-    int m_limitType = 0;
-    int m_cutoffSelectorMin = 0, m_cutoffSelectorMax = 0;
-    int m_cutoffIndex = 0, m_cutoffIndexMin = 0;
-    int m_dataOutputMode = 0;
-    int m_rateFactor = 0, m_rateFactorMin = 0, m_rateFactorMax = 0;
-    int m_blockAveragingCount = 0, m_blockAveragingMin = 0, m_blockAveragingMax = 0;
-    int m_valuesPerPacket = 0;
-    int m_outputType = -1;
-    double m_analogOutputStartDefault = kUnknown, m_analogOutputEndDefault = kUnknown;
-    double m_analogOutputStart = kUnknown, m_analogOutputEnd = kUnknown;
-    double m_nominalRangeStart = kUnknown, m_nominalRangeSpan = kUnknown;
-    double m_measuringRate = 0.0;
-    double m_dynamicValue = 0.0, m_dynamicMin = 0.0, m_dynamicMax = 0.0;
-    QString m_peakToPeakText, m_peakToPeakMinText, m_peakToPeakMaxText;
-    QString m_delayTimeText, m_delayTimeMinText, m_delayTimeMaxText;
-    QString m_holdTimeText, m_holdTimeMinText, m_holdTimeMaxText;
-    QString m_blockAveragingEnabledText;
-    // Analog characteristic (scaling section); unknown until it computes.
-    double m_analogSlope = kUnknown;
-    double m_analogOffset = kUnknown;
-    // Analog output rate and reduced rate; kept between rate updates.
-    double m_analogOutputRate = 0.0;
-    double m_reducedRate = 0.0;
-    QStringList m_cutoffFrequencyTexts;
-    std::vector<double> m_timeValues, m_signalValues, m_detectorValues;
-    std::vector<int> m_limitStates, m_timeConditionStates, m_outputStates;
-    double m_unitFactor = 1.0;
-    double m_samplesPerPixel = 1.0;
-    int m_stateChangeCount = 0;
-    QString m_protocolPath;
-    QFile m_protocolFile;
-    bool m_plotRangeSyncActive = false;
-
-    // Field-linearization state.
-    QVector<double> m_pointValues{0.0, 0.0, 0.0};
-    QVector<double> m_savedPointValues{0.0, 0.0, 0.0};
-    QVector<bool> m_pointMarkShown{false, false, false};
-    QVector<bool> m_pointMarkConfirmed{false, false, false};
-    bool m_reactivateAfterEdit = false;
+    // The parameter cache and the sections' state, for the sections and
+    // the tests (DialogKH168xState.h).
+    kh168x::PageState& state() const;
 
 public slots:
     void onShowSelectedTab(DialogKH168xMenuControl::MENU_CLICKED menuItem);
@@ -271,54 +163,19 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    NivoraQt::SensorInstance* sensor() const;
-    // Get_ConfigParameter uncached; 0 and the answer on success.
-    int getParameter(int id, QString* value);
-    int setParameter(int id, const QString& value);
-    QString valueTextOf(QWidget* widget, const WidgetHelpEntry& entry);
-    QString dataOutputCode();
-    void showFieldLinearizationResult(int result);
+    struct Private;
+
+    // The table of rows (built again on a language change) and the wiring
+    // of the form's signals.
+    void buildParameterRows();
+    void connectParameterRows();
+    void connectUiSignals();
+    void connectScalingSignals();
+    void connectRateSignals();
+    void connectSimulationSignals();
+    // After a row's write: the row itself, then what the write changed.
+    void readBackAfterWrite(int id);
     void onTemperatureFlagChanged();
-    int pointOf(const QObject* widget) const;
-    double defaultPointValue(int point) const;
-    // The limit-monitoring part of the event filter; true when it consumed the event.
-    bool filterSimulationEvent(QObject* watched, QEvent* event);
 
-    Ui_DialogKH168x* m_ui = nullptr;
-    ManagedSensorInstance* m_sensorInstance = nullptr;
-    SignalOutputStream* m_outputStream = nullptr;
-    ChannelInfos m_channelInfos;
-    QPointer<SensorViaQJ4618> m_qj4618;
-    DialogKH168xMenuControl* m_menu = nullptr;
-    WidgetHelpList m_widgetEntries;
-    QSet<QObject*> m_editedWidgets;
-    QMap<QDoubleSpinBox*, QComboBox*> m_durationUnitCombos;
-    QVector<QDoubleSpinBox*> m_pointSpinBoxes;
-    QVector<QPushButton*> m_pointButtons;
-    QVector<QPushButton*> m_pointSetMarks;
-    QVector<std::pair<QString, Flankpane*>> m_collapsibleSections;
-    SliderWrapper* m_cutoffSliderWrapper = nullptr;
-    FractionalSlider* m_analogRateSlider = nullptr;
-    SliderWrapper* m_analogRateSliderWrapper = nullptr;
-    QTimer* m_pollTimer = nullptr;
-    bool m_valuesLoaded = false;
-    bool m_demoMode = false;
-    bool m_fieldLinearizationActive = false;
-    int m_currentTab = 0;
-    int m_pendingTab = 0;
-    int m_pollTimerId = 0;
-    int m_valuesPerFrame = 0;
-    int m_distanceChannel = -1;
-    int m_counterChannel = -1;
-    double m_currentDistance = 0.0;
-    int m_baudRate = 0;
-    FileNameDialog m_openFileName;
-
-    bool m_diagnosisRunning = false;
-    bool m_automaticSetupPending = false;
-    bool m_stopAfterBlock = false;
-    bool m_inBlock = false;
-    int m_diagSampleCount = 0;
-    double m_diagStartTime = 0.0;
-    double m_diagElapsed = 0.0;
+    std::unique_ptr<Private> d;
 };

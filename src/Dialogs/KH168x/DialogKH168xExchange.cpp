@@ -2,11 +2,12 @@
 // dependants), its field linearization and its transmission type.
 #include "Dialogs/KH168x/DialogKH168x.h"
 #include "Dialogs/KH168x/DialogKH168xCommon.h"
+#include "Dialogs/KH168x/DialogKH168xParameters.h"
+#include "Dialogs/KH168x/DialogKH168xPrivate.h"
 
 #include "Dialogs/KH168x/FractionalSlider.h"
 #include "ui_DialogKH168x.h"
 
-#include "General/DriverCall.h"
 #include "General/ManagedSensorInstance.h"
 #include "General/SensorViaQJ4618.h"
 
@@ -32,17 +33,6 @@
 
 namespace {
 
-// Sensor value to display, display to sensor value; by unit index.
-bool durationFactor(int index, bool reading, double* factor)
-{
-    static const double readFactors[] = {1000.0, 1.0, 1.0 / 60.0};
-    static const double writeFactors[] = {0.001, 1.0, 60.0};
-    if (index < 0 || index > 2)
-        return false;
-    *factor = reading ? readFactors[index] : writeFactors[index];
-    return true;
-}
-
 bool toDouble(const QString& text, double* value)
 {
     bool ok = false;
@@ -63,47 +53,19 @@ bool toInt(const QString& text, int* value)
 
 }  // namespace
 
+using kh168x::durationFactor;
 using kh168x::general6;
 using kh168x::WaitCursor;
-
-// --- commands --------------------------------------------------------------------
-
-int DialogKH168x::getParameter(int id, QString* value)
-{
-    NivoraQt::SensorInstance* instanceSensor = sensor();
-    if (!instanceSensor)
-        return -1;
-    QString answer;
-    const QVariantMap parameters{{QStringLiteral("SP_ParameterID"), id}, {QStringLiteral("CP_UseCachedParameter"), 0}};
-    const QVariantMap answers{{QStringLiteral("SA_Value"), QVariant::fromValue<QString*>(&answer)}};
-    const int result = DriverCall::run([&]() {
-        return int(instanceSensor->sendCommandWithParameters(QStringLiteral("Get_ConfigParameter"), parameters, answers,
-                                                             nullptr, 1));
-    });
-    if (result == 0)
-        *value = answer;
-    return result;
-}
-
-int DialogKH168x::setParameter(int id, const QString& value)
-{
-    NivoraQt::SensorInstance* instanceSensor = sensor();
-    if (!instanceSensor)
-        return -1;
-    const QVariantMap parameters{{QStringLiteral("SP_ParameterID"), id}, {QStringLiteral("SP_Value"), value}};
-    return DriverCall::run([&]() {
-        return int(instanceSensor->sendCommandSetParameters(QStringLiteral("Set_ConfigParameter"), parameters));
-    });
-}
+using namespace kh168x;
 
 // --- reading ---------------------------------------------------------------------
 
 void DialogKH168x::UpdateDialogValues()
 {
-    NivoraQt::SensorInstance* instanceSensor = sensor();
+    NivoraQt::SensorInstance* instanceSensor = d->sensor();
     if (!instanceSensor)
         return;
-    const ConfigDescription entries = updateConfigDescription(instanceSensor, m_qj4618.data());
+    const ConfigDescription entries = updateConfigDescription(instanceSensor, d->m_qj4618.data());
     if (entries.isEmpty())
         return;
     for (const ConfigDescriptionEntry& entry : entries) {
@@ -111,7 +73,7 @@ void DialogKH168x::UpdateDialogValues()
         SetDialogParamValue(entry.field(0), entry.field(7), MapContainerList::Read, entry.field(4), entry.field(5),
                             entry.field(2));
     }
-    m_valuesLoaded = true;
+    d->m_valuesLoaded = true;
     // The limits arrive in percent; they are shown as distances, also when
     // the values come late through the QJ4618 reader.
     updateLimitSpinBoxes();
@@ -120,26 +82,26 @@ void DialogKH168x::UpdateDialogValues()
 void DialogKH168x::readConfigParameter(int id, MapContainerList::Direction direction)
 {
     QString value;
-    if (getParameter(id, &value) != 0)
+    if (d->m_rows.exchange().read(SettingsKit::ParameterKey::byId(id), &value) != 0)
         return;
     const QString idText = QString::number(id);
     storeParameterValue(idText, value, QString(), QString(), direction);
     SetDialogParamValue(idText, value, direction, QString(), QString(), QString());
-    if (id == 50047 || id == 50048 || id == 50049 || id == 50043)
+    if (id == ThresholdA || id == ThresholdB || id == Hysteresis || id == DetectorType)
         updateLimitSpinBoxes();
 }
 
 void DialogKH168x::storeParameterValue(const QString& id, const QString& value, const QString& minimum,
                                        const QString& maximum, int direction)
 {
-    const auto d = [](const QString& text, double* member) { toDouble(text, member); };
+    const auto real = [](const QString& text, double* member) { toDouble(text, member); };
     const auto i = [](const QString& text, int* member) { toInt(text, member); };
     const bool bounds = !minimum.isEmpty() && !maximum.isEmpty();
     const auto percent = [&](double* v, double* lo, double* hi) {
-        d(value, v);
+        real(value, v);
         if (bounds) {
-            d(minimum, lo);
-            d(maximum, hi);
+            real(minimum, lo);
+            real(maximum, hi);
         }
     };
     const auto texts = [&](QString* v, QString* lo, QString* hi) {
@@ -149,114 +111,120 @@ void DialogKH168x::storeParameterValue(const QString& id, const QString& value, 
             *hi = maximum;
         }
     };
-    const int n = id.toInt();
-    if (id == QLatin1String("390")) {
-        d(value, &m_measuringRangeStart);
-    } else if (id == QLatin1String("358")) {
-        d(value, &m_measuringRangeSpan);
-    } else if (id == QLatin1String("50035")) {
+    switch (id.toInt()) {
+    case RangeStart:
+        real(value, &d->m_measuringRangeStart);
+        break;
+    case RangeSpan:
+        real(value, &d->m_measuringRangeSpan);
+        break;
+    case FieldLinTypeWrite:
         if (direction == MapContainerList::Write)
-            i(value, &m_fieldLinearizationTypeWritten);
-    } else {
-        switch (n) {
-        case 50047:
-            percent(&m_thresholdAPercent, &m_thresholdAPercentMin, &m_thresholdAPercentMax);
-            break;
-        case 50048:
-            percent(&m_thresholdBPercent, &m_thresholdBPercentMin, &m_thresholdBPercentMax);
-            break;
-        case 50049:
-            percent(&m_hysteresisPercent, &m_hysteresisPercentMin, &m_hysteresisPercentMax);
-            break;
-        case 50068:
-            i(value, &m_fieldLinearizationEnabled);
-            break;
-        case 50036:
-            i(value, &m_fieldLinearizationType);
-            break;
-        case 50043:
-            i(value, &m_detectorType);
-            break;
-        case 50046:
-            i(value, &m_limitType);
-            break;
-        case 50070:
-            i(minimum, &m_cutoffSelectorMin);
-            i(maximum, &m_cutoffSelectorMax);
-            break;
-        case 50063:
-            i(value, &m_cutoffIndex);
-            if (!minimum.isEmpty())
-                i(minimum, &m_cutoffIndexMin);
-            break;
-        case 754:
-            i(value, &m_dataOutputMode);
-            break;
-        case 50072:
-            i(value, &m_rateFactor);
-            if (bounds) {
-                i(minimum, &m_rateFactorMin);
-                i(maximum, &m_rateFactorMax);
-            }
-            break;
-        case 759:
-            i(value, &m_blockAveragingCount);
-            i(minimum, &m_blockAveragingMin);
-            i(maximum, &m_blockAveragingMax);
-            break;
-        case 50067:
-            i(value, &m_valuesPerPacket);
-            break;
-        case 50010:
-            i(value, &m_outputType);
-            break;
-        case 50003:
-            d(value, &m_analogOutputStartDefault);
-            break;
-        case 50004:
-            d(value, &m_analogOutputEndDefault);
-            break;
-        case 50001:
-            d(value, &m_analogOutputStart);
-            break;
-        case 50002:
-            d(value, &m_analogOutputEnd);
-            break;
-        case 326:
-            d(value, &m_nominalRangeStart);
-            break;
-        case 294:
-            d(value, &m_nominalRangeSpan);
-            break;
-        case 2016:
-            d(value, &m_measuringRate);
-            break;
-        case 50044:
-            percent(&m_dynamicValue, &m_dynamicMin, &m_dynamicMax);
-            break;
-        case 50045:
-            texts(&m_peakToPeakText, &m_peakToPeakMinText, &m_peakToPeakMaxText);
-            break;
-        case 50050:
-            texts(&m_delayTimeText, &m_delayTimeMinText, &m_delayTimeMaxText);
-            break;
-        case 50051:
-            texts(&m_holdTimeText, &m_holdTimeMinText, &m_holdTimeMaxText);
-            break;
-        case 757:
-            m_blockAveragingEnabledText = value;
-            break;
-        default:
-            break;
+            i(value, &d->m_fieldLinearizationTypeWritten);
+        break;
+    case ThresholdA:
+        percent(&d->m_thresholdAPercent, &d->m_thresholdAPercentMin, &d->m_thresholdAPercentMax);
+        break;
+    case ThresholdB:
+        percent(&d->m_thresholdBPercent, &d->m_thresholdBPercentMin, &d->m_thresholdBPercentMax);
+        break;
+    case Hysteresis:
+        percent(&d->m_hysteresisPercent, &d->m_hysteresisPercentMin, &d->m_hysteresisPercentMax);
+        break;
+    case FieldLinActive:
+        i(value, &d->m_fieldLinearizationEnabled);
+        break;
+    case FieldLinType:
+        i(value, &d->m_fieldLinearizationType);
+        break;
+    case DetectorType:
+        i(value, &d->m_detectorType);
+        break;
+    case LimitType:
+        i(value, &d->m_limitType);
+        break;
+    case CutoffSelector:
+        i(minimum, &d->m_cutoffSelectorMin);
+        i(maximum, &d->m_cutoffSelectorMax);
+        break;
+    case CutoffIndex:
+        i(value, &d->m_cutoffIndex);
+        if (!minimum.isEmpty())
+            i(minimum, &d->m_cutoffIndexMin);
+        break;
+    case DataOutputMode:
+        i(value, &d->m_dataOutputMode);
+        break;
+    case RateFactor:
+        i(value, &d->m_rateFactor);
+        if (bounds) {
+            i(minimum, &d->m_rateFactorMin);
+            i(maximum, &d->m_rateFactorMax);
         }
+        break;
+    case BlockAveragingCount:
+        i(value, &d->m_blockAveragingCount);
+        i(minimum, &d->m_blockAveragingMin);
+        i(maximum, &d->m_blockAveragingMax);
+        break;
+    case ValuesPerPacket:
+        i(value, &d->m_valuesPerPacket);
+        break;
+    case OutputType:
+        i(value, &d->m_outputType);
+        break;
+    case AnalogStartDefault:
+        real(value, &d->m_analogOutputStartDefault);
+        break;
+    case AnalogEndDefault:
+        real(value, &d->m_analogOutputEndDefault);
+        break;
+    case AnalogStart:
+        real(value, &d->m_analogOutputStart);
+        break;
+    case AnalogEnd:
+        real(value, &d->m_analogOutputEnd);
+        break;
+    case NominalRangeStart:
+        real(value, &d->m_nominalRangeStart);
+        break;
+    case NominalRangeSpan:
+        real(value, &d->m_nominalRangeSpan);
+        break;
+    case DigitalRate:
+        real(value, &d->m_measuringRate);
+        break;
+    case Dynamic:
+        percent(&d->m_dynamicValue, &d->m_dynamicMin, &d->m_dynamicMax);
+        break;
+    case PeakToPeakWindow:
+        texts(&d->m_peakToPeakText, &d->m_peakToPeakMinText, &d->m_peakToPeakMaxText);
+        break;
+    case DelayTime:
+        texts(&d->m_delayTimeText, &d->m_delayTimeMinText, &d->m_delayTimeMaxText);
+        break;
+    case HoldTime:
+        texts(&d->m_holdTimeText, &d->m_holdTimeMinText, &d->m_holdTimeMaxText);
+        break;
+    case BlockAveraging:
+        d->m_blockAveragingEnabledText = value;
+        break;
+    default:
+        break;
     }
 }
 
 void DialogKH168x::SetDialogParamValue(const QString& id, const QString& value, MapContainerList::Direction direction,
                                        const QString& minimum, const QString& maximum, const QString& unit)
 {
-    const WidgetHelpEntry* entry = entryForParameter(id, direction);
-    QWidget* widget = entry ? entry->widget : nullptr;
+    const SettingsKit::ParameterRow* row = d->rowFor(id, direction);
+    d->showValue(row ? row->widget.data() : nullptr, id, value, minimum, maximum, unit);
+}
+
+void DialogKH168x::Private::showValue(QWidget* widget, const QString& id, const QString& value, const QString& minimum,
+                                      const QString& maximum, const QString& unit)
+{
+    const int n = id.toInt();
     if (auto* box = qobject_cast<QDoubleSpinBox*>(widget)) {
         double v = 0.0, lo = 0.0, hi = 0.0;
         const bool hasLo = toDouble(minimum, &lo), hasHi = toDouble(maximum, &hi);
@@ -273,11 +241,11 @@ void DialogKH168x::SetDialogParamValue(const QString& id, const QString& value, 
             box->setMaximum(hi * factor);
         }
         box->setValue(v * factor);
-        if (!unit.isEmpty() && (id == QLatin1String("50001") || id == QLatin1String("50002"))) {
+        if (!unit.isEmpty() && (n == AnalogStart || n == AnalogEnd)) {
             m_ui->xjqtLinearizationPlot->setUnitYAxis(unit);
             box->setSuffix(unit);
         }
-        setValueRangeToolTip(box, box->minimum(), box->maximum());
+        q->setValueRangeToolTip(box, box->minimum(), box->maximum());
         return;
     }
     if (auto* spin = qobject_cast<QSpinBox*>(widget)) {
@@ -295,10 +263,10 @@ void DialogKH168x::SetDialogParamValue(const QString& id, const QString& value, 
         const bool wasBlocked = spin->blockSignals(false);
         spin->setValue(v);
         spin->blockSignals(wasBlocked);
-        spin->setToolTip(tr("Value range: [%1..%2]").arg(spin->minimum()).arg(spin->maximum()));
-        if (id == QLatin1String("759")) {
+        spin->setToolTip(DialogKH168x::tr("Value range: [%1..%2]").arg(spin->minimum()).arg(spin->maximum()));
+        if (n == BlockAveragingCount) {
             m_analogRateSlider->setValue(v);
-            m_ui->labelAnalogMeasRate->setText(locale().toString(m_analogRateSlider->fractionalValue(), 'f', 0) +
+            m_ui->labelAnalogMeasRate->setText(q->locale().toString(m_analogRateSlider->fractionalValue(), 'f', 0) +
                                                QStringLiteral(" Hz"));
         }
         return;
@@ -307,18 +275,18 @@ void DialogKH168x::SetDialogParamValue(const QString& id, const QString& value, 
         int v = 0;
         if (!toInt(value, &v))
             return;
-        if ((id == QLatin1String("50036") && direction == MapContainerList::Read) ||
-            (id == QLatin1String("50035") && direction == MapContainerList::Write)) {
+        // The type combo shows 50036 read and 50035 read back after its write.
+        if (n == FieldLinType || n == FieldLinTypeWrite) {
             applyFieldLinearizationType(v);
-            if (id == QLatin1String("50035")) {
+            if (n == FieldLinTypeWrite) {
                 if (m_fieldLinearizationType == m_fieldLinearizationTypeWritten)
                     readFieldLinearizationPoints();
                 else
-                    setDefaultPointValues(0);
+                    q->setDefaultPointValues(0);
             }
-        } else if (id == QLatin1String("50046")) {
+        } else if (n == LimitType) {
             applyLimitTypeRules(v);
-        } else if (id == QLatin1String("50010")) {
+        } else if (n == OutputType) {
             updateOutputTypeImage(v);
         }
         const QSignalBlocker blocker(combo);
@@ -327,7 +295,7 @@ void DialogKH168x::SetDialogParamValue(const QString& id, const QString& value, 
     }
     if (auto* check = qobject_cast<QCheckBox*>(widget)) {
         bool checked = false;
-        if (id == QLatin1String("757")) {
+        if (n == BlockAveraging) {
             checked = value == QLatin1String("0x02 0x00");
             m_ui->spinBoxBlockBasedAveraging->setEnabled(checked);
             m_ui->labelBlockBasedAveraging->setEnabled(checked);
@@ -347,18 +315,18 @@ void DialogKH168x::SetDialogParamValue(const QString& id, const QString& value, 
     auto* push = qobject_cast<QPushButton*>(widget);
     if (qobject_cast<QRadioButton*>(widget) || (push && push->isCheckable())) {
         int v = 0;
-        if (id == QLatin1String("754") && toInt(value, &v)) {
-            applyTransmissionType(value);
+        if (n == DataOutputMode && toInt(value, &v)) {
+            q->applyTransmissionType(value);
             return;
         }
-        if (id == QLatin1String("50043")) {
+        if (n == DetectorType) {
             // A text that is no number disables the dependent widgets too.
             if (!toInt(value, &v))
                 v = 0;
             if (applyDetectorType(v))
                 return;
         }
-        if (id == QLatin1String("50068") && push && toInt(value, &v)) {
+        if (n == FieldLinActive && push && toInt(value, &v)) {
             // The activation button shows the stored state and its text.
             const QSignalBlocker blocker(push);
             push->setChecked(v != 0);
@@ -366,7 +334,7 @@ void DialogKH168x::SetDialogParamValue(const QString& id, const QString& value, 
             return;
         }
     } else if (auto* label = qobject_cast<QLabel*>(widget)) {
-        if (id == QLatin1String("50041")) {
+        if (n == FieldLinResult) {
             int v = 0;
             if (m_fieldLinearizationActive && toInt(value, &v))
                 showFieldLinearizationResult(v);
@@ -378,7 +346,7 @@ void DialogKH168x::SetDialogParamValue(const QString& id, const QString& value, 
         int v = 0;
         if (!toInt(value, &v))
             return;
-        if (id == QLatin1String("50063")) {
+        if (n == CutoffIndex) {
             const QSignalBlocker blocker(slider);
             const int position = v - m_cutoffIndexMin;
             slider->setValue(position);
@@ -390,7 +358,7 @@ void DialogKH168x::SetDialogParamValue(const QString& id, const QString& value, 
     qCWarning(lcConfiguration).noquote() << QStringLiteral("Found no ui element for parameter ") + id;
 }
 
-bool DialogKH168x::applyDetectorType(int type)
+bool DialogKH168x::Private::applyDetectorType(int type)
 {
     QRadioButton* radios[] = {m_ui->radioButtonAbsoluteValue, m_ui->radioButtonPeakToPeak, m_ui->radioButtonDynamic};
     QWidget* peakToPeak[] = {m_ui->doubleSpinBoxPeakToPeak, m_ui->comboBoxPeakToPeakUnit, m_ui->labelPeakToPeakUnit};
@@ -406,10 +374,10 @@ bool DialogKH168x::applyDetectorType(int type)
     return true;
 }
 
-void DialogKH168x::showFieldLinearizationResult(int result)
+void DialogKH168x::Private::showFieldLinearizationResult(int result)
 {
     if (result == 0) {
-        m_ui->labelStatusSuccessText->setText(tr("Success!"));
+        m_ui->labelStatusSuccessText->setText(DialogKH168x::tr("Success!"));
         showPointSetMarks(true, 0);
         m_ui->pushButtonCalculate->setEnabled(false);
         {
@@ -432,10 +400,10 @@ void DialogKH168x::showFieldLinearizationResult(int result)
             QT_TR_NOOP("- Invalid type in FieldLinTypeWr (ParamID 50035)!"),
             QT_TR_NOOP("- Could not save due to active write\r\nprotection MemProtectUser (ParamID 50025)!"),
         };
-        QString text = tr("Errors occurred:");
+        QString text = DialogKH168x::tr("Errors occurred:");
         for (int bit = 0; bit < 6; ++bit) {
             if (result & (1 << bit))
-                text += QStringLiteral("\r\n") + tr(lines[bit]);
+                text += QStringLiteral("\r\n") + DialogKH168x::tr(lines[bit]);
         }
         m_ui->labelStatusErrorText->setText(text);
     }
@@ -453,16 +421,19 @@ void DialogKH168x::updateLimitSpinBoxes()
         bool threshold;
     };
     const Limit limits[] = {
-        {m_ui->doubleSpinBoxThresholdA, m_thresholdAPercent, m_thresholdAPercentMin, m_thresholdAPercentMax, true},
-        {m_ui->doubleSpinBoxThresholdB, m_thresholdBPercent, m_thresholdBPercentMin, m_thresholdBPercentMax, true},
-        {m_ui->doubleSpinBoxHysteresis, m_hysteresisPercent, m_hysteresisPercentMin, m_hysteresisPercentMax, false},
+        {d->m_ui->doubleSpinBoxThresholdA, d->m_thresholdAPercent, d->m_thresholdAPercentMin, d->m_thresholdAPercentMax,
+         true},
+        {d->m_ui->doubleSpinBoxThresholdB, d->m_thresholdBPercent, d->m_thresholdBPercentMin, d->m_thresholdBPercentMax,
+         true},
+        {d->m_ui->doubleSpinBoxHysteresis, d->m_hysteresisPercent, d->m_hysteresisPercentMin, d->m_hysteresisPercentMax,
+         false},
     };
     for (const Limit& limit : limits) {
         if (limit.value == kUnknown || limit.minimum == kUnknown || limit.maximum == kUnknown ||
-            m_measuringRangeSpan == kUnknown || m_measuringRangeStart == kUnknown || m_detectorType == 0)
+            d->m_measuringRangeSpan == kUnknown || d->m_measuringRangeStart == kUnknown || d->m_detectorType == 0)
             continue;
-        const double offset = limit.threshold && m_detectorType == 1 ? m_measuringRangeStart : 0.0;
-        const auto shown = [&](double percent) { return percent / 100.0 * m_measuringRangeSpan + offset; };
+        const double offset = limit.threshold && d->m_detectorType == 1 ? d->m_measuringRangeStart : 0.0;
+        const auto shown = [&](double percent) { return percent / 100.0 * d->m_measuringRangeSpan + offset; };
         const QSignalBlocker blocker(limit.box);
         limit.box->setMinimum(shown(limit.minimum));
         limit.box->setMaximum(shown(limit.maximum));
@@ -484,18 +455,20 @@ void DialogKH168x::onDurationUnitChanged(int)
         return;
     const struct {
         QComboBox* unit;
-        const char* id;
+        Parameter id;
         const QString *value, *minimum, *maximum;
     } durations[] = {
-        {m_ui->comboBoxPeakToPeakUnit, "50045", &m_peakToPeakText, &m_peakToPeakMinText, &m_peakToPeakMaxText},
-        {m_ui->comboBoxDelayTimeUnit, "50050", &m_delayTimeText, &m_delayTimeMinText, &m_delayTimeMaxText},
-        {m_ui->comboBoxHoldTimeUnit, "50051", &m_holdTimeText, &m_holdTimeMinText, &m_holdTimeMaxText},
+        {d->m_ui->comboBoxPeakToPeakUnit, PeakToPeakWindow, &d->m_peakToPeakText, &d->m_peakToPeakMinText,
+         &d->m_peakToPeakMaxText},
+        {d->m_ui->comboBoxDelayTimeUnit, DelayTime, &d->m_delayTimeText, &d->m_delayTimeMinText,
+         &d->m_delayTimeMaxText},
+        {d->m_ui->comboBoxHoldTimeUnit, HoldTime, &d->m_holdTimeText, &d->m_holdTimeMinText, &d->m_holdTimeMaxText},
     };
     for (const auto& duration : durations) {
         if (duration.unit != unit || duration.value->isEmpty())
             continue;
-        SetDialogParamValue(QString::fromLatin1(duration.id), *duration.value, MapContainerList::Read,
-                            *duration.minimum, *duration.maximum, QString());
+        SetDialogParamValue(QString::number(duration.id), *duration.value, MapContainerList::Read, *duration.minimum,
+                            *duration.maximum, QString());
     }
 }
 
@@ -503,7 +476,7 @@ void DialogKH168x::onDurationUnitChanged(int)
 
 void DialogKH168x::onUiElementValueChanged(QObject* sender)
 {
-    m_editedWidgets.insert(sender);
+    d->m_editedWidgets.insert(sender);
 }
 
 void DialogKH168x::OnLeaveWidget()
@@ -511,7 +484,7 @@ void DialogKH168x::OnLeaveWidget()
     OnLeaveWidget(sender());
 }
 
-QString DialogKH168x::dataOutputCode()
+QString DialogKH168x::Private::dataOutputCode()
 {
     const bool temperature = m_ui->checkBoxTransmitTemperature->isChecked();
     QString code;
@@ -526,146 +499,78 @@ QString DialogKH168x::dataOutputCode()
     return code;
 }
 
-QString DialogKH168x::valueTextOf(QWidget* widget, const WidgetHelpEntry& entry)
-{
-    const QString& id = entry.parameter;
-    if (qobject_cast<QDoubleSpinBox*>(widget) || qobject_cast<QSpinBox*>(widget)) {
-        if (!m_editedWidgets.remove(widget))
-            return QString();
-    }
-    if (auto* spin = qobject_cast<QSpinBox*>(widget))
-        return QString::number(spin->value());
-    if (auto* box = qobject_cast<QDoubleSpinBox*>(widget)) {
-        if (QComboBox* unitBox = m_durationUnitCombos.value(box)) {
-            double factor = 1.0;
-            if (!durationFactor(unitBox->currentIndex(), false, &factor))
-                factor = 1.0;
-            return QString::number(box->value() * factor, 'f', 6);
-        }
-        if (id == QLatin1String("50047") || id == QLatin1String("50048") || id == QLatin1String("50049")) {
-            if (m_measuringRangeSpan == kUnknown || m_measuringRangeStart == kUnknown || m_detectorType == 0)
-                return QString();
-            if (box == m_ui->doubleSpinBoxThresholdA || box == m_ui->doubleSpinBoxThresholdB) {
-                const double offset = m_detectorType == 1 ? m_measuringRangeStart : 0.0;
-                return general6((box->value() - offset) / m_measuringRangeSpan * 100.0);
-            }
-            if (box == m_ui->doubleSpinBoxHysteresis)
-                return general6(box->value() / m_measuringRangeSpan * 100.0);
-            return QString();
-        }
-        return general6(box->value());
-    }
-    if (auto* combo = qobject_cast<QComboBox*>(widget))
-        return QString::number(combo->currentIndex());
-    if (qobject_cast<QRadioButton*>(widget)) {
-        if (id == QLatin1String("754"))
-            return dataOutputCode();
-        if (id == QLatin1String("50043")) {
-            const QWidget* radios[] = {m_ui->radioButtonAbsoluteValue, m_ui->radioButtonPeakToPeak,
-                                       m_ui->radioButtonDynamic};
-            for (int k = 0; k < 3; ++k) {
-                if (radios[k] == widget)
-                    return QString::number(k + 1);
-            }
-        }
-        return QString();
-    }
-    if (auto* button = qobject_cast<QAbstractButton*>(widget);
-        button && (qobject_cast<QCheckBox*>(widget) || qobject_cast<QPushButton*>(widget))) {
-        if (id == QLatin1String("757"))
-            return button->isChecked() ? QStringLiteral("0x02 0x00") : QStringLiteral("0x00 0x00");
-        if (button->isCheckable())
-            return button->isChecked() ? QStringLiteral("1") : QStringLiteral("0");
-        return QStringLiteral("1");
-    }
-    if (auto* group = qobject_cast<QGroupBox*>(widget)) {
-        if (!group->isCheckable())
-            return QString();
-        return group->isChecked() ? QStringLiteral("1") : QStringLiteral("0");
-    }
-    if (auto* slider = qobject_cast<QAbstractSlider*>(widget)) {
-        if (id == QLatin1String("50063"))
-            return QString::number(slider->value() + m_cutoffIndexMin);
-        return QString::number(slider->value());
-    }
-    return QString();
-}
-
 void DialogKH168x::OnLeaveWidget(QObject* object)
 {
-    if (!m_valuesLoaded)
+    if (!d->m_valuesLoaded)
         return;
     if (auto* wrapper = qobject_cast<SliderWrapper*>(object))
         object = wrapper->slider();
     auto* widget = qobject_cast<QWidget*>(object);
-    const WidgetHelpEntry* entry = widget ? entryForWidget(widget) : nullptr;
-    if (!entry || entry->parameter.isEmpty())
+    const SettingsKit::ParameterRow* row = d->writeRowOf(widget);
+    if (!row)
         return;
-    const QString parameter = entry->parameter;
-    const QString value = valueTextOf(widget, *entry);
-    if (value.isEmpty())
+    // A spin box writes only what the user changed.
+    if ((qobject_cast<QDoubleSpinBox*>(widget) || qobject_cast<QSpinBox*>(widget)) &&
+        !d->m_editedWidgets.remove(widget))
         return;
     const WaitCursor cursor;
-    const int id = parameter.toInt();
-    const int result = setParameter(id, value);
-    qCInfo(lcConfiguration) << "sendCommand(Set_ConfigParameter, SP_ParameterName=" << parameter
-                            << ", SP_Value=" << value << ")->" << result;
+    d->m_rows.commit(widget, row->key);
+}
+
+void DialogKH168x::readBackAfterWrite(int id)
+{
     readConfigParameter(id, MapContainerList::Write);
     refreshDependentParameters(id);
 }
 
 void DialogKH168x::onTemperatureFlagChanged()
 {
-    if (m_ui->radioButtonSingleValueHighResolution->isChecked() || m_ui->radioButtonSingleValueDataReduced->isChecked())
-        OnLeaveWidget(m_ui->radioButtonSingleValueDataReduced);
+    if (d->m_ui->radioButtonSingleValueHighResolution->isChecked() ||
+        d->m_ui->radioButtonSingleValueDataReduced->isChecked())
+        OnLeaveWidget(d->m_ui->radioButtonSingleValueDataReduced);
     else
         updateRates();
 }
 
 void DialogKH168x::refreshDependentParameters(int id)
 {
-    if (id == 50039)
-        setParameter(2004, QStringLiteral("1"));
-    if (id == 50063 || id == 759 || id == 757)
+    if (id == FieldLinCalculate)
+        d->m_quiet.write(key(Reload), QStringLiteral("1"));
+    if (id == CutoffIndex || id == BlockAveragingCount || id == BlockAveraging)
         refreshAllValues();
-    QVector<int> dependants;
-    if (id == 50039)
-        dependants = {50041, 50036, 50068};
-    else if (id == 50063)
-        dependants = {50072};
-    else if (id == 754)
-        dependants = {50072, 2016};
-    for (int dependant : dependants)
-        readConfigParameter(dependant, MapContainerList::Read);
+    if (const SettingsKit::ParameterRow* row = d->m_rows.rowOfKey(key(Parameter(id)))) {
+        for (const SettingsKit::ParameterKey& dependant : row->dependents)
+            readConfigParameter(dependant.id(), MapContainerList::Read);
+    }
     switch (id) {
-    case 50039:
-    case 50068:
-        applyFieldLinearizationType(m_fieldLinearizationType);
+    case FieldLinCalculate:
+    case FieldLinActive:
+        d->applyFieldLinearizationType(d->m_fieldLinearizationType);
         break;
-    case 754:
+    case DataOutputMode:
         updateRates();
         finishDiagnosis();
-        recognizePreset();
+        d->recognizePreset();
         break;
-    case 50043:
-        runDetector();
+    case DetectorType:
+        d->runDetector();
         break;
-    case 50045:
-        if (m_detectorType == 2)
-            runDetector();
+    case PeakToPeakWindow:
+        if (d->m_detectorType == 2)
+            d->runDetector();
         else
             runTimeConditionStage();
         break;
-    case 50044:
-        if (m_detectorType == 3)
-            runDetector();
+    case Dynamic:
+        if (d->m_detectorType == 3)
+            d->runDetector();
         else
             runTimeConditionStage();
         break;
-    case 50046:
-    case 50047:
-    case 50048:
-    case 50049:
+    case LimitType:
+    case ThresholdA:
+    case ThresholdB:
+    case Hysteresis:
         runLimitStage();
         break;
     default:
@@ -676,24 +581,31 @@ void DialogKH168x::refreshDependentParameters(int id)
 
 void DialogKH168x::refreshAllValues()
 {
-    runAutomaticSetup();
-    if (m_qj4618)
-        m_qj4618->updateAll();
+    d->runAutomaticSetup();
+    if (d->m_qj4618)
+        d->m_qj4618->updateAll();
     else
         UpdateDialogValues();
     finishDiagnosis();
     updateLimitSpinBoxes();
     updateRates();
-    recognizePreset();
-    loadTestData(m_protocolPath);
+    d->recognizePreset();
+    loadTestData(d->m_protocolPath);
 }
 
 void DialogKH168x::doReset()
 {
     const WaitCursor cursor;
-    const int result = setParameter(50061, QStringLiteral("1"));
-    qCInfo(lcConfiguration) << "sendCommand(Set_ConfigParameter, SP_ParameterName=" << 50061 << ", SP_Value=" << 1
-                            << ")->" << result;
+    // The reset logs its identifier and value as numbers, and also when
+    // there is no sensor to send to.
+    const auto log = [](const SettingsKit::ParameterKey& key, const QVariant& value, int result, const QString&) {
+        qCInfo(lcConfiguration) << "sendCommand(Set_ConfigParameter, SP_ParameterName=" << key.id()
+                                << ", SP_Value=" << value.toInt() << ")->" << result;
+    };
+    const SettingsKit::ParameterExchange reset([this]() { return d->sensor(); }, lcConfiguration(), log);
+    const int result = reset.write(key(RangeSpanWrite), QStringLiteral("1"), 1);
+    if (!reset.sensor())
+        log(key(RangeSpanWrite), 1, result, QString());
 }
 
 // --- transmission type -----------------------------------------------------------
@@ -703,10 +615,10 @@ void DialogKH168x::applyTransmissionType(const QString& value)
     int code = 0;
     if (!toInt(value, &code))
         return;
-    QRadioButton* high = m_ui->radioButtonSingleValueHighResolution;
-    QRadioButton* reduced = m_ui->radioButtonSingleValueDataReduced;
-    QRadioButton* package = m_ui->radioButtonPackageDataReduced;
-    QCheckBox* temperature = m_ui->checkBoxTransmitTemperature;
+    QRadioButton* high = d->m_ui->radioButtonSingleValueHighResolution;
+    QRadioButton* reduced = d->m_ui->radioButtonSingleValueDataReduced;
+    QRadioButton* package = d->m_ui->radioButtonPackageDataReduced;
+    QCheckBox* temperature = d->m_ui->checkBoxTransmitTemperature;
     // Exclusive radio buttons cannot all be unchecked one by one.
     for (QRadioButton* radio : {high, reduced, package}) {
         const QSignalBlocker blocker(radio);
@@ -738,12 +650,12 @@ void DialogKH168x::applyTransmissionType(const QString& value)
             break;
         }
     }
-    m_ui->pushButtonDiagnosis->setEnabled(!high->isChecked());
+    d->m_ui->pushButtonDiagnosis->setEnabled(!high->isChecked());
 }
 
 // --- field linearization ---------------------------------------------------------
 
-int DialogKH168x::pointOf(const QObject* widget) const
+int DialogKH168x::Private::pointOf(const QObject* widget) const
 {
     for (int k = 0; k < 3; ++k) {
         if (m_pointButtons[k] == widget || m_pointSpinBoxes[k] == widget)
@@ -752,7 +664,7 @@ int DialogKH168x::pointOf(const QObject* widget) const
     return 0;
 }
 
-void DialogKH168x::applyFieldLinearizationType(int type)
+void DialogKH168x::Private::applyFieldLinearizationType(int type)
 {
     QComboBox* combo = m_ui->comboBoxFieldLinearizationType;
     {
@@ -783,25 +695,25 @@ void DialogKH168x::applyFieldLinearizationType(int type)
     updateActivateButtonText();
 }
 
-void DialogKH168x::updateActivateButtonText()
+void DialogKH168x::Private::updateActivateButtonText()
 {
     QPushButton* button = m_ui->pushButtonActivateFieldLinearization;
-    button->setText(button->isChecked() ? tr("Active") : tr("Inactive"));
+    button->setText(button->isChecked() ? DialogKH168x::tr("Active") : DialogKH168x::tr("Inactive"));
 }
 
-void DialogKH168x::updateCreateEditButtonText()
+void DialogKH168x::Private::updateCreateEditButtonText()
 {
     QString text;
     if (m_fieldLinearizationActive)
-        text = tr("Cancel");
+        text = DialogKH168x::tr("Cancel");
     else if (m_fieldLinearizationType < 1)
-        text = tr("Create");
+        text = DialogKH168x::tr("Create");
     else
-        text = tr("Edit");
+        text = DialogKH168x::tr("Edit");
     m_ui->pushButtonCreateEditFieldLinearization->setText(text);
 }
 
-void DialogKH168x::readFieldLinearizationPoints()
+void DialogKH168x::Private::readFieldLinearizationPoints()
 {
     const int type = m_fieldLinearizationType;
     if (type < 1) {
@@ -811,11 +723,12 @@ void DialogKH168x::readFieldLinearizationPoints()
     m_pointValues.fill(0.0);
     m_savedPointValues.fill(0.0);
     m_pointMarkConfirmed.fill(false);
-    if (setParameter(50035, QString::number(type)) == 0) {
+    if (m_quiet.write(key(FieldLinTypeWrite), QString::number(type)) == 0) {
         m_fieldLinearizationTypeWritten = type;
         for (int k = 1; k <= type && k <= 3; ++k) {
             QString text;
-            if (setParameter(50037, QString::number(k)) != 0 || getParameter(50040, &text) != 0)
+            if (m_quiet.write(key(FieldLinPointSelect), QString::number(k)) != 0 ||
+                m_quiet.read(key(FieldLinPoint), &text) != 0)
                 return;
             double v = 0.0;
             if (toDouble(text, &v)) {
@@ -837,63 +750,63 @@ void DialogKH168x::setFieldLinearizationPoint(QPushButton* button)
 {
     if (!button)
         button = qobject_cast<QPushButton*>(sender());
-    const int k = pointOf(button);
+    const int k = d->pointOf(button);
     if (k == 0)
         return;
     const WaitCursor cursor;
-    const double v = m_pointSpinBoxes[k - 1]->value();
-    const bool ok = setParameter(50040, QStringLiteral("%1").arg(v, 0, 'g', -1)) == 0 &&
-                    setParameter(50038, QString::number(k)) == 0;
+    const double v = d->m_pointSpinBoxes[k - 1]->value();
+    const bool ok = d->m_quiet.write(key(FieldLinPoint), QStringLiteral("%1").arg(v, 0, 'g', -1)) == 0 &&
+                    d->m_quiet.write(key(FieldLinPointSet), QString::number(k)) == 0;
     if (ok) {
-        m_pointValues[k - 1] = v;
-        showPointSetMarks(false, k);
-        updateCalculateButton();
+        d->m_pointValues[k - 1] = v;
+        d->showPointSetMarks(false, k);
+        d->updateCalculateButton();
     } else {
-        m_pointSpinBoxes[k - 1]->setValue(m_pointValues[k - 1]);
+        d->m_pointSpinBoxes[k - 1]->setValue(d->m_pointValues[k - 1]);
     }
 }
 
 void DialogKH168x::setFieldLinearizationEditMode(bool edit, bool restore)
 {
-    QPushButton* activate = m_ui->pushButtonActivateFieldLinearization;
+    QPushButton* activate = d->m_ui->pushButtonActivateFieldLinearization;
     if (edit) {
-        if (m_fieldLinearizationEnabled != 0) {
-            m_reactivateAfterEdit = true;
+        if (d->m_fieldLinearizationEnabled != 0) {
+            d->m_reactivateAfterEdit = true;
             activate->setChecked(false);
             OnLeaveWidget(activate);
         }
         activate->setEnabled(false);
     } else {
         if (restore) {
-            if (m_reactivateAfterEdit) {
+            if (d->m_reactivateAfterEdit) {
                 activate->setChecked(true);
                 OnLeaveWidget(activate);
-                readFieldLinearizationPoints();
+                d->readFieldLinearizationPoints();
             }
-            if (m_pointValues.size() == 3 && m_savedPointValues.size() == 3 && m_pointSpinBoxes.size() == 3) {
-                hidePointSetMarks(0);
-                for (int k = 1; k <= m_fieldLinearizationType && k <= 3; ++k) {
-                    m_pointMarkConfirmed[k - 1] = false;
-                    if (m_pointValues[k - 1] != m_savedPointValues[k - 1]) {
-                        m_pointSpinBoxes[k - 1]->setValue(m_savedPointValues[k - 1]);
-                        setFieldLinearizationPoint(m_pointButtons[k - 1]);
+            if (d->m_pointValues.size() == 3 && d->m_savedPointValues.size() == 3 && d->m_pointSpinBoxes.size() == 3) {
+                d->hidePointSetMarks(0);
+                for (int k = 1; k <= d->m_fieldLinearizationType && k <= 3; ++k) {
+                    d->m_pointMarkConfirmed[k - 1] = false;
+                    if (d->m_pointValues[k - 1] != d->m_savedPointValues[k - 1]) {
+                        d->m_pointSpinBoxes[k - 1]->setValue(d->m_savedPointValues[k - 1]);
+                        setFieldLinearizationPoint(d->m_pointButtons[k - 1]);
                     }
-                    showPointSetMarks(true, k);
+                    d->showPointSetMarks(true, k);
                 }
             }
         }
-        resetFieldLinearizationStatus();
+        d->resetFieldLinearizationStatus();
         {
-            const QSignalBlocker blocker(m_ui->pushButtonCreateEditFieldLinearization);
-            m_ui->pushButtonCreateEditFieldLinearization->setChecked(false);
+            const QSignalBlocker blocker(d->m_ui->pushButtonCreateEditFieldLinearization);
+            d->m_ui->pushButtonCreateEditFieldLinearization->setChecked(false);
         }
         activate->setEnabled(true);
-        m_reactivateAfterEdit = false;
+        d->m_reactivateAfterEdit = false;
     }
-    setPointWidgetsEnabled(edit);
-    m_fieldLinearizationActive = edit;
-    applyFieldLinearizationType(m_fieldLinearizationType);
-    updateCalculateButton();
+    d->setPointWidgetsEnabled(edit);
+    d->m_fieldLinearizationActive = edit;
+    d->applyFieldLinearizationType(d->m_fieldLinearizationType);
+    d->updateCalculateButton();
 }
 
 void DialogKH168x::abortFieldLinearization()
@@ -901,7 +814,7 @@ void DialogKH168x::abortFieldLinearization()
     setFieldLinearizationEditMode(false, true);
 }
 
-double DialogKH168x::defaultPointValue(int point) const
+double DialogKH168x::Private::defaultPointValue(int point) const
 {
     const int n = m_fieldLinearizationTypeWritten;
     if (n <= 1)
@@ -911,22 +824,22 @@ double DialogKH168x::defaultPointValue(int point) const
 
 void DialogKH168x::setDefaultPointValues(int point)
 {
-    if (m_measuringRangeStart == kUnknown || m_measuringRangeSpan == kUnknown)
+    if (d->m_measuringRangeStart == kUnknown || d->m_measuringRangeSpan == kUnknown)
         return;
     if (point >= 1 && point <= 3) {
-        m_pointSpinBoxes[point - 1]->setValue(defaultPointValue(point));
+        d->m_pointSpinBoxes[point - 1]->setValue(d->defaultPointValue(point));
         return;
     }
     for (int k = 0; k < 3; ++k)
-        m_pointMarkShown[k] = false;
-    for (QPushButton* mark : m_pointSetMarks)
+        d->m_pointMarkShown[k] = false;
+    for (QPushButton* mark : d->m_pointSetMarks)
         mark->hide();
-    updateCalculateButton();
-    for (int k = 1; k <= m_fieldLinearizationTypeWritten && k <= 3; ++k)
-        m_pointSpinBoxes[k - 1]->setValue(defaultPointValue(k));
+    d->updateCalculateButton();
+    for (int k = 1; k <= d->m_fieldLinearizationTypeWritten && k <= 3; ++k)
+        d->m_pointSpinBoxes[k - 1]->setValue(d->defaultPointValue(k));
 }
 
-void DialogKH168x::onPointValueChanged(QDoubleSpinBox* box)
+void DialogKH168x::Private::onPointValueChanged(QDoubleSpinBox* box)
 {
     const int k = pointOf(box);
     if (k == 0)
@@ -945,7 +858,7 @@ void DialogKH168x::onPointValueChanged(QDoubleSpinBox* box)
     updateCalculateButton();
 }
 
-void DialogKH168x::showPointSetMarks(bool confirmed, int point)
+void DialogKH168x::Private::showPointSetMarks(bool confirmed, int point)
 {
     const auto show = [&](int k) {
         QPushButton* mark = m_pointSetMarks[k - 1];
@@ -963,7 +876,7 @@ void DialogKH168x::showPointSetMarks(bool confirmed, int point)
     }
 }
 
-void DialogKH168x::hidePointSetMarks(int point)
+void DialogKH168x::Private::hidePointSetMarks(int point)
 {
     for (int k = 1; k <= 3; ++k) {
         if (point != 0 && point != k)
@@ -974,7 +887,7 @@ void DialogKH168x::hidePointSetMarks(int point)
     updateCalculateButton();
 }
 
-void DialogKH168x::updateCalculateButton()
+void DialogKH168x::Private::updateCalculateButton()
 {
     bool enabled = m_fieldLinearizationActive && m_fieldLinearizationTypeWritten != 0;
     for (int k = 1; enabled && k <= m_fieldLinearizationTypeWritten && k <= 3; ++k)
@@ -982,7 +895,7 @@ void DialogKH168x::updateCalculateButton()
     m_ui->pushButtonCalculate->setEnabled(enabled);
 }
 
-void DialogKH168x::setPointWidgetsEnabled(bool enabled)
+void DialogKH168x::Private::setPointWidgetsEnabled(bool enabled)
 {
     for (QWidget* w : std::initializer_list<QWidget*>{
              m_ui->comboBoxFieldLinearizationType, m_ui->pushButtonResetPoint1, m_ui->doubleSpinBoxPoint1,
@@ -991,7 +904,7 @@ void DialogKH168x::setPointWidgetsEnabled(bool enabled)
         w->setEnabled(enabled);
 }
 
-void DialogKH168x::resetFieldLinearizationStatus()
+void DialogKH168x::Private::resetFieldLinearizationStatus()
 {
     m_ui->pushButtonFieldLinSuccessIcon->hide();
     m_ui->pushButtonFieldLinErrorIcon->hide();

@@ -1,6 +1,7 @@
 // Switching output settings: which limit widgets a limit type uses, and the
 // picture of the output type.
 #include "Dialogs/KH168x/DialogKH168x.h"
+#include "Dialogs/KH168x/DialogKH168xPrivate.h"
 #include "Dialogs/KH168x/PixmapTextOverlayWidget.h"
 #include "ui_DialogKH168x.h"
 
@@ -8,7 +9,7 @@
 #include <QLabel>
 #include <QStringList>
 
-void DialogKH168x::applyLimitTypeRules(int type)
+void DialogKH168x::Private::applyLimitTypeRules(int type)
 {
     QWidget* all[] = {m_ui->labelThresholdA, m_ui->doubleSpinBoxThresholdA, m_ui->labelThresholdAUnit,
                       m_ui->labelThresholdB, m_ui->doubleSpinBoxThresholdB, m_ui->labelThresholdBUnit,
@@ -24,7 +25,7 @@ void DialogKH168x::applyLimitTypeRules(int type)
     }
 }
 
-void DialogKH168x::updateOutputTypeImage(int type)
+void DialogKH168x::Private::updateOutputTypeImage(int type)
 {
     // Built once for the program run; a function-local static is thread-safe.
     static const QStringList pictures = [] {
@@ -39,7 +40,7 @@ void DialogKH168x::updateOutputTypeImage(int type)
     m_ui->labelOutputTypeImage->setPixmap(pictures.at(type));
 }
 
-void DialogKH168x::setOutputTypeImageText()
+void DialogKH168x::Private::setOutputTypeImageText()
 {
-    m_ui->labelOutputTypeImage->setText(tr("max. 100mA"));
+    m_ui->labelOutputTypeImage->setText(DialogKH168x::tr("max. 100mA"));
 }

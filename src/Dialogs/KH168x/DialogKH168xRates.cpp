@@ -3,10 +3,11 @@
 // list, and the presets.
 #include "Dialogs/KH168x/DialogKH168x.h"
 #include "Dialogs/KH168x/DialogKH168xCommon.h"
+#include "Dialogs/KH168x/DialogKH168xParameters.h"
+#include "Dialogs/KH168x/DialogKH168xPrivate.h"
 #include "Dialogs/KH168x/FractionalSlider.h"
 #include "ui_DialogKH168x.h"
 
-#include "General/DriverCall.h"
 #include "NivoraQt/SensorInstance.h"
 
 #include <QCheckBox>
@@ -21,6 +22,7 @@
 #include <algorithm>
 
 using kh168x::WaitCursor;
+using namespace kh168x;
 
 namespace {
 
@@ -34,21 +36,21 @@ const char kAveragingOn[] = "0x02 0x00";
 
 }  // namespace
 
-QString DialogKH168x::rateText(double rate) const
+QString DialogKH168x::Private::rateText(double rate) const
 {
-    return (rate > 0.0 ? locale().toString(rate, 'f', 0) : QStringLiteral("???")) + QStringLiteral(" Hz");
+    return (rate > 0.0 ? q->locale().toString(rate, 'f', 0) : QStringLiteral("???")) + QStringLiteral(" Hz");
 }
 
 void DialogKH168x::connectRateSignals()
 {
-    for (QRadioButton* radio : presetRadios())
+    for (QRadioButton* radio : d->presetRadios())
         connect(radio, &QRadioButton::toggled, this, [this, radio](bool checked) {
             if (checked)
-                applyPreset(radio);
+                d->applyPreset(radio);
         });
 }
 
-QVector<QRadioButton*> DialogKH168x::presetRadios() const
+QVector<QRadioButton*> DialogKH168x::Private::presetRadios() const
 {
     return {m_ui->radioButtonPresetResolution, m_ui->radioButtonPresetDataConsistency, m_ui->radioButtonPresetBalanced,
             m_ui->radioButtonPresetSpeed};
@@ -56,40 +58,40 @@ QVector<QRadioButton*> DialogKH168x::presetRadios() const
 
 void DialogKH168x::updateRates()
 {
-    const int t = m_dataOutputMode;
-    const double d = m_measuringRate;
-    const double f = m_rateFactor;
+    const int t = d->m_dataOutputMode;
+    const double digital = d->m_measuringRate;
+    const double f = d->m_rateFactor;
     if (t == 112 || t == 115 || t == 116) {
-        m_analogOutputRate = f * d;
-        m_reducedRate = d;
+        d->m_analogOutputRate = f * digital;
+        d->m_reducedRate = digital;
     } else if (t == 113 || t == 114) {
-        m_analogOutputRate = d;
-        m_reducedRate = f > 0.0 ? d / f : 0.0;
+        d->m_analogOutputRate = digital;
+        d->m_reducedRate = f > 0.0 ? digital / f : 0.0;
     }
-    const bool averaging = m_blockAveragingEnabledText == QLatin1String(kAveragingOn);
-    const double input = averaging ? m_blockAveragingCount * m_analogOutputRate : m_analogOutputRate;
+    const bool averaging = d->m_blockAveragingEnabledText == QLatin1String(kAveragingOn);
+    const double input = averaging ? d->m_blockAveragingCount * d->m_analogOutputRate : d->m_analogOutputRate;
 
-    m_ui->labelMeasuringRateDigitalOutputValue->setText(rateText(d));
-    m_ui->labelMeasuringRateAnalogOutputValue->setText(rateText(m_analogOutputRate));
-    m_ui->labelMeasuringRateInputValue->setText(rateText(input));
-    m_ui->labelSampleRateSingleHigh->setText(rateText(m_analogOutputRate));
-    m_ui->labelSampleRateSingleDataReduced->setText(rateText(m_reducedRate));
-    m_ui->labelSampleRatePackageDataReduced->setText(rateText(m_reducedRate));
+    d->m_ui->labelMeasuringRateDigitalOutputValue->setText(d->rateText(digital));
+    d->m_ui->labelMeasuringRateAnalogOutputValue->setText(d->rateText(d->m_analogOutputRate));
+    d->m_ui->labelMeasuringRateInputValue->setText(d->rateText(input));
+    d->m_ui->labelSampleRateSingleHigh->setText(d->rateText(d->m_analogOutputRate));
+    d->m_ui->labelSampleRateSingleDataReduced->setText(d->rateText(d->m_reducedRate));
+    d->m_ui->labelSampleRatePackageDataReduced->setText(d->rateText(d->m_reducedRate));
 
     // Without an averaging maximum (demo mode, no description) the slider
     // keeps its steps and there is no lowest rate to show.
-    const int maximum = m_blockAveragingMax;
+    const int maximum = d->m_blockAveragingMax;
     if (maximum >= 1)
-        m_analogRateSlider->setSteps(maximum);
-    m_analogRateSlider->setBaseValue(input);
-    m_ui->labelAnalogMeasrateMin->setText(rateText(maximum >= 1 ? input / maximum : 0.0));
-    m_ui->labelAnalogMeasrateMax->setText(rateText(input));
+        d->m_analogRateSlider->setSteps(maximum);
+    d->m_analogRateSlider->setBaseValue(input);
+    d->m_ui->labelAnalogMeasrateMin->setText(d->rateText(maximum >= 1 ? input / maximum : 0.0));
+    d->m_ui->labelAnalogMeasrateMax->setText(d->rateText(input));
 
-    updateBandwidthFactor();
-    updateDataRates();
+    d->updateBandwidthFactor();
+    d->updateDataRates();
 }
 
-void DialogKH168x::updateBandwidthFactor()
+void DialogKH168x::Private::updateBandwidthFactor()
 {
     // The entry the slider shows: its position counts from the list's start.
     const int position = m_cutoffIndex - m_cutoffIndexMin;
@@ -123,7 +125,7 @@ double DialogKH168x::transferableRate(int telegramBytes, int valuesPerTelegram, 
     return 1000.0 / telegramMs * valuesPerTelegram;
 }
 
-void DialogKH168x::updateDataRates()
+void DialogKH168x::Private::updateDataRates()
 {
     const bool temperature = m_ui->checkBoxTransmitTemperature->isChecked();
     const int t = m_dataOutputMode;
@@ -142,15 +144,15 @@ void DialogKH168x::updateDataRates()
     };
     for (const Row& row : rows) {
         const double transferable = transferableRate(row.bytes, row.values, m_baudRate);
-        const QString text = locale().toString(transferable, 'f', 0) + QStringLiteral(" Hz");
+        const QString text = q->locale().toString(transferable, 'f', 0) + QStringLiteral(" Hz");
         row.label->setText(text);
         if (row.active)
-            m_ui->labelMaxDataRateSorvexValue->setText(locale().toString(std::min(row.ownRate, transferable), 'f', 0) +
-                                                       QStringLiteral(" Hz"));
+            m_ui->labelMaxDataRateSorvexValue->setText(
+                q->locale().toString(std::min(row.ownRate, transferable), 'f', 0) + QStringLiteral(" Hz"));
     }
 }
 
-void DialogKH168x::recognizePreset()
+void DialogKH168x::Private::recognizePreset()
 {
     static const Preset presets[] = {{"8", "1", "400"}, {"4", "1", "80"}, {"1", "1", "8"}, {"1", "1", "1"}};
     QRadioButton* types[] = {m_ui->radioButtonSingleValueHighResolution, m_ui->radioButtonPackageDataReduced,
@@ -170,7 +172,7 @@ void DialogKH168x::recognizePreset()
     match->setChecked(true);
 }
 
-void DialogKH168x::applyPreset(QRadioButton* radio)
+void DialogKH168x::Private::applyPreset(QRadioButton* radio)
 {
     static const Preset presets[] = {{"8", "1", "400"}, {"4", "1", "80"}, {"1", "1", "8"}, {"1", "1", "1"}};
     QRadioButton* types[] = {m_ui->radioButtonSingleValueHighResolution, m_ui->radioButtonPackageDataReduced,
@@ -180,44 +182,45 @@ void DialogKH168x::applyPreset(QRadioButton* radio)
         return;
     const WaitCursor cursor;
     const Preset& p = presets[row];
-    setParameter(50063, QString::fromLatin1(p.cutoff));
-    setParameter(759, QString::fromLatin1(p.averaging));
-    setParameter(50072, QString::fromLatin1(p.factor));
+    m_quiet.write(key(CutoffIndex), QString::fromLatin1(p.cutoff));
+    m_quiet.write(key(BlockAveragingCount), QString::fromLatin1(p.averaging));
+    m_quiet.write(key(RateFactor), QString::fromLatin1(p.factor));
     {
         const QSignalBlocker blocker(types[row]);
         types[row]->setChecked(true);
     }
-    OnLeaveWidget(types[row]);
-    refreshAllValues();
+    q->OnLeaveWidget(types[row]);
+    q->refreshAllValues();
 }
 
 void DialogKH168x::rebuildCutoffFrequencyList()
 {
-    NivoraQt::SensorInstance* instanceSensor = sensor();
+    NivoraQt::SensorInstance* instanceSensor = d->sensor();
     if (!instanceSensor)
         return;
-    m_cutoffFrequencyTexts.clear();
-    for (int i = m_cutoffSelectorMin; i <= m_cutoffSelectorMax; ++i) {
+    d->m_cutoffFrequencyTexts.clear();
+    for (int i = d->m_cutoffSelectorMin; i <= d->m_cutoffSelectorMax; ++i) {
         QString text;
-        if (setParameter(50070, QString::number(i)) != 0 || getParameter(50064, &text) != 0)
+        if (d->m_quiet.write(key(CutoffSelector), QString::number(i)) != 0 ||
+            d->m_quiet.read(key(CutoffFrequencyText), &text) != 0)
             return;
-        m_cutoffFrequencyTexts.append(text);
+        d->m_cutoffFrequencyTexts.append(text);
     }
-    if (m_cutoffFrequencyTexts.size() >= 2) {
-        m_ui->labelFilterStart->setText(m_cutoffFrequencyTexts.first());
-        m_ui->labelFilterEnd->setText(m_cutoffFrequencyTexts.last());
+    if (d->m_cutoffFrequencyTexts.size() >= 2) {
+        d->m_ui->labelFilterStart->setText(d->m_cutoffFrequencyTexts.first());
+        d->m_ui->labelFilterEnd->setText(d->m_cutoffFrequencyTexts.last());
     }
     {
-        const QSignalBlocker blocker(m_ui->sliderCutoffFrequency);
-        m_ui->sliderCutoffFrequency->setMaximum(std::max(0, int(m_cutoffFrequencyTexts.size()) - 1));
+        const QSignalBlocker blocker(d->m_ui->sliderCutoffFrequency);
+        d->m_ui->sliderCutoffFrequency->setMaximum(std::max(0, int(d->m_cutoffFrequencyTexts.size()) - 1));
     }
-    readConfigParameter(50063, MapContainerList::Read);
+    readConfigParameter(CutoffIndex, MapContainerList::Read);
 }
 
-void DialogKH168x::onAnalogRateChosen()
+void DialogKH168x::Private::onAnalogRateChosen()
 {
     // The write path sends the box only when this changed its value.
     QSpinBox* box = m_ui->spinBoxBlockBasedAveraging;
     box->setValue(m_analogRateSlider->value());
-    OnLeaveWidget(box);
+    q->OnLeaveWidget(box);
 }

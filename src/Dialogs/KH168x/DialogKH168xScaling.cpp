@@ -3,7 +3,8 @@
 // their Apply and Reset writes.
 #include "Dialogs/KH168x/DialogKH168x.h"
 #include "Dialogs/KH168x/DialogKH168xCommon.h"
-#include "ui_DialogKH168x.h"
+#include "Dialogs/KH168x/DialogKH168xParameters.h"
+#include "Dialogs/KH168x/DialogKH168xPrivate.h"
 
 #include "Lumbrin/xjqtlinearizationplot.h"
 
@@ -15,26 +16,27 @@
 
 using kh168x::general6;
 using kh168x::WaitCursor;
+using namespace kh168x;
 
 void DialogKH168x::connectScalingSignals()
 {
     const auto valueChanged = QOverload<double>::of(&QDoubleSpinBox::valueChanged);
-    for (QDoubleSpinBox* box : {m_ui->doubleSpinBoxMeasuringStartAnalog, m_ui->doubleSpinBoxMeasuringEndAnalog,
-                                m_ui->doubleSpinBoxMeasuringRangeAnalog})
-        connect(box, valueChanged, this, [this, box]() { onAnalogBoxChanged(box); });
+    for (QDoubleSpinBox* box : {d->m_ui->doubleSpinBoxMeasuringStartAnalog, d->m_ui->doubleSpinBoxMeasuringEndAnalog,
+                                d->m_ui->doubleSpinBoxMeasuringRangeAnalog})
+        connect(box, valueChanged, this, [this, box]() { d->onAnalogBoxChanged(box); });
     for (QDoubleSpinBox* box :
-         {m_ui->doubleSpinBoxMeasuringRangeStartDistance, m_ui->doubleSpinBoxMeasuringRangeEndDistance,
-          m_ui->doubleSpinBoxMeasuringRangeDistance})
-        connect(box, valueChanged, this, [this, box]() { onDistanceBoxChanged(box); });
-    connect(m_ui->pushButtonApplyMeasuringRangeAnalog, &QPushButton::clicked, this,
-            [this]() { writeAnalogRange(false); });
-    connect(m_ui->pushButtonResetMeasuringRangeAnalog, &QPushButton::clicked, this,
-            [this]() { writeAnalogRange(true); });
-    connect(m_ui->pushButtonApplyDistance, &QPushButton::clicked, this, [this]() { onDistanceButton(false); });
-    connect(m_ui->pushButtonResetDistance, &QPushButton::clicked, this, [this]() { onDistanceButton(true); });
+         {d->m_ui->doubleSpinBoxMeasuringRangeStartDistance, d->m_ui->doubleSpinBoxMeasuringRangeEndDistance,
+          d->m_ui->doubleSpinBoxMeasuringRangeDistance})
+        connect(box, valueChanged, this, [this, box]() { d->onDistanceBoxChanged(box); });
+    connect(d->m_ui->pushButtonApplyMeasuringRangeAnalog, &QPushButton::clicked, this,
+            [this]() { d->writeAnalogRange(false); });
+    connect(d->m_ui->pushButtonResetMeasuringRangeAnalog, &QPushButton::clicked, this,
+            [this]() { d->writeAnalogRange(true); });
+    connect(d->m_ui->pushButtonApplyDistance, &QPushButton::clicked, this, [this]() { d->onDistanceButton(false); });
+    connect(d->m_ui->pushButtonResetDistance, &QPushButton::clicked, this, [this]() { d->onDistanceButton(true); });
 }
 
-void DialogKH168x::onAnalogBoxChanged(QObject* sender)
+void DialogKH168x::Private::onAnalogBoxChanged(QObject* sender)
 {
     const double start = m_ui->doubleSpinBoxMeasuringStartAnalog->value();
     const double end = sender == m_ui->doubleSpinBoxMeasuringRangeAnalog
@@ -44,7 +46,7 @@ void DialogKH168x::onAnalogBoxChanged(QObject* sender)
     refreshScalingToolTips();
 }
 
-void DialogKH168x::onDistanceBoxChanged(QObject* sender)
+void DialogKH168x::Private::onDistanceBoxChanged(QObject* sender)
 {
     double start = m_ui->doubleSpinBoxMeasuringRangeStartDistance->value();
     double end = m_ui->doubleSpinBoxMeasuringRangeEndDistance->value();
@@ -57,11 +59,11 @@ void DialogKH168x::onDistanceBoxChanged(QObject* sender)
         else
             start = end;
     }
-    applyDistanceRange(start, end);
+    q->applyDistanceRange(start, end);
     refreshScalingToolTips();
 }
 
-void DialogKH168x::applyAnalogRange(double start, double end)
+void DialogKH168x::Private::applyAnalogRange(double start, double end)
 {
     QDoubleSpinBox* startBox = m_ui->doubleSpinBoxMeasuringStartAnalog;
     QDoubleSpinBox* endBox = m_ui->doubleSpinBoxMeasuringEndAnalog;
@@ -80,9 +82,9 @@ void DialogKH168x::applyAnalogRange(double start, double end)
 
 void DialogKH168x::applyDistanceRange(double start, double end)
 {
-    QDoubleSpinBox* startBox = m_ui->doubleSpinBoxMeasuringRangeStartDistance;
-    QDoubleSpinBox* endBox = m_ui->doubleSpinBoxMeasuringRangeEndDistance;
-    QDoubleSpinBox* rangeBox = m_ui->doubleSpinBoxMeasuringRangeDistance;
+    QDoubleSpinBox* startBox = d->m_ui->doubleSpinBoxMeasuringRangeStartDistance;
+    QDoubleSpinBox* endBox = d->m_ui->doubleSpinBoxMeasuringRangeEndDistance;
+    QDoubleSpinBox* rangeBox = d->m_ui->doubleSpinBoxMeasuringRangeDistance;
     {
         const QSignalBlocker blockStart(startBox);
         const QSignalBlocker blockEnd(endBox);
@@ -92,44 +94,44 @@ void DialogKH168x::applyDistanceRange(double start, double end)
     const QSignalBlocker blockRange(rangeBox);
     rangeBox->setMinimum(0.0);
     // Before the nominal range is known the box keeps its own maximum.
-    if (m_nominalRangeStart != kUnknown && m_nominalRangeSpan != kUnknown)
-        rangeBox->setMaximum(m_nominalRangeStart + m_nominalRangeSpan - start);
+    if (d->m_nominalRangeStart != kUnknown && d->m_nominalRangeSpan != kUnknown)
+        rangeBox->setMaximum(d->m_nominalRangeStart + d->m_nominalRangeSpan - start);
     rangeBox->setValue(end - start);
 }
 
-void DialogKH168x::refreshScalingToolTips()
+void DialogKH168x::Private::refreshScalingToolTips()
 {
     for (QDoubleSpinBox* box :
          {m_ui->doubleSpinBoxMeasuringRangeStartDistance, m_ui->doubleSpinBoxMeasuringRangeEndDistance,
           m_ui->doubleSpinBoxMeasuringRangeDistance, m_ui->doubleSpinBoxMeasuringRangeAnalog})
-        setValueRangeToolTip(box, box->minimum(), box->maximum());
+        q->setValueRangeToolTip(box, box->minimum(), box->maximum());
 }
 
 void DialogKH168x::updateAnalogDiagram()
 {
-    const double known[] = {m_analogOutputStartDefault, m_analogOutputEndDefault, m_analogOutputStart,
-                            m_analogOutputEnd,          m_nominalRangeStart,      m_nominalRangeSpan,
-                            m_measuringRangeStart,      m_measuringRangeSpan};
+    const double known[] = {d->m_analogOutputStartDefault, d->m_analogOutputEndDefault, d->m_analogOutputStart,
+                            d->m_analogOutputEnd,          d->m_nominalRangeStart,      d->m_nominalRangeSpan,
+                            d->m_measuringRangeStart,      d->m_measuringRangeSpan};
     for (const double value : known) {
         if (value == kUnknown)
             return;
     }
-    const double s = m_measuringRangeStart;
-    const double r = m_measuringRangeSpan;
-    const double y1 = m_analogOutputStart;
-    const double y2 = m_analogOutputEnd;
-    const double n0 = m_nominalRangeStart;
-    const double nr = m_nominalRangeSpan;
+    const double s = d->m_measuringRangeStart;
+    const double r = d->m_measuringRangeSpan;
+    const double y1 = d->m_analogOutputStart;
+    const double y2 = d->m_analogOutputEnd;
+    const double n0 = d->m_nominalRangeStart;
+    const double nr = d->m_nominalRangeSpan;
     // A span of 0 has no slope, a nominal span of 0 no width: the diagram
     // keeps what it showed.
     if (r == 0.0 || nr == 0.0)
         return;
-    m_analogSlope = (y2 - y1) / r;
-    m_analogOffset = y1 - m_analogSlope * s;
+    d->m_analogSlope = (y2 - y1) / r;
+    d->m_analogOffset = y1 - d->m_analogSlope * s;
 
-    XJQtLinearizationPlot* plot = m_ui->xjqtLinearizationPlot;
-    plot->setMinYAxis(m_analogSlope * n0 + m_analogOffset);
-    plot->setMaxYAxis(m_analogSlope * (n0 + nr) + m_analogOffset);
+    XJQtLinearizationPlot* plot = d->m_ui->xjqtLinearizationPlot;
+    plot->setMinYAxis(d->m_analogSlope * n0 + d->m_analogOffset);
+    plot->setMaxYAxis(d->m_analogSlope * (n0 + nr) + d->m_analogOffset);
     // The axis runs from -100 to 100 mm: placed so that the nominal range
     // fills the width.
     plot->setX1RelativePosition((-100.0 - n0) / nr);
@@ -138,56 +140,56 @@ void DialogKH168x::updateAnalogDiagram()
     plot->setCalibrationX2Value(s + r);
     plot->setCalibrationY1Value(y1);
     plot->setCalibrationY2Value(y2);
-    m_ui->labelNominalRangeMin->setText(QStringLiteral("%1mm").arg(n0, 0, 'f', 2));
-    m_ui->labelNominalRangeMax->setText(QStringLiteral("%1mm").arg(n0 + nr, 0, 'f', 2));
+    d->m_ui->labelNominalRangeMin->setText(QStringLiteral("%1mm").arg(n0, 0, 'f', 2));
+    d->m_ui->labelNominalRangeMax->setText(QStringLiteral("%1mm").arg(n0 + nr, 0, 'f', 2));
 
     for (QDoubleSpinBox* box :
-         {m_ui->doubleSpinBoxMeasuringRangeStartDistance, m_ui->doubleSpinBoxMeasuringRangeEndDistance}) {
+         {d->m_ui->doubleSpinBoxMeasuringRangeStartDistance, d->m_ui->doubleSpinBoxMeasuringRangeEndDistance}) {
         const QSignalBlocker blocker(box);
         box->setRange(n0, n0 + nr);
     }
     applyDistanceRange(s, s + r);
-    m_ui->doubleSpinBoxMeasuringRangeAnalog->setSuffix(m_ui->doubleSpinBoxMeasuringEndAnalog->suffix());
-    applyAnalogRange(y1, y2);
-    refreshScalingToolTips();
+    d->m_ui->doubleSpinBoxMeasuringRangeAnalog->setSuffix(d->m_ui->doubleSpinBoxMeasuringEndAnalog->suffix());
+    d->applyAnalogRange(y1, y2);
+    d->refreshScalingToolTips();
 }
 
-void DialogKH168x::writeAnalogRange(bool reset)
+void DialogKH168x::Private::writeAnalogRange(bool reset)
 {
     const double start = reset ? m_analogOutputStartDefault : m_ui->doubleSpinBoxMeasuringStartAnalog->value();
     const double end = reset ? m_analogOutputEndDefault : m_ui->doubleSpinBoxMeasuringEndAnalog->value();
     const WaitCursor cursor;
     // Defaults never read are not written.
-    if (start != kUnknown && end != kUnknown && setParameter(50001, general6(start)) == 0)
-        setParameter(50002, general6(end));
-    readConfigParameter(50001, MapContainerList::Read);
-    readConfigParameter(50002, MapContainerList::Read);
-    updateAnalogDiagram();
+    if (start != kUnknown && end != kUnknown && m_quiet.write(key(AnalogStart), general6(start)) == 0)
+        m_quiet.write(key(AnalogEnd), general6(end));
+    q->readConfigParameter(AnalogStart, MapContainerList::Read);
+    q->readConfigParameter(AnalogEnd, MapContainerList::Read);
+    q->updateAnalogDiagram();
 }
 
-void DialogKH168x::writeDistanceRange(bool reset)
+void DialogKH168x::Private::writeDistanceRange(bool reset)
 {
     const double start = reset ? m_nominalRangeStart : m_ui->doubleSpinBoxMeasuringRangeStartDistance->value();
     const double span = reset ? m_nominalRangeSpan : m_ui->doubleSpinBoxMeasuringRangeDistance->value();
     const WaitCursor cursor;
-    if (start != kUnknown && span != kUnknown && setParameter(50062, general6(start)) == 0)
-        setParameter(50061, general6(span));
-    setParameter(2004, QStringLiteral("1"));
+    if (start != kUnknown && span != kUnknown && m_quiet.write(key(RangeStartWrite), general6(start)) == 0)
+        m_quiet.write(key(RangeSpanWrite), general6(span));
+    m_quiet.write(key(Reload), QStringLiteral("1"));
     if (m_nominalRangeSpan != kUnknown) {
         const QSignalBlocker blocker(m_ui->doubleSpinBoxMeasuringRangeDistance);
         m_ui->doubleSpinBoxMeasuringRangeDistance->setMaximum(m_nominalRangeSpan);
     }
-    readConfigParameter(358, MapContainerList::Read);
-    readConfigParameter(390, MapContainerList::Read);
-    updateLimitSpinBoxes();
-    updateAnalogDiagram();
+    q->readConfigParameter(RangeSpan, MapContainerList::Read);
+    q->readConfigParameter(RangeStart, MapContainerList::Read);
+    q->updateLimitSpinBoxes();
+    q->updateAnalogDiagram();
     if (m_ui->radioButtonGenerateTestData->isChecked())
-        loadTestData(QString());
+        q->loadTestData(QString());
 }
 
-void DialogKH168x::onDistanceButton(bool reset)
+void DialogKH168x::Private::onDistanceButton(bool reset)
 {
-    stopDistancePolling();
+    q->stopDistancePolling();
     writeDistanceRange(reset);
     m_automaticSetupPending = true;
     startDistancePolling();

@@ -1,6 +1,7 @@
 // The limit-monitoring tab: builds the simulation input, runs the stages of
 // LimitSimulation on it with the page's settings and draws each stage.
 #include "Dialogs/KH168x/DialogKH168x.h"
+#include "Dialogs/KH168x/DialogKH168xPrivate.h"
 #include "Dialogs/KH168x/LimitSimulation.h"
 #include "Dialogs/KH168x/PixmapTextOverlayWidget.h"
 #include "ui_DialogKH168x.h"
@@ -39,7 +40,7 @@ QVector<QPointF> toVector(const std::vector<QPointF>& points)
 
 void DialogKH168x::connectSimulationSignals()
 {
-    m_openFileName = [](QWidget* owner, const QString& caption, const QString& folder, const QString& filter) {
+    d->m_openFileName = [](QWidget* owner, const QString& caption, const QString& folder, const QString& filter) {
         return QFileDialog::getOpenFileName(owner, caption, folder, filter);
     };
     const QVector<XJQtPlot*> plots = simulationPlots();
@@ -47,63 +48,94 @@ void DialogKH168x::connectSimulationSignals()
         connect(plot, &XJQtPlot::canvasChanged, this,
                 [this, plot](const QRectF& canvas, XJQtPlot::CoordinateSystem cosy) {
                     if (cosy == XJQtPlot::COSY_0)
-                        syncPlotRanges(plot, canvas);
+                        d->syncPlotRanges(plot, canvas);
                 });
     }
     const QPushButton* resets[] = {
-        m_ui->pushButtonResetScaleDetectorSettings, m_ui->pushButtonResetScaleLimitTypeSettings,
-        m_ui->pushButtonResetScaleTimeConditionSettings, m_ui->pushButtonResetScaleOutputTypeSettings};
+        d->m_ui->pushButtonResetScaleDetectorSettings, d->m_ui->pushButtonResetScaleLimitTypeSettings,
+        d->m_ui->pushButtonResetScaleTimeConditionSettings, d->m_ui->pushButtonResetScaleOutputTypeSettings};
     for (int k = 0; k < 4; ++k) {
         XJQtPlot* plot = plots[k];
         connect(resets[k], &QPushButton::clicked, plot,
                 [plot]() { plot->setScaling(XJQtPlot::AutoFit, XJQtPlot::COSY_0); });
     }
-    connect(m_ui->toolButtonOpenFileDialog, &QToolButton::clicked, this, &DialogKH168x::openTestDataFile);
-    for (QRadioButton* radio : {m_ui->radioButtonGenerateTestData, m_ui->radioButtonLoadDataFromProtocol})
-        connect(radio, &QRadioButton::released, this, &DialogKH168x::onTestDataSourceReleased);
+    connect(d->m_ui->toolButtonOpenFileDialog, &QToolButton::clicked, this, [this]() { d->openTestDataFile(); });
+    for (QRadioButton* radio : {d->m_ui->radioButtonGenerateTestData, d->m_ui->radioButtonLoadDataFromProtocol})
+        connect(radio, &QRadioButton::released, this, [this]() { d->onTestDataSourceReleased(); });
+}
+
+const std::vector<double>& DialogKH168x::timeValues() const
+{
+    return d->m_timeValues;
+}
+
+const std::vector<double>& DialogKH168x::signalValues() const
+{
+    return d->m_signalValues;
+}
+
+const std::vector<double>& DialogKH168x::detectorValues() const
+{
+    return d->m_detectorValues;
+}
+
+const std::vector<int>& DialogKH168x::limitStates() const
+{
+    return d->m_limitStates;
+}
+
+const std::vector<int>& DialogKH168x::timeConditionStates() const
+{
+    return d->m_timeConditionStates;
+}
+
+const std::vector<int>& DialogKH168x::outputStates() const
+{
+    return d->m_outputStates;
 }
 
 QVector<XJQtPlot*> DialogKH168x::simulationPlots() const
 {
-    return {m_ui->xjqtPlotInputSignal, m_ui->xjqtPlotLimitSettings, m_ui->xjqtPlotTimeConditionSettings,
-            m_ui->xjqtPlotOutputTypeSettings};
+    return {d->m_ui->xjqtPlotInputSignal, d->m_ui->xjqtPlotLimitSettings, d->m_ui->xjqtPlotTimeConditionSettings,
+            d->m_ui->xjqtPlotOutputTypeSettings};
 }
 
-void DialogKH168x::openTestDataFile()
+void DialogKH168x::Private::openTestDataFile()
 {
     QSettings settings;
     settings.beginGroup(QStringLiteral("CSVControl"));
     const QString folder =
         settings.value(QStringLiteral("FilePath"), UtilityHelper::getAppDataPath(QStringLiteral("Protocols")))
             .toString();
-    const QString chosen =
-        m_openFileName ? m_openFileName(this, tr("Load Test Data"), folder, tr("CSV-Dateien (*.csv)")) : QString();
+    const QString chosen = m_openFileName ? m_openFileName(q, DialogKH168x::tr("Load Test Data"), folder,
+                                                           DialogKH168x::tr("CSV-Dateien (*.csv)"))
+                                          : QString();
     if (chosen.isEmpty())
         return;
     m_protocolPath = QDir::toNativeSeparators(chosen);
     m_ui->lineEditPathToProtocolFile->setText(m_protocolPath);
     if (m_ui->radioButtonLoadDataFromProtocol->isChecked())
-        loadTestData(m_protocolPath);
+        q->loadTestData(m_protocolPath);
 }
 
-void DialogKH168x::onTestDataSourceReleased()
+void DialogKH168x::Private::onTestDataSourceReleased()
 {
     if (m_ui->radioButtonGenerateTestData->isChecked())
-        loadTestData(QString());
+        q->loadTestData(QString());
     else if (!m_protocolPath.isEmpty())
-        loadTestData(m_protocolPath);
+        q->loadTestData(m_protocolPath);
     else
         openTestDataFile();
 }
 
-void DialogKH168x::syncPlotRanges(XJQtPlot* source, const QRectF& canvas)
+void DialogKH168x::Private::syncPlotRanges(XJQtPlot* source, const QRectF& canvas)
 {
     // Setting the others' canvas makes them announce theirs in turn; the
     // plots may announce a canvas while the page takes them down.
     if (m_plotRangeSyncActive || !m_ui)
         return;
     m_plotRangeSyncActive = true;
-    for (XJQtPlot* plot : simulationPlots()) {
+    for (XJQtPlot* plot : q->simulationPlots()) {
         if (plot == source)
             continue;
         QRectF own = plot->canvas(XJQtPlot::COSY_0);
@@ -116,7 +148,7 @@ void DialogKH168x::syncPlotRanges(XJQtPlot* source, const QRectF& canvas)
     m_plotRangeSyncActive = false;
 }
 
-void DialogKH168x::redrawSimulationPlots()
+void DialogKH168x::Private::redrawSimulationPlots()
 {
     plotInputSignal();
     plotDetectorSignal();
@@ -124,7 +156,7 @@ void DialogKH168x::redrawSimulationPlots()
     plotOutputStates();
 }
 
-bool DialogKH168x::filterSimulationEvent(QObject* watched, QEvent* event)
+bool DialogKH168x::Private::filterSimulationEvent(QObject* watched, QEvent* event)
 {
     if (!m_ui)
         return false;
@@ -140,7 +172,7 @@ bool DialogKH168x::filterSimulationEvent(QObject* watched, QEvent* event)
     if (event->type() == QEvent::Wheel && watched == m_ui->scrollAreaSignalProcessing->viewport()) {
         // The wheel zooms a plot; it must not scroll the page under it.
         const QPoint global = static_cast<QWheelEvent*>(event)->globalPosition().toPoint();
-        for (const XJQtPlot* plot : simulationPlots()) {
+        for (const XJQtPlot* plot : q->simulationPlots()) {
             if (plot->isVisible() && plot->rect().contains(plot->mapFromGlobal(global)))
                 return true;
         }
@@ -150,25 +182,25 @@ bool DialogKH168x::filterSimulationEvent(QObject* watched, QEvent* event)
 
 void DialogKH168x::loadTestData(const QString& path)
 {
-    const double fs = 10.0 * m_dynamicMax;
+    const double fs = 10.0 * d->m_dynamicMax;
     const auto fallBack = [this](const QString& message) {
         StatusBar::instance()->setStatusText(message + QLatin1Char(' ') + tr("Generating test data instead."),
                                              LogWarning, false, 5000);
-        m_ui->lineEditPathToProtocolFile->clear();
-        m_protocolPath.clear();
+        d->m_ui->lineEditPathToProtocolFile->clear();
+        d->m_protocolPath.clear();
         {
-            const QSignalBlocker blocker(m_ui->radioButtonGenerateTestData);
-            m_ui->radioButtonGenerateTestData->setChecked(true);
+            const QSignalBlocker blocker(d->m_ui->radioButtonGenerateTestData);
+            d->m_ui->radioButtonGenerateTestData->setChecked(true);
         }
         loadTestData(QString());
     };
     if (!path.isEmpty()) {
-        m_protocolFile.close();
-        m_protocolFile.setFileName(path);
-        if (!m_protocolFile.open(QIODevice::ReadOnly))
-            return fallBack(tr("Error loading data from file: ") + m_protocolFile.errorString());
+        d->m_protocolFile.close();
+        d->m_protocolFile.setFileName(path);
+        if (!d->m_protocolFile.open(QIODevice::ReadOnly))
+            return fallBack(tr("Error loading data from file: ") + d->m_protocolFile.errorString());
         const LimitSimulation::ProtocolResult result =
-            LimitSimulation::loadProtocol(m_protocolFile, fs, m_timeValues, m_signalValues);
+            LimitSimulation::loadProtocol(d->m_protocolFile, fs, d->m_timeValues, d->m_signalValues);
         if (result.status == LimitSimulation::ProtocolResult::NoHeader)
             return fallBack(tr("Protocol file is empty or has no header information."));
         if (result.status == LimitSimulation::ProtocolResult::NoDistanceColumn)
@@ -176,28 +208,28 @@ void DialogKH168x::loadTestData(const QString& path)
         for (const int line : result.unreadableLines)
             StatusBar::instance()->setStatusText(tr("Error while loading value. Ignoring line %1.").arg(line),
                                                  LogWarning, false, 5000);
-        setSignalUnit(result.unit);
-        m_unitFactor = result.unitFactor;
+        d->setSignalUnit(result.unit);
+        d->m_unitFactor = result.unitFactor;
     } else {
-        const double start = m_measuringRangeStart == kUnknown ? 0.0 : m_measuringRangeStart;
-        const double span = m_measuringRangeSpan == kUnknown ? 0.0 : m_measuringRangeSpan;
-        LimitSimulation::generateTestData(m_dynamicMax, start, span, m_timeValues, m_signalValues);
-        setSignalUnit(ChannelInfos::Millimeter);
-        m_unitFactor = 1.0;
+        const double start = d->m_measuringRangeStart == kUnknown ? 0.0 : d->m_measuringRangeStart;
+        const double span = d->m_measuringRangeSpan == kUnknown ? 0.0 : d->m_measuringRangeSpan;
+        LimitSimulation::generateTestData(d->m_dynamicMax, start, span, d->m_timeValues, d->m_signalValues);
+        d->setSignalUnit(ChannelInfos::Millimeter);
+        d->m_unitFactor = 1.0;
     }
-    updateSamplesPerPixel();
-    plotInputSignal();
-    runDetector();
+    d->updateSamplesPerPixel();
+    d->plotInputSignal();
+    d->runDetector();
 }
 
-void DialogKH168x::setSignalUnit(int unit)
+void DialogKH168x::Private::setSignalUnit(int unit)
 {
     const QString text = ChannelInfos::unitToString(unit);
     m_ui->xjqtAxisYInputSignal->setAxisLabel(text);
     m_ui->xjqtAxisYLimitTypeSettings->setAxisLabel(text);
 }
 
-bool DialogKH168x::updateSamplesPerPixel()
+bool DialogKH168x::Private::updateSamplesPerPixel()
 {
     const double pixels = m_ui->xjqtBufferedChannelSignal->width();
     const double spanMs = m_ui->xjqtPlotInputSignal->canvas().width();
@@ -212,7 +244,7 @@ bool DialogKH168x::updateSamplesPerPixel()
     return false;
 }
 
-void DialogKH168x::runDetector()
+void DialogKH168x::Private::runDetector()
 {
     std::vector<double> minima, maxima;
     const double fs = 10.0 * m_dynamicMax;
@@ -238,64 +270,65 @@ void DialogKH168x::runDetector()
     m_ui->xjqtBufferedChannelPeakToPeakMax->setData(
         toVector(LimitSimulation::decimateMinMax(m_timeValues, maxima, m_samplesPerPixel)));
     plotDetectorSignal();
-    runLimitStage();
+    q->runLimitStage();
 }
 
 void DialogKH168x::runLimitStage()
 {
-    const double a = m_ui->doubleSpinBoxThresholdA->value() * m_unitFactor;
-    const double b = m_ui->doubleSpinBoxThresholdB->value() * m_unitFactor;
-    const double h = m_ui->doubleSpinBoxHysteresis->value() * m_unitFactor;
-    XJQtPlotChannel* thresholdA = m_ui->xjqtPlotChannelThresholdA;
-    XJQtPlotChannel* thresholdB = m_ui->xjqtPlotChannelThresholdB;
-    XJQtPlotChannel* hysteresisA = m_ui->xjqtPlotChannelHysteresisA;
-    XJQtPlotChannel* hysteresisB = m_ui->xjqtPlotChannelHysteresisB;
+    const double a = d->m_ui->doubleSpinBoxThresholdA->value() * d->m_unitFactor;
+    const double b = d->m_ui->doubleSpinBoxThresholdB->value() * d->m_unitFactor;
+    const double h = d->m_ui->doubleSpinBoxHysteresis->value() * d->m_unitFactor;
+    XJQtPlotChannel* thresholdA = d->m_ui->xjqtPlotChannelThresholdA;
+    XJQtPlotChannel* thresholdB = d->m_ui->xjqtPlotChannelThresholdB;
+    XJQtPlotChannel* hysteresisA = d->m_ui->xjqtPlotChannelHysteresisA;
+    XJQtPlotChannel* hysteresisB = d->m_ui->xjqtPlotChannelHysteresisB;
     for (XJQtPlotChannel* line : {thresholdA, thresholdB, hysteresisA, hysteresisB})
         line->setVisible(false);
-    const QRectF canvas = m_ui->xjqtPlotLimitSettings->canvas();
-    if (m_limitType > 0) {
+    const QRectF canvas = d->m_ui->xjqtPlotLimitSettings->canvas();
+    if (d->m_limitType > 0) {
         const auto across = [&canvas](double y) { return QLineF(canvas.left(), y, canvas.right(), y); };
-        const LimitSimulation::HysteresisLevels levels = LimitSimulation::hysteresisLevels(m_limitType, a, b, h);
+        const LimitSimulation::HysteresisLevels levels = LimitSimulation::hysteresisLevels(d->m_limitType, a, b, h);
         thresholdA->setLine(across(a));
         thresholdB->setLine(across(b));
         hysteresisA->setLine(across(levels.a));
         hysteresisB->setLine(across(levels.b));
-        const bool window = m_limitType == 3 || m_limitType == 4;
+        const bool window = d->m_limitType == 3 || d->m_limitType == 4;
         thresholdA->setVisible(true);
         hysteresisA->setVisible(h != 0.0);
         thresholdB->setVisible(window);
         hysteresisB->setVisible(window && h != 0.0);
     }
-    LimitSimulation::evaluateLimits(m_limitType, m_detectorValues, a, b, h, m_limitStates);
+    LimitSimulation::evaluateLimits(d->m_limitType, d->m_detectorValues, a, b, h, d->m_limitStates);
     // One vertical mark per state change, in all three state plots.
     QVector<QLineF> marks;
     for (const double t : LimitSimulation::stateChangeTimes(
-             LimitSimulation::decimateMinMax(m_timeValues, m_limitStates, m_samplesPerPixel)))
+             LimitSimulation::decimateMinMax(d->m_timeValues, d->m_limitStates, d->m_samplesPerPixel)))
         marks.append(QLineF(t, canvas.top(), t, canvas.bottom()));
-    m_ui->xjqtPlotChannelStateChangesPositions->setLines(marks);
-    m_ui->xjqtPlotChannelStateChangesPositionsInTimeConditionSettings->setLines(marks);
-    m_ui->xjqtPlotChannelStateChangesPositionsInOutputTypeSettings->setLines(marks);
-    m_stateChangeCount = marks.size();
+    d->m_ui->xjqtPlotChannelStateChangesPositions->setLines(marks);
+    d->m_ui->xjqtPlotChannelStateChangesPositionsInTimeConditionSettings->setLines(marks);
+    d->m_ui->xjqtPlotChannelStateChangesPositionsInOutputTypeSettings->setLines(marks);
+    d->m_stateChangeCount = marks.size();
     runTimeConditionStage();
 }
 
 void DialogKH168x::runTimeConditionStage()
 {
-    LimitSimulation::applyTimeConditions(m_timeValues, m_limitStates, 1000.0 * m_delayTimeText.toDouble(),
-                                         1000.0 * m_holdTimeText.toDouble(), m_timeConditionStates);
-    plotTimeConditionStates();
-    runOutputStage();
+    LimitSimulation::applyTimeConditions(d->m_timeValues, d->m_limitStates, 1000.0 * d->m_delayTimeText.toDouble(),
+                                         1000.0 * d->m_holdTimeText.toDouble(), d->m_timeConditionStates);
+    d->plotTimeConditionStates();
+    d->runOutputStage();
 }
 
-void DialogKH168x::runOutputStage()
+void DialogKH168x::Private::runOutputStage()
 {
     LimitSimulation::applyOutputType(m_outputType, m_timeConditionStates, m_outputStates);
     const QString key = QStringLiteral("OutputTypeOff");
     if (m_outputType == 0)
-        emit showInfoWarningActionOverlay(key, m_ui->xjqtPlotOutputTypeSettings, false, tr("Output disabled!"),
-                                          QString(), OverlayKombi::LowPriority, QString(), QString());
+        emit q->showInfoWarningActionOverlay(key, m_ui->xjqtPlotOutputTypeSettings, false,
+                                             DialogKH168x::tr("Output disabled!"), QString(), OverlayKombi::LowPriority,
+                                             QString(), QString());
     else
-        emit hideOverlay(OverlayKombi::InfoWarningActionType, key, QString());
+        emit q->hideOverlay(OverlayKombi::InfoWarningActionType, key, QString());
     plotOutputStates();
     static const char* const high[] = {"", "Open", "Open", "V+", "V+", "V+", "V+"};
     static const char* const low[] = {"", "GND", "GND", "Open", "Open", "GND", "GND"};
@@ -304,7 +337,7 @@ void DialogKH168x::runOutputStage()
     m_ui->labelLow->setText(known ? QString::fromLatin1(low[m_outputType]) : QString());
 }
 
-void DialogKH168x::plotInputSignal()
+void DialogKH168x::Private::plotInputSignal()
 {
     XJQtBufferedChannel* channel = m_ui->xjqtBufferedChannelSignal;
     channel->setData(toVector(LimitSimulation::decimateMinMax(m_timeValues, m_signalValues, m_samplesPerPixel)));
@@ -316,7 +349,7 @@ void DialogKH168x::plotInputSignal()
     }
 }
 
-void DialogKH168x::plotDetectorSignal()
+void DialogKH168x::Private::plotDetectorSignal()
 {
     XJQtBufferedChannel* channel = m_ui->xjqtBufferedChannelSignalAfterDetector;
     channel->setData(toVector(LimitSimulation::decimateMinMax(m_timeValues, m_detectorValues, m_samplesPerPixel)));
@@ -328,7 +361,7 @@ void DialogKH168x::plotDetectorSignal()
     }
 }
 
-void DialogKH168x::plotTimeConditionStates()
+void DialogKH168x::Private::plotTimeConditionStates()
 {
     XJQtBufferedChannel* channel = m_ui->xjqtBufferedChannelAfterLimitSettings;
     channel->setData(toVector(LimitSimulation::decimateMinMax(m_timeValues, m_timeConditionStates, m_samplesPerPixel)));
@@ -342,7 +375,7 @@ void DialogKH168x::plotTimeConditionStates()
     channel->setBoundingRect(bounds);
 }
 
-void DialogKH168x::plotOutputStates()
+void DialogKH168x::Private::plotOutputStates()
 {
     m_ui->xjqtBufferedChannelAfterOutputTypeSettings->setData(
         toVector(LimitSimulation::decimateMinMax(m_timeValues, m_outputStates, m_samplesPerPixel)),

@@ -240,22 +240,38 @@ int ParameterBindings::refreshAll()
 
 int ParameterBindings::commit(const QWidget* widget)
 {
-    const ParameterRow* row = rowOfWidget(widget);
-    if (!row || !row->codec.valueOf)
-        return 1;
-    return commit(widget, row->codec.valueOf(widget));
+    return commitRow(rowOfWidget(widget), widget, nullptr);
 }
 
 int ParameterBindings::commit(const QWidget* widget, const QString& value)
 {
-    const ParameterRow* found = rowOfWidget(widget);
-    if (!found || !writes(*found) || value.isNull())
+    return commitRow(rowOfWidget(widget), widget, &value);
+}
+
+int ParameterBindings::commit(const QWidget* widget, const ParameterKey& key)
+{
+    const ParameterRow* found = nullptr;
+    for (const ParameterRow& row : m_rows) {
+        if (widget && row.widget == widget && row.key == key) {
+            found = &row;
+            break;
+        }
+    }
+    return commitRow(found, widget, nullptr);
+}
+
+int ParameterBindings::commitRow(const ParameterRow* found, const QWidget* widget, const QString* value)
+{
+    if (!found || !writes(*found))
         return 1;
     // Copies: a page rule run while showing may rebuild the rows.
     const ParameterKey key = found->key;
     const QVector<ParameterKey> dependents = found->dependents;
     const bool readBack = reads(*found);
-    const int result = m_exchange.write(key, value);
+    const QString text = value ? *value : found->codec.valueOf ? found->codec.valueOf(widget) : QString();
+    if (text.isNull())
+        return 1;
+    const int result = m_exchange.write(key, text);
     if (afterWrite && afterWrite(key, result))
         return result;
     for (const ParameterKey& dependent : dependents)

@@ -98,6 +98,9 @@ public:
     // The same with a value the page took before its own rules ran (a
     // choice that a nested read-back has shown over already).
     int commit(const QWidget* widget, const QString& value);
+    // The same for the control's row of this parameter: a control that
+    // shows one parameter and writes another.
+    int commit(const QWidget* widget, const ParameterKey& key);
 
     // After a value was shown: the page's own rules (enabling, labels).
     std::function<void(const ParameterKey& key, const QString& value)> onShown;
@@ -107,6 +110,9 @@ public:
     std::function<bool(const ParameterKey& key, int result)> afterWrite;
 
 private:
+    // The value, or the row codec's value of the control when null.
+    int commitRow(const ParameterRow* found, const QWidget* widget, const QString* value);
+
     ParameterExchange m_exchange;
     QVector<ParameterRow> m_rows;
 };

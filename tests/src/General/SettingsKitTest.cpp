@@ -308,6 +308,28 @@ TEST(SettingsKit, AWriteLogsOneLineAndNothingWithoutASensor)
     QLoggingCategory::setFilterRules(QString());
 }
 
+TEST(SettingsKit, AControlThatShowsOneParameterAndWritesAnotherCommitsByItsKey)
+{
+    Page page;
+    page.sensor.values = {{"id:36", "1"}, {"id:35", "0"}};
+    QComboBox type;
+    type.addItems({"none", "one", "two"});
+    page.bindings.add(&type, ParameterKey::byId(36), Codecs::comboIndex(), Direction::Read);
+    page.bindings.add(&type, ParameterKey::byId(35), Codecs::comboIndex(), Direction::Write);
+    type.setCurrentIndex(2);
+
+    // By the control alone its first row counts, and that one only reads.
+    EXPECT_EQ(page.bindings.commit(&type), 1);
+    EXPECT_TRUE(page.sensor.calls.isEmpty());
+    EXPECT_EQ(page.bindings.commit(&type, ParameterKey::byId(35)), 0);
+    EXPECT_EQ(page.sensor.calls, QStringList({"Set_ConfigParameter id:35=2"}));
+    // A key the control has no row of writes nothing.
+    page.sensor.calls.clear();
+    EXPECT_EQ(page.bindings.commit(&type, ParameterKey::byId(37)), 1);
+    EXPECT_EQ(page.bindings.commit(nullptr, ParameterKey::byId(35)), 1);
+    EXPECT_TRUE(page.sensor.calls.isEmpty());
+}
+
 TEST(SettingsKit, AReadFromTheDriversCacheLeavesTheCacheFlagOut)
 {
     ParameterSensor sensor;

@@ -3,6 +3,7 @@
 // the four stages and drawn), and the protocol loader on 800001 recording
 // lines, each beside a plain peer over the same data.
 #include "Dialogs/KH168x/DialogKH168x.h"
+#include "Dialogs/KH168x/DialogKH168xState.h"
 #include "Dialogs/KH168x/LimitSimulation.h"
 #include "ui_DialogKH168x.h"
 
@@ -93,15 +94,15 @@ BENCHMARK(GenerateTestData)->Unit(benchmark::kMillisecond);
 void PageLoadTestData(benchmark::State& state)
 {
     DialogKH168x page(nullptr, nullptr, nullptr);
-    page.m_dynamicMax = 8000.0;
-    page.m_dynamicValue = 100.0;
-    page.m_measuringRangeStart = 2.0;
-    page.m_measuringRangeSpan = 8.0;
-    page.m_detectorType = 3;
-    page.m_limitType = 3;
-    page.m_delayTimeText = QStringLiteral("0.05");
-    page.m_holdTimeText = QStringLiteral("0.2");
-    page.m_outputType = 1;
+    page.state().m_dynamicMax = 8000.0;
+    page.state().m_dynamicValue = 100.0;
+    page.state().m_measuringRangeStart = 2.0;
+    page.state().m_measuringRangeSpan = 8.0;
+    page.state().m_detectorType = 3;
+    page.state().m_limitType = 3;
+    page.state().m_delayTimeText = QStringLiteral("0.05");
+    page.state().m_holdTimeText = QStringLiteral("0.2");
+    page.state().m_outputType = 1;
     Ui_DialogKH168x* ui = page.form();
     ui->doubleSpinBoxThresholdA->setValue(4.0);
     ui->doubleSpinBoxThresholdB->setValue(8.0);

@@ -6,6 +6,7 @@
 #include "RangefinderTestSupport.h"
 
 #include "Dialogs/KH168x/DialogKH168x.h"
+#include "Dialogs/KH168x/DialogKH168xState.h"
 #include "Dialogs/KH168x/FractionalSlider.h"
 #include "Dialogs/KH168x/PixmapTextOverlayWidget.h"
 #include "ui_DialogKH168x.h"
@@ -34,6 +35,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLoggingCategory>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
@@ -334,6 +336,33 @@ TEST(KH168xPage, NothingIsWrittenBeforeAReadingAndAnEditWritesOnceAndReadsBack)
     EXPECT_FALSE(f.ui()->checkBoxTransmitTemperature->isChecked());
 }
 
+TEST(KH168xPage, AnEditLogsItsTextsAndTheResetItsNumbersAlsoWithoutASensor)
+{
+    QLoggingCategory::setFilterRules(QStringLiteral("Sorvex.Configuration.info=true"));
+    {
+        PageFixture f;
+        MessageCapture log;
+        f.edit(f.ui()->doubleSpinBoxSensorTempLow, -20.5);
+        f.page->doReset();
+        EXPECT_EQ((Strings{"Set 50020=-20.5", "Get 50020", "Set 50061=1"}), f.exchange()) << "the reset reads nothing";
+        EXPECT_EQ(log.messages().filter("sendCommand(Set_ConfigParameter").size(), 2);
+        EXPECT_TRUE(
+            log.contains(R"(sendCommand(Set_ConfigParameter, SP_ParameterName= "50020" , SP_Value= "-20.5" )-> 0)"))
+            << log.messages().join('\n').toStdString();
+        EXPECT_TRUE(log.contains("sendCommand(Set_ConfigParameter, SP_ParameterName= 50061 , SP_Value= 1 )-> 0"))
+            << log.messages().join('\n').toStdString();
+    }
+    {
+        SharedWidgetManager widgets;
+        DialogKH168x page(nullptr, &widgets, nullptr);
+        MessageCapture log;
+        page.doReset();
+        EXPECT_TRUE(log.contains("sendCommand(Set_ConfigParameter, SP_ParameterName= 50061 , SP_Value= 1 )-> -1"))
+            << log.messages().join('\n').toStdString();
+    }
+    QLoggingCategory::setFilterRules(QString());
+}
+
 TEST(KH168xPage, ValuesAreShownAndWrittenInTheirUnits)
 {
     PageFixture f;
@@ -478,14 +507,14 @@ TEST(KH168xPage, PointsAreSetMarkedRestoredAndDefaulted)
 {
     PageFixture f;
     Ui_DialogKH168x* ui = f.ui();
-    f.page->m_measuringRangeStart = 10.0;
-    f.page->m_measuringRangeSpan = 40.0;
+    f.page->state().m_measuringRangeStart = 10.0;
+    f.page->state().m_measuringRangeSpan = 40.0;
     const struct {
         int points;
         std::vector<double> defaults;
     } cases[] = {{3, {10, 30, 50}}, {2, {10, 50}}, {1, {10}}};
     for (const auto& c : cases) {
-        f.page->m_fieldLinearizationTypeWritten = c.points;
+        f.page->state().m_fieldLinearizationTypeWritten = c.points;
         f.page->setDefaultPointValues(0);
         QDoubleSpinBox* boxes[] = {ui->doubleSpinBoxPoint1, ui->doubleSpinBoxPoint2, ui->doubleSpinBoxPoint3};
         for (int k = 0; k < c.points; ++k)
@@ -718,7 +747,7 @@ TEST(KH168xPage, TheDiagnosisCountsFiveSecondsOfSamples)
 {
     PageFixture f;
     Ui_DialogKH168x* ui = f.ui();
-    ASSERT_EQ(1000.0, f.page->m_measuringRate);
+    ASSERT_EQ(1000.0, f.page->state().m_measuringRate);
     sidebartest::TestOutputStream* stream = f.managed->stream;
 
     f.restart();
@@ -995,8 +1024,8 @@ TEST(KH168xScaling, TheDiagramFollowsTheCachedRanges)
     Ui_DialogKH168x* ui = f.ui();
     XJQtLinearizationPlot* plot = ui->xjqtLinearizationPlot;
     f.page->updateAnalogDiagram();
-    EXPECT_DOUBLE_EQ(f.page->m_analogSlope, 2.0);
-    EXPECT_DOUBLE_EQ(f.page->m_analogOffset, 0.0);
+    EXPECT_DOUBLE_EQ(f.page->state().m_analogSlope, 2.0);
+    EXPECT_DOUBLE_EQ(f.page->state().m_analogOffset, 0.0);
     EXPECT_DOUBLE_EQ(plot->getMinYAxis(), 0.0);
     EXPECT_DOUBLE_EQ(plot->getMaxYAxis(), 20.0);
     // -100 .. 100 mm placed so that 0 .. 10 mm spans the width.
@@ -1008,7 +1037,7 @@ TEST(KH168xScaling, TheDiagramFollowsTheCachedRanges)
     EXPECT_DOUBLE_EQ(plot->getCalibrationY2Value(), 20.0);
     EXPECT_EQ(ui->labelNominalRangeMin->text(), QStringLiteral("0.00mm"));
     EXPECT_EQ(ui->labelNominalRangeMax->text(), QStringLiteral("10.00mm"));
-    EXPECT_DOUBLE_EQ(f.page->m_analogSlope * 5.0 + f.page->m_analogOffset, 10.0);
+    EXPECT_DOUBLE_EQ(f.page->state().m_analogSlope * 5.0 + f.page->state().m_analogOffset, 10.0);
     EXPECT_DOUBLE_EQ(ui->doubleSpinBoxMeasuringRangeEndDistance->value(), 10.0);
     EXPECT_DOUBLE_EQ(ui->doubleSpinBoxMeasuringRangeDistance->value(), 8.0);
     EXPECT_DOUBLE_EQ(ui->doubleSpinBoxMeasuringRangeDistance->maximum(), 8.0);
@@ -1016,20 +1045,20 @@ TEST(KH168xScaling, TheDiagramFollowsTheCachedRanges)
     EXPECT_EQ(ui->doubleSpinBoxMeasuringRangeAnalog->suffix(), ui->doubleSpinBoxMeasuringEndAnalog->suffix());
 
     // A falling line.
-    f.page->m_analogOutputStart = 20.0;
-    f.page->m_analogOutputEnd = 4.0;
+    f.page->state().m_analogOutputStart = 20.0;
+    f.page->state().m_analogOutputEnd = 4.0;
     f.page->updateAnalogDiagram();
-    EXPECT_DOUBLE_EQ(f.page->m_analogSlope, -2.0);
+    EXPECT_DOUBLE_EQ(f.page->state().m_analogSlope, -2.0);
     EXPECT_DOUBLE_EQ(ui->doubleSpinBoxMeasuringRangeAnalog->value(), -16.0);
 
     // A span of 0 or an unknown value leaves everything as it was.
-    f.page->m_measuringRangeSpan = 0.0;
+    f.page->state().m_measuringRangeSpan = 0.0;
     f.page->updateAnalogDiagram();
-    f.page->m_measuringRangeSpan = 8.0;
-    f.page->m_nominalRangeSpan = DialogKH168x::kUnknown;
-    f.page->m_analogOutputEnd = 12.0;
+    f.page->state().m_measuringRangeSpan = 8.0;
+    f.page->state().m_nominalRangeSpan = DialogKH168x::kUnknown;
+    f.page->state().m_analogOutputEnd = 12.0;
     f.page->updateAnalogDiagram();
-    EXPECT_DOUBLE_EQ(f.page->m_analogSlope, -2.0);
+    EXPECT_DOUBLE_EQ(f.page->state().m_analogSlope, -2.0);
     EXPECT_DOUBLE_EQ(plot->getCalibrationY2Value(), 4.0);
     EXPECT_EQ(ui->labelNominalRangeMax->text(), QStringLiteral("10.00mm"));
 }
@@ -1093,7 +1122,7 @@ TEST(KH168xScaling, ApplyAndResetWriteTheirParameters)
         EXPECT_EQ(f.written(), (Writes{{50001, "3.5"}, {50002, "19.5"}}));
         // Read back and shown.
         EXPECT_DOUBLE_EQ(ui->doubleSpinBoxMeasuringStartAnalog->value(), 3.5);
-        EXPECT_DOUBLE_EQ(f.page->m_analogOutputEnd, 19.5);
+        EXPECT_DOUBLE_EQ(f.page->state().m_analogOutputEnd, 19.5);
 
         f.restart();
         ui->doubleSpinBoxMeasuringStartAnalog->setValue(5.0);
@@ -1124,19 +1153,19 @@ TEST(KH168xRates, RatesFollowTypeFactorAndAveraging)
     DialogKH168x& page = *f.page;
     Ui_DialogKH168x* ui = f.ui();
     page.setLocale(QLocale::c());
-    page.m_dataOutputMode = 115;
-    page.m_measuringRate = 1000.0;
-    page.m_rateFactor = 8;
-    page.m_blockAveragingEnabledText = QStringLiteral("0x00 0x00");
-    page.m_blockAveragingCount = 10;
-    page.m_blockAveragingMax = 100;
+    page.state().m_dataOutputMode = 115;
+    page.state().m_measuringRate = 1000.0;
+    page.state().m_rateFactor = 8;
+    page.state().m_blockAveragingEnabledText = QStringLiteral("0x00 0x00");
+    page.state().m_blockAveragingCount = 10;
+    page.state().m_blockAveragingMax = 100;
     page.updateRates();
     EXPECT_EQ(ui->labelMeasuringRateDigitalOutputValue->text(), QStringLiteral("1000 Hz"));
     EXPECT_EQ(ui->labelMeasuringRateAnalogOutputValue->text(), QStringLiteral("8000 Hz"));
     EXPECT_EQ(ui->labelMeasuringRateInputValue->text(), QStringLiteral("8000 Hz"));
     EXPECT_EQ(ui->labelSampleRateSingleDataReduced->text(), QStringLiteral("1000 Hz"));
 
-    page.m_blockAveragingEnabledText = QStringLiteral("0x02 0x00");
+    page.state().m_blockAveragingEnabledText = QStringLiteral("0x02 0x00");
     page.updateRates();
     EXPECT_EQ(ui->labelMeasuringRateInputValue->text(), QStringLiteral("80000 Hz"));
     EXPECT_EQ(ui->labelAnalogMeasrateMax->text(), QStringLiteral("80000 Hz"));
@@ -1146,15 +1175,15 @@ TEST(KH168xRates, RatesFollowTypeFactorAndAveraging)
     EXPECT_EQ(slider->steps(), 100);
 
     // No averaging maximum (demo mode, no description): steps kept, no minimum.
-    page.m_blockAveragingMax = 0;
+    page.state().m_blockAveragingMax = 0;
     page.updateRates();
     EXPECT_EQ(slider->steps(), 100);
     EXPECT_EQ(ui->labelAnalogMeasrateMin->text(), QStringLiteral("??? Hz"));
     EXPECT_EQ(ui->labelAnalogMeasrateMax->text(), QStringLiteral("80000 Hz"));
 
     // High resolution without a factor: no reduced rate.
-    page.m_dataOutputMode = 113;
-    page.m_rateFactor = 0;
+    page.state().m_dataOutputMode = 113;
+    page.state().m_rateFactor = 0;
     page.updateRates();
     EXPECT_EQ(ui->labelSampleRateSingleDataReduced->text(), QStringLiteral("??? Hz"));
     EXPECT_EQ(ui->labelSampleRatePackageDataReduced->text(), QStringLiteral("??? Hz"));
@@ -1166,13 +1195,13 @@ TEST(KH168xRates, BandwidthFactorUsesTheEntryTheSliderShows)
     PageFixture f(false);
     DialogKH168x& page = *f.page;
     Ui_DialogKH168x* ui = f.ui();
-    page.m_dataOutputMode = 115;
-    page.m_measuringRate = 1000.0;
-    page.m_rateFactor = 8;
+    page.state().m_dataOutputMode = 115;
+    page.state().m_measuringRate = 1000.0;
+    page.state().m_rateFactor = 8;
     // The list starts at position 2: k 3 is the list's second entry.
-    page.m_cutoffFrequencyTexts =
+    page.state().m_cutoffFrequencyTexts =
         QStringList{QStringLiteral("5 kHz"), QStringLiteral("1 kHz"), QStringLiteral("100 Hz"), QStringLiteral("fast")};
-    page.m_cutoffIndexMin = 2;
+    page.state().m_cutoffIndexMin = 2;
     struct Case {
         int k;
         const char* factor;
@@ -1188,7 +1217,7 @@ TEST(KH168xRates, BandwidthFactorUsesTheEntryTheSliderShows)
         {6, "1.6", ":/icons/Icons-sor-vex_48px_alert.svg"},
     };
     for (const Case& c : cases) {
-        page.m_cutoffIndex = c.k;
+        page.state().m_cutoffIndex = c.k;
         page.updateRates();
         EXPECT_EQ(ui->labelBandWidthFactorValue->text(), QString::fromLatin1(c.factor)) << c.k;
         EXPECT_EQ(ui->pushButtonBandwidthFactorIcon->property("iconPath").toString(), QString::fromLatin1(c.icon))
@@ -1356,7 +1385,7 @@ TEST(KH168xSimulation, TheRefreshRunsTheChainOnGeneratedData)
     EXPECT_FALSE(ui->xjqtPlotChannelHysteresisA->isHidden());
     EXPECT_TRUE(ui->xjqtPlotChannelThresholdB->isHidden());
     EXPECT_TRUE(ui->xjqtPlotChannelHysteresisB->isHidden());
-    EXPECT_GT(page.m_stateChangeCount, 0);
+    EXPECT_GT(page.state().m_stateChangeCount, 0);
 
     // Limit type off: no lines, states or marks, nothing later.
     f.model.setValue(50046, "0");
@@ -1364,7 +1393,7 @@ TEST(KH168xSimulation, TheRefreshRunsTheChainOnGeneratedData)
     page.runLimitStage();
     EXPECT_TRUE(page.limitStates().empty());
     EXPECT_TRUE(page.outputStates().empty());
-    EXPECT_EQ(page.m_stateChangeCount, 0);
+    EXPECT_EQ(page.state().m_stateChangeCount, 0);
     for (XJQtPlotChannel* line : {ui->xjqtPlotChannelThresholdA, ui->xjqtPlotChannelThresholdB,
                                   ui->xjqtPlotChannelHysteresisA, ui->xjqtPlotChannelHysteresisB})
         EXPECT_TRUE(line->isHidden());
@@ -1448,8 +1477,9 @@ double expectedStep(PageFixture& f)
 
 void expectStepFits(PageFixture& f)
 {
-    const double ratio = f.page->m_samplesPerPixel / expectedStep(f);
-    EXPECT_TRUE(ratio >= 1.0 / 1.5 && ratio <= 1.0 / 0.7) << f.page->m_samplesPerPixel << " for " << expectedStep(f);
+    const double ratio = f.page->state().m_samplesPerPixel / expectedStep(f);
+    EXPECT_TRUE(ratio >= 1.0 / 1.5 && ratio <= 1.0 / 0.7)
+        << f.page->state().m_samplesPerPixel << " for " << expectedStep(f);
 }
 
 }  // namespace
@@ -1463,7 +1493,7 @@ TEST(KH168xSimulation, ZoomingOnePlotGivesAllFourItsXRangeAndResetFitsAgain)
     ASSERT_EQ(plots.size(), 4);
     const QRectF inputBefore = canvasOf(ui->xjqtPlotInputSignal);
     const QRectF statesBefore = canvasOf(ui->xjqtPlotTimeConditionSettings);
-    const double stepBefore = f.page->m_samplesPerPixel;
+    const double stepBefore = f.page->state().m_samplesPerPixel;
     const int pointsBefore = ui->xjqtBufferedChannelSignal->data().size();
     ASSERT_GT(stepBefore, 2.0) << "10 s at 1000 samples/s over some hundred pixels";
 
@@ -1486,7 +1516,7 @@ TEST(KH168xSimulation, ZoomingOnePlotGivesAllFourItsXRangeAndResetFitsAgain)
     EXPECT_DOUBLE_EQ(canvasOf(ui->xjqtPlotTimeConditionSettings).height(), statesBefore.height());
     EXPECT_NE(canvasOf(ui->xjqtPlotInputSignal).height(), statesBefore.height());
     // A finer step, drawn again: more points for the same samples.
-    EXPECT_LT(f.page->m_samplesPerPixel, 0.7 * stepBefore);
+    EXPECT_LT(f.page->state().m_samplesPerPixel, 0.7 * stepBefore);
     expectStepFits(f);
     EXPECT_GT(ui->xjqtBufferedChannelSignal->data().size(), pointsBefore);
     renderPage(f.page.get(), QSize(1400, 1400), "DialogKH168x_tab1_zoomed");
@@ -1510,17 +1540,17 @@ TEST(KH168xSimulation, AResizeRedrawsWithTheNewStepAndTheWheelDoesNotScrollThePa
     PageFixture f;
     Ui_DialogKH168x* ui = f.ui();
     XJQtBufferedChannel* channel = ui->xjqtBufferedChannelSignal;
-    const double hiddenStep = f.page->m_samplesPerPixel;
+    const double hiddenStep = f.page->state().m_samplesPerPixel;
     showLimitTab(f, QSize(1400, 700));
-    EXPECT_NE(f.page->m_samplesPerPixel, hiddenStep);
+    EXPECT_NE(f.page->state().m_samplesPerPixel, hiddenStep);
     expectStepFits(f);
 
     // A third of the width: a coarser step, fewer points.
-    const double wideStep = f.page->m_samplesPerPixel;
+    const double wideStep = f.page->state().m_samplesPerPixel;
     const int widePoints = channel->data().size();
     const QSize wide = channel->size();
     channel->resize(wide.width() / 3, wide.height());
-    EXPECT_GT(f.page->m_samplesPerPixel, 1.5 * wideStep);
+    EXPECT_GT(f.page->state().m_samplesPerPixel, 1.5 * wideStep);
     expectStepFits(f);
     EXPECT_LT(channel->data().size(), 0.6 * widePoints);
     channel->resize(wide);
@@ -1600,7 +1630,7 @@ TEST(KH168xSimulation, ATestDataFileIsChosenFromThePage)
     ui->radioButtonGenerateTestData->setChecked(true);
     emit ui->radioButtonGenerateTestData->released();
     EXPECT_EQ(f.page->timeValues().size(), 10001u);
-    f.page->m_protocolPath.clear();
+    f.page->state().m_protocolPath.clear();
     ui->radioButtonLoadDataFromProtocol->setChecked(true);
     emit ui->radioButtonLoadDataFromProtocol->released();
     EXPECT_EQ(asked.size(), 3u);

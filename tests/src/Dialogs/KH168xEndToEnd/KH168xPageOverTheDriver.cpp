@@ -6,6 +6,7 @@
 #include "ZKbusSensorSim.h"
 
 #include "Dialogs/KH168x/DialogKH168x.h"
+#include "Dialogs/KH168x/DialogKH168xState.h"
 #include "ui_DialogKH168x.h"
 
 #include "General/ManagedSensorInstance.h"
@@ -63,7 +64,7 @@ TEST(KH168xPageOverTheDriver, TheDescriptionIsReadAndAThresholdReachesTheParamet
         EXPECT_DOUBLE_EQ(-10.0, ui->doubleSpinBoxSensorTempLow->value());
         EXPECT_DOUBLE_EQ(7.0, ui->doubleSpinBoxThresholdA->value()) << "50 % of 10 mm from 2 mm";
         EXPECT_DOUBLE_EQ(250.0, ui->doubleSpinBoxHoldTime->value()) << "0.25 s in ms";
-        EXPECT_EQ(1000.0, page.m_measuringRate);
+        EXPECT_EQ(1000.0, page.state().m_measuringRate);
         EXPECT_EQ(QStringLiteral("115200 Bd."), ui->labelCurrentBaudrateValue->text()) << "the bus's rate";
         EXPECT_NE(QStringLiteral("0 Hz"), ui->labelDataRateSingleHigh->text());
 
@@ -134,8 +135,8 @@ TEST(KH168xPageOverTheDriver, BalancedPresetAndDistanceRangeLandInTheParameterBl
             page.resume();
             ASSERT_TRUE(page.valuesLoaded());
             Ui_DialogKH168x* ui = page.form();
-            ASSERT_EQ(page.m_dataOutputMode, int(c.before));
-            ASSERT_EQ(page.m_rateFactor, 80);
+            ASSERT_EQ(page.state().m_dataOutputMode, int(c.before));
+            ASSERT_EQ(page.state().m_rateFactor, 80);
             EXPECT_FALSE(ui->radioButtonPresetBalanced->isChecked());
 
             ui->radioButtonPresetBalanced->setChecked(true);
@@ -146,10 +147,10 @@ TEST(KH168xPageOverTheDriver, BalancedPresetAndDistanceRangeLandInTheParameterBl
             EXPECT_EQ(uint16At(fifth, kRateFactor), 8);
             EXPECT_EQ(first[kTransmissionType], c.after);
             // Read back by the page's full read after the preset.
-            EXPECT_EQ(page.m_cutoffIndex, 1);
-            EXPECT_EQ(page.m_blockAveragingCount, 1);
-            EXPECT_EQ(page.m_rateFactor, 8);
-            EXPECT_EQ(page.m_dataOutputMode, int(c.after));
+            EXPECT_EQ(page.state().m_cutoffIndex, 1);
+            EXPECT_EQ(page.state().m_blockAveragingCount, 1);
+            EXPECT_EQ(page.state().m_rateFactor, 8);
+            EXPECT_EQ(page.state().m_dataOutputMode, int(c.after));
             EXPECT_TRUE(ui->radioButtonSingleValueDataReduced->isChecked());
             EXPECT_EQ(ui->checkBoxTransmitTemperature->isChecked(), c.after == 116);
             EXPECT_TRUE(ui->radioButtonPresetBalanced->isChecked()) << "recognised";
@@ -188,7 +189,7 @@ TEST(KH168xPageOverTheDriver, TheBandwidthListIsReadEntryByEntryFromTheSensor)
         // Selector 50070 runs from 1 to 10; each selected entry's text is 50064.
         EXPECT_EQ(QStringList(
                       {"20 kHz", "10 kHz", "5 kHz", "2 kHz", "1 kHz", "500 Hz", "200 Hz", "100 Hz", "50 Hz", "10 Hz"}),
-                  page.m_cutoffFrequencyTexts);
+                  page.state().m_cutoffFrequencyTexts);
         // The kept cutoff index 4 of 1..10 is the fourth entry.
         EXPECT_EQ(QString("2 kHz"), page.form()->labelCurrentCutoffFrequency->text());
     }
