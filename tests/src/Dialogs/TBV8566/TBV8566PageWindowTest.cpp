@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace mainwindowtest;
+
 TEST(MainWindowTBV8566, ThePositioningPageTakesTheMeasurementTablesWhileShown)
 {
     WindowFixture f;
