@@ -3,6 +3,7 @@
 #include "Nivora.h"
 
 #include "Support/ApiReads.h"
+#include "Support/NetnsCapture.h"
 #include "Support/NetnsLinks.h"
 #include "Support/TestShell.h"
 
@@ -95,6 +96,26 @@ std::string FinderNetnsPair::RunChild(const std::vector<std::pair<std::string, s
     const std::string out = RunShell(command, status, true);
     std::fprintf(stderr, "%s", out.c_str());
     return out;
+}
+
+void FinderNetnsPair::ExpectChildPasses(const std::vector<std::pair<std::string, std::string>>& environment,
+                                        const std::string& filter, const std::string& label)
+{
+    int status = 0;
+    const std::string out = RunChild(environment, filter, &status);
+    EXPECT_EQ(status, 0) << label;
+    EXPECT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos)
+        << label << (label.empty() ? "" : ": ") << "the child test did not run";
+}
+
+void FinderNetnsPair::StartCapture(NetnsCapture& tshark, const std::string& name, bool* capturing)
+{
+    *capturing = NetnsCapture::Available();
+    if (!*capturing) {
+        std::fprintf(stderr, "tshark is not installed: the requests on the wire are not checked\n");
+        return;
+    }
+    ASSERT_TRUE(tshark.Start(m_Host, m_HostLink, CaptureFile(name))) << "tshark did not start its capture";
 }
 
 std::string FinderNetnsPair::CaptureFile(const std::string& name)

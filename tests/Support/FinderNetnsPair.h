@@ -5,10 +5,14 @@
 // them, the destructor removes them (and a capture file named here).
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
+
+class NetnsCapture;
 
 class FinderNetnsPair {
 public:
@@ -31,8 +35,17 @@ public:
     std::string RunChild(const std::vector<std::pair<std::string, std::string>>& environment, const std::string& filter,
                          int* status);
 
+    // Runs the child and expects it to pass its one test; label names the
+    // run in the failure.
+    void ExpectChildPasses(const std::vector<std::pair<std::string, std::string>>& environment,
+                           const std::string& filter, const std::string& label = {});
+
     // A capture file for this run, removed with the namespaces.
     std::string CaptureFile(const std::string& name);
+    // tshark on the host's end into the capture file name, when tshark is
+    // there (capturing tells; its absence is said on stderr). Use with
+    // ASSERT_NO_FATAL_FAILURE.
+    void StartCapture(NetnsCapture& tshark, const std::string& name, bool* capturing);
 
     const std::string& HostNamespace() const { return m_Host; }
     const std::string& DeviceNamespace() const { return m_Device; }
@@ -46,6 +59,17 @@ private:
     std::vector<std::string> m_Files;
     bool m_Made = false;
 };
+
+// The parent test's start: makes the namespaces, or skips the test where
+// they cannot be made.
+#define ASSERT_FINDER_NETNS_MADE(pair)                                                                                 \
+    do {                                                                                                               \
+        const FinderNetnsPair::Made made_ = (pair).Make();                                                             \
+        if (made_ == FinderNetnsPair::Made::NotHere) {                                                                 \
+            GTEST_SKIP() << "network namespaces cannot be made here";                                                  \
+        }                                                                                                              \
+        ASSERT_EQ(made_, FinderNetnsPair::Made::Ready) << "the namespaces are not ready";                              \
+    } while (false)
 
 // The child's search on the network alone ("Start_FindSensor" with every
 // other scan off) on the instance, followed until it ends or a hung one is

@@ -50,18 +50,10 @@ TEST(QJ861xFinderNetns, FoundByListIdentityOverTheApi)
         GTEST_SKIP() << "parent side only";
     }
     FinderNetnsPair pair("nq", {kQJ861xHostAddress}, kQJ861xDeviceAddress);
-    const FinderNetnsPair::Made made = pair.Make();
-    if (made == FinderNetnsPair::Made::NotHere) {
-        GTEST_SKIP() << "network namespaces cannot be made here";
-    }
-    ASSERT_EQ(made, FinderNetnsPair::Made::Ready);
+    ASSERT_FINDER_NETNS_MADE(pair);
     const std::string& dev = pair.DeviceNamespace();
     const std::string& vd = pair.DeviceInterface();
-    int status = 0;
-    const std::string out =
-        pair.RunChild({{kQJ861xNsEnv, dev}, {kQJ861xIfEnv, vd}}, "QJ861xFinderNetnsChild.*", &status);
-    EXPECT_EQ(status, 0);
-    EXPECT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos) << "the child test did not run";
+    pair.ExpectChildPasses({{kQJ861xNsEnv, dev}, {kQJ861xIfEnv, vd}}, "QJ861xFinderNetnsChild.*");
 }
 
 TEST(QJ861xFinderNetnsChild, TheSearchFindsTheAdapterAndRefusesItsProtocolForIPChanges)

@@ -42,32 +42,18 @@ TEST(PRX3366FinderNetns, FoundAndReconfiguredOverTheApi)
         GTEST_SKIP() << "parent side only";
     }
     FinderNetnsPair pair("p33", {kP3366HostAddress}, kP3366DeviceAddress);
-    const FinderNetnsPair::Made made = pair.Make();
-    if (made == FinderNetnsPair::Made::NotHere) {
-        GTEST_SKIP() << "network namespaces cannot be made here";
-    }
-    ASSERT_EQ(made, FinderNetnsPair::Made::Ready);
-    const std::string& host = pair.HostNamespace();
+    ASSERT_FINDER_NETNS_MADE(pair);
     const std::string& dev = pair.DeviceNamespace();
-    const std::string& vh = pair.HostInterface();
     const std::string& vd = pair.DeviceInterface();
-    const std::string file = pair.CaptureFile("prx3366");
 
     // The capture on the host's side of the pair, when tshark is there.
-    const bool capture = NetnsCapture::Available();
     NetnsCapture tshark;
-    if (capture) {
-        ASSERT_TRUE(tshark.Start(host, vh, file)) << "tshark did not start its capture";
-    }
+    bool capture = false;
+    ASSERT_NO_FATAL_FAILURE(pair.StartCapture(tshark, "prx3366", &capture));
 
-    int status = 0;
-    const std::string out =
-        pair.RunChild({{kP3366NsEnv, dev}, {kP3366IfEnv, vd}}, "PRX3366FinderNetnsChild.*", &status);
-    EXPECT_EQ(status, 0);
-    EXPECT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos) << "the child test did not run";
+    pair.ExpectChildPasses({{kP3366NsEnv, dev}, {kP3366IfEnv, vd}}, "PRX3366FinderNetnsChild.*");
 
     if (!capture) {
-        std::fprintf(stderr, "tshark is not installed: the requests on the wire are not checked\n");
         return;
     }
     // The search's three requests, and the UPnP configuration datagram;

@@ -47,35 +47,22 @@ TEST(QNV8940FinderNetns, FoundAndReconfiguredOverTheApi)
         GTEST_SKIP() << "parent side only";
     }
     FinderNetnsPair pair("q89", {kQ8940HostAddress}, kQ8940DeviceAddress);
-    const FinderNetnsPair::Made made = pair.Make();
-    if (made == FinderNetnsPair::Made::NotHere) {
-        GTEST_SKIP() << "network namespaces cannot be made here";
-    }
-    ASSERT_EQ(made, FinderNetnsPair::Made::Ready);
-    const std::string& host = pair.HostNamespace();
+    ASSERT_FINDER_NETNS_MADE(pair);
     const std::string& dev = pair.DeviceNamespace();
-    const std::string& vh = pair.HostInterface();
     const std::string& vd = pair.DeviceInterface();
-    const std::string file = pair.CaptureFile("qnv8940");
 
     // The capture on the host's side of the pair, when tshark is there.
-    const bool capture = NetnsCapture::Available();
     NetnsCapture tshark;
-    if (capture) {
-        ASSERT_TRUE(tshark.Start(host, vh, file)) << "tshark did not start its capture";
-    }
+    bool capture = false;
+    ASSERT_NO_FATAL_FAILURE(pair.StartCapture(tshark, "qnv8940", &capture));
 
     // The two models with an Ethernet interface, one after the other.
     for (const char* model : {"67:QNW8940", "65:QNW8944"}) {
-        int status = 0;
-        const std::string out = pair.RunChild({{kQ8940NsEnv, dev}, {kQ8940IfEnv, vd}, {kQ8940ModelEnv, model}},
-                                              "QNV8940FinderNetnsChild.*", &status);
-        EXPECT_EQ(status, 0) << model;
-        EXPECT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos) << model << ": the child test did not run";
+        pair.ExpectChildPasses({{kQ8940NsEnv, dev}, {kQ8940IfEnv, vd}, {kQ8940ModelEnv, model}},
+                               "QNV8940FinderNetnsChild.*", model);
     }
 
     if (!capture) {
-        std::fprintf(stderr, "tshark is not installed: the requests on the wire are not checked\n");
         return;
     }
     // The search's three requests, and the UPnP configuration datagram;

@@ -44,11 +44,7 @@ TEST(TBV8566FinderNetns, FoundWithAndWithoutRawSockets)
         GTEST_SKIP() << "parent side only";
     }
     FinderNetnsPair pair("t66", {kT66HostAddress}, kT66DeviceAddress);
-    const FinderNetnsPair::Made made = pair.Make();
-    if (made == FinderNetnsPair::Made::NotHere) {
-        GTEST_SKIP() << "network namespaces cannot be made here";
-    }
-    ASSERT_EQ(made, FinderNetnsPair::Made::Ready);
+    ASSERT_FINDER_NETNS_MADE(pair);
     const std::string& host = pair.HostNamespace();
     const std::string& dev = pair.DeviceNamespace();
     const std::string& vd = pair.DeviceInterface();

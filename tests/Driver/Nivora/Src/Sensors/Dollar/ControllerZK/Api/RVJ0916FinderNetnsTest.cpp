@@ -44,19 +44,12 @@ void RunRVJFinderChild(int hostAddresses)
                          hostAddresses > 1 ? std::vector<std::string>{kRVJHostAddress, kRVJSecondHostAddress}
                                            : std::vector<std::string>{kRVJHostAddress},
                          kRVJDeviceAddress);
-    const FinderNetnsPair::Made made = pair.Make();
-    if (made == FinderNetnsPair::Made::NotHere) {
-        GTEST_SKIP() << "network namespaces cannot be made here";
-    }
-    ASSERT_EQ(made, FinderNetnsPair::Made::Ready);
+    ASSERT_FINDER_NETNS_MADE(pair);
     const std::string& dev = pair.DeviceNamespace();
     const std::string& vd = pair.DeviceInterface();
-    int status = 0;
-    const std::string out = pair.RunChild(
+    pair.ExpectChildPasses(
         {{kRVJFinderNsEnv, dev}, {kRVJFinderIfEnv, vd}, {kRVJFinderPathsEnv, std::to_string(hostAddresses)}},
-        "RVJ0916FinderNetnsChild.*", &status);
-    EXPECT_EQ(status, 0);
-    EXPECT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos) << "the child test did not run";
+        "RVJ0916FinderNetnsChild.*");
 }
 
 TEST(RVJ0916FinderNetns, FoundAndConfiguredOverTheApi)
