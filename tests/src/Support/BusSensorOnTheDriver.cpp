@@ -68,4 +68,33 @@ QString BusSensor::parameter(int id)
     return value;
 }
 
+AsciiSensorOnTheDriver::AsciiSensorOnTheDriver(const char* model, int type, Link link, const QVariantMap& extra)
+{
+    std::string error;
+    EXPECT_TRUE(sim.LoadModel(model, &error)) << error;
+    const bool started = link == Link::Tcp ? sim.StartTcp() : sim.StartPty();
+    EXPECT_TRUE(started);
+    wrapper = NivoraQt::createSensorInstanceForType(type, 0);
+    QVariantMap parameters;
+    if (link == Link::Tcp) {
+        parameters = {
+            {"IP_Interface", "TCP/IP"}, {"IP_RemoteAddr", "127.0.0.1"}, {"IP_RemotePort", int(sim.TcpPort())}};
+    } else {
+        parameters = {
+            {"IP_Interface", "RS232"}, {"IP_Port", QString::fromStdString(sim.PortPath())}, {"IP_Baudrate", 115200}};
+    }
+    for (auto it = extra.begin(); it != extra.end(); ++it)
+        parameters.insert(it.key(), it.value());
+    QString text;
+    opened = started && wrapper->openSensor(parameters, &text) == 0;
+    EXPECT_TRUE(opened) << text.toStdString();
+    managed = std::make_unique<ManagedSensorInstance>(NivoraQt::SensorInfo(parameters, type), wrapper, 0);
+}
+
+AsciiSensorOnTheDriver::~AsciiSensorOnTheDriver()
+{
+    managed->close();
+    sim.Stop();
+}
+
 }  // namespace pagetest

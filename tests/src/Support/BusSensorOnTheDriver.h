@@ -1,9 +1,11 @@
-// A simulated bus sensor on a pseudo-terminal, opened over the real driver
-// and managed as the main window holds it: the set-up of the bus pages'
-// tests over the driver. Only binaries that link the real driver and the
-// bus simulator use it (the fake driver exports the same functions).
+// A simulated bus sensor on a pseudo-terminal, or a simulated ASCII sensor
+// on one or on loopback TCP, opened over the real driver and managed as the
+// main window holds it: the set-up of the pages' tests over the driver.
+// Only binaries that link the real driver and the simulators use it (the
+// fake driver exports the same functions).
 #pragma once
 
+#include "AsciiSensorSim.h"
 #include "ZKbusBlockImages.h"
 #include "ZKbusSensorSim.h"
 
@@ -12,6 +14,7 @@
 #include "NivoraQt/SensorInstance.h"
 
 #include <QString>
+#include <QVariantMap>
 
 #include <cstdint>
 #include <memory>
@@ -43,6 +46,25 @@ struct BusSensor {
 
     NivoraSim::ZKbusSensorSim sim;
     bool loaded = false;
+    bool opened = false;
+    NivoraQt::SensorInstance* wrapper = nullptr;
+    std::unique_ptr<ManagedSensorInstance> managed;
+};
+
+// How an ASCII sensor is linked: its simulator's pseudo-terminal at
+// 115200 Bd, or the simulator's port on loopback TCP.
+enum class Link { Pty, Tcp };
+
+// The sensor of catalogue type on the simulator playing model, opened with
+// the link's parameters and extra ones (answer-time margins ...). Check
+// opened before use.
+struct AsciiSensorOnTheDriver {
+    AsciiSensorOnTheDriver(const char* model, int type, Link link, const QVariantMap& extra = {});
+    ~AsciiSensorOnTheDriver();
+    AsciiSensorOnTheDriver(const AsciiSensorOnTheDriver&) = delete;
+    AsciiSensorOnTheDriver& operator=(const AsciiSensorOnTheDriver&) = delete;
+
+    NivoraSim::AsciiSensorSim sim;
     bool opened = false;
     NivoraQt::SensorInstance* wrapper = nullptr;
     std::unique_ptr<ManagedSensorInstance> managed;
