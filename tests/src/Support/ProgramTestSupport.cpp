@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QSettings>
 #include <QThread>
 
 #include <cstdio>
@@ -109,4 +110,21 @@ std::string StderrCapture::text() const
     std::ostringstream content;
     content << in.rdbuf();
     return content.str();
+}
+
+ProgramSettingsFolder::ProgramSettingsFolder(bool withBrowser)
+{
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_dir.path());
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_dir.path());
+    QSettings().clear();
+    // The log folder goes below the application data folder.
+    qputenv("XDG_DATA_HOME", (m_dir.path() + QStringLiteral("/data")).toLocal8Bit());
+    QSettings().setValue(QStringLiteral("lang"), QStringLiteral("en"));
+    if (!withBrowser)
+        QSettings().setValue(QStringLiteral("UseSurfane"), false);
+}
+
+ProgramSettingsFolder::~ProgramSettingsFolder()
+{
+    QLocale::setDefault(m_locale);
 }

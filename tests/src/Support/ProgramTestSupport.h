@@ -1,10 +1,13 @@
 // Helpers of the program's tests: a local time zone for one test, the
 // messages Qt reports while a test runs, standard error captured in a file,
-// and waiting for a condition while the GUI thread's events go on.
+// waiting for a condition while the GUI thread's events go on, and the
+// program's settings in a folder of the test's own.
 #pragma once
 
+#include <QLocale>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <QtGlobal>
 
 #include <functional>
@@ -56,4 +59,23 @@ public:
 private:
     int m_savedFd = -1;
     std::string m_path;
+};
+
+// The program's settings and data folder (with its log folder) in a folder
+// of the test's own while it lives, the English texts chosen and, unless
+// withBrowser, the web-interface page without its embedded browser (no web
+// engine offscreen). The default locale the window sets is put back after.
+class ProgramSettingsFolder {
+public:
+    explicit ProgramSettingsFolder(bool withBrowser = false);
+    ~ProgramSettingsFolder();
+    ProgramSettingsFolder(const ProgramSettingsFolder&) = delete;
+    ProgramSettingsFolder& operator=(const ProgramSettingsFolder&) = delete;
+
+    bool isValid() const { return m_dir.isValid(); }
+    QString path() const { return m_dir.path(); }
+
+private:
+    QTemporaryDir m_dir;
+    const QLocale m_locale;
 };

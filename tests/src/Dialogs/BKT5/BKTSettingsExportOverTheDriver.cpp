@@ -10,6 +10,7 @@
 #include "General/SharedWidgetManager.h"
 #include "NivoraQt/SensorInfo.h"
 #include "NivoraQt/SpecialSensorInstance.h"
+#include "Support/BusSensorOnTheDriver.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -29,18 +30,10 @@ TEST(BKTSettingsExportOverTheDriver, ExportedSettingsImportIntoTheSameController
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, folder.path());
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, folder.path());
 
-    NivoraSim::AsciiSensorSim device;
-    std::string error;
-    ASSERT_TRUE(device.LoadModel("BKT", &error)) << error;
-    ASSERT_TRUE(device.StartPty());
-    auto* wrapper = NivoraQt::createSensorInstanceForType(61, 0);
-    const QVariantMap parameters{{"IP_Interface", "RS232"},
-                                 {"IP_Port", QString::fromStdString(device.PortPath())},
-                                 {"IP_Baudrate", 115200},
-                                 {"CP_BaseLevelTimeout", 3000.0}};
-    QString text;
-    ASSERT_EQ(0, wrapper->openSensor(parameters, &text)) << text.toStdString();
-    ManagedSensorInstance managed(NivoraQt::SensorInfo(parameters, 61), wrapper, 0);
+    pagetest::AsciiSensorOnTheDriver sensor("BKT", 61, pagetest::Link::Pty, {{"CP_BaseLevelTimeout", 3000.0}});
+    ASSERT_TRUE(sensor.opened);
+    NivoraSim::AsciiSensorSim& device = sensor.sim;
+    ManagedSensorInstance& managed = *sensor.managed;
     {
         SharedWidgetManager widgets;
         DialogBKT5 settingsPage(&managed, &widgets);
@@ -75,6 +68,4 @@ TEST(BKTSettingsExportOverTheDriver, ExportedSettingsImportIntoTheSameController
         EXPECT_TRUE(sentIntegrationTime());
         page.suspend();
     }
-    managed.close();
-    device.Stop();
 }

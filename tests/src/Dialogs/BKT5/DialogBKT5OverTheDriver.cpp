@@ -4,6 +4,7 @@
 // as command lines in the order the page sends them, and the painted front
 // shows the simulator's channel states.
 #include "AsciiSensorSim.h"
+#include "Support/BusSensorOnTheDriver.h"
 
 #include "Dialogs/BKT5/BKTControlDisplay.h"
 #include "Dialogs/BKT5/DialogBKT5.h"
@@ -65,16 +66,11 @@ TEST(BKT5OverTheDriver, PageCommandsReachTheSimulatedController)
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settingsDir.path());
 
-    NivoraSim::AsciiSensorSim device;
-    std::string error;
-    ASSERT_TRUE(device.LoadModel("BKT", &error)) << error;
-    ASSERT_TRUE(device.StartPty());
-    auto* wrapper = NivoraQt::createSensorInstanceForType(61, 0);
-    const QVariantMap parameters{
-        {"IP_Interface", "RS232"}, {"IP_Port", QString::fromStdString(device.PortPath())}, {"IP_Baudrate", 115200}};
-    QString text;
-    ASSERT_EQ(0, wrapper->openSensor(parameters, &text)) << text.toStdString();
-    ManagedSensorInstance managed(NivoraQt::SensorInfo(parameters, 61), wrapper, 0);
+    pagetest::AsciiSensorOnTheDriver sensor("BKT", 61, pagetest::Link::Pty);
+    ASSERT_TRUE(sensor.opened);
+    NivoraSim::AsciiSensorSim& device = sensor.sim;
+    NivoraQt::SensorInstance* wrapper = sensor.wrapper;
+    ManagedSensorInstance& managed = *sensor.managed;
     {
         DialogBKT5 page(&managed, nullptr);
         QSignalSpy overlays(&page, &SorvexPluginWidget::showInfoWarningActionOverlay);
@@ -135,5 +131,4 @@ TEST(BKT5OverTheDriver, PageCommandsReachTheSimulatedController)
         page.suspend();
         EXPECT_TRUE(inOrder(linesSince(device, mark), {"OUTPUT ON\r\n"}, &missing)) << "data out back on";
     }
-    managed.close();
 }

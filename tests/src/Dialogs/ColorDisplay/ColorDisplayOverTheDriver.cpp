@@ -3,6 +3,7 @@
 // page starts acquisition, whose start makes the page ask the controller
 // for its colour space and then its channel count.
 #include "AsciiSensorSim.h"
+#include "Support/BusSensorOnTheDriver.h"
 
 #include "Dialogs/BKT5/BKTControlDisplay.h"
 #include "Dialogs/ColorDisplay/DialogColorDisplayPlugin.h"
@@ -47,16 +48,10 @@ TEST(ColorDisplayOverTheDriver, ResumeAsksTheBktForColourSpaceThenChannelCount)
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settingsDir.path());
 
-    NivoraSim::AsciiSensorSim device;
-    std::string error;
-    ASSERT_TRUE(device.LoadModel("BKT", &error)) << error;
-    ASSERT_TRUE(device.StartPty());
-    auto* wrapper = NivoraQt::createSensorInstanceForType(61, 0);
-    const QVariantMap parameters{
-        {"IP_Interface", "RS232"}, {"IP_Port", QString::fromStdString(device.PortPath())}, {"IP_Baudrate", 115200}};
-    QString text;
-    ASSERT_EQ(0, wrapper->openSensor(parameters, &text)) << text.toStdString();
-    ManagedSensorInstance managed(NivoraQt::SensorInfo(parameters, 61), wrapper, 0);
+    pagetest::AsciiSensorOnTheDriver sensor("BKT", 61, pagetest::Link::Pty);
+    ASSERT_TRUE(sensor.opened);
+    NivoraSim::AsciiSensorSim& device = sensor.sim;
+    ManagedSensorInstance& managed = *sensor.managed;
     auto* stream = managed.getService<SignalOutputStream>();
     ASSERT_NE(nullptr, stream);
 
@@ -80,5 +75,4 @@ TEST(ColorDisplayOverTheDriver, ResumeAsksTheBktForColourSpaceThenChannelCount)
         page.suspend();
         stream->stopDAQ();
     }
-    managed.close();
 }

@@ -80,12 +80,7 @@ TEST(BusInterfaceWindowNetnsChild, ParameterReadBack)
     NivoraSim::AsciiWebPages web(sim);
     ASSERT_TRUE(web.Start(80));
 
-    QTemporaryDir folder;
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, folder.path());
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, folder.path());
-    QSettings().clear();
-    qputenv("XDG_DATA_HOME", (folder.path() + QStringLiteral("/data")).toLocal8Bit());
-    QSettings().setValue(QStringLiteral("lang"), QStringLiteral("en"));
+    ProgramSettingsFolder folder(true);
     auto window = std::make_unique<QtSorvex>();
     window->resize(1280, 800);
     window->show();

@@ -47,12 +47,6 @@ class FamilyWindow {
 public:
     FamilyWindow()
     {
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_folder.path());
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_folder.path());
-        QSettings().clear();
-        qputenv("XDG_DATA_HOME", (m_folder.path() + QStringLiteral("/data")).toLocal8Bit());
-        QSettings().setValue(QStringLiteral("lang"), QStringLiteral("en"));
-        QSettings().setValue(QStringLiteral("UseSurfane"), false);
         m_window = std::make_unique<QtSorvex>();
         m_window->resize(1280, 800);
         m_window->show();
@@ -61,7 +55,6 @@ public:
     {
         disconnect();
         m_window.reset();
-        QLocale::setDefault(m_locale);
     }
     FamilyWindow(const FamilyWindow&) = delete;
     FamilyWindow& operator=(const FamilyWindow&) = delete;
@@ -118,8 +111,7 @@ public:
     }
 
 private:
-    QTemporaryDir m_folder;
-    QLocale m_locale;
+    ProgramSettingsFolder m_folder;
     std::unique_ptr<QtSorvex> m_window;
 };
 

@@ -118,20 +118,9 @@ int programLineCount(const std::string& text)
 // Settings and data folders of the test's own, English texts, no browser.
 class WindowOnTheDriver : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(m_folder.isValid());
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_folder.path());
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_folder.path());
-        QSettings().clear();
-        qputenv("XDG_DATA_HOME", (m_folder.path() + QStringLiteral("/data")).toLocal8Bit());
-        QSettings().setValue(QStringLiteral("lang"), QStringLiteral("en"));
-        QSettings().setValue(QStringLiteral("UseSurfane"), false);
-    }
-    void TearDown() override { QLocale::setDefault(m_locale); }
+    void SetUp() override { ASSERT_TRUE(m_folder.isValid()); }
 
-    QTemporaryDir m_folder;
-    const QLocale m_locale;
+    ProgramSettingsFolder m_folder;
 };
 
 class LostConnectionWindow : public WindowOnTheDriver, public ::testing::WithParamInterface<bool> {};

@@ -38,15 +38,8 @@ TEST(SettingsExportWindow, APRK8836ExportsItsSetupRecordAndReadsItBack)
     sim.SetEntry("answer", "ROI", "100.0 2500.5");
     ASSERT_TRUE(sim.StartPty());
 
-    QTemporaryDir folder;
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, folder.path());
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, folder.path());
-    QSettings().clear();
-    qputenv("XDG_DATA_HOME", (folder.path() + QStringLiteral("/data")).toLocal8Bit());
-    QSettings().setValue(QStringLiteral("lang"), QStringLiteral("en"));
-    QSettings().setValue(QStringLiteral("UseSurfane"), false);
+    ProgramSettingsFolder folder;
 
-    const QLocale locale;
     auto window = std::make_unique<QtSorvex>();
     window->resize(1280, 800);
     window->show();
@@ -125,7 +118,6 @@ TEST(SettingsExportWindow, APRK8836ExportsItsSetupRecordAndReadsItBack)
     EXPECT_EQ(2500.0, distance()) << "the distance decodes as the distance";
 
     window.reset();
-    QLocale::setDefault(locale);
     sim.Stop();
 }
 
@@ -150,7 +142,6 @@ std::string changedAnswers(const std::map<std::string, std::string>& before,
 // sensor, leaves what the sensor keeps and what the window plots as it was.
 TEST(SettingsExportWindow, AnExportImportedIntoTheSameSensorChangesNothing)
 {
-    QTemporaryDir folder;
     // Settings away from the scripts' defaults, so that a value the import
     // drops or sends as its default shows.
     const struct {
@@ -189,13 +180,7 @@ TEST(SettingsExportWindow, AnExportImportedIntoTheSameSensorChangesNothing)
             sim.SetEntry("answer", answer.first, answer.second);
         ASSERT_TRUE(c.tcp ? sim.StartTcp() : sim.StartPty());
 
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, folder.path());
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, folder.path());
-        QSettings().clear();
-        qputenv("XDG_DATA_HOME", (folder.path() + QStringLiteral("/data")).toLocal8Bit());
-        QSettings().setValue(QStringLiteral("lang"), QStringLiteral("en"));
-        QSettings().setValue(QStringLiteral("UseSurfane"), false);
-        const QLocale locale;
+        ProgramSettingsFolder folder;
         auto window = std::make_unique<QtSorvex>();
         window->resize(1280, 800);
         window->show();
@@ -290,7 +275,6 @@ TEST(SettingsExportWindow, AnExportImportedIntoTheSameSensorChangesNothing)
         EXPECT_EQ(rateBefore, rate()) << "the driver keeps the rate the sensor measures at";
 
         window.reset();
-        QLocale::setDefault(locale);
         sim.Stop();
     }
 }

@@ -121,16 +121,8 @@ TEST(SimulatedSensorWindow, TimersRunThroughASlowCommand)
     sim.SetEntry("hold", "GETINFO", "1000");
     ASSERT_TRUE(sim.StartPty());
 
-    QTemporaryDir folder;
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, folder.path());
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, folder.path());
-    QSettings().clear();
-    qputenv("XDG_DATA_HOME", (folder.path() + QStringLiteral("/data")).toLocal8Bit());
-    QSettings().setValue(QStringLiteral("lang"), QStringLiteral("en"));
-    // The web-interface page without its embedded browser (no web engine offscreen).
-    QSettings().setValue(QStringLiteral("UseSurfane"), false);
+    ProgramSettingsFolder folder;
 
-    const QLocale locale;
     auto window = std::make_unique<QtSorvex>();
     window->resize(1280, 800);
     window->show();
@@ -175,7 +167,6 @@ TEST(SimulatedSensorWindow, TimersRunThroughASlowCommand)
                 lateness.lateTicks());
 
     window.reset();
-    QLocale::setDefault(locale);
     sim.Stop();
 }
 

@@ -5,6 +5,7 @@
 // must still end, and an abort must end it quickly. The parent test makes a
 // namespace with a veth pair and re-runs this binary inside it.
 #include "Nivora.h"
+#include "Support/ApiReads.h"
 
 #include "PtyPair.h"
 #include "Support/NetnsLinks.h"
@@ -27,13 +28,6 @@ namespace {
 
 const char* const kBrowserlessNsEnv = "NIVORA_BROWSERLESS_FINDER_NS";
 
-std::string BrowserlessError(int32_t handle)
-{
-    char text[4096] = {};
-    GetError(handle, text, int32_t(sizeof text));
-    return text;
-}
-
 void BrowserlessStart(int32_t handle, const std::string& port)
 {
     ClearAllParameters(handle);
@@ -48,7 +42,7 @@ double BrowserlessProgress(int32_t handle, std::string* status = nullptr)
 {
     ClearAllParameters(handle);
     SetParameterString(handle, "S_Command", "Get_FindSensorProgress");
-    EXPECT_EQ(SensorCommand(handle), 0) << BrowserlessError(handle);
+    EXPECT_EQ(SensorCommand(handle), 0) << ApiError(handle);
     double progress = -1.0;
     GetParameterDouble(handle, "IA_Progress", &progress);
     if (status) {
@@ -134,7 +128,7 @@ TEST(BrowserlessFinderNetnsChild, EndsByItselfAndAbortsWithinASecond)
         ASSERT_GT(handle, 0);
 
         BrowserlessStart(handle, silent.SlavePath());
-        ASSERT_EQ(CommandOrDie(handle, "Start_FindSensor"), 0) << BrowserlessError(handle);
+        ASSERT_EQ(CommandOrDie(handle, "Start_FindSensor"), 0) << ApiError(handle);
         double progress = 0.0;
         std::string text;
         for (const WaitDeadline end(60000); progress < 100.0 && !end.Passed();) {
@@ -151,12 +145,12 @@ TEST(BrowserlessFinderNetnsChild, EndsByItselfAndAbortsWithinASecond)
             rates += (i > 0 ? "," : "") + std::string("115200,57600,38400,19200,9600");
         }
         SetParameterString(handle, "IP_Baudrates", rates.c_str());
-        ASSERT_EQ(CommandOrDie(handle, "Start_FindSensor"), 0) << BrowserlessError(handle);
+        ASSERT_EQ(CommandOrDie(handle, "Start_FindSensor"), 0) << ApiError(handle);
         ASSERT_LT(BrowserlessProgress(handle), 100.0);
         ClearAllParameters(handle);
         SetParameterString(handle, "S_Command", "Abort_FindSensor");
         const auto before = std::chrono::steady_clock::now();
-        EXPECT_EQ(CommandOrDie(handle, "Abort_FindSensor"), 0) << BrowserlessError(handle);
+        EXPECT_EQ(CommandOrDie(handle, "Abort_FindSensor"), 0) << ApiError(handle);
         EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(1));
         EXPECT_GE(BrowserlessProgress(handle), 100.0);
         EXPECT_EQ(ReleaseSensorInstance(handle), 0);

@@ -2,6 +2,7 @@
 // simulated cards: opening on their channels, the commands the cards
 // perform, and the values of their signal channels.
 #include "Nivora.h"
+#include "Support/ApiReads.h"
 
 #include "QJ8662Sim.h"
 #include "QJ8669Sim.h"
@@ -19,13 +20,6 @@
 #include <vector>
 
 namespace {
-
-std::string ErrorText(int32_t handle)
-{
-    char text[4096] = {};
-    GetError(handle, text, int32_t(sizeof text));
-    return text;
-}
 
 int32_t Int(int32_t handle, const char* name)
 {
@@ -106,38 +100,38 @@ TEST_F(QJ8662CardObject, OpensOnlyOnSignalChannels)
     Instance card(22);
     ASSERT_GT(card.handle, 0);
     EXPECT_EQ(OpenSensorQJ8662(card.handle, 0, 5), ERR_WRONG_PARAMETER);
-    EXPECT_NE(ErrorText(card.handle).find("Sensor channels not allowed for device PCICardQJ8662!"), std::string::npos)
-        << ErrorText(card.handle);
+    EXPECT_NE(ApiError(card.handle).find("Sensor channels not allowed for device PCICardQJ8662!"), std::string::npos)
+        << ApiError(card.handle);
     // Closed: the next opening is no second one.
-    ASSERT_EQ(OpenSensorQJ8662(card.handle, 0, 6), 0) << ErrorText(card.handle);
+    ASSERT_EQ(OpenSensorQJ8662(card.handle, 0, 6), 0) << ApiError(card.handle);
     EXPECT_EQ(OpenSensorQJ8662(card.handle, 0, 6), ERR_ALREADY_OPEN);
 
-    ASSERT_EQ(ExecSCmd(card.handle, "Get_TransmittedDataInfo"), 0) << ErrorText(card.handle);
+    ASSERT_EQ(ExecSCmd(card.handle, "Get_TransmittedDataInfo"), 0) << ApiError(card.handle);
     EXPECT_EQ(Int(card.handle, "IA_ValuesPerFrame"), 1);
     EXPECT_EQ(Str(card.handle, "IA_Raw_Name1"), "Encoder1 (raw)");
     EXPECT_EQ(Str(card.handle, "IA_Scaled_Name1"), "Encoder1 (scaled)");
     EXPECT_EQ(Dbl(card.handle, "IA_Raw_RangeMin1"), 0.0);
     EXPECT_EQ(Dbl(card.handle, "IA_Raw_RangeMax1"), 4294967295.0);
 
-    ASSERT_EQ(ExecSCmd(card.handle, "Get_DrvSetting"), 0) << ErrorText(card.handle);
+    ASSERT_EQ(ExecSCmd(card.handle, "Get_DrvSetting"), 0) << ApiError(card.handle);
     EXPECT_EQ(Dbl(card.handle, "IA_Encoder1CountFactor"), 1.0);
     EXPECT_EQ(Dbl(card.handle, "IA_Encoder2CountFactor"), 1.0);
     EXPECT_EQ(Int(card.handle, "IA_ADC1Range"), 3);
     EXPECT_EQ(Int(card.handle, "IA_ADC2Range"), 3);
 
     Instance none(22);
-    ASSERT_EQ(OpenSensorQJ8662(none.handle, 0, -1), 0) << ErrorText(none.handle);
+    ASSERT_EQ(OpenSensorQJ8662(none.handle, 0, -1), 0) << ApiError(none.handle);
     ASSERT_EQ(ExecSCmd(none.handle, "Get_TransmittedDataInfo"), 0);
     EXPECT_EQ(Int(none.handle, "IA_ValuesPerFrame"), 0);
-    ASSERT_EQ(ExecSCmd(none.handle, "Get_Info"), ERR_UNKNOWN_SENSOR_COMMAND) << ErrorText(none.handle);
+    ASSERT_EQ(ExecSCmd(none.handle, "Get_Info"), ERR_UNKNOWN_SENSOR_COMMAND) << ApiError(none.handle);
 }
 
 TEST_F(QJ8662CardObject, EncoderAndADCValuesAreScaled)
 {
     Instance encoder(22);
-    ASSERT_EQ(OpenSensorQJ8662(encoder.handle, 0, 7), 0) << ErrorText(encoder.handle);
+    ASSERT_EQ(OpenSensorQJ8662(encoder.handle, 0, 7), 0) << ApiError(encoder.handle);
     ASSERT_EQ(SetDoubleExecSCmd(encoder.handle, "Use_Defaults", "IP_Encoder2CountFactor", 0.5), 0)
-        << ErrorText(encoder.handle);
+        << ApiError(encoder.handle);
     std::vector<uint16> words = {uint16(1 << 14 | 1 << 11 | 3 << 8)};  // a stray word
     for (uint16 w : CardFrame(1, 1, 0xFFFFFFFFu, 4)) {
         words.push_back(w);
@@ -145,12 +139,12 @@ TEST_F(QJ8662CardObject, EncoderAndADCValuesAreScaled)
     sim.card(0).PushWords(words);
     std::vector<int32_t> raw;
     std::vector<double> scaled;
-    ASSERT_TRUE(TakeValues(encoder.handle, 1, raw, scaled)) << ErrorText(encoder.handle);
+    ASSERT_TRUE(TakeValues(encoder.handle, 1, raw, scaled)) << ApiError(encoder.handle);
     EXPECT_EQ(raw[0], -1);
     EXPECT_DOUBLE_EQ(scaled[0], 2147483647.5);
 
     Instance adc(22);
-    ASSERT_EQ(OpenSensorQJ8662(adc.handle, 0, 10), 0) << ErrorText(adc.handle);
+    ASSERT_EQ(OpenSensorQJ8662(adc.handle, 0, 10), 0) << ApiError(adc.handle);
     ASSERT_EQ(ExecSCmd(adc.handle, "Get_TransmittedDataInfo"), 0);
     EXPECT_EQ(Str(adc.handle, "IA_Raw_Name1"), "ADC1 (raw)");
     EXPECT_EQ(Str(adc.handle, "IA_Scaled_Unit1"), "V");
@@ -161,24 +155,24 @@ TEST_F(QJ8662CardObject, EncoderAndADCValuesAreScaled)
         words.push_back(w);
     }
     sim.card(0).PushWords(words);
-    ASSERT_TRUE(TakeValues(adc.handle, 2, raw, scaled)) << ErrorText(adc.handle);
+    ASSERT_TRUE(TakeValues(adc.handle, 2, raw, scaled)) << ApiError(adc.handle);
     EXPECT_EQ(raw[0], 0);
     EXPECT_DOUBLE_EQ(scaled[0], -10.0);
     EXPECT_EQ(raw[1], 65535);
     EXPECT_DOUBLE_EQ(scaled[1], 10.0);
-    ASSERT_EQ(SetIntExecSCmd(adc.handle, "Use_Defaults", "IP_ADC1Range", 0), 0) << ErrorText(adc.handle);
+    ASSERT_EQ(SetIntExecSCmd(adc.handle, "Use_Defaults", "IP_ADC1Range", 0), 0) << ApiError(adc.handle);
     sim.card(0).PushWords(CardFrame(3, 0, 32768, 2));
-    ASSERT_TRUE(TakeValues(adc.handle, 1, raw, scaled)) << ErrorText(adc.handle);
+    ASSERT_TRUE(TakeValues(adc.handle, 1, raw, scaled)) << ApiError(adc.handle);
     EXPECT_NEAR(scaled[0], 2.5000381, 1e-7);
 
     Instance inputs(22);
-    ASSERT_EQ(OpenSensorQJ8662(inputs.handle, 0, 8), 0) << ErrorText(inputs.handle);
+    ASSERT_EQ(OpenSensorQJ8662(inputs.handle, 0, 8), 0) << ApiError(inputs.handle);
     ASSERT_EQ(ExecSCmd(inputs.handle, "Get_TransmittedDataInfo"), 0);
     EXPECT_EQ(Str(inputs.handle, "IA_Raw_Name1"), "Digital In");
     EXPECT_EQ(Str(inputs.handle, "IA_Scaled_Name1"), "Digital In");
     EXPECT_EQ(Dbl(inputs.handle, "IA_Raw_RangeMax1"), 15.0);
     sim.card(0).PushWords(CardFrame(2, 0, 9, 1));
-    ASSERT_TRUE(TakeValues(inputs.handle, 1, raw, scaled)) << ErrorText(inputs.handle);
+    ASSERT_TRUE(TakeValues(inputs.handle, 1, raw, scaled)) << ApiError(inputs.handle);
     EXPECT_EQ(raw[0], 9);
     EXPECT_EQ(scaled[0], 9.0);
 }
@@ -186,11 +180,11 @@ TEST_F(QJ8662CardObject, EncoderAndADCValuesAreScaled)
 TEST_F(QJ8662CardObject, CardCommandsAndTheirAnswers)
 {
     Instance card(22);
-    ASSERT_EQ(OpenSensorQJ8662(card.handle, 0, -1), 0) << ErrorText(card.handle);
+    ASSERT_EQ(OpenSensorQJ8662(card.handle, 0, -1), 0) << ApiError(card.handle);
 
     ASSERT_EQ(SetParameterInt(card.handle, "SP_TimerNumber", 1), 0);
     ASSERT_EQ(SetParameterDouble(card.handle, "SP_TimerFrequency", 1000.0), 0);
-    ASSERT_EQ(SetDoubleExecSCmd(card.handle, "Set_TimerFrequency", "SP_TimerRatio", 0.5), 0) << ErrorText(card.handle);
+    ASSERT_EQ(SetDoubleExecSCmd(card.handle, "Set_TimerFrequency", "SP_TimerRatio", 0.5), 0) << ApiError(card.handle);
     EXPECT_NEAR(Dbl(card.handle, "SA_RealFrequency"), 1000.0, 1.0);
     EXPECT_NEAR(Dbl(card.handle, "SA_RealRatio"), 0.5, 0.01);
 
@@ -198,22 +192,22 @@ TEST_F(QJ8662CardObject, CardCommandsAndTheirAnswers)
     ASSERT_EQ(SetParameterDouble(card.handle, "SP_TimerFrequency", 1000.0), 0);
     ASSERT_EQ(SetParameterDouble(card.handle, "SP_TimerRatio", 0.5), 0);
     EXPECT_EQ(SetIntExecSCmd(card.handle, "Set_TimerFrequency", "SP_TimerNumber", 4), ERR_WRONG_PARAMETER);
-    EXPECT_NE(ErrorText(card.handle).find("Parameter 'SP_TimerNumber' (4) is out of range (1 - 3)!"), std::string::npos)
-        << ErrorText(card.handle);
+    EXPECT_NE(ApiError(card.handle).find("Parameter 'SP_TimerNumber' (4) is out of range (1 - 3)!"), std::string::npos)
+        << ApiError(card.handle);
     EXPECT_TRUE(sim.card(0).Writes().empty());
     ClearAllParameters(card.handle);
 
     sim.card(0).SetEncoderLatched(1, 0xFFFFFFFFu);
     ASSERT_EQ(SetDoubleExecSCmd(card.handle, "Use_Defaults", "IP_Encoder2CountFactor", 0.001), 0);
-    ASSERT_EQ(SetIntExecSCmd(card.handle, "Get_EncoderValue", "SP_EncoderNumber", 7), 0) << ErrorText(card.handle);
+    ASSERT_EQ(SetIntExecSCmd(card.handle, "Get_EncoderValue", "SP_EncoderNumber", 7), 0) << ApiError(card.handle);
     EXPECT_EQ(Int(card.handle, "SA_EncoderRawValue"), -1);
     EXPECT_NEAR(Dbl(card.handle, "SA_EncoderScaledValue"), 4294967.295, 1e-6);
 
     sim.card(0).SetADCValue(0, 0);
-    ASSERT_EQ(SetIntExecSCmd(card.handle, "Get_ADCValue", "SP_ADCNumber", 10), 0) << ErrorText(card.handle);
+    ASSERT_EQ(SetIntExecSCmd(card.handle, "Get_ADCValue", "SP_ADCNumber", 10), 0) << ApiError(card.handle);
     EXPECT_DOUBLE_EQ(Dbl(card.handle, "SA_ADCScaledValue"), -10.0);
     ASSERT_EQ(SetIntExecSCmd(card.handle, "Use_Defaults", "IP_ADC1Range", 0), 0);
-    ASSERT_EQ(SetIntExecSCmd(card.handle, "Get_ADCValue", "SP_ADCNumber", 10), 0) << ErrorText(card.handle);
+    ASSERT_EQ(SetIntExecSCmd(card.handle, "Get_ADCValue", "SP_ADCNumber", 10), 0) << ApiError(card.handle);
     EXPECT_DOUBLE_EQ(Dbl(card.handle, "SA_ADCScaledValue"), 0.0);
 
     // A refused range leaves the member, a factor before it is kept.
@@ -226,13 +220,13 @@ TEST_F(QJ8662CardObject, CardCommandsAndTheirAnswers)
 
     // Sync master off is accepted, channel 12 refused before the card.
     ASSERT_EQ(SetParameterInt(card.handle, "SP_SensorChannel", 1), 0);
-    EXPECT_EQ(SetIntExecSCmd(card.handle, "Set_SyncMaster", "SP_SyncMasterChannel", -1), 0) << ErrorText(card.handle);
+    EXPECT_EQ(SetIntExecSCmd(card.handle, "Set_SyncMaster", "SP_SyncMasterChannel", -1), 0) << ApiError(card.handle);
     ASSERT_EQ(SetParameterInt(card.handle, "SP_SensorChannel", 1), 0);
     EXPECT_EQ(SetIntExecSCmd(card.handle, "Set_SyncMaster", "SP_SyncMasterChannel", 12), ERR_WRONG_PARAMETER);
 
     // Every opening starts from the defaults again.
     ASSERT_EQ(CloseSensor(card.handle), 0);
-    ASSERT_EQ(OpenSensorQJ8662(card.handle, 0, -1), 0) << ErrorText(card.handle);
+    ASSERT_EQ(OpenSensorQJ8662(card.handle, 0, -1), 0) << ApiError(card.handle);
     ASSERT_EQ(ExecSCmd(card.handle, "Get_DrvSetting"), 0);
     EXPECT_EQ(Dbl(card.handle, "IA_Encoder1CountFactor"), 1.0);
     EXPECT_EQ(Int(card.handle, "IA_ADC1Range"), 3);
@@ -269,27 +263,27 @@ TEST_F(QJ8669CardObject, EncoderChannelIsTheDefault)
     Instance card(10);
     ASSERT_EQ(SetParameterString(card.handle, "IP_Interface", "QJ8669"), 0);
     ASSERT_EQ(SetParameterInt(card.handle, "IP_CardInstance", 0), 0);
-    ASSERT_EQ(OpenSensor(card.handle), 0) << ErrorText(card.handle);
-    ASSERT_EQ(ExecSCmd(card.handle, "Get_TransmittedDataInfo"), 0) << ErrorText(card.handle);
+    ASSERT_EQ(OpenSensor(card.handle), 0) << ApiError(card.handle);
+    ASSERT_EQ(ExecSCmd(card.handle, "Get_TransmittedDataInfo"), 0) << ApiError(card.handle);
     EXPECT_EQ(Int(card.handle, "IA_ValuesPerFrame"), 1);
     EXPECT_EQ(Str(card.handle, "IA_Raw_Name1"), "Encoder (raw)");
     EXPECT_EQ(Str(card.handle, "IA_Scaled_Name1"), "Encoder (scaled)");
     sim.card(0).PushValue(3, 1234);
     std::vector<int32_t> raw;
     std::vector<double> scaled;
-    ASSERT_TRUE(TakeValues(card.handle, 1, raw, scaled)) << ErrorText(card.handle);
+    ASSERT_TRUE(TakeValues(card.handle, 1, raw, scaled)) << ApiError(card.handle);
     EXPECT_EQ(raw[0], 1234);
     EXPECT_EQ(scaled[0], 1234.0);
 
     sim.card(0).SetLatchedCounter(4321);
     int32_t latched = 0;
-    ASSERT_EQ(ExecSCmdGetInt(card.handle, "Enc_GetLatchReg", "SA_LatchReg", &latched), 0) << ErrorText(card.handle);
+    ASSERT_EQ(ExecSCmdGetInt(card.handle, "Enc_GetLatchReg", "SA_LatchReg", &latched), 0) << ApiError(card.handle);
     EXPECT_EQ(latched, 4321);
     ClearAllParameters(card.handle);
-    ASSERT_EQ(ExecSCmd(card.handle, "Enc_ClearCounter"), 0) << ErrorText(card.handle);
+    ASSERT_EQ(ExecSCmd(card.handle, "Enc_ClearCounter"), 0) << ApiError(card.handle);
     ASSERT_EQ(SetParameterInt(card.handle, "SP_SensorChannel", 1), 0);
-    EXPECT_EQ(SetIntExecSCmd(card.handle, "Set_SyncMaster", "SP_SyncMasterChannel", 0), 0) << ErrorText(card.handle);
-    ASSERT_EQ(ExecSCmd(card.handle, "Get_DrvSetting"), 0) << ErrorText(card.handle);
+    EXPECT_EQ(SetIntExecSCmd(card.handle, "Set_SyncMaster", "SP_SyncMasterChannel", 0), 0) << ApiError(card.handle);
+    ASSERT_EQ(ExecSCmd(card.handle, "Get_DrvSetting"), 0) << ApiError(card.handle);
     EXPECT_EQ(Int(card.handle, "IO_ChannelNumber"), 3);
 }
 
@@ -297,11 +291,11 @@ TEST_F(QJ8669CardObject, SensorChannelsAreRefusedAndNoChannelHasNoValues)
 {
     Instance card(10);
     EXPECT_EQ(OpenSensorQJ8669(card.handle, 0, 2), ERR_WRONG_PARAMETER);
-    EXPECT_NE(ErrorText(card.handle)
-                  .find("Only channel -1 (none) or channel 3 (encoder) is valid for device PCICard_QJ8669!"),
-              std::string::npos)
-        << ErrorText(card.handle);
-    ASSERT_EQ(OpenSensorQJ8669(card.handle, 0, -1), 0) << ErrorText(card.handle);
+    EXPECT_NE(
+        ApiError(card.handle).find("Only channel -1 (none) or channel 3 (encoder) is valid for device PCICard_QJ8669!"),
+        std::string::npos)
+        << ApiError(card.handle);
+    ASSERT_EQ(OpenSensorQJ8669(card.handle, 0, -1), 0) << ApiError(card.handle);
     ASSERT_EQ(ExecSCmd(card.handle, "Get_TransmittedDataInfo"), 0);
     EXPECT_EQ(Int(card.handle, "IA_ValuesPerFrame"), 0);
 }
@@ -324,7 +318,7 @@ protected:
 TEST_F(UsbAdapterObject, AdapterCommands)
 {
     Instance usb(36);
-    ASSERT_EQ(OpenSensorQJ8669_USB(usb.handle, 0, "1001", "", -1), 0) << ErrorText(usb.handle);
+    ASSERT_EQ(OpenSensorQJ8669_USB(usb.handle, 0, "1001", "", -1), 0) << ApiError(usb.handle);
 
     const size_t before = adapter->RegisterOps().size();
     ASSERT_EQ(SetParameterInt(usb.handle, "SP_ActivateGate", 1), 0);
@@ -332,20 +326,20 @@ TEST_F(UsbAdapterObject, AdapterCommands)
     EXPECT_EQ(adapter->RegisterOps().size(), before);
 
     EXPECT_EQ(SetIntExecSCmd(usb.handle, "Set_Option", "SP_Option", 1), ERR_UNKNOWN_SENSOR_COMMAND);
-    const std::string refused = ErrorText(usb.handle);
+    const std::string refused = ApiError(usb.handle);
     EXPECT_EQ(refused.substr(refused.size() - std::string("Set_Option").size()), "Set_Option") << refused;
 
     EXPECT_EQ(ExecSCmd(usb.handle, "Get_SelectedSensors"), ERR_FUNCTION_NOT_SUPPORTED);
-    EXPECT_NE(ErrorText(usb.handle).find("This command is only available at special option 1"), std::string::npos)
-        << ErrorText(usb.handle);
+    EXPECT_NE(ApiError(usb.handle).find("This command is only available at special option 1"), std::string::npos)
+        << ApiError(usb.handle);
 
     ASSERT_EQ(SetParameterInt(usb.handle, "SP_TimerNumber", 1), 0);
     ASSERT_EQ(SetParameterDouble(usb.handle, "SP_TimerFrequency", 1000.0), 0);
-    ASSERT_EQ(SetDoubleExecSCmd(usb.handle, "Set_TimerFrequency", "SP_TimerRatio", 0.5), 0) << ErrorText(usb.handle);
+    ASSERT_EQ(SetDoubleExecSCmd(usb.handle, "Set_TimerFrequency", "SP_TimerRatio", 0.5), 0) << ApiError(usb.handle);
     EXPECT_DOUBLE_EQ(Dbl(usb.handle, "SA_RealFrequency"), 1000.0);
     EXPECT_DOUBLE_EQ(Dbl(usb.handle, "SA_RealRatio"), 0.5);
 
-    ASSERT_EQ(ExecSCmd(usb.handle, "Get_SensorChannelBaudrate"), 0) << ErrorText(usb.handle);
+    ASSERT_EQ(ExecSCmd(usb.handle, "Get_SensorChannelBaudrate"), 0) << ApiError(usb.handle);
     EXPECT_GT(Int(usb.handle, "SA_SensorChannelBaudrate1"), 0);
     EXPECT_GT(Int(usb.handle, "SA_SensorChannelRealBaudrate4"), 0);
     int32_t revision = 0;
@@ -354,17 +348,16 @@ TEST_F(UsbAdapterObject, AdapterCommands)
 
     // The key admits the option command; the adapter then takes it.
     ASSERT_EQ(SetParameterInt(usb.handle, "XP_Magic", USBAdapterQJ8669::kDefaultOptionKey), 0);
-    EXPECT_EQ(SetIntExecSCmd(usb.handle, "Set_Option", "SP_Option", 1), 0) << ErrorText(usb.handle);
+    EXPECT_EQ(SetIntExecSCmd(usb.handle, "Set_Option", "SP_Option", 1), 0) << ApiError(usb.handle);
 }
 
 TEST_F(UsbAdapterObject, LineStatesOfChannelFour)
 {
     Instance usb(36);
     EXPECT_EQ(OpenSensorQJ8669_USB(usb.handle, 0, "1001", "", 2), ERR_WRONG_PARAMETER);
-    EXPECT_NE(ErrorText(usb.handle).find("Sensor channels not allowed for device USBAdapterQJ8669!"),
-              std::string::npos);
-    ASSERT_EQ(OpenSensorQJ8669_USB(usb.handle, 0, "1001", "", 4), 0) << ErrorText(usb.handle);
-    ASSERT_EQ(ExecSCmd(usb.handle, "Get_TransmittedDataInfo"), 0) << ErrorText(usb.handle);
+    EXPECT_NE(ApiError(usb.handle).find("Sensor channels not allowed for device USBAdapterQJ8669!"), std::string::npos);
+    ASSERT_EQ(OpenSensorQJ8669_USB(usb.handle, 0, "1001", "", 4), 0) << ApiError(usb.handle);
+    ASSERT_EQ(ExecSCmd(usb.handle, "Get_TransmittedDataInfo"), 0) << ApiError(usb.handle);
     EXPECT_EQ(Int(usb.handle, "IA_ValuesPerFrame"), 1);
     EXPECT_EQ(Str(usb.handle, "IA_Raw_Name1"), "External trigger input + RxD");
     EXPECT_EQ(Str(usb.handle, "IA_Scaled_Name1"), "External trigger input + RxD");
@@ -375,7 +368,7 @@ TEST_F(UsbAdapterObject, LineStatesOfChannelFour)
     adapter->QueueFrame(4, std::vector<uint8>{0x03});
     std::vector<int32_t> raw;
     std::vector<double> scaled;
-    ASSERT_TRUE(TakeValues(usb.handle, 2, raw, scaled)) << ErrorText(usb.handle);
+    ASSERT_TRUE(TakeValues(usb.handle, 2, raw, scaled)) << ApiError(usb.handle);
     EXPECT_EQ(raw, (std::vector<int32_t>{0xA5, 0x03}));
     EXPECT_EQ(scaled[0], 165.0);
 }

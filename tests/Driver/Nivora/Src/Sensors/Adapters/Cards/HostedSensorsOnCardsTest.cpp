@@ -3,6 +3,7 @@
 // channel and streams, and a signal channel the card latches with that
 // sensor delivers one value per sensor frame.
 #include "Nivora.h"
+#include "Support/ApiReads.h"
 
 #include "AsciiSensorSim.h"
 #include "QJ8662Sim.h"
@@ -17,13 +18,6 @@
 #include <vector>
 
 namespace {
-
-std::string HostedError(int32_t handle)
-{
-    char text[4096] = {};
-    GetError(handle, text, int32_t(sizeof text));
-    return text;
-}
 
 class HostedInstance {
 public:
@@ -115,14 +109,14 @@ TEST(HostedSensorsOnCards, QJ8662EncoderLatchedByTheSensorTicksWithIt)
     HostedInstance sensor(29);
     SetParameterDouble(sensor.handle, "CP_SensorAnswerTimeout", 2000.0);
     SetParameterDouble(sensor.handle, "CP_BaseLevelTimeout", 3000.0);
-    ASSERT_EQ(OpenSensorQJ8662(sensor.handle, 0, 2), 0) << HostedError(sensor.handle);
-    ASSERT_TRUE(HostedWait(sensor.handle, 5)) << HostedError(sensor.handle);
+    ASSERT_EQ(OpenSensorQJ8662(sensor.handle, 0, 2), 0) << ApiError(sensor.handle);
+    ASSERT_TRUE(HostedWait(sensor.handle, 5)) << ApiError(sensor.handle);
 
     HostedInstance encoder(22);
-    ASSERT_EQ(OpenSensorQJ8662(encoder.handle, 0, 6), 0) << HostedError(encoder.handle);
+    ASSERT_EQ(OpenSensorQJ8662(encoder.handle, 0, 6), 0) << ApiError(encoder.handle);
     ASSERT_EQ(SetParameterInt(encoder.handle, "SP_EncoderNumber", 6), 0);
     ASSERT_EQ(SetIntExecSCmd(encoder.handle, "Set_EncoderLatchSource", "SP_EncoderLatchSource", 2 + 4), 0)
-        << HostedError(encoder.handle);
+        << ApiError(encoder.handle);
     sim.card(0).SetStreamHold(true);
     HostedDrain(sensor.handle);
     HostedDrain(encoder.handle);
@@ -130,7 +124,7 @@ TEST(HostedSensorsOnCards, QJ8662EncoderLatchedByTheSensorTicksWithIt)
     // The card makes the frames that are due as it is read: released until
     // more than 50 came, however late the reads.
     sim.card(0).SetStreamHold(false);
-    ASSERT_TRUE(HostedWait(sensor.handle, 51)) << HostedError(sensor.handle);
+    ASSERT_TRUE(HostedWait(sensor.handle, 51)) << ApiError(sensor.handle);
     sim.card(0).SetStreamHold(true);
     int32_t frames = 0;
     int32_t counts = 0;
@@ -154,19 +148,19 @@ TEST(HostedSensorsOnCards, UsbTriggerInputTicksWithChannelZero)
         HostedInstance sensor(29);
         SetParameterDouble(sensor.handle, "CP_SensorAnswerTimeout", 2000.0);
         SetParameterDouble(sensor.handle, "CP_BaseLevelTimeout", 3000.0);
-        ASSERT_EQ(OpenSensorQJ8669_USB(sensor.handle, 0, "1001", "", 0), 0) << HostedError(sensor.handle);
-        ASSERT_TRUE(HostedWait(sensor.handle, 5)) << HostedError(sensor.handle);
+        ASSERT_EQ(OpenSensorQJ8669_USB(sensor.handle, 0, "1001", "", 0), 0) << ApiError(sensor.handle);
+        ASSERT_TRUE(HostedWait(sensor.handle, 5)) << ApiError(sensor.handle);
 
         HostedInstance trigger(36);
-        ASSERT_EQ(OpenSensorQJ8669_USB(trigger.handle, 0, "1001", "", 4), 0) << HostedError(trigger.handle);
+        ASSERT_EQ(OpenSensorQJ8669_USB(trigger.handle, 0, "1001", "", 4), 0) << ApiError(trigger.handle);
         ASSERT_EQ(SetIntExecSCmd(trigger.handle, "Set_ExtTriggerInSource", "SP_ExtTriggerInSource", 0), 0)
-            << HostedError(trigger.handle);
+            << ApiError(trigger.handle);
         adapter->SetStreamHold(true);
         HostedDrain(sensor.handle);
         HostedDrain(trigger.handle);
 
         adapter->SetStreamHold(false);
-        ASSERT_TRUE(HostedWait(sensor.handle, 51)) << HostedError(sensor.handle);
+        ASSERT_TRUE(HostedWait(sensor.handle, 51)) << ApiError(sensor.handle);
         adapter->SetStreamHold(true);
         int32_t frames = 0;
         int32_t values = 0;

@@ -1,6 +1,7 @@
 // libNivora.so from outside: a bus sensor measures on request and as a
 // continuous stream, into TransferDataTS. Only the public header is used.
 #include "Nivora.h"
+#include "Support/ApiReads.h"
 
 #include "ZKbusBlockImages.h"
 #include "ZKbusSensorSim.h"
@@ -27,24 +28,10 @@ int32_t MeasuringOpenOnSimulator(int32_t handle, const char* port)
 namespace img = NivoraSim::ZKbusImages;
 using Sim = NivoraSim::ZKbusSensorSim;
 
-std::string ApiError(int32_t handle)
-{
-    char text[2048] = {};
-    GetError(handle, text, int32_t(sizeof text));
-    return text;
-}
-
 double ApiDouble(int32_t handle, const char* name)
 {
     double value = -12345.0;
     GetParameterDouble(handle, name, &value);
-    return value;
-}
-
-int32_t ApiInt(int32_t handle, const char* name)
-{
-    int32_t value = -12345;
-    GetParameterInt(handle, name, &value);
     return value;
 }
 

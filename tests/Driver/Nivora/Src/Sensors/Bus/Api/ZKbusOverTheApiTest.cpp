@@ -2,6 +2,7 @@
 // pseudo-terminal: open with automatic set-up, bus telegrams as commands,
 // the driver settings, the login. Only the public header is used.
 #include "Nivora.h"
+#include "Support/ApiReads.h"
 
 #include "Support/TempFolder.h"
 #include "ZKbusBlockImages.h"
@@ -61,13 +62,6 @@ std::vector<uint8_t> Binary(int32_t handle, const char* name)
         return {};
     }
     return std::vector<uint8_t>(buffer.begin(), buffer.begin() + length);
-}
-
-int32_t Int(int32_t handle, const char* name)
-{
-    int32_t value = -12345;
-    GetParameterInt(handle, name, &value);
-    return value;
 }
 
 // A sensor with a manage block listing `blocks`, one sensor block of two
@@ -147,7 +141,7 @@ TEST_F(BusOverTheApi, BusTelegramsGoOutAsCommandsAndLeaveTheirAnswers)
     ASSERT_EQ(0, SetIntExecSCmd(m_Handle, "FDL_Status", "SP_SensorAddress", 5)) << ErrorText(m_Handle);
     ASSERT_EQ(1u, m_Sim.Requests().size());
     EXPECT_EQ("10 05 01 09 0F 16", HexOf(m_Sim.Requests()[0].raw));
-    EXPECT_EQ(5, Int(m_Handle, "SA_SensorAddress"));
+    EXPECT_EQ(5, ApiInt(m_Handle, "SA_SensorAddress"));
     m_Sim.SetAddress(126);
 
     m_Sim.ClearRequests();
@@ -172,9 +166,9 @@ TEST_F(BusOverTheApi, BusTelegramsGoOutAsCommandsAndLeaveTheirAnswers)
     EXPECT_EQ(m_Sim.Block(0x20, 2), Binary(m_Handle, "SA_BlockData"));
 
     ASSERT_EQ(0, ExecSCmd(m_Handle, "Get_DrvSetting")) << ErrorText(m_Handle);
-    EXPECT_EQ(1, Int(m_Handle, "IA_SourceAddress"));
-    EXPECT_EQ(126, Int(m_Handle, "IA_SensorAddress"));
-    EXPECT_EQ(0, Int(m_Handle, "CA_BootloaderActive"));
+    EXPECT_EQ(1, ApiInt(m_Handle, "IA_SourceAddress"));
+    EXPECT_EQ(126, ApiInt(m_Handle, "IA_SensorAddress"));
+    EXPECT_EQ(0, ApiInt(m_Handle, "CA_BootloaderActive"));
 
     // The chain's first station takes the start address; the answer names the last one.
     m_Sim.ClearRequests();

@@ -3,6 +3,7 @@
 // of other kinds in front of an answer, the parameter listing and the units
 // and values of the distance stream. Only the public header is used.
 #include "Nivora.h"
+#include "Support/ApiReads.h"
 
 #include "AsciiSensorSim.h"
 
@@ -17,13 +18,6 @@
 namespace {
 
 using NivoraSim::AsciiSensorSim;
-
-std::string ErrorText(int32_t handle)
-{
-    char text[4096] = {};
-    GetError(handle, text, int32_t(sizeof text));
-    return text;
-}
 
 const char* const kListing = "PRK4462 V2.3\r\npilot laser is off\r\nRS422 38 8 1 single\r\n"
                              "Q1: ON mode= 1 limit1= 1000 limit2= 2000 hysteresis= 10 norm= OFF\r\n"
@@ -91,19 +85,19 @@ protected:
 
 TEST_F(OptarinOverTheApi, OpeningReadsTheListing)
 {
-    ASSERT_EQ(Open(), 0) << ErrorText(m_Handle);
+    ASSERT_EQ(Open(), 0) << ApiError(m_Handle);
     const std::vector<std::string> sent = m_Sim.Commands();
     ASSERT_FALSE(sent.empty());
     EXPECT_EQ(sent.back(), "\x02GAP\x04");
     char version[256] = {};
     uint32_t length = sizeof version;
-    ASSERT_EQ(ExecSCmdGetString(m_Handle, "Get_Version", "SA_Version", version, &length), 0) << ErrorText(m_Handle);
+    ASSERT_EQ(ExecSCmdGetString(m_Handle, "Get_Version", "SA_Version", version, &length), 0) << ApiError(m_Handle);
     EXPECT_STREQ(version, "PRK4462 Optarin distance module V2.3");
 }
 
 TEST_F(OptarinOverTheApi, CommandBytesAndAcknowledgements)
 {
-    ASSERT_EQ(Open(), 0) << ErrorText(m_Handle);
+    ASSERT_EQ(Open(), 0) << ApiError(m_Handle);
     struct Row {
         const char* command;
         const char* param;
@@ -125,7 +119,7 @@ TEST_F(OptarinOverTheApi, CommandBytesAndAcknowledgements)
         const size_t mark = m_Sim.Commands().size();
         const int32_t r =
             row.param ? SetIntExecSCmd(m_Handle, row.command, row.param, row.value) : ExecSCmd(m_Handle, row.command);
-        EXPECT_EQ(r, 0) << row.command << ": " << ErrorText(m_Handle);
+        EXPECT_EQ(r, 0) << row.command << ": " << ApiError(m_Handle);
         EXPECT_EQ(SentSince(mark), std::vector<std::string>{row.wire}) << row.command;
     }
 
@@ -137,8 +131,8 @@ TEST_F(OptarinOverTheApi, CommandBytesAndAcknowledgements)
     m_Sim.SetEntry("error", "IM1", "");
     mark = m_Sim.Commands().size();
     EXPECT_EQ(SetIntExecSCmd(m_Handle, "Set_ModeQ1", "SP_ModeQ1", 2), -16);
-    EXPECT_NE(ErrorText(m_Handle).find("Sensor command (Set_ModeQ1) failed at sensor!"), std::string::npos)
-        << ErrorText(m_Handle);
+    EXPECT_NE(ApiError(m_Handle).find("Sensor command (Set_ModeQ1) failed at sensor!"), std::string::npos)
+        << ApiError(m_Handle);
     EXPECT_EQ(Text("SA_ErrorText"), "<NAK> (0x15)");
     EXPECT_EQ(SentSince(mark), std::vector<std::string>{"\x02IM12\x04"});
 
@@ -147,21 +141,21 @@ TEST_F(OptarinOverTheApi, CommandBytesAndAcknowledgements)
 
 TEST_F(OptarinOverTheApi, LinesOfOtherKindsBeforeAnAnswerAreDropped)
 {
-    ASSERT_EQ(Open(), 0) << ErrorText(m_Handle);
+    ASSERT_EQ(Open(), 0) << ApiError(m_Handle);
     m_Sim.SetEntry("noise", "GTE", "   1234\r\nsomething else\r\n");
     int32_t temperature = 0;
-    ASSERT_EQ(ExecSCmdGetInt(m_Handle, "Get_Temperature", "SA_Temperature", &temperature), 0) << ErrorText(m_Handle);
+    ASSERT_EQ(ExecSCmdGetInt(m_Handle, "Get_Temperature", "SA_Temperature", &temperature), 0) << ApiError(m_Handle);
     EXPECT_EQ(temperature, 25);
 
     m_Sim.SetEntry("noise", "GSI", "+025\r\n");
     int32_t status = 0;
-    ASSERT_EQ(ExecSCmdGetInt(m_Handle, "Get_ErrorStatus", "SA_ErrorStatus", &status), 0) << ErrorText(m_Handle);
+    ASSERT_EQ(ExecSCmdGetInt(m_Handle, "Get_ErrorStatus", "SA_ErrorStatus", &status), 0) << ApiError(m_Handle);
     EXPECT_EQ(status, 5);
 
     m_Sim.SetEntry("noise", "GVE", "junk");
     char version[256] = {};
     uint32_t length = sizeof version;
-    ASSERT_EQ(ExecSCmdGetString(m_Handle, "Get_Version", "SA_Version", version, &length), 0) << ErrorText(m_Handle);
+    ASSERT_EQ(ExecSCmdGetString(m_Handle, "Get_Version", "SA_Version", version, &length), 0) << ApiError(m_Handle);
     EXPECT_STREQ(version, "PRK4462 Optarin distance module V2.3");
 
     // No answer of its kind at all: a time-out.
@@ -172,12 +166,12 @@ TEST_F(OptarinOverTheApi, LinesOfOtherKindsBeforeAnAnswerAreDropped)
 
 TEST_F(OptarinOverTheApi, ParameterListingAndUnits)
 {
-    ASSERT_EQ(Open(), 0) << ErrorText(m_Handle);
-    ASSERT_EQ(ExecSCmd(m_Handle, "Get_TransmittedDataInfo"), 0) << ErrorText(m_Handle);
+    ASSERT_EQ(Open(), 0) << ApiError(m_Handle);
+    ASSERT_EQ(ExecSCmd(m_Handle, "Get_TransmittedDataInfo"), 0) << ApiError(m_Handle);
     EXPECT_EQ(Text("IA_Scaled_Unit1"), "mm");
 
     m_Sim.SetEntry("raw", "GAP", kListing);
-    ASSERT_EQ(ExecSCmd(m_Handle, "Get_Parameters"), 0) << ErrorText(m_Handle);
+    ASSERT_EQ(ExecSCmd(m_Handle, "Get_Parameters"), 0) << ApiError(m_Handle);
     struct Expected {
         const char* name;
         int32_t value;
@@ -193,7 +187,7 @@ TEST_F(OptarinOverTheApi, ParameterListingAndUnits)
         EXPECT_EQ(Int(e.name), e.value) << e.name;
     }
     EXPECT_EQ(Text("SA_Version"), "PRK4462 V2.3");
-    ASSERT_EQ(ExecSCmd(m_Handle, "Get_TransmittedDataInfo"), 0) << ErrorText(m_Handle);
+    ASSERT_EQ(ExecSCmd(m_Handle, "Get_TransmittedDataInfo"), 0) << ApiError(m_Handle);
     EXPECT_EQ(Text("IA_Scaled_Unit1"), "1/100 * inch");
     EXPECT_EQ(Text("IA_Raw_Unit1"), "1/100 * inch");
     EXPECT_EQ(Int("IA_ValuesPerFrame"), 1);
@@ -202,21 +196,21 @@ TEST_F(OptarinOverTheApi, ParameterListingAndUnits)
     unknown.replace(unknown.find("RS422 38"), 8, "RS422 11");
     m_Sim.SetEntry("raw", "GAP", unknown);
     EXPECT_EQ(ExecSCmd(m_Handle, "Get_Parameters"), -15);
-    EXPECT_NE(ErrorText(m_Handle).find("Parameter value 11 of SA_SensorBaudrate is unknown"), std::string::npos)
-        << ErrorText(m_Handle);
+    EXPECT_NE(ApiError(m_Handle).find("Parameter value 11 of SA_SensorBaudrate is unknown"), std::string::npos)
+        << ApiError(m_Handle);
 
     std::string missing = kListing;
     missing.replace(missing.find("offset = -25"), 12, "offset = x");
     m_Sim.SetEntry("raw", "GAP", missing);
     EXPECT_EQ(ExecSCmd(m_Handle, "Get_Parameters"), -15);
-    EXPECT_NE(ErrorText(m_Handle).find("Missing parameter SA_Offset in sensor answer"), std::string::npos)
-        << ErrorText(m_Handle);
+    EXPECT_NE(ApiError(m_Handle).find("Missing parameter SA_Offset in sensor answer"), std::string::npos)
+        << ApiError(m_Handle);
 }
 
 TEST_F(OptarinOverTheApi, StreamedDistances)
 {
-    ASSERT_EQ(Open([](AsciiSensorSim& sim) { sim.SetEntry("value", "distance", "12345"); }), 0) << ErrorText(m_Handle);
-    ASSERT_EQ(ExecSCmd(m_Handle, "Exec_ContMeasure"), 0) << ErrorText(m_Handle);
+    ASSERT_EQ(Open([](AsciiSensorSim& sim) { sim.SetEntry("value", "distance", "12345"); }), 0) << ApiError(m_Handle);
+    ASSERT_EQ(ExecSCmd(m_Handle, "Exec_ContMeasure"), 0) << ApiError(m_Handle);
     std::vector<int32_t> raw(64);
     std::vector<double> scaled(64);
     std::vector<double> values;
@@ -225,7 +219,7 @@ TEST_F(OptarinOverTheApi, StreamedDistances)
         int32_t read = 0;
         double stamp = 0.0;
         const int32_t r = TransferDataTS(m_Handle, raw.data(), scaled.data(), 64, &read, &stamp);
-        ASSERT_TRUE(r == 0 || r == -26) << ErrorText(m_Handle);
+        ASSERT_TRUE(r == 0 || r == -26) << ApiError(m_Handle);
         values.insert(values.end(), scaled.begin(), scaled.begin() + read);
         if (read == 0) {
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -236,15 +230,15 @@ TEST_F(OptarinOverTheApi, StreamedDistances)
         EXPECT_DOUBLE_EQ(v, 12345.0);
     }
     // A single measurement mode ends the stream; one frame comes per trigger.
-    ASSERT_EQ(SetIntExecSCmd(m_Handle, "Set_ContinousMode", "SP_ContinuousMode", 1), 0) << ErrorText(m_Handle);
-    ASSERT_EQ(ExecSCmd(m_Handle, "Trg_SingleMeasure"), 0) << ErrorText(m_Handle);
+    ASSERT_EQ(SetIntExecSCmd(m_Handle, "Set_ContinousMode", "SP_ContinuousMode", 1), 0) << ApiError(m_Handle);
+    ASSERT_EQ(ExecSCmd(m_Handle, "Trg_SingleMeasure"), 0) << ApiError(m_Handle);
 }
 
 TEST_F(OptarinOverTheApi, StreamedValuesCountUp)
 {
     // A module kept in single measurement mode streams once "ECM" starts it.
-    ASSERT_EQ(Open([](AsciiSensorSim& sim) { sim.SetEntry("stream", "start", "off"); }), 0) << ErrorText(m_Handle);
-    ASSERT_EQ(ExecSCmd(m_Handle, "Exec_ContMeasure"), 0) << ErrorText(m_Handle);
+    ASSERT_EQ(Open([](AsciiSensorSim& sim) { sim.SetEntry("stream", "start", "off"); }), 0) << ApiError(m_Handle);
+    ASSERT_EQ(ExecSCmd(m_Handle, "Exec_ContMeasure"), 0) << ApiError(m_Handle);
     std::vector<int32_t> raw(64);
     std::vector<double> scaled(64);
     std::vector<double> values;
@@ -252,7 +246,7 @@ TEST_F(OptarinOverTheApi, StreamedValuesCountUp)
     while (values.size() < 100 && std::chrono::steady_clock::now() < deadline) {
         int32_t read = 0;
         double stamp = 0.0;
-        ASSERT_EQ(TransferDataTS(m_Handle, raw.data(), scaled.data(), 64, &read, &stamp), 0) << ErrorText(m_Handle);
+        ASSERT_EQ(TransferDataTS(m_Handle, raw.data(), scaled.data(), 64, &read, &stamp), 0) << ApiError(m_Handle);
         values.insert(values.end(), scaled.begin(), scaled.begin() + read);
         if (read == 0) {
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -270,7 +264,7 @@ TEST_F(OptarinOverTheApi, StreamedValuesCountUp)
 // never sends it, needs).
 TEST_F(OptarinOverTheApi, AContinuousModuleStreamsWithoutBeingStarted)
 {
-    ASSERT_EQ(Open([](AsciiSensorSim& sim) { sim.SetEntry("value", "distance", "4321"); }), 0) << ErrorText(m_Handle);
+    ASSERT_EQ(Open([](AsciiSensorSim& sim) { sim.SetEntry("value", "distance", "4321"); }), 0) << ApiError(m_Handle);
     std::vector<int32_t> raw(64);
     std::vector<double> scaled(64);
     size_t count = 0;
@@ -279,7 +273,7 @@ TEST_F(OptarinOverTheApi, AContinuousModuleStreamsWithoutBeingStarted)
         int32_t read = 0;
         double stamp = 0.0;
         const int32_t r = TransferDataTS(m_Handle, raw.data(), scaled.data(), 64, &read, &stamp);
-        ASSERT_TRUE(r == 0 || r == -26) << ErrorText(m_Handle);
+        ASSERT_TRUE(r == 0 || r == -26) << ApiError(m_Handle);
         for (int32_t i = 0; i < read; ++i) {
             EXPECT_DOUBLE_EQ(scaled[size_t(i)], 4321.0);
         }

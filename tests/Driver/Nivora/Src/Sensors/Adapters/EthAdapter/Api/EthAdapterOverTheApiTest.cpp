@@ -5,6 +5,7 @@
 // a channel reached through the adapter's tunnel. Only the public header is
 // used.
 #include "Nivora.h"
+#include "Support/ApiReads.h"
 
 #include "EthAdapterSim.h"
 #include "Support/TestWait.h"
@@ -19,13 +20,6 @@
 #include <vector>
 
 namespace {
-
-std::string EthApiError(int32_t handle)
-{
-    char text[4096] = {};
-    GetError(handle, text, int32_t(sizeof text));
-    return text;
-}
 
 int32_t EthApiInt(int32_t handle, const char* name)
 {
@@ -136,13 +130,13 @@ TEST_F(EthAdapterOverTheApi, EncoderChannelDeliversScaledCounts)
     m_Sim.StrayWordNext(3);
     EthInstance adapter(52);
     ASSERT_GT(adapter.handle, 0);
-    ASSERT_EQ(OpenAdapter(adapter, 3), 0) << EthApiError(adapter.handle);
+    ASSERT_EQ(OpenAdapter(adapter, 3), 0) << ApiError(adapter.handle);
     ASSERT_EQ(SetDoubleExecSCmd(adapter.handle, "Use_Defaults", "IP_EncoderCountFactor", 0.5), 0)
-        << EthApiError(adapter.handle);
+        << ApiError(adapter.handle);
     EXPECT_TRUE(EthSent(m_Sim, "CHANNELMODE4 ENCODER\r\n")) << "the driver puts the channel into encoder mode";
     EXPECT_EQ(m_Sim.CommandConnections(), 1);
 
-    ASSERT_EQ(ExecSCmd(adapter.handle, "Get_TransmittedDataInfo"), 0) << EthApiError(adapter.handle);
+    ASSERT_EQ(ExecSCmd(adapter.handle, "Get_TransmittedDataInfo"), 0) << ApiError(adapter.handle);
     EXPECT_EQ(EthApiInt(adapter.handle, "IA_ValuesPerFrame"), 1);
     EXPECT_EQ(EthApiText(adapter.handle, "IA_Raw_Name1"), "Encoder4 (raw)");
     EXPECT_EQ(EthApiDouble(adapter.handle, "IA_Scaled_RangeMax1"), 0.5 * 4294967295.0);
@@ -150,7 +144,7 @@ TEST_F(EthAdapterOverTheApi, EncoderChannelDeliversScaledCounts)
     std::vector<int32_t> raw;
     std::vector<double> scaled;
     // The stray word in front costs the search two bytes, no value.
-    ASSERT_TRUE(EthTake(adapter.handle, 20, raw, scaled)) << EthApiError(adapter.handle);
+    ASSERT_TRUE(EthTake(adapter.handle, 20, raw, scaled)) << ApiError(adapter.handle);
     for (size_t i = 0; i < raw.size(); ++i) {
         EXPECT_EQ(raw[i], 513) << i;
         EXPECT_EQ(scaled[i], 256.5) << i;
@@ -161,10 +155,10 @@ TEST_F(EthAdapterOverTheApi, FifoOverflowIsReportedAndTheWordsStillArrive)
 {
     m_Sim.SetEncoder(0, 7, 1);
     EthInstance adapter(52);
-    ASSERT_EQ(OpenAdapter(adapter, 0), 0) << EthApiError(adapter.handle);
+    ASSERT_EQ(OpenAdapter(adapter, 0), 0) << ApiError(adapter.handle);
     std::vector<int32_t> raw;
     std::vector<double> scaled;
-    ASSERT_TRUE(EthTake(adapter.handle, 5, raw, scaled)) << EthApiError(adapter.handle);
+    ASSERT_TRUE(EthTake(adapter.handle, 5, raw, scaled)) << ApiError(adapter.handle);
 
     m_Sim.FifoOverflowNext();
     std::vector<int32_t> codes;
@@ -174,14 +168,14 @@ TEST_F(EthAdapterOverTheApi, FifoOverflowIsReportedAndTheWordsStillArrive)
     while (!warned && !deadline.Passed()) {
         int32_t avail = 0;
         if (DataAvail(adapter.handle, &avail) == -26) {
-            text = EthApiError(adapter.handle);
+            text = ApiError(adapter.handle);
             warned = text.find("Internal FIFO overflow at QJ8662/ETH") != std::string::npos;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     EXPECT_TRUE(warned) << text;
     // The count goes on: no frame was dropped by the warning.
-    ASSERT_TRUE(EthTake(adapter.handle, 30, raw, scaled, &codes)) << EthApiError(adapter.handle);
+    ASSERT_TRUE(EthTake(adapter.handle, 30, raw, scaled, &codes)) << ApiError(adapter.handle);
     for (size_t i = 1; i < raw.size(); ++i) {
         EXPECT_EQ(raw[i], raw[i - 1] + 1) << i;
     }
@@ -191,29 +185,29 @@ TEST_F(EthAdapterOverTheApi, DigitalInputsAndAdapterCommands)
 {
     m_Sim.SetInputs(9);
     EthInstance adapter(52);
-    ASSERT_EQ(OpenAdapter(adapter, 8), 0) << EthApiError(adapter.handle);
+    ASSERT_EQ(OpenAdapter(adapter, 8), 0) << ApiError(adapter.handle);
     ASSERT_EQ(SetIntExecSCmd(adapter.handle, "Set_DigitalInLatchSource", "SP_DigitalInLatchSource", 1), 0)
-        << EthApiError(adapter.handle);
+        << ApiError(adapter.handle);
     EXPECT_TRUE(EthSent(m_Sim, "EXTINLATCHSRC TIMER1\r\n"));
-    ASSERT_EQ(ExecSCmd(adapter.handle, "Get_TransmittedDataInfo"), 0) << EthApiError(adapter.handle);
+    ASSERT_EQ(ExecSCmd(adapter.handle, "Get_TransmittedDataInfo"), 0) << ApiError(adapter.handle);
     EXPECT_EQ(EthApiText(adapter.handle, "IA_Raw_Name1"), "Digital In");
     EXPECT_EQ(EthApiDouble(adapter.handle, "IA_Raw_RangeMax1"), 15.0);
     std::vector<int32_t> raw;
     std::vector<double> scaled;
-    ASSERT_TRUE(EthTake(adapter.handle, 10, raw, scaled)) << EthApiError(adapter.handle);
+    ASSERT_TRUE(EthTake(adapter.handle, 10, raw, scaled)) << ApiError(adapter.handle);
     EXPECT_EQ(raw.back(), 9);
     EXPECT_EQ(scaled.back(), 9.0);
 
     ASSERT_EQ(SetDoubleExecSCmd(adapter.handle, "Set_TimerRatio2", "SP_TimerRatio2", 0.5), 0)
-        << EthApiError(adapter.handle);
+        << ApiError(adapter.handle);
     EXPECT_TRUE(EthSent(m_Sim, "TIMERPULSEWIDTH2 0.500\r\n"));
     m_Sim.SetSetting("TIMERFREQUENCY3", "250.000");
     double frequency = 0.0;
     ASSERT_EQ(ExecSCmdGetDouble(adapter.handle, "Get_TimerFrequency3", "SA_TimerFrequency3", &frequency), 0)
-        << EthApiError(adapter.handle);
+        << ApiError(adapter.handle);
     EXPECT_EQ(frequency, 250.0);
 
-    ASSERT_EQ(ExecSCmd(adapter.handle, "Get_FirmwareVersion"), 0) << EthApiError(adapter.handle);
+    ASSERT_EQ(ExecSCmd(adapter.handle, "Get_FirmwareVersion"), 0) << ApiError(adapter.handle);
     EXPECT_EQ(EthApiText(adapter.handle, "CA_FirmwareVersion"), "0012-0123-00045");
     EXPECT_EQ(EthApiText(adapter.handle, "CA_ShortVersion"), "FPGA12_FW0123_Web45");
     EXPECT_NE(EthApiText(adapter.handle, "CA_VersionDescription").find("Serial number:           \t1022001"),
@@ -224,23 +218,22 @@ TEST_F(EthAdapterOverTheApi, DigitalInputsAndAdapterCommands)
     SetParameterString(adapter.handle, "SP_RemoteAddress", "10.0.0.1");
     SetParameterInt(adapter.handle, "SP_Port", 1024);
     EXPECT_EQ(ExecSCmd(adapter.handle, "Set_IPDataTransferMode"), -18);
-    EXPECT_NE(EthApiError(adapter.handle).find("Parameter 'SP_Protocol' (1) is invalid!"), std::string::npos)
-        << EthApiError(adapter.handle);
+    EXPECT_NE(ApiError(adapter.handle).find("Parameter 'SP_Protocol' (1) is invalid!"), std::string::npos)
+        << ApiError(adapter.handle);
     EXPECT_EQ(m_Sim.Commands().size(), before.size()) << "nothing is sent";
 
     m_Sim.SetUpload("STORE", "17 x1F");
     EXPECT_EQ(SetIntExecSCmd(adapter.handle, "Save_Parameters", "SP_ParameterSet", 1), -16);
-    EXPECT_NE(EthApiError(adapter.handle).find("Sensor command (Save_Parameters) failed at sensor!"), std::string::npos)
-        << EthApiError(adapter.handle);
+    EXPECT_NE(ApiError(adapter.handle).find("Sensor command (Save_Parameters) failed at sensor!"), std::string::npos)
+        << ApiError(adapter.handle);
     EXPECT_EQ(EthApiInt(adapter.handle, "SA_CheckSum"), 31);
     EXPECT_EQ(EthApiInt(adapter.handle, "SA_ErrorNumber"), 17);
     m_Sim.SetUpload("STORE", "");
-    EXPECT_EQ(SetIntExecSCmd(adapter.handle, "Save_Parameters", "SP_ParameterSet", 1), 0)
-        << EthApiError(adapter.handle);
+    EXPECT_EQ(SetIntExecSCmd(adapter.handle, "Save_Parameters", "SP_ParameterSet", 1), 0) << ApiError(adapter.handle);
 
     const std::string command("GETINFO\r\n\xe4", 10);
     ASSERT_EQ(SetParameterBinary(adapter.handle, "SP_Command3", command.data(), int32_t(command.size())), 0);
-    ASSERT_EQ(ExecSCmd(adapter.handle, "SensorCommand3"), 0) << EthApiError(adapter.handle);
+    ASSERT_EQ(ExecSCmd(adapter.handle, "SensorCommand3"), 0) << ApiError(adapter.handle);
     EXPECT_TRUE(EthSent(m_Sim, "TUNNEL3 \"GETINFO\\r\\n\\xe4\"\r\n"));
 }
 
@@ -250,21 +243,21 @@ TEST_F(EthAdapterOverTheApi, DigitalInputsAndAdapterCommands)
 TEST_F(EthAdapterOverTheApi, ReconnectionAroundAReboot)
 {
     EthInstance adapter(52);
-    ASSERT_EQ(OpenAdapter(adapter, 3), 0) << EthApiError(adapter.handle);
+    ASSERT_EQ(OpenAdapter(adapter, 3), 0) << ApiError(adapter.handle);
     SetParameterInt(adapter.handle, "CP_InsideFirmwareUpdate", 1);
     SetParameterInt(adapter.handle, "CP_CheckAsyncError", 0);
-    ASSERT_EQ(ExecSCmd(adapter.handle, "Begin_EthReconnect"), 0) << EthApiError(adapter.handle);
+    ASSERT_EQ(ExecSCmd(adapter.handle, "Begin_EthReconnect"), 0) << ApiError(adapter.handle);
     EXPECT_TRUE(EthSent(m_Sim, "RESET\r\n"));
     int32_t avail = 0;
     EXPECT_EQ(DataAvail(adapter.handle, &avail), -3) << "closed";
 
     SetParameterInt(adapter.handle, "CP_InsideFirmwareUpdate", 1);
     SetParameterInt(adapter.handle, "CP_CheckAsyncError", 0);
-    ASSERT_EQ(ExecSCmd(adapter.handle, "Finish_EthReconnect"), 0) << EthApiError(adapter.handle);
-    ASSERT_EQ(ExecSCmd(adapter.handle, "Get_TransmittedDataInfo"), 0) << EthApiError(adapter.handle);
+    ASSERT_EQ(ExecSCmd(adapter.handle, "Finish_EthReconnect"), 0) << ApiError(adapter.handle);
+    ASSERT_EQ(ExecSCmd(adapter.handle, "Get_TransmittedDataInfo"), 0) << ApiError(adapter.handle);
     EXPECT_EQ(EthApiText(adapter.handle, "IA_Raw_Name1"), "Encoder4 (raw)") << "the same channel";
     ASSERT_EQ(SetDoubleExecSCmd(adapter.handle, "Set_TimerRatio1", "SP_TimerRatio1", 0.25), 0)
-        << EthApiError(adapter.handle);
+        << ApiError(adapter.handle);
     EXPECT_TRUE(EthSent(m_Sim, "TIMERPULSEWIDTH1 0.250\r\n"));
 
     // The link object itself, opened on TCP/IP, cannot (the simulator takes
@@ -272,16 +265,15 @@ TEST_F(EthAdapterOverTheApi, ReconnectionAroundAReboot)
     ASSERT_EQ(CloseSensor(adapter.handle), 0);
     EthInstance link(52);
     SetParameterInt(link.handle, "CP_OpenSensorAsInterface", 1);
-    ASSERT_EQ(ExecSCmd(link.handle, "Use_Defaults"), 0) << EthApiError(link.handle);
+    ASSERT_EQ(ExecSCmd(link.handle, "Use_Defaults"), 0) << ApiError(link.handle);
     SetParameterInt(link.handle, "IP_RemotePort", m_Sim.CommandPort());
     SetParameterDouble(link.handle, "CP_SensorAnswerTimeout", 3000.0);
     SetParameterDouble(link.handle, "CP_BaseLevelTimeout", 3000.0);
-    ASSERT_EQ(OpenSensorTCPIP(link.handle, "127.0.0.1"), 0) << EthApiError(link.handle);
+    ASSERT_EQ(OpenSensorTCPIP(link.handle, "127.0.0.1"), 0) << ApiError(link.handle);
     SetParameterInt(link.handle, "CP_InsideFirmwareUpdate", 1);
     EXPECT_EQ(ExecSCmd(link.handle, "Begin_EthReconnect"), -1);
-    EXPECT_NE(EthApiError(link.handle).find("Reconnection only implemented for QJ8662/ETH interface"),
-              std::string::npos)
-        << EthApiError(link.handle);
+    EXPECT_NE(ApiError(link.handle).find("Reconnection only implemented for QJ8662/ETH interface"), std::string::npos)
+        << ApiError(link.handle);
 }
 
 TEST_F(EthAdapterOverTheApi, SensorOnAChannelBesideTheEncoder)
@@ -296,13 +288,13 @@ TEST_F(EthAdapterOverTheApi, SensorOnAChannelBesideTheEncoder)
     m_Sim.SetEncoder(5, 1000, 2);
 
     EthInstance adapter(52);
-    ASSERT_EQ(OpenAdapter(adapter, 5), 0) << EthApiError(adapter.handle);
+    ASSERT_EQ(OpenAdapter(adapter, 5), 0) << ApiError(adapter.handle);
     EthInstance sensor(29);
     ASSERT_GT(sensor.handle, 0);
     SetParameterInt(sensor.handle, "IP_RemotePort", m_Sim.CommandPort());
     SetParameterDouble(sensor.handle, "CP_SensorAnswerTimeout", 3000.0);
     SetParameterDouble(sensor.handle, "CP_BaseLevelTimeout", 3000.0);
-    ASSERT_EQ(OpenSensorQJ8662_ETH(sensor.handle, "127.0.0.1", 2), 0) << EthApiError(sensor.handle);
+    ASSERT_EQ(OpenSensorQJ8662_ETH(sensor.handle, "127.0.0.1", 2), 0) << ApiError(sensor.handle);
     EXPECT_EQ(m_Sim.CommandConnections(), 1) << "both share one adapter connection";
     EXPECT_TRUE(EthSent(m_Sim, "CHANNELMODE3 SENSOR\r\n"));
     bool tunnelled = false;
@@ -313,10 +305,10 @@ TEST_F(EthAdapterOverTheApi, SensorOnAChannelBesideTheEncoder)
 
     std::vector<int32_t> raw;
     std::vector<double> scaled;
-    ASSERT_TRUE(EthTake(sensor.handle, 10, raw, scaled)) << EthApiError(sensor.handle);
+    ASSERT_TRUE(EthTake(sensor.handle, 10, raw, scaled)) << ApiError(sensor.handle);
     std::vector<int32_t> counts;
     std::vector<double> countsScaled;
-    ASSERT_TRUE(EthTake(adapter.handle, 10, counts, countsScaled)) << EthApiError(adapter.handle);
+    ASSERT_TRUE(EthTake(adapter.handle, 10, counts, countsScaled)) << ApiError(adapter.handle);
     for (size_t i = 1; i < counts.size(); ++i) {
         EXPECT_EQ(counts[i], counts[i - 1] + 2) << i;
     }
@@ -385,22 +377,22 @@ TEST_F(EthAdapterOverTheApi, EncoderLatchedByTheSensorTicksWithItsFrames)
     m_Sim.SetEncoder(5, 0, 1);
 
     EthInstance adapter(52);
-    ASSERT_EQ(OpenAdapter(adapter, 5), 0) << EthApiError(adapter.handle);
+    ASSERT_EQ(OpenAdapter(adapter, 5), 0) << ApiError(adapter.handle);
     EthInstance sensor(29);
     SetParameterInt(sensor.handle, "IP_RemotePort", m_Sim.CommandPort());
     SetParameterDouble(sensor.handle, "CP_SensorAnswerTimeout", 3000.0);
     SetParameterDouble(sensor.handle, "CP_BaseLevelTimeout", 3000.0);
-    ASSERT_EQ(OpenSensorQJ8662_ETH(sensor.handle, "127.0.0.1", 2), 0) << EthApiError(sensor.handle);
+    ASSERT_EQ(OpenSensorQJ8662_ETH(sensor.handle, "127.0.0.1", 2), 0) << ApiError(sensor.handle);
     std::vector<int32_t> raw;
     std::vector<double> scaled;
-    ASSERT_TRUE(EthTake(sensor.handle, 5, raw, scaled)) << EthApiError(sensor.handle);
+    ASSERT_TRUE(EthTake(sensor.handle, 5, raw, scaled)) << ApiError(sensor.handle);
 
     // Encoder channel 6 (index 5) latched by sensor channel 3 (index 2),
     // the stream held meanwhile.
     m_Sim.SetHold(true);
     ASSERT_TRUE(m_Sim.SettleStream());
     ASSERT_EQ(SetIntExecSCmd(adapter.handle, "Set_EncoderLatchSource6", "SP_EncoderLatchSource6", 6), 0)
-        << EthApiError(adapter.handle);
+        << ApiError(adapter.handle);
     EXPECT_TRUE(EthSent(m_Sim, "ENCLATCHSRC6 SENSOR3\r\n"));
     const int32_t latched = int32_t(m_Sim.EncoderCount(5));
 

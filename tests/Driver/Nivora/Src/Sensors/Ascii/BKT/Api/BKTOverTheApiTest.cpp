@@ -4,6 +4,7 @@
 #include "Nivora.h"
 
 #include "AsciiSensorSim.h"
+#include "Support/AsciiSimOverTheApi.h"
 #include "Support/TestWait.h"
 
 #include <gtest/gtest.h>
@@ -17,27 +18,6 @@
 #include <vector>
 
 namespace {
-
-std::string BktError(int32_t handle)
-{
-    char text[2048] = {};
-    GetError(handle, text, int32_t(sizeof text));
-    return text;
-}
-
-int32_t BktInt(int32_t handle, const char* name)
-{
-    int32_t v = -12345;
-    GetParameterInt(handle, name, &v);
-    return v;
-}
-
-double BktDouble(int32_t handle, const char* name)
-{
-    double v = -12345.0;
-    GetParameterDouble(handle, name, &v);
-    return v;
-}
 
 std::string BktText(int32_t handle, const char* name)
 {
@@ -55,53 +35,11 @@ bool BktHas(int32_t handle, const char* name)
     return GetParameterDouble(handle, name, &v) == 0;
 }
 
-std::vector<int32_t> BktKinds(int32_t handle)
-{
-    std::vector<int32_t> kinds;
-    const int32_t n = BktInt(handle, "IA_ValuesPerFrame");
-    for (int32_t i = 1; i <= n; ++i) {
-        kinds.push_back(BktInt(handle, ("IA_Index" + std::to_string(i)).c_str()));
-    }
-    return kinds;
-}
-
 }  // namespace
 
-class BKTOverTheApi : public ::testing::Test {
+class BKTOverTheApi : public AsciiSimOverTheApi<> {
 protected:
-    void SetUp() override
-    {
-        std::string error;
-        ASSERT_TRUE(m_Sim.LoadModel("BKT", &error)) << error;
-        m_Handle = CreateSensorInstance(61);
-        ASSERT_GT(m_Handle, 0);
-        ASSERT_EQ(SetParameterDouble(m_Handle, "CP_BaseLevelTimeout", 2000.0), 0);
-        ASSERT_EQ(SetParameterInt(m_Handle, "IP_ScaleErrorValues", 3), 0);
-    }
-    void TearDown() override
-    {
-        if (m_Handle > 0) {
-            CloseSensor(m_Handle);
-            ReleaseSensorInstance(m_Handle);
-        }
-        m_Sim.Stop();
-    }
-    void OpenPty()
-    {
-        ASSERT_TRUE(m_Sim.StartPty());
-        ASSERT_EQ(OpenSensorRS232(m_Handle, m_Sim.PortPath().c_str()), 0) << BktError(m_Handle);
-    }
-    std::vector<std::string> SentSince(size_t mark) const
-    {
-        const std::vector<std::string> all = m_Sim.Commands();
-        return std::vector<std::string>(all.begin() + long(std::min(mark, all.size())), all.end());
-    }
-    std::vector<std::string> Run(const char* command, int32_t expected = 0)
-    {
-        const size_t mark = m_Sim.Commands().size();
-        EXPECT_EQ(ExecSCmd(m_Handle, command), expected) << command << ": " << BktError(m_Handle);
-        return SentSince(mark);
-    }
+    void SetUp() override { ASSERT_NO_FATAL_FAILURE(CreateOnSim("BKT", 61)); }
     void SetOutputFlags(std::initializer_list<const char*> on)
     {
         for (int c = 1; c <= 28; ++c) {
@@ -118,38 +56,10 @@ protected:
     }
     bool ReadFrames(int32_t perFrame, int32_t frames, std::vector<int32_t>& raw, std::vector<double>& scaled)
     {
-        raw.clear();
-        scaled.clear();
-        std::vector<int32_t> r(size_t(perFrame) * 64);
-        std::vector<double> s(r.size());
         int32_t warnings = 0;
-        for (const WaitDeadline deadline; !deadline.Passed() && int32_t(raw.size()) < perFrame * frames;) {
-            int32_t avail = 0;
-            const int32_t a = DataAvail(m_Handle, &avail);
-            if (a != 0 && (a != -26 || ++warnings > 4)) {
-                ADD_FAILURE() << BktError(m_Handle);
-                return false;
-            }
-            if (avail >= perFrame) {
-                int32_t read = 0;
-                double ts = 0.0;
-                const int32_t want = std::min<int32_t>(avail - avail % perFrame, int32_t(r.size()));
-                const int32_t t = TransferDataTS(m_Handle, r.data(), s.data(), want, &read, &ts);
-                if (t != 0 && (t != -26 || ++warnings > 4)) {
-                    ADD_FAILURE() << BktError(m_Handle);
-                    return false;
-                }
-                raw.insert(raw.end(), r.begin(), r.begin() + read);
-                scaled.insert(scaled.end(), s.begin(), s.begin() + read);
-                continue;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return int32_t(raw.size()) >= perFrame * frames;
+        const auto passes = [&](int32_t code) { return code == -26 && ++warnings <= 4; };
+        return ReadApiFrames(m_Handle, perFrame, frames, raw, scaled, passes, passes, 64);
     }
-
-    NivoraSim::AsciiSensorSim m_Sim;
-    int32_t m_Handle = 0;
 };
 
 TEST_F(BKTOverTheApi, CommandLines)
@@ -158,45 +68,45 @@ TEST_F(BKTOverTheApi, CommandLines)
     EXPECT_EQ(m_Sim.PortBaudrate(), 115200);
 
     ASSERT_EQ(SetParameterInt(m_Handle, "SP_Channel", 5), 0);
-    EXPECT_EQ(Run("Get_Measure"), std::vector<std::string>{"GETMEASURE CH05\r\n"});
+    EXPECT_EQ(Exec("Get_Measure"), std::vector<std::string>{"GETMEASURE CH05\r\n"});
 
     ASSERT_EQ(SetParameterInt(m_Handle, "SP_Channel", 0), 0);
     ASSERT_EQ(SetParameterInt(m_Handle, "SP_Gain", 3), 0);
-    EXPECT_EQ(Run("Set_Gain"), std::vector<std::string>{"GAIN ALL 3\r\n"});
+    EXPECT_EQ(Exec("Set_Gain"), std::vector<std::string>{"GAIN ALL 3\r\n"});
     ASSERT_EQ(SetParameterInt(m_Handle, "SP_Channel", 29), 0);
     ASSERT_EQ(SetParameterInt(m_Handle, "SP_Gain", 3), 0);
-    EXPECT_TRUE(Run("Set_Gain", -18).empty());
+    EXPECT_TRUE(Exec("Set_Gain", -18).empty());
     ASSERT_EQ(SetParameterInt(m_Handle, "SP_Channel", 6), 0);
     ASSERT_EQ(SetParameterDouble(m_Handle, "SP_WhiteCorrFactor1", 1.5), 0);
     ASSERT_EQ(SetParameterDouble(m_Handle, "SP_WhiteCorrFactor2", 0.25), 0);
     ASSERT_EQ(SetParameterDouble(m_Handle, "SP_WhiteCorrFactor3", 1.0), 0);
-    EXPECT_EQ(Run("Set_WhiteCorrFactor"),
+    EXPECT_EQ(Exec("Set_WhiteCorrFactor"),
               std::vector<std::string>{"WHITECORR_FACTOR CH06 1.500000e+00 2.500000e-01 1.000000e+00\r\n"});
     // A channel the 7-channel controller lacks is refused by it.
     ASSERT_EQ(SetParameterInt(m_Handle, "SP_Channel", 12), 0);
     ASSERT_EQ(SetParameterDouble(m_Handle, "SP_WhiteCorrFactor1", 1.5), 0);
     ASSERT_EQ(SetParameterDouble(m_Handle, "SP_WhiteCorrFactor2", 0.25), 0);
     ASSERT_EQ(SetParameterDouble(m_Handle, "SP_WhiteCorrFactor3", 1.0), 0);
-    EXPECT_EQ(Run("Set_WhiteCorrFactor", -16),
+    EXPECT_EQ(Exec("Set_WhiteCorrFactor", -16),
               std::vector<std::string>{"WHITECORR_FACTOR CH12 1.500000e+00 2.500000e-01 1.000000e+00\r\n"});
 
     ASSERT_EQ(SetParameterInt(m_Handle, "SP_DefaultType", 2), 0);
-    std::vector<std::string> sent = Run("Set_Default");
+    std::vector<std::string> sent = Exec("Set_Default");
     ASSERT_FALSE(sent.empty());
     EXPECT_EQ(sent[0], "SETDEFAULT BASICSETTINGS\r\n");
 
     SetOutputFlags({"SP_OutputCh01", "SP_OutputCh02", "SP_OutputTimestamp"});
-    EXPECT_EQ(Run("Set_Output"), std::vector<std::string>{"OUT CH01 CH02 TIMESTAMP\r\n"});
+    EXPECT_EQ(Exec("Set_Output"), std::vector<std::string>{"OUT CH01 CH02 TIMESTAMP\r\n"});
     SetOutputFlags({});
-    EXPECT_TRUE(Run("Set_Output", -18).empty());
-    EXPECT_NE(BktError(m_Handle).find("At least one parameter must be specified for command Set_Output"),
+    EXPECT_TRUE(Exec("Set_Output", -18).empty());
+    EXPECT_NE(ApiError(m_Handle).find("At least one parameter must be specified for command Set_Output"),
               std::string::npos)
-        << BktError(m_Handle);
+        << ApiError(m_Handle);
 
     ASSERT_EQ(SetParameterDouble(m_Handle, "SP_Measrate", 250.0), 0);
-    EXPECT_EQ(Run("Set_Samplerate"), std::vector<std::string>{"DATARATE 250.0\r\n"});
+    EXPECT_EQ(Exec("Set_Samplerate"), std::vector<std::string>{"DATARATE 250.0\r\n"});
     ASSERT_EQ(SetParameterInt(m_Handle, "SP_ColorSpace", 3), 0);
-    EXPECT_EQ(Run("Set_ColorSpace"), std::vector<std::string>{"COLORSPACE uvL\r\n"});
+    EXPECT_EQ(Exec("Set_ColorSpace"), std::vector<std::string>{"COLORSPACE uvL\r\n"});
 }
 
 TEST_F(BKTOverTheApi, ChannelAnswerLines)
@@ -205,38 +115,38 @@ TEST_F(BKTOverTheApi, ChannelAnswerLines)
     m_Sim.SetEntry("answer", "GETMEASURE",
                    "\r\nGETMEASURE CH01 1.5 2.5 3.5 6500 550 1500\r\nGETMEASURE CH03 4 5 6 7000 600 inf");
     ASSERT_EQ(SetParameterInt(m_Handle, "SP_Channel", 0), 0);
-    ASSERT_EQ(Run("Get_Measure").size(), 1u);
-    EXPECT_DOUBLE_EQ(BktDouble(m_Handle, "SA_Color1_01"), 1.5);
-    EXPECT_DOUBLE_EQ(BktDouble(m_Handle, "SA_Wavelength01"), 550.0);
-    EXPECT_DOUBLE_EQ(BktDouble(m_Handle, "SA_Timestamp01"), 1500.0);
-    EXPECT_DOUBLE_EQ(BktDouble(m_Handle, "SA_Color3_03"), 6.0);
-    EXPECT_TRUE(std::isinf(BktDouble(m_Handle, "SA_Timestamp03")));
+    ASSERT_EQ(Exec("Get_Measure").size(), 1u);
+    EXPECT_DOUBLE_EQ(ApiDouble(m_Handle, "SA_Color1_01"), 1.5);
+    EXPECT_DOUBLE_EQ(ApiDouble(m_Handle, "SA_Wavelength01"), 550.0);
+    EXPECT_DOUBLE_EQ(ApiDouble(m_Handle, "SA_Timestamp01"), 1500.0);
+    EXPECT_DOUBLE_EQ(ApiDouble(m_Handle, "SA_Color3_03"), 6.0);
+    EXPECT_TRUE(std::isinf(ApiDouble(m_Handle, "SA_Timestamp03")));
     EXPECT_FALSE(BktHas(m_Handle, "SA_Color1_02"));
 
     // A line that is one number short.
     m_Sim.SetEntry("answer", "GETMEASURE", "\r\nGETMEASURE CH05 1 2 3 4 5");
     ASSERT_EQ(SetParameterInt(m_Handle, "SP_Channel", 5), 0);
-    Run("Get_Measure", -15);
-    EXPECT_NE(BktError(m_Handle).find("Missing parameter SA_Timestamp05 in sensor answer"), std::string::npos)
-        << BktError(m_Handle);
+    Exec("Get_Measure", -15);
+    EXPECT_NE(ApiError(m_Handle).find("Missing parameter SA_Timestamp05 in sensor answer"), std::string::npos)
+        << ApiError(m_Handle);
 
     m_Sim.SetEntry("answer", "STATUS", "\r\nSTATUS ALL ERROR");
     ASSERT_EQ(SetParameterInt(m_Handle, "SP_Channel", 0), 0);
-    ASSERT_EQ(Run("Get_Status").size(), 1u);
-    EXPECT_EQ(BktInt(m_Handle, "SA_Status00"), 0);
+    ASSERT_EQ(Exec("Get_Status").size(), 1u);
+    EXPECT_EQ(ApiInt(m_Handle, "SA_Status00"), 0);
 
     m_Sim.SetEntry("answer", "DARKCORR_OFFSET", "\r\nDARKCORR_OFFSET CH01 1 2 3\r\nDARKCORR_OFFSET CH03 30.0 31.0");
     ASSERT_EQ(SetParameterInt(m_Handle, "SP_Channel", 0), 0);
-    ASSERT_EQ(Run("Get_DarkCorrOffset", -15).size(), 1u);
-    EXPECT_NE(BktError(m_Handle).find("SA_DarkCorrOffset3_03"), std::string::npos) << BktError(m_Handle);
+    ASSERT_EQ(Exec("Get_DarkCorrOffset", -15).size(), 1u);
+    EXPECT_NE(ApiError(m_Handle).find("SA_DarkCorrOffset3_03"), std::string::npos) << ApiError(m_Handle);
     ASSERT_EQ(SetParameterInt(m_Handle, "SP_Channel", 0), 0);
-    ASSERT_EQ(Run("Get_Gain").size(), 1u);
-    EXPECT_EQ(BktInt(m_Handle, "SA_Gain07"), 7);
+    ASSERT_EQ(Exec("Get_Gain").size(), 1u);
+    EXPECT_EQ(ApiInt(m_Handle, "SA_Gain07"), 7);
 
     m_Sim.SetEntry("answer", "GETOUTINFO", "CH05_TEMPERATURE CH02_COLOR1");
-    ASSERT_EQ(Run("Get_OutputInfo").size(), 1u);
-    EXPECT_EQ(BktInt(m_Handle, "SA_OutputCh05Temperature"), 1);
-    EXPECT_EQ(BktInt(m_Handle, "SA_OutputCh01Color1"), 0);
+    ASSERT_EQ(Exec("Get_OutputInfo").size(), 1u);
+    EXPECT_EQ(ApiInt(m_Handle, "SA_OutputCh05Temperature"), 1);
+    EXPECT_EQ(ApiInt(m_Handle, "SA_OutputCh01Color1"), 0);
 }
 
 TEST_F(BKTOverTheApi, FrameLayoutValuesAndErrorTexts)
@@ -247,8 +157,8 @@ TEST_F(BKTOverTheApi, FrameLayoutValuesAndErrorTexts)
     m_Sim.SetEntry("value", "CH02#3", "262076");
     m_Sim.SetEntry("value", "CH02&TIMESTAMP", "1500");
     ASSERT_NO_FATAL_FAILURE(OpenPty());
-    ASSERT_EQ(ExecSCmd(m_Handle, "Get_TransmittedDataInfo"), 0) << BktError(m_Handle);
-    EXPECT_EQ(BktKinds(m_Handle), (std::vector<int32_t>{6, 7, 8, 11}));
+    ASSERT_EQ(ExecSCmd(m_Handle, "Get_TransmittedDataInfo"), 0) << ApiError(m_Handle);
+    EXPECT_EQ(ApiKinds(m_Handle), (std::vector<int32_t>{6, 7, 8, 11}));
     EXPECT_EQ(BktText(m_Handle, "IA_Scaled_Name1"), "Ch02 Color 1 (X) (scaled)");
     EXPECT_EQ(BktText(m_Handle, "IA_Raw_Name4"), "Ch02 Timestamp (raw)");
     EXPECT_EQ(BktText(m_Handle, "IA_Scaled_Unit4"), "s");
@@ -264,14 +174,14 @@ TEST_F(BKTOverTheApi, FrameLayoutValuesAndErrorTexts)
 
     // The colour space changes the scaling and the names, not the layout.
     m_Sim.SetEntry("answer", "COLORSPACE", "xyY");
-    ASSERT_EQ(Run("Get_ColorSpace").size(), 1u);
+    ASSERT_EQ(Exec("Get_ColorSpace").size(), 1u);
     ASSERT_TRUE(ReadFrames(4, 2, raw, scaled));
     EXPECT_DOUBLE_EQ(scaled[raw.size() - 4], (1310.0 - 21800.0) / 218000.0);
-    ASSERT_EQ(ExecSCmd(m_Handle, "Get_TransmittedDataInfo"), 0) << BktError(m_Handle);
-    EXPECT_EQ(BktKinds(m_Handle), (std::vector<int32_t>{6, 7, 8, 11}));
+    ASSERT_EQ(ExecSCmd(m_Handle, "Get_TransmittedDataInfo"), 0) << ApiError(m_Handle);
+    EXPECT_EQ(ApiKinds(m_Handle), (std::vector<int32_t>{6, 7, 8, 11}));
     EXPECT_EQ(BktText(m_Handle, "IA_Scaled_Name3"), "Ch02 Color 3 (Y) (scaled)");
 
-    ASSERT_EQ(ExecSCmd(m_Handle, "Get_SensorErrorValueText"), 0) << BktError(m_Handle);
+    ASSERT_EQ(ExecSCmd(m_Handle, "Get_SensorErrorValueText"), 0) << ApiError(m_Handle);
     EXPECT_EQ(BktText(m_Handle, "SA_SensorErrorValueText"),
               "0: Unknown sensor error value\r\n-3: Too much data for selected baudrate\r\n"
               "-5: The calculated value is too low\r\n-6: The calculated value is too high\r\n"
@@ -286,7 +196,7 @@ TEST_F(BKTOverTheApi, SetupRecordOfSevenChannels)
     ASSERT_EQ(SetParameterInt(m_Handle, "SP_IncludeSavedSetups", 1), 0);
     const size_t mark = m_Sim.Commands().size();
     const int32_t r = ExecSCmd(m_Handle, "Get_Setup");
-    ASSERT_TRUE(r == 0 || r == -26) << BktError(m_Handle);
+    ASSERT_TRUE(r == 0 || r == -26) << ApiError(m_Handle);
     const std::string record = BktText(m_Handle, "SA_SetupRecord");
     EXPECT_EQ(record.find("__REMOVE_AFTER_RESTORESETUP__"), std::string::npos) << record;
     EXPECT_EQ(record.find("Set_DarkCorrOffset"), std::string::npos) << record;
@@ -317,14 +227,14 @@ TEST_F(BKTOverTheApi, SetupRecordOfSevenChannels)
 TEST_F(BKTOverTheApi, FirmwareVersionAndBootLoader)
 {
     ASSERT_NO_FATAL_FAILURE(OpenPty());
-    ASSERT_EQ(ExecSCmd(m_Handle, "Get_FirmwareVersion"), 0) << BktError(m_Handle);
+    ASSERT_EQ(ExecSCmd(m_Handle, "Get_FirmwareVersion"), 0) << ApiError(m_Handle);
     EXPECT_EQ(BktText(m_Handle, "CA_ShortVersion"), "FW1.040");
     EXPECT_EQ(BktText(m_Handle, "CA_VersionDescription"),
               "Sensor type:             \tBKT\r\nFirmware version :       \tV1.040\r\n"
               "Hardware revision:       \t03\r\nArticle number:          \t2211002\r\n"
               "Serial number:           \t2410007\r\nOption:                  \t000");
     const size_t mark = m_Sim.Commands().size();
-    ASSERT_EQ(ExecSCmd(m_Handle, "Set_FactoryDefaults"), 0) << BktError(m_Handle);
+    ASSERT_EQ(ExecSCmd(m_Handle, "Set_FactoryDefaults"), 0) << ApiError(m_Handle);
     const std::vector<std::string> sent = SentSince(mark);
     ASSERT_FALSE(sent.empty());
     EXPECT_EQ(sent[0], "SETDEFAULT ALL\r\n");

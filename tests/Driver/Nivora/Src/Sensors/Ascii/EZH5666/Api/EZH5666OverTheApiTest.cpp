@@ -5,6 +5,7 @@
 
 #include "AsciiPromptHttpVideo.h"
 #include "AsciiSensorSim.h"
+#include "Support/AsciiSimOverTheApi.h"
 #include "Support/TestWait.h"
 
 #include <gtest/gtest.h>
@@ -19,27 +20,6 @@
 
 namespace {
 
-std::string EzhError(int32_t handle)
-{
-    char text[2048] = {};
-    GetError(handle, text, int32_t(sizeof text));
-    return text;
-}
-
-int32_t EzhInt(int32_t handle, const char* name)
-{
-    int32_t v = -12345;
-    GetParameterInt(handle, name, &v);
-    return v;
-}
-
-double EzhDouble(int32_t handle, const char* name)
-{
-    double v = -12345.0;
-    GetParameterDouble(handle, name, &v);
-    return v;
-}
-
 std::string EzhText(int32_t handle, const char* name)
 {
     std::vector<char> text(16384);
@@ -50,101 +30,20 @@ std::string EzhText(int32_t handle, const char* name)
     return text.data();
 }
 
-std::vector<int32_t> EzhKinds(int32_t handle)
-{
-    std::vector<int32_t> kinds;
-    const int32_t n = EzhInt(handle, "IA_ValuesPerFrame");
-    for (int32_t i = 1; i <= n; ++i) {
-        kinds.push_back(EzhInt(handle, ("IA_Index" + std::to_string(i)).c_str()));
-    }
-    return kinds;
-}
-
 }  // namespace
 
-class EZH5666OverTheApi : public ::testing::Test {
+class EZH5666OverTheApi : public AsciiSimOverTheApi<> {
 protected:
-    void Create()
-    {
-        std::string error;
-        ASSERT_TRUE(m_Sim.LoadModel("EZH5666", &error)) << error;
-        m_Handle = CreateSensorInstance(35);
-        ASSERT_GT(m_Handle, 0);
-        ASSERT_EQ(SetParameterDouble(m_Handle, "CP_BaseLevelTimeout", 2000.0), 0);
-        ASSERT_EQ(SetParameterInt(m_Handle, "IP_ScaleErrorValues", 3), 0);
-    }
-    void TearDown() override
-    {
-        if (m_Handle > 0) {
-            CloseSensor(m_Handle);
-            ReleaseSensorInstance(m_Handle);
-        }
-        m_Sim.Stop();
-    }
-    void OpenPty(int32_t baudrate)
-    {
-        ASSERT_TRUE(m_Sim.StartPty());
-        ASSERT_EQ(SetParameterInt(m_Handle, "IP_Baudrate", baudrate), 0);
-        ASSERT_EQ(OpenSensorRS232(m_Handle, m_Sim.PortPath().c_str()), 0) << EzhError(m_Handle);
-    }
-    std::vector<std::string> SentSince(size_t mark) const
-    {
-        const std::vector<std::string> all = m_Sim.Commands();
-        return std::vector<std::string>(all.begin() + long(std::min(mark, all.size())), all.end());
-    }
-    // Runs a command and returns the lines it sent.
-    std::vector<std::string> Run(const char* command, int32_t expected = 0)
-    {
-        const size_t mark = m_Sim.Commands().size();
-        EXPECT_EQ(ExecSCmd(m_Handle, command), expected) << command << ": " << EzhError(m_Handle);
-        return SentSince(mark);
-    }
+    void Create() { ASSERT_NO_FATAL_FAILURE(CreateOnSim("EZH5666", 35)); }
 
-    void OpenTcp()
-    {
-        ASSERT_TRUE(m_Sim.StartTcp());
-        m_Sim.SetEntry("answer", "OUTPUT", "ETHERNET");
-        m_Sim.SetEntry("answer", "MEASTRANSFER", "SERVER/TCP " + std::to_string(m_Sim.DataTcpPort()));
-        ASSERT_EQ(SetParameterInt(m_Handle, "IP_RemotePort", int32_t(m_Sim.TcpPort())), 0);
-        ASSERT_EQ(OpenSensorTCPIP(m_Handle, "127.0.0.1"), 0) << EzhError(m_Handle);
-        ASSERT_TRUE(WaitUntil([&] { return m_Sim.DataPeer(); }));
-    }
     // Frames of perFrame values until frames of them are read (up to the
     // wait limit); a selection-change report is passed a few times.
     bool ReadFrames(int32_t perFrame, int32_t frames, std::vector<int32_t>& raw, std::vector<double>& scaled)
     {
-        raw.clear();
-        scaled.clear();
-        std::vector<int32_t> r(size_t(perFrame) * 256);
-        std::vector<double> s(r.size());
         int32_t warnings = 0;
-        for (const WaitDeadline deadline; !deadline.Passed() && int32_t(raw.size()) < perFrame * frames;) {
-            int32_t avail = 0;
-            const int32_t a = DataAvail(m_Handle, &avail);
-            if (a != 0 && (a != -26 || ++warnings > 4)) {
-                ADD_FAILURE() << EzhError(m_Handle);
-                return false;
-            }
-            if (avail >= perFrame) {
-                int32_t read = 0;
-                double ts = 0.0;
-                const int32_t want = std::min<int32_t>(avail - avail % perFrame, int32_t(r.size()));
-                const int32_t t = TransferDataTS(m_Handle, r.data(), s.data(), want, &read, &ts);
-                if (t != 0 && (t != -26 || ++warnings > 4)) {
-                    ADD_FAILURE() << EzhError(m_Handle);
-                    return false;
-                }
-                raw.insert(raw.end(), r.begin(), r.begin() + read);
-                scaled.insert(scaled.end(), s.begin(), s.begin() + read);
-                continue;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return int32_t(raw.size()) >= perFrame * frames;
+        const auto passes = [&](int32_t code) { return code == -26 && ++warnings <= 4; };
+        return ReadApiFrames(m_Handle, perFrame, frames, raw, scaled, passes, passes);
     }
-
-    NivoraSim::AsciiSensorSim m_Sim;
-    int32_t m_Handle = 0;
 };
 
 TEST_F(EZH5666OverTheApi, CommandLinesAndTheRateThePortFollows)
@@ -156,11 +55,11 @@ TEST_F(EZH5666OverTheApi, CommandLinesAndTheRateThePortFollows)
 
     ASSERT_EQ(SetParameterInt(m_Handle, "SP_Keylock", 2), 0);
     ASSERT_EQ(SetParameterInt(m_Handle, "SP_KeylockTime", 30), 0);
-    EXPECT_EQ(Run("Set_Keylock"), std::vector<std::string>{"KEYLOCK AUTO 30\r\n"});
+    EXPECT_EQ(Exec("Set_Keylock"), std::vector<std::string>{"KEYLOCK AUTO 30\r\n"});
     // Without AUTO the time is not sent.
     ASSERT_EQ(SetParameterInt(m_Handle, "SP_Keylock", 1), 0);
     ASSERT_EQ(SetParameterInt(m_Handle, "SP_KeylockTime", 30), 0);
-    EXPECT_EQ(Run("Set_Keylock"), std::vector<std::string>{"KEYLOCK ACTIVE\r\n"});
+    EXPECT_EQ(Exec("Set_Keylock"), std::vector<std::string>{"KEYLOCK ACTIVE\r\n"});
 
     // The simulated sensor restarts and answers late (400 ms in its model).
     // Behind a rate change the driver moves its port and clears what came
@@ -175,7 +74,7 @@ TEST_F(EZH5666OverTheApi, CommandLinesAndTheRateThePortFollows)
     ASSERT_EQ(SetParameterInt(m_Handle, "SP_DefaultType", 2), 0);
     ASSERT_EQ(SetParameterInt(m_Handle, "SP_KeepDevice", 1), 0);
     ASSERT_EQ(SetParameterInt(m_Handle, "SP_SaveTemporary", 0), 0);
-    std::vector<std::string> sent = Run("Set_Default");
+    std::vector<std::string> sent = Exec("Set_Default");
     ASSERT_FALSE(sent.empty());
     EXPECT_EQ(sent[0], "SETDEFAULT COLOR KEEPDEV\r\n");
     EXPECT_EQ(m_Sim.PortBaudrate(), opened);
@@ -185,7 +84,7 @@ TEST_F(EZH5666OverTheApi, CommandLinesAndTheRateThePortFollows)
     ASSERT_EQ(SetParameterInt(m_Handle, "SP_DefaultType", 0), 0);
     ASSERT_EQ(SetParameterInt(m_Handle, "SP_KeepDevice", 0), 0);
     ASSERT_EQ(SetParameterInt(m_Handle, "SP_SaveTemporary", 1), 0);
-    sent = Run("Set_Default");
+    sent = Exec("Set_Default");
     ASSERT_FALSE(sent.empty());
     EXPECT_EQ(sent[0], "SETDEFAULT ALL SAVE\r\n");
     EXPECT_EQ(m_Sim.PortBaudrate(), 115200);
@@ -193,11 +92,11 @@ TEST_F(EZH5666OverTheApi, CommandLinesAndTheRateThePortFollows)
     // A missing flag of Set_Default fails before anything is sent.
     ASSERT_EQ(SetParameterInt(m_Handle, "SP_DefaultType", 0), 0);
     ASSERT_EQ(SetParameterInt(m_Handle, "SP_KeepDevice", 0), 0);
-    EXPECT_TRUE(Run("Set_Default", -25).empty());
+    EXPECT_TRUE(Exec("Set_Default", -25).empty());
 
     // The sensor's 96 MHz clock: 3500000 Bd is 96 MHz / 27.
     ASSERT_EQ(SetParameterInt(m_Handle, "SP_SensorBaudrate", 3500000), 0);
-    sent = Run("Set_Baudrate");
+    sent = Exec("Set_Baudrate");
     ASSERT_FALSE(sent.empty());
     EXPECT_EQ(sent[0], "BAUDRATE 3500000\r\n");
     EXPECT_EQ(m_Sim.PortBaudrate(), 3555556);
@@ -216,7 +115,7 @@ TEST_F(EZH5666OverTheApi, OutputSelectionLists)
          {"SP_OutputDistMinDistance_ETH", "SP_OutputDistDetectedID_ETH", "SP_OutputDistMinDistID_ETH"}) {
         ASSERT_EQ(SetParameterInt(m_Handle, name, 0), 0);
     }
-    EXPECT_EQ(Run("Set_OutputDistance_ETH"), std::vector<std::string>{"OUTDIST_ETH NONE\r\n"});
+    EXPECT_EQ(Exec("Set_OutputDistance_ETH"), std::vector<std::string>{"OUTDIST_ETH NONE\r\n"});
 
     for (const char* name :
          {"SP_OutputColorXYZ_RS422", "SP_OutputColorRGB_RS422", "SP_OutputColorLAB_RS422", "SP_OutputColorLUV_RS422",
@@ -225,49 +124,49 @@ TEST_F(EZH5666OverTheApi, OutputSelectionLists)
     }
     ASSERT_EQ(SetParameterInt(m_Handle, "SP_OutputColorLUV_RS422", 1), 0);
     ASSERT_EQ(SetParameterInt(m_Handle, "SP_OutputColorLCH99_RS422", 1), 0);
-    EXPECT_EQ(Run("Set_OutputColor_RS422"), std::vector<std::string>{"OUTCOLOR_RS422 LUV LCH99\r\n"});
+    EXPECT_EQ(Exec("Set_OutputColor_RS422"), std::vector<std::string>{"OUTCOLOR_RS422 LUV LCH99\r\n"});
     // The sensor's selection reads back as flags.
-    EXPECT_EQ(Run("Get_OutputColor_RS422").size(), 1u);
-    EXPECT_EQ(EzhInt(m_Handle, "SA_OutputColorLUV_RS422"), 1);
-    EXPECT_EQ(EzhInt(m_Handle, "SA_OutputColorLAB_RS422"), 0);
+    EXPECT_EQ(Exec("Get_OutputColor_RS422").size(), 1u);
+    EXPECT_EQ(ApiInt(m_Handle, "SA_OutputColorLUV_RS422"), 1);
+    EXPECT_EQ(ApiInt(m_Handle, "SA_OutputColorLAB_RS422"), 0);
 
     ASSERT_EQ(SetParameterInt(m_Handle, "SP_StatisticSignal", 27), 0);
-    EXPECT_TRUE(Run("Set_StatisticSignal", -18).empty());
+    EXPECT_TRUE(Exec("Set_StatisticSignal", -18).empty());
     ASSERT_EQ(SetParameterInt(m_Handle, "SP_StatisticSignal", 26), 0);
-    EXPECT_EQ(Run("Set_StatisticSignal"), std::vector<std::string>{"STATISTICSIGNAL MINDISTID\r\n"});
+    EXPECT_EQ(Exec("Set_StatisticSignal"), std::vector<std::string>{"STATISTICSIGNAL MINDISTID\r\n"});
     ASSERT_EQ(SetParameterDouble(m_Handle, "SP_Measrate", 1500.4), 0);
-    EXPECT_EQ(Run("Set_Samplerate"), std::vector<std::string>{"MEASRATE 1500\r\n"});
+    EXPECT_EQ(Exec("Set_Samplerate"), std::vector<std::string>{"MEASRATE 1500\r\n"});
 }
 
 TEST_F(EZH5666OverTheApi, ColourTableAndItsCommands)
 {
     Create();
     ASSERT_NO_FATAL_FAILURE(OpenPty(115200));
-    ASSERT_EQ(Run("Get_ColorTable").size(), 1u);
-    EXPECT_EQ(EzhInt(m_Handle, "SA_ColorSpace"), 1);
-    EXPECT_EQ(EzhInt(m_Handle, "SA_ColorTableCount"), 2);
-    EXPECT_EQ(EzhInt(m_Handle, "SA_Pos1"), 1);
+    ASSERT_EQ(Exec("Get_ColorTable").size(), 1u);
+    EXPECT_EQ(ApiInt(m_Handle, "SA_ColorSpace"), 1);
+    EXPECT_EQ(ApiInt(m_Handle, "SA_ColorTableCount"), 2);
+    EXPECT_EQ(ApiInt(m_Handle, "SA_Pos1"), 1);
     EXPECT_EQ(EzhText(m_Handle, "SA_ColorName1"), "Signal red");
-    EXPECT_EQ(EzhInt(m_Handle, "SA_Observer1"), 0);
-    EXPECT_EQ(EzhInt(m_Handle, "SA_LightSource1"), 1);
-    EXPECT_DOUBLE_EQ(EzhDouble(m_Handle, "SA_L*1"), 45.12);
-    EXPECT_DOUBLE_EQ(EzhDouble(m_Handle, "SA_b*1"), 38.4);
-    EXPECT_EQ(EzhInt(m_Handle, "SA_Spectrum1"), 1);
+    EXPECT_EQ(ApiInt(m_Handle, "SA_Observer1"), 0);
+    EXPECT_EQ(ApiInt(m_Handle, "SA_LightSource1"), 1);
+    EXPECT_DOUBLE_EQ(ApiDouble(m_Handle, "SA_L*1"), 45.12);
+    EXPECT_DOUBLE_EQ(ApiDouble(m_Handle, "SA_b*1"), 38.4);
+    EXPECT_EQ(ApiInt(m_Handle, "SA_Spectrum1"), 1);
     EXPECT_EQ(EzhText(m_Handle, "SA_ColorName2"), "Sky blue");
-    EXPECT_EQ(EzhInt(m_Handle, "SA_Observer2"), 1);
-    EXPECT_EQ(EzhInt(m_Handle, "SA_LightSource2"), 0);
-    EXPECT_DOUBLE_EQ(EzhDouble(m_Handle, "SA_a*2"), -10.5);
-    EXPECT_EQ(EzhInt(m_Handle, "SA_Spectrum2"), 0);
+    EXPECT_EQ(ApiInt(m_Handle, "SA_Observer2"), 1);
+    EXPECT_EQ(ApiInt(m_Handle, "SA_LightSource2"), 0);
+    EXPECT_DOUBLE_EQ(ApiDouble(m_Handle, "SA_a*2"), -10.5);
+    EXPECT_EQ(ApiInt(m_Handle, "SA_Spectrum2"), 0);
 
     // Clearing deletes by name, in table order.
-    EXPECT_EQ(Run("Clear_ColorTable"), (std::vector<std::string>{"COLORTABLE\r\n", "COLORDELETE \"Signal red\"\r\n",
-                                                                 "COLORDELETE \"Sky blue\"\r\n"}));
+    EXPECT_EQ(Exec("Clear_ColorTable"), (std::vector<std::string>{"COLORTABLE\r\n", "COLORDELETE \"Signal red\"\r\n",
+                                                                  "COLORDELETE \"Sky blue\"\r\n"}));
 
     // A colour taught from its spectrum carries no coordinates.
     ASSERT_EQ(SetParameterInt(m_Handle, "SP_Pos", 3), 0);
     ASSERT_EQ(SetParameterString(m_Handle, "SP_ColorName", " Leaf green "), 0);
     ASSERT_EQ(SetParameterInt(m_Handle, "SP_UsedColorSpace", 2), 0);
-    EXPECT_EQ(Run("Edit_Color"), std::vector<std::string>{"COLORNEW 3 \"Leaf green\" SPECTRUM\r\n"});
+    EXPECT_EQ(Exec("Edit_Color"), std::vector<std::string>{"COLORNEW 3 \"Leaf green\" SPECTRUM\r\n"});
     ASSERT_EQ(SetParameterInt(m_Handle, "SP_Pos", 4), 0);
     ASSERT_EQ(SetParameterString(m_Handle, "SP_ColorName", "Grey"), 0);
     ASSERT_EQ(SetParameterInt(m_Handle, "SP_UsedColorSpace", 1), 0);
@@ -276,7 +175,7 @@ TEST_F(EZH5666OverTheApi, ColourTableAndItsCommands)
     ASSERT_EQ(SetParameterDouble(m_Handle, "SP_L*", 50.0), 0);
     ASSERT_EQ(SetParameterDouble(m_Handle, "SP_a*", -0.5), 0);
     ASSERT_EQ(SetParameterDouble(m_Handle, "SP_b*", 1.25), 0);
-    EXPECT_EQ(Run("Edit_Color"), std::vector<std::string>{"COLORNEW 4 \"Grey\" LAB 10 F11 50.000 -0.500 1.250\r\n"});
+    EXPECT_EQ(Exec("Edit_Color"), std::vector<std::string>{"COLORNEW 4 \"Grey\" LAB 10 F11 50.000 -0.500 1.250\r\n"});
 
     // A name or description cannot end the quotes or the line early. (The
     // Set_ and Get_ lines of these commands both carry the name: the
@@ -286,26 +185,26 @@ TEST_F(EZH5666OverTheApi, ColourTableAndItsCommands)
     for (const char* bad : {"Red\" COLORDELETE \"x", "Red\r\nRESET", "Tab\there"}) {
         ASSERT_EQ(SetParameterString(m_Handle, "SP_ColorName", bad), 0);
         ASSERT_EQ(SetParameterString(m_Handle, "SP_Description", "text"), 0);
-        EXPECT_TRUE(Run("Set_ColorDescription", -18).empty()) << bad;
+        EXPECT_TRUE(Exec("Set_ColorDescription", -18).empty()) << bad;
     }
     ASSERT_EQ(SetParameterString(m_Handle, "SP_ColorName", "Red"), 0);
     ASSERT_EQ(SetParameterString(m_Handle, "SP_Description", "say \"hi\""), 0);
-    EXPECT_TRUE(Run("Set_ColorDescription", -18).empty());
+    EXPECT_TRUE(Exec("Set_ColorDescription", -18).empty());
     ASSERT_EQ(SetParameterString(m_Handle, "SP_ColorName", "\"Red\""), 0);
     ASSERT_EQ(SetParameterString(m_Handle, "SP_Description", "Car body"), 0);
-    EXPECT_EQ(Run("Set_ColorDescription"), std::vector<std::string>{"COLORDESCR \"Red\" \"Car body\"\r\n"});
+    EXPECT_EQ(Exec("Set_ColorDescription"), std::vector<std::string>{"COLORDESCR \"Red\" \"Car body\"\r\n"});
 
     ASSERT_EQ(SetParameterString(m_Handle, "SP_ColorName", "Red"), 0);
     ASSERT_EQ(SetParameterDouble(m_Handle, "SP_Delta_E_L", 2.0), 0);
     ASSERT_EQ(SetParameterDouble(m_Handle, "SP_Delta_A_AB", 1.5), 0);
     ASSERT_EQ(SetParameterDouble(m_Handle, "SP_Delta_B", 0.25), 0);
-    EXPECT_EQ(Run("Set_ColorThresholds"),
+    EXPECT_EQ(Exec("Set_ColorThresholds"),
               std::vector<std::string>{"THRESHOLDS \"Red\" 2.0000000 1.5000000 0.2500000\r\n"});
     m_Sim.SetEntry("answer", "THRESHOLDS", "\"Signal red\" 2.0000000 1.5000000 1.0000000");
     ASSERT_EQ(SetParameterString(m_Handle, "SP_ColorName", "Signal red"), 0);
-    EXPECT_EQ(Run("Get_ColorThresholds"), std::vector<std::string>{"THRESHOLDS \"Signal red\"\r\n"});
+    EXPECT_EQ(Exec("Get_ColorThresholds"), std::vector<std::string>{"THRESHOLDS \"Signal red\"\r\n"});
     EXPECT_EQ(EzhText(m_Handle, "SA_ColorName"), "Signal red");
-    EXPECT_DOUBLE_EQ(EzhDouble(m_Handle, "SA_Delta_A_AB"), 1.5);
+    EXPECT_DOUBLE_EQ(ApiDouble(m_Handle, "SA_Delta_A_AB"), 1.5);
 }
 
 TEST_F(EZH5666OverTheApi, KeylockAnswers)
@@ -313,15 +212,15 @@ TEST_F(EZH5666OverTheApi, KeylockAnswers)
     Create();
     ASSERT_NO_FATAL_FAILURE(OpenPty(115200));
     m_Sim.SetEntry("answer", "KEYLOCK", "AUTO 10 (IS_ACTIVE)");
-    ASSERT_EQ(Run("Get_Keylock").size(), 1u);
-    EXPECT_EQ(EzhInt(m_Handle, "SA_Keylock"), 2);
-    EXPECT_EQ(EzhInt(m_Handle, "SA_KeylockTime"), 10);
-    EXPECT_EQ(EzhInt(m_Handle, "SA_KeylockState"), 1);
+    ASSERT_EQ(Exec("Get_Keylock").size(), 1u);
+    EXPECT_EQ(ApiInt(m_Handle, "SA_Keylock"), 2);
+    EXPECT_EQ(ApiInt(m_Handle, "SA_KeylockTime"), 10);
+    EXPECT_EQ(ApiInt(m_Handle, "SA_KeylockState"), 1);
     // Nothing behind the time: the state is unknown.
     m_Sim.SetEntry("answer", "KEYLOCK", "AUTO 10");
-    ASSERT_EQ(Run("Get_Keylock", -15).size(), 1u);
-    EXPECT_EQ(EzhInt(m_Handle, "SA_KeylockTime"), 10);
-    EXPECT_EQ(EzhInt(m_Handle, "SA_KeylockState"), -1);
+    ASSERT_EQ(Exec("Get_Keylock", -15).size(), 1u);
+    EXPECT_EQ(ApiInt(m_Handle, "SA_KeylockTime"), 10);
+    EXPECT_EQ(ApiInt(m_Handle, "SA_KeylockState"), -1);
 }
 
 TEST_F(EZH5666OverTheApi, RS422FrameLayoutsAndValues)
@@ -330,8 +229,8 @@ TEST_F(EZH5666OverTheApi, RS422FrameLayoutsAndValues)
     m_Sim.SetEntry("answer", "OUTSTATUS_RS422", "COUNTER ERROR");
     m_Sim.SetEntry("answer", "OUTCOLOR_RS422", "XYZ");
     ASSERT_NO_FATAL_FAILURE(OpenPty(115200));
-    ASSERT_EQ(ExecSCmd(m_Handle, "Get_TransmittedDataInfo"), 0) << EzhError(m_Handle);
-    EXPECT_EQ(EzhKinds(m_Handle), (std::vector<int32_t>{25, 0, 1, 2, 27}));
+    ASSERT_EQ(ExecSCmd(m_Handle, "Get_TransmittedDataInfo"), 0) << ApiError(m_Handle);
+    EXPECT_EQ(ApiKinds(m_Handle), (std::vector<int32_t>{25, 0, 1, 2, 27}));
 
     // Each selection as the sensor reports it, and the layout it gives.
     struct Case {
@@ -358,9 +257,9 @@ TEST_F(EZH5666OverTheApi, RS422FrameLayoutsAndValues)
         m_Sim.SetEntry("answer", "OUTSTATISTIC_RS422", c.statistic);
         m_Sim.SetEntry("answer", "DELTAMODE", c.deltaMode);
         m_Sim.SetEntry("answer", "STATISTICSIGNAL", c.statisticSignal);
-        ASSERT_EQ(SetIntExecSCmd(m_Handle, "Get_AllParameters", "SP_Additional", 0), 0) << EzhError(m_Handle);
-        ASSERT_EQ(ExecSCmd(m_Handle, "Get_TransmittedDataInfo"), 0) << EzhError(m_Handle);
-        EXPECT_EQ(EzhKinds(m_Handle), c.kinds) << c.colour << " " << c.distance << " " << c.deltaMode;
+        ASSERT_EQ(SetIntExecSCmd(m_Handle, "Get_AllParameters", "SP_Additional", 0), 0) << ApiError(m_Handle);
+        ASSERT_EQ(ExecSCmd(m_Handle, "Get_TransmittedDataInfo"), 0) << ApiError(m_Handle);
+        EXPECT_EQ(ApiKinds(m_Handle), c.kinds) << c.colour << " " << c.distance << " " << c.deltaMode;
         if (c.kinds[0] == 80) {
             EXPECT_EQ(EzhText(m_Handle, "IA_Scaled_Name1"), "Minimal color distance (1) (scaled)");
         }
@@ -401,8 +300,8 @@ TEST_F(EZH5666OverTheApi, EthernetDistancesFromTheHeaderWords)
     std::vector<int32_t> raw;
     std::vector<double> scaled;
     ASSERT_TRUE(ReadFrames(3, 3, raw, scaled));
-    ASSERT_EQ(ExecSCmd(m_Handle, "Get_TransmittedDataInfo"), 0) << EzhError(m_Handle);
-    EXPECT_EQ(EzhKinds(m_Handle), (std::vector<int32_t>{35, 36, 37}));
+    ASSERT_EQ(ExecSCmd(m_Handle, "Get_TransmittedDataInfo"), 0) << ApiError(m_Handle);
+    EXPECT_EQ(ApiKinds(m_Handle), (std::vector<int32_t>{35, 36, 37}));
     EXPECT_EQ(EzhText(m_Handle, "IA_Scaled_Name2"), "Distance2 (da*) (scaled)");
 
     // The sensor changes to two values per distance: the header words
@@ -411,10 +310,10 @@ TEST_F(EZH5666OverTheApi, EthernetDistancesFromTheHeaderWords)
     bool two = false;
     for (const WaitDeadline deadline; !two && !deadline.Passed();) {
         ReadFrames(2, 1, raw, scaled);
-        ASSERT_EQ(ExecSCmd(m_Handle, "Get_TransmittedDataInfo"), 0) << EzhError(m_Handle);
-        two = EzhKinds(m_Handle) == std::vector<int32_t>{35, 36};
+        ASSERT_EQ(ExecSCmd(m_Handle, "Get_TransmittedDataInfo"), 0) << ApiError(m_Handle);
+        two = ApiKinds(m_Handle) == std::vector<int32_t>{35, 36};
     }
-    EXPECT_TRUE(two) << ::testing::PrintToString(EzhKinds(m_Handle));
+    EXPECT_TRUE(two) << ::testing::PrintToString(ApiKinds(m_Handle));
     EXPECT_EQ(EzhText(m_Handle, "IA_Scaled_Name2"), "Distance2 (da*b*) (scaled)");
 
     // Framerate in 12.5 ns on the data port.
@@ -424,10 +323,10 @@ TEST_F(EZH5666OverTheApi, EthernetDistancesFromTheHeaderWords)
     bool rate = false;
     for (const WaitDeadline deadline; !rate && !deadline.Passed();) {
         ReadFrames(1, 1, raw, scaled);
-        ASSERT_EQ(ExecSCmd(m_Handle, "Get_TransmittedDataInfo"), 0) << EzhError(m_Handle);
-        rate = EzhKinds(m_Handle) == std::vector<int32_t>{21} && !raw.empty() && raw.back() == 80000;
+        ASSERT_EQ(ExecSCmd(m_Handle, "Get_TransmittedDataInfo"), 0) << ApiError(m_Handle);
+        rate = ApiKinds(m_Handle) == std::vector<int32_t>{21} && !raw.empty() && raw.back() == 80000;
     }
-    ASSERT_TRUE(rate) << ::testing::PrintToString(EzhKinds(m_Handle));
+    ASSERT_TRUE(rate) << ::testing::PrintToString(ApiKinds(m_Handle));
     EXPECT_DOUBLE_EQ(scaled.back(), 1000.0);
 }
 
@@ -435,7 +334,7 @@ TEST_F(EZH5666OverTheApi, StateErrorAndVideoSignalTexts)
 {
     Create();
     ASSERT_NO_FATAL_FAILURE(OpenTcp());
-    ASSERT_EQ(ExecSCmd(m_Handle, "Get_SensorStateDescription"), 0) << EzhError(m_Handle);
+    ASSERT_EQ(ExecSCmd(m_Handle, "Get_SensorStateDescription"), 0) << ApiError(m_Handle);
     const std::string state = EzhText(m_Handle, "SA_SensorStateDescription");
     EXPECT_EQ(state.rfind("0x00000001: Error with the Lch99 calculation:|active\r\n", 0), 0u) << state;
     const std::string last = "\r\n0xC0000000: LED Measuring done (measurement in progress):off|green|red|yellow";
@@ -443,15 +342,15 @@ TEST_F(EZH5666OverTheApi, StateErrorAndVideoSignalTexts)
     EXPECT_EQ(state.substr(state.size() - last.size()), last);
     EXPECT_EQ(std::count(state.begin(), state.end(), '\n'), 26);
 
-    ASSERT_EQ(ExecSCmd(m_Handle, "Get_SensorErrorValueText"), 0) << EzhError(m_Handle);
+    ASSERT_EQ(ExecSCmd(m_Handle, "Get_SensorErrorValueText"), 0) << ApiError(m_Handle);
     const std::string errors = EzhText(m_Handle, "SA_SensorErrorValueText");
     const std::string tail = "-3: Too much data for selected baudrate\r\n";
     ASSERT_GE(errors.size(), tail.size());
     EXPECT_EQ(errors.substr(errors.size() - tail.size()), tail) << errors;
     EXPECT_EQ(errors.find("-4: "), std::string::npos) << errors;
 
-    ASSERT_EQ(ExecSCmd(m_Handle, "Get_PossibleVideoSignals"), 0) << EzhError(m_Handle);
-    EXPECT_EQ(EzhInt(m_Handle, "SA_PossibleVideoSignalsCnt"), 4);
+    ASSERT_EQ(ExecSCmd(m_Handle, "Get_PossibleVideoSignals"), 0) << ApiError(m_Handle);
+    EXPECT_EQ(ApiInt(m_Handle, "SA_PossibleVideoSignalsCnt"), 4);
     EXPECT_EQ(EzhText(m_Handle, "SA_PossibleVideoSignalName#1"), "Raw");
     EXPECT_EQ(EzhText(m_Handle, "SA_PossibleVideoSignalName#2"), "Dark");
     EXPECT_EQ(EzhText(m_Handle, "SA_PossibleVideoSignalName#3"), "Linearized");
@@ -466,8 +365,8 @@ TEST_F(EZH5666OverTheApi, SpectraInVideoMode)
     m_Sim.SetEntry("answer", "OUTVIDEO", "RAW LIGHT");
     m_Sim.SetEntry("video", "every", "4");
     ASSERT_NO_FATAL_FAILURE(OpenTcp());
-    ASSERT_EQ(ExecSCmd(m_Handle, "Get_TransmittedDataInfo"), 0) << EzhError(m_Handle);
-    EXPECT_EQ(EzhInt(m_Handle, "IA_VideoSignalsPerFrame"), 2);
+    ASSERT_EQ(ExecSCmd(m_Handle, "Get_TransmittedDataInfo"), 0) << ApiError(m_Handle);
+    EXPECT_EQ(ApiInt(m_Handle, "IA_VideoSignalsPerFrame"), 2);
     for (int cycle = 0; cycle < 3; ++cycle) {
         SCOPED_TRACE(cycle);
         int32_t code = -1;
@@ -477,7 +376,7 @@ TEST_F(EZH5666OverTheApi, SpectraInVideoMode)
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
             }
         }
-        ASSERT_EQ(code, 0) << EzhError(m_Handle);
+        ASSERT_EQ(code, 0) << ApiError(m_Handle);
         std::vector<char> raw(4096);
         std::vector<char> light(4096);
         uint32_t rawLen = uint32_t(raw.size());
@@ -511,7 +410,7 @@ TEST_F(EZH5666OverTheApi, SetupRecordCarriesTheColourTable)
     ASSERT_NO_FATAL_FAILURE(OpenPty(115200));
     ASSERT_EQ(SetParameterInt(m_Handle, "SP_IncludeAdditionalParameters", 1), 0);
     const int32_t r = ExecSCmd(m_Handle, "Get_Setup");
-    ASSERT_TRUE(r == 0 || r == -26) << EzhError(m_Handle);
+    ASSERT_TRUE(r == 0 || r == -26) << ApiError(m_Handle);
     const std::string record = EzhText(m_Handle, "SA_SetupRecord");
     const size_t table = record.find("\r\n# Color Table\r\n");
     ASSERT_NE(table, std::string::npos) << record;

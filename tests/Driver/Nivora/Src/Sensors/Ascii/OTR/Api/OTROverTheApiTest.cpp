@@ -5,6 +5,7 @@
 #include "Nivora.h"
 
 #include "AsciiSensorSim.h"
+#include "Support/AsciiSimOverTheApi.h"
 #include "Support/TestWait.h"
 
 #include <gtest/gtest.h>
@@ -17,20 +18,6 @@
 
 namespace {
 
-std::string OtrApiError(int32_t handle)
-{
-    char text[2048] = {};
-    GetError(handle, text, int32_t(sizeof text));
-    return text;
-}
-
-int32_t OtrApiInt(int32_t handle, const char* name)
-{
-    int32_t v = -12345;
-    GetParameterInt(handle, name, &v);
-    return v;
-}
-
 std::string OtrApiText(int32_t handle, const char* name)
 {
     char text[512] = {};
@@ -39,78 +26,26 @@ std::string OtrApiText(int32_t handle, const char* name)
     return text;
 }
 
-std::vector<int32_t> OtrApiKinds(int32_t handle)
-{
-    std::vector<int32_t> kinds;
-    const int32_t n = OtrApiInt(handle, "IA_ValuesPerFrame");
-    for (int32_t i = 1; i <= n; ++i) {
-        kinds.push_back(OtrApiInt(handle, ("IA_Index" + std::to_string(i)).c_str()));
-    }
-    return kinds;
-}
-
 }  // namespace
 
-class OTROverTheApi : public ::testing::Test {
+class OTROverTheApi : public AsciiSimOverTheApi<> {
 protected:
-    void Create(const char* model, int32_t type)
-    {
-        std::string error;
-        ASSERT_TRUE(m_Sim.LoadModel(model, &error)) << error;
-        m_Handle = CreateSensorInstance(type);
-        ASSERT_GT(m_Handle, 0);
-        ASSERT_EQ(SetParameterDouble(m_Handle, "CP_BaseLevelTimeout", 2000.0), 0);
-        ASSERT_EQ(SetParameterInt(m_Handle, "IP_ScaleErrorValues", 3), 0);
-    }
-    void TearDown() override
-    {
-        if (m_Handle > 0) {
-            CloseSensor(m_Handle);
-            ReleaseSensorInstance(m_Handle);
-        }
-        m_Sim.Stop();
-    }
+    void Create(const char* model, int32_t type) { ASSERT_NO_FATAL_FAILURE(CreateOnSim(model, type)); }
 
     // Frames of perFrame values until at least frames of them are read
     // (up to the wait limit); the report of a selection change is passed once.
     bool ReadFrames(int32_t perFrame, int32_t frames, std::vector<int32_t>& raw, std::vector<double>& scaled)
     {
-        raw.clear();
-        scaled.clear();
-        std::vector<int32_t> r(size_t(perFrame) * 256);
-        std::vector<double> s(r.size());
         int32_t warnings = 0;
-        for (const WaitDeadline deadline; !deadline.Passed() && int32_t(raw.size()) < perFrame * frames;) {
-            int32_t avail = 0;
-            const int32_t a = DataAvail(m_Handle, &avail);
-            if (a != 0 && (a != -26 || ++warnings > 1)) {
-                ADD_FAILURE() << OtrApiError(m_Handle);
-                return false;
-            }
-            if (avail >= perFrame) {
-                int32_t read = 0;
-                double ts = 0.0;
-                const int32_t want = std::min<int32_t>(avail - avail % perFrame, int32_t(r.size()));
-                if (TransferDataTS(m_Handle, r.data(), s.data(), want, &read, &ts) != 0) {
-                    ADD_FAILURE() << OtrApiError(m_Handle);
-                    return false;
-                }
-                raw.insert(raw.end(), r.begin(), r.begin() + read);
-                scaled.insert(scaled.end(), s.begin(), s.begin() + read);
-                continue;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return int32_t(raw.size()) >= perFrame * frames;
+        return ReadApiFrames(
+            m_Handle, perFrame, frames, raw, scaled, [&](int32_t code) { return code == -26 && ++warnings <= 1; },
+            [](int32_t) { return false; });
     }
 
     bool WaitForDataPeer()
     {
         return WaitUntil([&] { return m_Sim.DataPeer(); });
     }
-
-    NivoraSim::AsciiSensorSim m_Sim;
-    int32_t m_Handle = 0;
 };
 
 TEST_F(OTROverTheApi, RS422FrameFollowsTheSelectionSetThroughTheLibrary)
@@ -120,11 +55,11 @@ TEST_F(OTROverTheApi, RS422FrameFollowsTheSelectionSetThroughTheLibrary)
     m_Sim.SetEntry("value", "01PEAK02", "2147483398");  // error number 6
     m_Sim.SetEntry("value", "01SHUTTER", "2500");
     ASSERT_TRUE(m_Sim.StartPty());
-    ASSERT_EQ(OpenSensorRS232(m_Handle, m_Sim.PortPath().c_str()), 0) << OtrApiError(m_Handle);
+    ASSERT_EQ(OpenSensorRS232(m_Handle, m_Sim.PortPath().c_str()), 0) << ApiError(m_Handle);
 
-    ASSERT_EQ(ExecSCmd(m_Handle, "Get_TransmittedDataInfo"), 0) << OtrApiError(m_Handle);
+    ASSERT_EQ(ExecSCmd(m_Handle, "Get_TransmittedDataInfo"), 0) << ApiError(m_Handle);
     // Shutter, amount of peak 1, time stamp, peak 1.
-    EXPECT_EQ(OtrApiKinds(m_Handle), (std::vector<int32_t>{32, 16, 37, 0}));
+    EXPECT_EQ(ApiKinds(m_Handle), (std::vector<int32_t>{32, 16, 37, 0}));
     EXPECT_EQ(OtrApiText(m_Handle, "IA_Scaled_Unit4"), "mm");
     std::vector<int32_t> raw;
     std::vector<double> scaled;
@@ -138,12 +73,12 @@ TEST_F(OTROverTheApi, RS422FrameFollowsTheSelectionSetThroughTheLibrary)
     ASSERT_EQ(SetParameterInt(m_Handle, "SP_OutputPeak1_Ch1_RS422", 1), 0);
     ASSERT_EQ(SetParameterInt(m_Handle, "SP_OutputPeak2_Ch1_RS422", 1), 0);
     ASSERT_EQ(SetParameterInt(m_Handle, "SP_OutputAdditionalCounter_RS422", 1), 0);
-    ASSERT_EQ(ExecSCmd(m_Handle, "Set_Output_RS422"), 0) << OtrApiError(m_Handle);
+    ASSERT_EQ(ExecSCmd(m_Handle, "Set_Output_RS422"), 0) << ApiError(m_Handle);
     const std::vector<std::string> sent = m_Sim.Commands();
     EXPECT_NE(std::find(sent.begin(), sent.end(), "OUT_RS422 01PEAK01 01PEAK02 COUNTER\r\n"), sent.end());
 
-    ASSERT_EQ(ExecSCmd(m_Handle, "Get_TransmittedDataInfo"), 0) << OtrApiError(m_Handle);
-    EXPECT_EQ(OtrApiKinds(m_Handle), (std::vector<int32_t>{38, 0, 1}));
+    ASSERT_EQ(ExecSCmd(m_Handle, "Get_TransmittedDataInfo"), 0) << ApiError(m_Handle);
+    EXPECT_EQ(ApiKinds(m_Handle), (std::vector<int32_t>{38, 0, 1}));
     ASSERT_TRUE(ReadFrames(3, 5, raw, scaled));
     const size_t last = raw.size() - 3;
     EXPECT_DOUBLE_EQ(scaled[last + 1], 1.23456789);
@@ -163,13 +98,13 @@ TEST_F(OTROverTheApi, EthernetPacketsWithTheVideoSignal)
     m_Sim.SetEntry("answer", "OUTPUT", "ETHERNET");
     m_Sim.SetEntry("answer", "MEASTRANSFER", "SERVER/TCP " + std::to_string(m_Sim.DataTcpPort()));
     ASSERT_EQ(SetParameterInt(m_Handle, "IP_RemotePort", int32_t(m_Sim.TcpPort())), 0);
-    ASSERT_EQ(OpenSensorTCPIP(m_Handle, "127.0.0.1"), 0) << OtrApiError(m_Handle);
+    ASSERT_EQ(OpenSensorTCPIP(m_Handle, "127.0.0.1"), 0) << ApiError(m_Handle);
     ASSERT_TRUE(WaitForDataPeer());
 
-    ASSERT_EQ(ExecSCmd(m_Handle, "Get_TransmittedDataInfo"), 0) << OtrApiError(m_Handle);
-    EXPECT_EQ(OtrApiKinds(m_Handle), (std::vector<int32_t>{38, 0, 1}));
-    EXPECT_EQ(OtrApiInt(m_Handle, "IA_VideoSignalsPerFrame"), 1);
-    EXPECT_EQ(OtrApiInt(m_Handle, "IA_VideoSignalPixelCount1"), 2048);
+    ASSERT_EQ(ExecSCmd(m_Handle, "Get_TransmittedDataInfo"), 0) << ApiError(m_Handle);
+    EXPECT_EQ(ApiKinds(m_Handle), (std::vector<int32_t>{38, 0, 1}));
+    EXPECT_EQ(ApiInt(m_Handle, "IA_VideoSignalsPerFrame"), 1);
+    EXPECT_EQ(ApiInt(m_Handle, "IA_VideoSignalPixelCount1"), 2048);
 
     // Each cycle: the video signal first, then the frame that goes with it.
     for (int cycle = 0; cycle < 3; ++cycle) {
@@ -181,7 +116,7 @@ TEST_F(OTROverTheApi, EthernetPacketsWithTheVideoSignal)
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
             }
         }
-        ASSERT_EQ(code, 0) << OtrApiError(m_Handle);
+        ASSERT_EQ(code, 0) << ApiError(m_Handle);
         std::vector<char> video(8192);
         uint32_t len = uint32_t(video.size());
         ASSERT_EQ(GetParameterBinary(m_Handle, "SA_VideoAbs_Ch1", video.data(), &len), 0);

@@ -4,12 +4,14 @@
 // veth. The parent test makes and removes the namespaces and re-runs this
 // binary in the first one with a filter on the child test.
 #include "Nivora.h"
+#include "Support/ApiReads.h"
 
 #include "Support/NetnsCapture.h"
 
 #include "NetDiscoverySim.h"
-#include "Support/NetnsLinks.h"
+#include "Support/FinderNetnsPair.h"
 #include "Support/TestShell.h"
+#include "Support/TestWait.h"
 
 #include <gtest/gtest.h>
 
@@ -32,30 +34,6 @@ const char* const kP3366IfEnv = "NIVORA_PRX3366_DEVICE_IF";
 const char* const kP3366HostAddress = "10.215.33.1";
 const char* const kP3366DeviceAddress = "10.215.33.2";
 
-std::string P3366NsError(int32_t handle)
-{
-    char text[4096] = {};
-    GetError(handle, text, int32_t(sizeof text));
-    return text;
-}
-
-std::string P3366NsText(int32_t handle, const char* name)
-{
-    std::vector<char> text(1 << 16);
-    uint32_t length = uint32_t(text.size());
-    if (GetParameterString(handle, name, text.data(), &length) != 0) {
-        return "<missing>";
-    }
-    return text.data();
-}
-
-int32_t P3366NsInt(int32_t handle, const char* name)
-{
-    int32_t value = -12345;
-    GetParameterInt(handle, name, &value);
-    return value;
-}
-
 }  // namespace
 
 TEST(PRX3366FinderNetns, FoundAndReconfiguredOverTheApi)
@@ -63,60 +41,19 @@ TEST(PRX3366FinderNetns, FoundAndReconfiguredOverTheApi)
     if (std::getenv(kP3366NsEnv)) {
         GTEST_SKIP() << "parent side only";
     }
-    const std::string id = std::to_string(getpid() % 100000);
-    const std::string host = "p33h" + id, dev = "p33d" + id, vh = "p3h" + id, vd = "p3d" + id;
-    int status = 0;
-    AddTestNetns(host, &status);
-    if (status != 0) {
-        GTEST_SKIP() << "network namespaces cannot be made here";
-    }
-    const std::string file = "/tmp/nivora-prx3366-" + id + ".pcapng";
-    struct Cleanup {
-        std::string host, dev, file;
-        ~Cleanup()
-        {
-            RunShell("ip netns del " + host);
-            RunShell("ip netns del " + dev);
-            std::remove(file.c_str());
-        }
-    } cleanup{host, dev, file};
-    const std::string devOut = AddTestNetns(dev, &status);
-    ASSERT_EQ(status, 0) << devOut;
-    const std::string setup[] = {
-        "ip link add name " + vh + " netns " + host + " type veth peer name " + vd + " netns " + dev,
-        "ip -n " + host + " link set lo up",
-        "ip -n " + host + " addr add " + kP3366HostAddress + "/24 dev " + vh,
-        "ip -n " + host + " link set " + vh + " up",
-        "ip -n " + dev + " link set lo up",
-        "ip -n " + dev + " addr add " + kP3366DeviceAddress + "/24 dev " + vd,
-        "ip -n " + dev + " link set " + vd + " up",
-    };
-    for (const std::string& command : setup) {
-        const std::string out = RunShell(command, &status, true);
-        ASSERT_EQ(status, 0) << command << ": " << out;
-    }
-    std::string linkState;
-    ASSERT_TRUE(WaitForNetnsLinksUp({{host, vh}, {dev, vd}}, &linkState)) << linkState;
+    FinderNetnsPair pair("p33", {kP3366HostAddress}, kP3366DeviceAddress);
+    ASSERT_FINDER_NETNS_MADE(pair);
+    const std::string& dev = pair.DeviceNamespace();
+    const std::string& vd = pair.DeviceInterface();
 
     // The capture on the host's side of the pair, when tshark is there.
-    const bool capture = NetnsCapture::Available();
     NetnsCapture tshark;
-    if (capture) {
-        ASSERT_TRUE(tshark.Start(host, vh, file)) << "tshark did not start its capture";
-    }
+    bool capture = false;
+    ASSERT_NO_FATAL_FAILURE(pair.StartCapture(tshark, "prx3366", &capture));
 
-    char self[4096] = {};
-    ASSERT_GT(readlink("/proc/self/exe", self, sizeof self - 1), 0);
-    const std::string out =
-        RunShell(std::string(kP3366NsEnv) + "=" + dev + " " + kP3366IfEnv + "=" + vd + " ip netns exec " + host + " " +
-                     self + " --gtest_filter='PRX3366FinderNetnsChild.*'",
-                 &status, true);
-    std::fprintf(stderr, "%s", out.c_str());
-    EXPECT_EQ(status, 0);
-    EXPECT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos) << "the child test did not run";
+    pair.ExpectChildPasses({{kP3366NsEnv, dev}, {kP3366IfEnv, vd}}, "PRX3366FinderNetnsChild.*");
 
     if (!capture) {
-        std::fprintf(stderr, "tshark is not installed: the requests on the wire are not checked\n");
         return;
     }
     // The search's three requests, and the UPnP configuration datagram;
@@ -152,26 +89,11 @@ TEST(PRX3366FinderNetnsChild, TheSearchFindsTheSensorAndSetIPConfigReachesIt)
 
     const int32_t handle = CreateSensorInstance(71);
     ASSERT_GT(handle, 0);
-    SetParameterString(handle, "S_Command", "Start_FindSensor");
-    for (const char* name : {"IP_ScanHWRS232", "IP_ScanHWQJ8669", "IP_ScanHWQJ8662", "IP_ScanHWQJ8662_ETH",
-                             "IP_ScanHWWinUSB", "IP_ScanHWQJ8669_USB"}) {
-        SetParameterInt(handle, name, 0);
-    }
-    SetParameterInt(handle, "IP_ScanHWTCPIP", 1);
-    ASSERT_EQ(SensorCommand(handle), 0) << P3366NsError(handle);
     double progress = 0.0;
     int32_t found = 0;
-    // The search takes what its scan times take; the limit only ends a hung one.
-    for (const WaitDeadline deadline(60000); progress < 100.0 && !deadline.Passed();) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        ClearAllParameters(handle);
-        SetParameterString(handle, "S_Command", "Get_FindSensorProgress");
-        ASSERT_EQ(SensorCommand(handle), 0) << P3366NsError(handle);
-        GetParameterDouble(handle, "IA_Progress", &progress);
-        GetParameterInt(handle, "IA_Found", &found);
-    }
+    ASSERT_NO_FATAL_FAILURE(SearchTheNetwork(handle, &progress, &found));
     ASSERT_GE(progress, 100.0);
-    ASSERT_GE(found, 1) << P3366NsText(handle, "IA_ScanStatus");
+    ASSERT_GE(found, 1) << ApiText(handle, "IA_ScanStatus");
 
     // Every protocol's request reached the device.
     bool ssdp = false, enip = false, dcp = false;
@@ -188,11 +110,11 @@ TEST(PRX3366FinderNetnsChild, TheSearchFindsTheSensorAndSetIPConfigReachesIt)
         ClearAllParameters(handle);
         SetParameterString(handle, "S_Command", "Get_FoundSensor");
         SetParameterInt(handle, "IP_Index", index);
-        ASSERT_EQ(SensorCommand(handle), 0) << P3366NsError(handle);
-        EXPECT_EQ(P3366NsInt(handle, "IP_SensorType"), 71) << index;
-        EXPECT_EQ(P3366NsInt(handle, "SA_SensorAccessible"), 0) << index;
-        EXPECT_EQ(P3366NsText(handle, "IP_RemoteAddr"), kP3366DeviceAddress) << index;
-        const std::string u = P3366NsText(handle, "SA_UUID");
+        ASSERT_EQ(SensorCommand(handle), 0) << ApiError(handle);
+        EXPECT_EQ(ApiInt(handle, "IP_SensorType"), 71) << index;
+        EXPECT_EQ(ApiInt(handle, "SA_SensorAccessible"), 0) << index;
+        EXPECT_EQ(ApiText(handle, "IP_RemoteAddr"), kP3366DeviceAddress) << index;
+        const std::string u = ApiText(handle, "SA_UUID");
         if (u != "<missing>") {
             uuid = u;
         }
@@ -205,8 +127,8 @@ TEST(PRX3366FinderNetnsChild, TheSearchFindsTheSensorAndSetIPConfigReachesIt)
     SetParameterInt(handle, "IP_SensorType", 71);
     SetParameterString(handle, "IP_SearchProtocol", "ssdp");
     EXPECT_EQ(SensorCommand(handle), -18);
-    EXPECT_NE(P3366NsError(handle).find("Invalid protocol specified at IP_SearchProtocol: ssdp"), std::string::npos)
-        << P3366NsError(handle);
+    EXPECT_NE(ApiError(handle).find("Invalid protocol specified at IP_SearchProtocol: ssdp"), std::string::npos)
+        << ApiError(handle);
     EXPECT_EQ(device.Packets().size(), before);
 
     // The UPnP configuration datagram, acknowledged by the device.
@@ -220,8 +142,8 @@ TEST(PRX3366FinderNetnsChild, TheSearchFindsTheSensorAndSetIPConfigReachesIt)
     SetParameterString(handle, "IP_SubnetMask", "255.255.255.0");
     SetParameterString(handle, "IP_Gateway", "10.215.33.254");
     SetParameterInt(handle, "IP_DHCPEnabled", 0);
-    ASSERT_EQ(SensorCommand(handle), 0) << P3366NsError(handle);
-    EXPECT_EQ(P3366NsInt(handle, "IA_Success"), 1);
+    ASSERT_EQ(SensorCommand(handle), 0) << ApiError(handle);
+    EXPECT_EQ(ApiInt(handle, "IA_Success"), 1);
     // One datagram for the device the search named: "ZKOC uuid:<uuid> ",
     // then the scrambled record.
     EXPECT_EQ(uuid, identity.uuid);

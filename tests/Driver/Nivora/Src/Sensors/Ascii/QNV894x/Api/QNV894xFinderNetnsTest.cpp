@@ -5,12 +5,14 @@
 // the namespaces and re-runs this binary in the first one, once per model,
 // with a filter on the child test.
 #include "Nivora.h"
+#include "Support/ApiReads.h"
 
 #include "Support/NetnsCapture.h"
 
 #include "NetDiscoverySim.h"
-#include "Support/NetnsLinks.h"
+#include "Support/FinderNetnsPair.h"
 #include "Support/TestShell.h"
+#include "Support/TestWait.h"
 
 #include <gtest/gtest.h>
 
@@ -37,30 +39,6 @@ const char* const kQ8940ModelEnv = "NIVORA_QNV894X_MODEL";
 const char* const kQ8940HostAddress = "10.215.89.1";
 const char* const kQ8940DeviceAddress = "10.215.89.2";
 
-std::string Q8940NsError(int32_t handle)
-{
-    char text[4096] = {};
-    GetError(handle, text, int32_t(sizeof text));
-    return text;
-}
-
-std::string Q8940NsText(int32_t handle, const char* name)
-{
-    std::vector<char> text(1 << 16);
-    uint32_t length = uint32_t(text.size());
-    if (GetParameterString(handle, name, text.data(), &length) != 0) {
-        return "<missing>";
-    }
-    return text.data();
-}
-
-int32_t Q8940NsInt(int32_t handle, const char* name)
-{
-    int32_t value = -12345;
-    GetParameterInt(handle, name, &value);
-    return value;
-}
-
 }  // namespace
 
 TEST(QNV8940FinderNetns, FoundAndReconfiguredOverTheApi)
@@ -68,63 +46,23 @@ TEST(QNV8940FinderNetns, FoundAndReconfiguredOverTheApi)
     if (std::getenv(kQ8940NsEnv)) {
         GTEST_SKIP() << "parent side only";
     }
-    const std::string id = std::to_string(getpid() % 100000);
-    const std::string host = "q89h" + id, dev = "q89d" + id, vh = "q8h" + id, vd = "q8d" + id;
-    int status = 0;
-    AddTestNetns(host, &status);
-    if (status != 0) {
-        GTEST_SKIP() << "network namespaces cannot be made here";
-    }
-    const std::string file = "/tmp/nivora-qnv8940-" + id + ".pcapng";
-    struct Cleanup {
-        std::string host, dev, file;
-        ~Cleanup()
-        {
-            RunShell("ip netns del " + host);
-            RunShell("ip netns del " + dev);
-            std::remove(file.c_str());
-        }
-    } cleanup{host, dev, file};
-    const std::string devOut = AddTestNetns(dev, &status);
-    ASSERT_EQ(status, 0) << devOut;
-    const std::string setup[] = {
-        "ip link add name " + vh + " netns " + host + " type veth peer name " + vd + " netns " + dev,
-        "ip -n " + host + " link set lo up",
-        "ip -n " + host + " addr add " + kQ8940HostAddress + "/24 dev " + vh,
-        "ip -n " + host + " link set " + vh + " up",
-        "ip -n " + dev + " link set lo up",
-        "ip -n " + dev + " addr add " + kQ8940DeviceAddress + "/24 dev " + vd,
-        "ip -n " + dev + " link set " + vd + " up",
-    };
-    for (const std::string& command : setup) {
-        const std::string out = RunShell(command, &status, true);
-        ASSERT_EQ(status, 0) << command << ": " << out;
-    }
-    std::string linkState;
-    ASSERT_TRUE(WaitForNetnsLinksUp({{host, vh}, {dev, vd}}, &linkState)) << linkState;
+    FinderNetnsPair pair("q89", {kQ8940HostAddress}, kQ8940DeviceAddress);
+    ASSERT_FINDER_NETNS_MADE(pair);
+    const std::string& dev = pair.DeviceNamespace();
+    const std::string& vd = pair.DeviceInterface();
 
     // The capture on the host's side of the pair, when tshark is there.
-    const bool capture = NetnsCapture::Available();
     NetnsCapture tshark;
-    if (capture) {
-        ASSERT_TRUE(tshark.Start(host, vh, file)) << "tshark did not start its capture";
-    }
+    bool capture = false;
+    ASSERT_NO_FATAL_FAILURE(pair.StartCapture(tshark, "qnv8940", &capture));
 
-    char self[4096] = {};
-    ASSERT_GT(readlink("/proc/self/exe", self, sizeof self - 1), 0);
     // The two models with an Ethernet interface, one after the other.
     for (const char* model : {"67:QNW8940", "65:QNW8944"}) {
-        const std::string out =
-            RunShell(std::string(kQ8940NsEnv) + "=" + dev + " " + kQ8940IfEnv + "=" + vd + " " + kQ8940ModelEnv + "=" +
-                         model + " ip netns exec " + host + " " + self + " --gtest_filter='QNV8940FinderNetnsChild.*'",
-                     &status, true);
-        std::fprintf(stderr, "%s", out.c_str());
-        EXPECT_EQ(status, 0) << model;
-        EXPECT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos) << model << ": the child test did not run";
+        pair.ExpectChildPasses({{kQ8940NsEnv, dev}, {kQ8940IfEnv, vd}, {kQ8940ModelEnv, model}},
+                               "QNV8940FinderNetnsChild.*", model);
     }
 
     if (!capture) {
-        std::fprintf(stderr, "tshark is not installed: the requests on the wire are not checked\n");
         return;
     }
     // The search's three requests, and the UPnP configuration datagram;
@@ -167,26 +105,11 @@ TEST(QNV8940FinderNetnsChild, TheSearchFindsTheSensorAndSetIPConfigReachesIt)
     // Everything the instance logs, to look for the password afterwards.
     const std::string log = "/tmp/nivora-qnv8940-child-" + std::to_string(getpid()) + ".log";
     ASSERT_EQ(EnableLogging(handle, 1, 0x7FFFFFFF, 0x7FFFFFFF, log.c_str(), 0, 1, 0), 0);
-    SetParameterString(handle, "S_Command", "Start_FindSensor");
-    for (const char* name : {"IP_ScanHWRS232", "IP_ScanHWQJ8669", "IP_ScanHWQJ8662", "IP_ScanHWQJ8662_ETH",
-                             "IP_ScanHWWinUSB", "IP_ScanHWQJ8669_USB"}) {
-        SetParameterInt(handle, name, 0);
-    }
-    SetParameterInt(handle, "IP_ScanHWTCPIP", 1);
-    ASSERT_EQ(SensorCommand(handle), 0) << Q8940NsError(handle);
     double progress = 0.0;
     int32_t found = 0;
-    // The search takes what its scan times take; the limit only ends a hung one.
-    for (const WaitDeadline deadline(60000); progress < 100.0 && !deadline.Passed();) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        ClearAllParameters(handle);
-        SetParameterString(handle, "S_Command", "Get_FindSensorProgress");
-        ASSERT_EQ(SensorCommand(handle), 0) << Q8940NsError(handle);
-        GetParameterDouble(handle, "IA_Progress", &progress);
-        GetParameterInt(handle, "IA_Found", &found);
-    }
+    ASSERT_NO_FATAL_FAILURE(SearchTheNetwork(handle, &progress, &found));
     ASSERT_GE(progress, 100.0);
-    ASSERT_GE(found, 1) << Q8940NsText(handle, "IA_ScanStatus");
+    ASSERT_GE(found, 1) << ApiText(handle, "IA_ScanStatus");
 
     // Every protocol's request reached the device.
     bool ssdp = false, enip = false, dcp = false;
@@ -204,12 +127,12 @@ TEST(QNV8940FinderNetnsChild, TheSearchFindsTheSensorAndSetIPConfigReachesIt)
         ClearAllParameters(handle);
         SetParameterString(handle, "S_Command", "Get_FoundSensor");
         SetParameterInt(handle, "IP_Index", index);
-        ASSERT_EQ(SensorCommand(handle), 0) << Q8940NsError(handle);
-        EXPECT_EQ(Q8940NsInt(handle, "IP_SensorType"), type) << index;
-        EXPECT_EQ(Q8940NsInt(handle, "SA_SensorAccessible"), 0) << index;
-        EXPECT_EQ(Q8940NsText(handle, "IP_RemoteAddr"), kQ8940DeviceAddress) << index;
-        protocols.push_back(Q8940NsText(handle, "IP_SearchProtocol"));
-        const std::string u = Q8940NsText(handle, "SA_UUID");
+        ASSERT_EQ(SensorCommand(handle), 0) << ApiError(handle);
+        EXPECT_EQ(ApiInt(handle, "IP_SensorType"), type) << index;
+        EXPECT_EQ(ApiInt(handle, "SA_SensorAccessible"), 0) << index;
+        EXPECT_EQ(ApiText(handle, "IP_RemoteAddr"), kQ8940DeviceAddress) << index;
+        protocols.push_back(ApiText(handle, "IP_SearchProtocol"));
+        const std::string u = ApiText(handle, "SA_UUID");
         if (u != "<missing>") {
             uuid = u;
         }
@@ -225,10 +148,9 @@ TEST(QNV8940FinderNetnsChild, TheSearchFindsTheSensorAndSetIPConfigReachesIt)
         SetParameterInt(handle, "IP_SensorType", type);
         SetParameterString(handle, "IP_SearchProtocol", protocol);
         EXPECT_EQ(SensorCommand(handle), -18) << protocol;
-        EXPECT_NE(
-            Q8940NsError(handle).find(std::string("Invalid protocol specified at IP_SearchProtocol: ") + protocol),
-            std::string::npos)
-            << Q8940NsError(handle);
+        EXPECT_NE(ApiError(handle).find(std::string("Invalid protocol specified at IP_SearchProtocol: ") + protocol),
+                  std::string::npos)
+            << ApiError(handle);
         EXPECT_EQ(device.Packets().size(), before) << protocol;
     }
 
@@ -246,8 +168,8 @@ TEST(QNV8940FinderNetnsChild, TheSearchFindsTheSensorAndSetIPConfigReachesIt)
     SetParameterString(handle, "IP_SubnetMask", "255.255.255.0");
     SetParameterString(handle, "IP_Gateway", "10.215.89.254");
     SetParameterInt(handle, "IP_DHCPEnabled", 0);
-    ASSERT_EQ(SensorCommand(handle), 0) << Q8940NsError(handle);
-    EXPECT_EQ(Q8940NsInt(handle, "IA_Success"), 1);
+    ASSERT_EQ(SensorCommand(handle), 0) << ApiError(handle);
+    EXPECT_EQ(ApiInt(handle, "IA_Success"), 1);
     // One datagram for the device the search named: "ZKOC uuid:<uuid> ",
     // then the scrambled record.
     EXPECT_EQ(uuid, identity.uuid);

@@ -8,6 +8,8 @@
 #include "Nivora.h"
 
 #include "AsciiSensorSim.h"
+#include "Support/ApiReads.h"
+#include "Support/AsciiControllerOnSim.h"
 #include "Support/TestWait.h"
 
 #include <gtest/gtest.h>
@@ -39,13 +41,6 @@ const Model kQNV8943{66, "QNV8943", true, false};
 const Model kQNV8940{67, "QNV8940", true, true};
 const Model* const kAll[] = {&kQNV8946, &kQNV8944, &kQNV8943, &kQNV8940};
 
-std::string ErrorText(int32_t handle)
-{
-    char text[2048] = {};
-    GetError(handle, text, int32_t(sizeof text));
-    return text;
-}
-
 std::string Text(int32_t handle, const char* name)
 {
     std::vector<char> text(1 << 20);
@@ -54,20 +49,6 @@ std::string Text(int32_t handle, const char* name)
         return "<missing>";
     }
     return std::string(text.data(), length);
-}
-
-int32_t Int(int32_t handle, const char* name)
-{
-    int32_t v = -12345;
-    GetParameterInt(handle, name, &v);
-    return v;
-}
-
-double Dbl(int32_t handle, const char* name)
-{
-    double v = -12345.0;
-    GetParameterDouble(handle, name, &v);
-    return v;
 }
 
 size_t Occurrences(const std::string& text, const std::string& what)
@@ -80,142 +61,24 @@ size_t Occurrences(const std::string& text, const std::string& what)
 }
 
 // One instance of a model with its simulator and a log file.
-class Confocal {
+class Confocal : public AsciiControllerOnSim {
 public:
+    // Every level of the log, unsynced: each line is in the file once
+    // written, and a sync per packet's trace line held the reader back for
+    // seconds on a loaded disk.
     explicit Confocal(const Model& model, bool withLog = false)
-        : m_Model(model), m_Handle(CreateSensorInstance(model.type))
+        : AsciiControllerOnSim(model.name, model.type, withLog, false)
     {
-        std::string error;
-        EXPECT_TRUE(m_Sim.LoadModel(model.name, &error)) << error;
-        char dir[] = "/tmp/qnv894x-e2e-XXXXXX";
-        m_Dir = mkdtemp(dir) ? dir : "/tmp";
-        m_Log = m_Dir + "/sensor.log";
-        if (withLog) {
-            // Every level, unsynced: each line is in the file once written,
-            // and a sync per packet's trace line held the reader back for
-            // seconds on a loaded disk.
-            EXPECT_EQ(EnableLogging(m_Handle, 1, 0x7FFFFFFF, 0x7FFFFFFF, m_Log.c_str(), 0, 0, 0), 0);
-        }
-        SetParameterDouble(m_Handle, "CP_SensorAnswerTimeout", 3000.0);
-        // Every command waits as long again: the simulator may be slow to be
-        // scheduled.
-        SetParameterDouble(m_Handle, "CP_BaseLevelTimeout", 10000.0);
-        SetParameterInt(m_Handle, "IP_ScaleErrorValues", 3);
     }
-    ~Confocal()
-    {
-        if (m_Handle > 0) {
-            CloseSensor(m_Handle);
-            ReleaseSensorInstance(m_Handle);
-        }
-        m_Sim.Stop();
-        std::remove(m_Log.c_str());
-        rmdir(m_Dir.c_str());
-    }
-    Confocal(const Confocal&) = delete;
-    Confocal& operator=(const Confocal&) = delete;
 
-    int32_t Handle() const { return m_Handle; }
-    AsciiSensorSim& Sim() { return m_Sim; }
-
-    int32_t OpenSerial()
-    {
-        EXPECT_TRUE(m_Sim.StartPty());
-        SetParameterInt(m_Handle, "IP_Baudrate", 921600);
-        const int32_t r = OpenSensorRS232(m_Handle, m_Sim.PortPath().c_str());
-        ClearAllParameters(m_Handle);
-        return r;
-    }
+    int32_t OpenSerial() { return AsciiControllerOnSim::OpenSerial(921600); }
     int32_t OpenNetwork()
     {
-        m_Sim.SetEntry("answer", "OUTPUT", "ETHERNET");
-        m_Sim.SetEntry("stream", "enable", "OUTPUT ETHERNET");
-        m_Sim.SetEntry("stream", "outputs", "OUT_ETH");
-        EXPECT_TRUE(m_Sim.StartTcp());
-        SetParameterInt(m_Handle, "IP_RemotePort", int32_t(m_Sim.TcpPort()));
-        SetParameterInt(m_Handle, "IP_DataPort", int32_t(m_Sim.DataTcpPort()));
-        m_Sim.SetEntry("answer", "MEASTRANSFER", "SERVER/TCP " + std::to_string(m_Sim.DataTcpPort()));
-        const int32_t r = OpenSensorTCPIP(m_Handle, "127.0.0.1");
-        ClearAllParameters(m_Handle);
-        return r;
+        Sim().SetEntry("stream", "enable", "OUTPUT ETHERNET");
+        Sim().SetEntry("stream", "outputs", "OUT_ETH");
+        return AsciiControllerOnSim::OpenNetwork(
+            [this] { Sim().SetEntry("answer", "MEASTRANSFER", "SERVER/TCP " + std::to_string(Sim().DataTcpPort())); });
     }
-
-    // SetParameters text, then the command; the lines it sent come back in sent.
-    int32_t Run(const std::string& parameters, std::vector<std::string>* sent = nullptr)
-    {
-        ClearAllParameters(m_Handle);
-        EXPECT_EQ(SetParameters(m_Handle, parameters.c_str()), 0) << parameters;
-        return Send(sent);
-    }
-    // The command of the parameters already set.
-    int32_t Send(std::vector<std::string>* sent = nullptr)
-    {
-        const size_t before = Sent().size();
-        const int32_t r = SensorCommand(m_Handle);
-        if (sent) {
-            *sent = SentSince(before);
-        }
-        return r;
-    }
-    std::vector<int32_t> Layout()
-    {
-        std::vector<int32_t> out;
-        ClearAllParameters(m_Handle);
-        EXPECT_EQ(ExecSCmd(m_Handle, "Get_TransmittedDataInfo"), 0) << ErrorText(m_Handle);
-        const int32_t n = Int(m_Handle, "IA_ValuesPerFrame");
-        for (int32_t i = 1; i <= n; ++i) {
-            out.push_back(Int(m_Handle, ("IA_Index" + std::to_string(i)).c_str()));
-        }
-        return out;
-    }
-    // Frames of perFrame values until one whose value at position at is raw.
-    bool FrameWith(int32_t perFrame, int32_t at, int32_t raw, std::vector<int32_t>& rawFrame,
-                   std::vector<double>& scaledFrame)
-    {
-        std::vector<int32_t> r(size_t(perFrame) * 512);
-        std::vector<double> v(r.size());
-        for (const WaitDeadline deadline; !deadline.Passed();) {
-            int32_t read = 0;
-            double stamp = 0.0;
-            const int32_t got = TransferDataTS(m_Handle, r.data(), v.data(), int32_t(r.size()), &read, &stamp);
-            if (got != 0 && got != -26) {
-                ADD_FAILURE() << ErrorText(m_Handle);
-                return false;
-            }
-            for (int32_t f = 0; f + perFrame <= read; f += perFrame) {
-                if (r[size_t(f + at)] == raw) {
-                    rawFrame.assign(r.begin() + f, r.begin() + f + perFrame);
-                    scaledFrame.assign(v.begin() + f, v.begin() + f + perFrame);
-                    return true;
-                }
-            }
-            if (read == 0) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            }
-        }
-        return false;
-    }
-
-    std::vector<std::string> Sent() const { return m_Sim.Commands(); }
-    std::vector<std::string> SentSince(size_t from) const
-    {
-        const std::vector<std::string> all = Sent();
-        return std::vector<std::string>(all.begin() + std::min(from, all.size()), all.end());
-    }
-    std::string Log() const
-    {
-        std::ifstream in(m_Log, std::ios::binary);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
-
-private:
-    Model m_Model;
-    int32_t m_Handle;
-    AsciiSensorSim m_Sim;
-    std::string m_Dir;
-    std::string m_Log;
 };
 
 // The output flags of Set_Output_<ifc> for a model, in the controller's order.
@@ -294,21 +157,21 @@ TEST(QNV894xOverTheApi, CommandsSendTheirLinesAndRefusalsSendNothing)
     };
     for (const Model* model : kAll) {
         Confocal s(*model);
-        ASSERT_EQ(s.OpenSerial(), 0) << model->name << ": " << ErrorText(s.Handle());
+        ASSERT_EQ(s.OpenSerial(), 0) << model->name << ": " << ApiError(s.Handle());
         for (const Case& c : cases) {
             if (c.model != model) {
                 continue;
             }
             std::vector<std::string> sent;
             EXPECT_EQ(s.Run(c.parameters, &sent), 0)
-                << model->name << " " << c.parameters << ": " << ErrorText(s.Handle());
+                << model->name << " " << c.parameters << ": " << ApiError(s.Handle());
             ASSERT_FALSE(sent.empty()) << c.parameters;
             EXPECT_EQ(sent.front(), std::string(c.line) + "\r\n") << model->name;
         }
         // The output selection of the model's own table.
         std::vector<std::string> sent;
         EXPECT_EQ(s.Run(OutputSelection(*model, "RS422", {"Distance1_Ch1", "AdditionalCounter"}), &sent), 0)
-            << model->name << ": " << ErrorText(s.Handle());
+            << model->name << ": " << ApiError(s.Handle());
         ASSERT_FALSE(sent.empty());
         EXPECT_EQ(sent.front(), "OUT_RS422 01DIST1 COUNTER\r\n") << model->name;
         // No data output at all.
@@ -316,7 +179,7 @@ TEST(QNV894xOverTheApi, CommandsSendTheirLinesAndRefusalsSendNothing)
                         "SP_OutputErrorOut=0 SP_OutputIndustrialEthernet=0",
                         &sent),
                   0)
-            << model->name << ": " << ErrorText(s.Handle());
+            << model->name << ": " << ApiError(s.Handle());
         ASSERT_FALSE(sent.empty());
         EXPECT_EQ(sent.front(), "OUTPUT NONE\r\n") << model->name;
     }
@@ -341,37 +204,37 @@ TEST(QNV894xOverTheApi, CommandsSendTheirLinesAndRefusalsSendNothing)
     };
     for (const Refusal& r : refusals) {
         Confocal s(*r.model);
-        ASSERT_EQ(s.OpenSerial(), 0) << ErrorText(s.Handle());
+        ASSERT_EQ(s.OpenSerial(), 0) << ApiError(s.Handle());
         std::vector<std::string> sent;
         const std::string parameters = r.parameters ? r.parameters : OutputSelection(*r.model, "RS422", {});
         EXPECT_EQ(s.Run(parameters, &sent), r.code) << parameters;
         if (r.text) {
-            EXPECT_NE(ErrorText(s.Handle()).find(r.text), std::string::npos) << ErrorText(s.Handle());
+            EXPECT_NE(ApiError(s.Handle()).find(r.text), std::string::npos) << ApiError(s.Handle());
         }
         EXPECT_TRUE(sent.empty()) << sent.front();
     }
 
     // A material name that would carry a second command: refused, nothing sent.
     Confocal s(kQNV8946);
-    ASSERT_EQ(s.OpenSerial(), 0) << ErrorText(s.Handle());
+    ASSERT_EQ(s.OpenSerial(), 0) << ApiError(s.Handle());
     ClearAllParameters(s.Handle());
     SetParameterString(s.Handle(), "S_Command", "Set_ActiveMaterial");
     SetParameterString(s.Handle(), "SP_ActiveMaterial", "A\r\nRESET");
     std::vector<std::string> sent;
     EXPECT_EQ(s.Send(&sent), -18);
     EXPECT_TRUE(sent.empty()) << sent.front();
-    EXPECT_NE(ErrorText(s.Handle()).find("must not contain control characters"), std::string::npos)
-        << ErrorText(s.Handle());
+    EXPECT_NE(ApiError(s.Handle()).find("must not contain control characters"), std::string::npos)
+        << ApiError(s.Handle());
 
     // Set_Default: the basic settings change the interface.
-    EXPECT_EQ(s.Run("S_Command=Set_Default SP_DefaultType=1", &sent), 0) << ErrorText(s.Handle());
+    EXPECT_EQ(s.Run("S_Command=Set_Default SP_DefaultType=1", &sent), 0) << ApiError(s.Handle());
     ASSERT_FALSE(sent.empty());
     EXPECT_EQ(sent.front(), "SETDEFAULT MEASSETTINGS\r\n");
 
     // A statistic signal set: its table is read back at once, and the
     // caller gets that answer.
     EXPECT_EQ(s.Run("S_Command=Set_StatisticSignal SP_StatisticSignal=0 SP_StatisticDepth=128", &sent), 0)
-        << ErrorText(s.Handle());
+        << ApiError(s.Handle());
     ASSERT_GE(sent.size(), 2u);
     EXPECT_EQ(sent[0], "STATISTICSIGNAL 01DIST1 128\r\n");
     EXPECT_EQ(sent[1], "STATISTICSIGNAL\r\n");
@@ -382,7 +245,7 @@ TEST(QNV894xOverTheApi, CommandsSendTheirLinesAndRefusalsSendNothing)
 TEST(QNV894xOverTheApi, AnswersBecomeTheCallersParameters)
 {
     Confocal s(kQNV8940, true);
-    ASSERT_EQ(s.OpenSerial(), 0) << ErrorText(s.Handle());
+    ASSERT_EQ(s.OpenSerial(), 0) << ApiError(s.Handle());
     struct Case {
         const char* command;
         const char* key;
@@ -405,38 +268,38 @@ TEST(QNV894xOverTheApi, AnswersBecomeTheCallersParameters)
     for (const Case& c : cases) {
         s.Sim().SetEntry("answer", c.key, c.body);
         EXPECT_EQ(s.Run(std::string("S_Command=") + c.command), c.code)
-            << c.command << " " << c.body << ": " << ErrorText(s.Handle());
+            << c.command << " " << c.body << ": " << ApiError(s.Handle());
         if (c.parameter) {
-            EXPECT_EQ(Int(s.Handle(), c.parameter), c.value) << c.command << " " << c.body;
+            EXPECT_EQ(ApiInt(s.Handle(), c.parameter), c.value) << c.command << " " << c.body;
         }
     }
     s.Sim().SetEntry("answer", "SYNC", "BOTH");
     EXPECT_EQ(s.Run("S_Command=Get_SyncMode"), -15);
-    EXPECT_NE(ErrorText(s.Handle()).find("Value 'BOTH' for parameter 'SA_SyncMode' is unknown at Nivora"),
+    EXPECT_NE(ApiError(s.Handle()).find("Value 'BOTH' for parameter 'SA_SyncMode' is unknown at Nivora"),
               std::string::npos)
-        << ErrorText(s.Handle());
+        << ApiError(s.Handle());
     s.Sim().SetEntry("answer", "SYNC", "NONE");
     s.Sim().SetEntry("answer", "OUTPUT", "RS422");
 
     // Leftover names of an output answer: statistic and calculation outputs.
     s.Sim().SetEntry("answer", "OUT_ETH", "01DIST1 01DIST1_PEAK CH01_C1");
-    ASSERT_EQ(s.Run("S_Command=Get_Output_ETH"), 0) << ErrorText(s.Handle());
+    ASSERT_EQ(s.Run("S_Command=Get_Output_ETH"), 0) << ApiError(s.Handle());
     EXPECT_EQ(Text(s.Handle(), "SA_OutputStatistic1_ETH"), "01DIST1_PEAK");
-    EXPECT_EQ(Int(s.Handle(), "SA_OutputStatisticEntries_ETH"), 1);
+    EXPECT_EQ(ApiInt(s.Handle(), "SA_OutputStatisticEntries_ETH"), 1);
     EXPECT_EQ(Text(s.Handle(), "SA_OutputCalculation_ETH"), "CH01_C1");
 
     // The material table and the active material's information.
-    ASSERT_EQ(s.Run("S_Command=Get_MaterialTable"), 0) << ErrorText(s.Handle());
-    EXPECT_EQ(Int(s.Handle(), "SA_MaterialTableCount"), 2);
+    ASSERT_EQ(s.Run("S_Command=Get_MaterialTable"), 0) << ApiError(s.Handle());
+    EXPECT_EQ(ApiInt(s.Handle(), "SA_MaterialTableCount"), 2);
     EXPECT_EQ(Text(s.Handle(), "SA_MaterialName2"), "BK7");
-    EXPECT_EQ(Dbl(s.Handle(), "SA_RefracticeIndex_nC2"), 1.51432);
+    EXPECT_EQ(ApiDouble(s.Handle(), "SA_RefracticeIndex_nC2"), 1.51432);
     EXPECT_EQ(Text(s.Handle(), "SA_Description2"), "Crown glass");
-    ASSERT_EQ(s.Run("S_Command=Get_MaterialInfo SP_MaterialIndex=1"), 0) << ErrorText(s.Handle());
+    ASSERT_EQ(s.Run("S_Command=Get_MaterialInfo SP_MaterialIndex=1"), 0) << ApiError(s.Handle());
     EXPECT_EQ(s.Sent().back(), "MATERIALINFO 1\r\n");
     EXPECT_EQ(Text(s.Handle(), "SA_MaterialName"), "BK7");
-    EXPECT_EQ(Int(s.Handle(), "SA_Described_by"), 0);
-    EXPECT_EQ(Dbl(s.Handle(), "SA_RefractiveIndex_nF"), 1.52238);
-    ASSERT_EQ(s.Run("S_Command=Get_ActiveMaterial"), 0) << ErrorText(s.Handle());
+    EXPECT_EQ(ApiInt(s.Handle(), "SA_Described_by"), 0);
+    EXPECT_EQ(ApiDouble(s.Handle(), "SA_RefractiveIndex_nF"), 1.52238);
+    ASSERT_EQ(s.Run("S_Command=Get_ActiveMaterial"), 0) << ApiError(s.Handle());
     EXPECT_EQ(Text(s.Handle(), "SA_ActiveMaterial"), "Glass BK7");
     // A row cut short is named by its field and row.
     s.Sim().SetEntry(
@@ -444,24 +307,23 @@ TEST(QNV894xOverTheApi, AnswersBecomeTheCallersParameters)
         "\r\nPos, Name, nF, nd, nC, vd, Description\r\n---\r\n1, \"BK7\", 1.522380, 1.516800, 1.514320, 64.17, "
         "\"Crown\"\r\n2, \"Water\", 1.337");
     EXPECT_EQ(s.Run("S_Command=Get_MaterialTable"), -15);
-    EXPECT_NE(ErrorText(s.Handle()).find("Missing parameter SA_RefractiveIndex_nd2 in sensor answer"),
-              std::string::npos)
-        << ErrorText(s.Handle());
+    EXPECT_NE(ApiError(s.Handle()).find("Missing parameter SA_RefractiveIndex_nd2 in sensor answer"), std::string::npos)
+        << ApiError(s.Handle());
 
     // Five statistic signals: the first three have places.
     s.Sim().SetEntry("answer", "STATISTICSIGNAL",
                      "\r\nSTATISTICSIGNAL 01DIST1 INFINITE\r\nSTATISTICSIGNAL 01DIST2 128\r\nSTATISTICSIGNAL "
                      "01DIST3 NONE\r\nSTATISTICSIGNAL 01DIST4 2\r\nSTATISTICSIGNAL 01DIST5 4");
-    ASSERT_EQ(s.Run("S_Command=Get_StatisticSignal"), 0) << ErrorText(s.Handle());
-    EXPECT_EQ(Int(s.Handle(), "SA_StatisticSignalEntries"), 5);
+    ASSERT_EQ(s.Run("S_Command=Get_StatisticSignal"), 0) << ApiError(s.Handle());
+    EXPECT_EQ(ApiInt(s.Handle(), "SA_StatisticSignalEntries"), 5);
     EXPECT_NE(s.Log().find("SA_StatisticSignalEntries= 5, only the first 3 are kept"), std::string::npos);
     ASSERT_EQ(
         s.Run(OutputSelection(kQNV8940, "RS422", {"Distance1_Ch1"}) + " SP_OutputStatistic_RS422=\"01DIST3_MAX\""), 0)
-        << ErrorText(s.Handle());
+        << ApiError(s.Handle());
     EXPECT_EQ(s.Layout(), (std::vector<int32_t>{0, 100}));
     EXPECT_NE(
         s.Run(OutputSelection(kQNV8940, "RS422", {"Distance1_Ch1"}) + " SP_OutputStatistic_RS422=\"01DIST4_MIN\""), 0);
-    EXPECT_NE(ErrorText(s.Handle()).find("01DIST4_MIN"), std::string::npos) << ErrorText(s.Handle());
+    EXPECT_NE(ApiError(s.Handle()).find("01DIST4_MIN"), std::string::npos) << ApiError(s.Handle());
 }
 
 TEST(QNV894xOverTheApi, LayoutsFollowTheSelection)
@@ -483,8 +345,8 @@ TEST(QNV894xOverTheApi, LayoutsFollowTheSelection)
     };
     for (const Case& c : cases) {
         Confocal s(*c.model);
-        ASSERT_EQ(s.OpenSerial(), 0) << c.model->name << ": " << ErrorText(s.Handle());
-        ASSERT_EQ(s.Run(OutputSelection(*c.model, "RS422", c.on)), 0) << ErrorText(s.Handle());
+        ASSERT_EQ(s.OpenSerial(), 0) << c.model->name << ": " << ApiError(s.Handle());
+        ASSERT_EQ(s.Run(OutputSelection(*c.model, "RS422", c.on)), 0) << ApiError(s.Handle());
         EXPECT_EQ(s.Layout(), c.layout) << c.model->name;
     }
 }
@@ -492,9 +354,9 @@ TEST(QNV894xOverTheApi, LayoutsFollowTheSelection)
 TEST(QNV894xOverTheApi, SerialValuesScaleOverTheHeadsRange)
 {
     Confocal s(kQNV8943);
-    ASSERT_EQ(s.OpenSerial(), 0) << ErrorText(s.Handle());
+    ASSERT_EQ(s.OpenSerial(), 0) << ApiError(s.Handle());
     ASSERT_EQ(s.Run(OutputSelection(kQNV8943, "RS422", {"Distance1_Ch1", "PeakSymmetry_Ch1", "AdditionalCounter"})), 0)
-        << ErrorText(s.Handle());
+        << ApiError(s.Handle());
     ASSERT_EQ(s.Layout(), (std::vector<int32_t>{0, 36, 61}));
     s.Sim().SetEntry("answer", "OUT_RS422", "01DIST1 01SYMM COUNTER");
     s.Sim().SetEntry("value", "01SYMM&01DIST1", "131071");
@@ -522,7 +384,7 @@ TEST(QNV894xOverTheApi, EthernetValuesAndAWrongFrameLength)
 {
     Confocal s(kQNV8940, true);
     s.Sim().SetEntry("value", "01DIST1", "1500000");
-    ASSERT_EQ(s.OpenNetwork(), 0) << ErrorText(s.Handle());
+    ASSERT_EQ(s.OpenNetwork(), 0) << ApiError(s.Handle());
     ASSERT_EQ(s.Layout(), (std::vector<int32_t>{0, 61}));
     s.Sim().SetEntry("stream", "rate", "200");
     s.Sim().SetStreaming(true);
@@ -561,11 +423,11 @@ TEST(QNV894xOverTheApi, PropertiesErrorTextVideoAndInterfaces)
 {
     for (const Model* model : kAll) {
         Confocal s(*model);
-        ASSERT_EQ(s.OpenSerial(), 0) << ErrorText(s.Handle());
-        ASSERT_EQ(s.Run("S_Command=Get_SensorProperties"), 0) << ErrorText(s.Handle());
-        EXPECT_EQ(Dbl(s.Handle(), "CA_MaximumDatarate"), model->sixPeaks ? 25000.0 : 8000.0) << model->name;
+        ASSERT_EQ(s.OpenSerial(), 0) << ApiError(s.Handle());
+        ASSERT_EQ(s.Run("S_Command=Get_SensorProperties"), 0) << ApiError(s.Handle());
+        EXPECT_EQ(ApiDouble(s.Handle(), "CA_MaximumDatarate"), model->sixPeaks ? 25000.0 : 8000.0) << model->name;
         EXPECT_EQ(Text(s.Handle(), "CA_SupportedInterfaces"), "RS422\r\nTCPIP");
-        ASSERT_EQ(s.Run("S_Command=Get_SensorErrorValueText"), 0) << ErrorText(s.Handle());
+        ASSERT_EQ(s.Run("S_Command=Get_SensorErrorValueText"), 0) << ApiError(s.Handle());
         const std::string text = Text(s.Handle(), "SA_SensorErrorValueText");
         const std::string last = "-7: Measuring value cannot be calculated\r\n";
         ASSERT_GE(text.size(), last.size()) << text;
@@ -576,34 +438,34 @@ TEST(QNV894xOverTheApi, PropertiesErrorTextVideoAndInterfaces)
     // Ethernet output selection.
     {
         Confocal s(kQNV8940);
-        ASSERT_EQ(s.OpenNetwork(), 0) << ErrorText(s.Handle());
-        ASSERT_EQ(s.Run("S_Command=Get_PossibleVideoSignals"), 0) << ErrorText(s.Handle());
-        EXPECT_EQ(Int(s.Handle(), "SA_PossibleVideoSignalsCnt"), 3);
+        ASSERT_EQ(s.OpenNetwork(), 0) << ApiError(s.Handle());
+        ASSERT_EQ(s.Run("S_Command=Get_PossibleVideoSignals"), 0) << ApiError(s.Handle());
+        EXPECT_EQ(ApiInt(s.Handle(), "SA_PossibleVideoSignalsCnt"), 3);
         EXPECT_EQ(Text(s.Handle(), "SA_PossibleVideoSignalName#2"), "Dark_Ch1");
         EXPECT_EQ(Text(s.Handle(), "SA_ActivateSignalParameter#3"), "SP_OutputVideoLight_Ch1_ETH");
         EXPECT_EQ(Text(s.Handle(), "SA_ReadSignalParameter#1"), "SA_VideoRaw_Ch1");
         EXPECT_EQ(Text(s.Handle(), "SA_ActivateSignalCmd"), "S_Command=Update_Output_ETH");
-        EXPECT_EQ(Int(s.Handle(), "SA_StaticVideoSignalsCnt"), 2);
+        EXPECT_EQ(ApiInt(s.Handle(), "SA_StaticVideoSignalsCnt"), 2);
         EXPECT_EQ(Text(s.Handle(), "SA_StaticVideoSignalCmd#1"), "Get_DarkCorrTable");
-        EXPECT_EQ(Int(s.Handle(), "SA_PixelValueMax#3"), 4095);
-        EXPECT_EQ(Dbl(s.Handle(), "SA_ThresholdMin"), 0.5);
+        EXPECT_EQ(ApiInt(s.Handle(), "SA_PixelValueMax#3"), 4095);
+        EXPECT_EQ(ApiDouble(s.Handle(), "SA_ThresholdMin"), 0.5);
     }
 
     // No USB for this series: refused with the interface's name.
     const int32_t handle = CreateSensorInstance(kQNV8946.type);
     EXPECT_EQ(OpenSensorWinUSB(handle, 0), -10);
-    EXPECT_NE(ErrorText(handle).find("Interface 'WinUSB' is not supported for this sensor!"), std::string::npos)
-        << ErrorText(handle);
+    EXPECT_NE(ApiError(handle).find("Interface 'WinUSB' is not supported for this sensor!"), std::string::npos)
+        << ApiError(handle);
     ReleaseSensorInstance(handle);
 }
 
 TEST(QNV894xOverTheApi, SetupHoldsEveryStoredSetting)
 {
     Confocal s(kQNV8944);
-    ASSERT_EQ(s.OpenNetwork(), 0) << ErrorText(s.Handle());
+    ASSERT_EQ(s.OpenNetwork(), 0) << ApiError(s.Handle());
     std::vector<std::string> sent;
     const int32_t r = s.Run("S_Command=Get_Setup SP_IncludeSavedSetups=1 SP_IncludeAdditionalParameters=1", &sent);
-    ASSERT_TRUE(r == 0 || r == -26) << r << " " << ErrorText(s.Handle());
+    ASSERT_TRUE(r == 0 || r == -26) << r << " " << ApiError(s.Handle());
     const std::string record = Text(s.Handle(), "SA_SetupRecord");
     for (const char* name : {"Fast", "Fine steel", "Glass"}) {
         EXPECT_NE(record.find(std::string("\r\n# Stored Setup ") + name + "\r\n"), std::string::npos) << name << "\n"
@@ -619,7 +481,7 @@ TEST(QNV894xOverTheApi, SetupHoldsEveryStoredSetting)
                      "\"Fast\" \"Bell\x07"
                      "name\"");
     const int32_t again = s.Run("S_Command=Get_Setup SP_IncludeSavedSetups=1", &sent);
-    ASSERT_TRUE(again == 0 || again == -26) << again << " " << ErrorText(s.Handle());
+    ASSERT_TRUE(again == 0 || again == -26) << again << " " << ApiError(s.Handle());
     const std::string second = Text(s.Handle(), "SA_SetupRecord");
     EXPECT_EQ(second.find_first_of("\x1b\x07"), std::string::npos) << second;
     EXPECT_NE(second.find("# !!ERROR!! Command \"Load_MeasureParameters\" returned: -18"), std::string::npos) << second;
@@ -630,7 +492,7 @@ TEST(QNV894xOverTheApi, SetupHoldsEveryStoredSetting)
     s.Sim().SetEntry("error", "BASICSETTINGS READ", "E21 locked");
     sent.clear();
     const int32_t third = s.Run("S_Command=Get_Setup SP_IncludeSavedSetups=1 SP_IncludeInterfaceParameters=1", &sent);
-    ASSERT_TRUE(third == 0 || third == -26) << third << " " << ErrorText(s.Handle());
+    ASSERT_TRUE(third == 0 || third == -26) << third << " " << ApiError(s.Handle());
     EXPECT_EQ(std::count_if(sent.begin(), sent.end(),
                             [](const std::string& line) { return line.rfind("MEASSETTINGS READ", 0) == 0; }),
               0);

@@ -7,6 +7,8 @@
 #include "Nivora.h"
 
 #include "AsciiSensorSim.h"
+#include "Support/ApiReads.h"
+#include "Support/AsciiControllerOnSim.h"
 #include "Support/TestWait.h"
 
 #include <gtest/gtest.h>
@@ -36,13 +38,6 @@ const Model kQNV8988{47, "QNV8988", true};
 const Model kQNV8903{62, "QNV8903", false};
 const Model kQNV8900{63, "QNV8900", true};
 
-std::string ErrorText(int32_t handle)
-{
-    char text[2048] = {};
-    GetError(handle, text, int32_t(sizeof text));
-    return text;
-}
-
 std::string Text(int32_t handle, const char* name)
 {
     std::vector<char> text(1 << 20);
@@ -53,161 +48,38 @@ std::string Text(int32_t handle, const char* name)
     return std::string(text.data(), length);
 }
 
-int32_t Int(int32_t handle, const char* name)
-{
-    int32_t v = -12345;
-    GetParameterInt(handle, name, &v);
-    return v;
-}
-
-double Dbl(int32_t handle, const char* name)
-{
-    double v = -12345.0;
-    GetParameterDouble(handle, name, &v);
-    return v;
-}
-
 // One instance of a model with its simulator and a log file.
-class Confocal {
+class Confocal : public AsciiControllerOnSim {
 public:
     // withLog: every line of the sensor log goes to a file the test reads.
     explicit Confocal(const Model& model, bool withLog = false)
-        : m_Model(model), m_Handle(CreateSensorInstance(model.type))
+        : AsciiControllerOnSim(model.name, model.type, withLog, true), m_Model(model)
     {
-        std::string error;
-        EXPECT_TRUE(m_Sim.LoadModel(model.name, &error)) << error;
-        char dir[] = "/tmp/qnv898x-e2e-XXXXXX";
-        m_Dir = mkdtemp(dir) ? dir : "/tmp";
-        m_Log = m_Dir + "/sensor.log";
-        if (withLog) {
-            EXPECT_EQ(EnableLogging(m_Handle, 1, 0x7FFFFFFF, 0x7FFFFFFF, m_Log.c_str(), 0, 1, 0), 0);
-        }
-        SetParameterDouble(m_Handle, "CP_SensorAnswerTimeout", 3000.0);
-        // Every command waits as long again: the simulator may be slow to be
-        // scheduled.
-        SetParameterDouble(m_Handle, "CP_BaseLevelTimeout", 10000.0);
-        SetParameterInt(m_Handle, "IP_ScaleErrorValues", 3);
     }
-    ~Confocal()
-    {
-        if (m_Handle > 0) {
-            CloseSensor(m_Handle);
-            ReleaseSensorInstance(m_Handle);
-        }
-        m_Sim.Stop();
-        std::remove(m_Log.c_str());
-        rmdir(m_Dir.c_str());
-    }
-    Confocal(const Confocal&) = delete;
-    Confocal& operator=(const Confocal&) = delete;
 
-    int32_t Handle() const { return m_Handle; }
-    AsciiSensorSim& Sim() { return m_Sim; }
     const Model& Type() const { return m_Model; }
 
     // RS-422 data on a pty.
     int32_t OpenSerial()
     {
-        EXPECT_TRUE(m_Sim.StartPty());
-        SetParameterInt(m_Handle, "IP_Baudrate", 115200);
         // The empty line that brings the controller's parser into step
         // waits 100 ms unless told otherwise; a simulator that answers it
         // later, on a busy machine, would answer into the next command.
-        SetParameterDouble(m_Handle, "CP_InitAtOpenTimeout", 10000.0);
-        SetParameterDouble(m_Handle, "CP_DetectSensorTimeout", 10000.0);
-        const int32_t r = OpenSensorRS232(m_Handle, m_Sim.PortPath().c_str());
-        ClearAllParameters(m_Handle);
-        return r;
+        SetParameterDouble(Handle(), "CP_InitAtOpenTimeout", 10000.0);
+        SetParameterDouble(Handle(), "CP_DetectSensorTimeout", 10000.0);
+        return AsciiControllerOnSim::OpenSerial(115200);
     }
     // Ethernet data: the controller sends "DATA" packets on its data port.
     int32_t OpenNetwork()
     {
-        m_Sim.SetEntry("answer", "OUTPUT", "ETHERNET");
-        m_Sim.SetEntry("stream", "enable", "OUTPUT ETHERNET");
-        m_Sim.SetEntry("stream", "outputs", "OUT_ETH");
-        EXPECT_TRUE(m_Sim.StartTcp());
-        SetParameterInt(m_Handle, "IP_RemotePort", int32_t(m_Sim.TcpPort()));
-        SetParameterInt(m_Handle, "IP_DataPort", int32_t(m_Sim.DataTcpPort()));
-        SetParameterInt(m_Handle, "IP_RemoteDataProtocol", 0);
-        const int32_t r = OpenSensorTCPIP(m_Handle, "127.0.0.1");
-        ClearAllParameters(m_Handle);
-        return r;
-    }
-
-    // SetParameters text, then the command; the lines it sent come back in sent.
-    int32_t Run(const std::string& parameters, std::vector<std::string>* sent = nullptr)
-    {
-        ClearAllParameters(m_Handle);
-        const size_t before = Sent().size();
-        EXPECT_EQ(SetParameters(m_Handle, parameters.c_str()), 0) << parameters;
-        const int32_t r = SensorCommand(m_Handle);
-        if (sent) {
-            *sent = SentSince(before);
-        }
-        return r;
-    }
-    // The values the layout lists (IA_Index1 ... IA_Index<n>).
-    std::vector<int32_t> Layout()
-    {
-        std::vector<int32_t> out;
-        ClearAllParameters(m_Handle);
-        EXPECT_EQ(ExecSCmd(m_Handle, "Get_TransmittedDataInfo"), 0) << ErrorText(m_Handle);
-        const int32_t n = Int(m_Handle, "IA_ValuesPerFrame");
-        for (int32_t i = 1; i <= n; ++i) {
-            out.push_back(Int(m_Handle, ("IA_Index" + std::to_string(i)).c_str()));
-        }
-        return out;
-    }
-    // Frames of perFrame values until one whose value at position at is raw
-    // (bounded wait); false when none came.
-    bool FrameWith(int32_t perFrame, int32_t at, int32_t raw, std::vector<int32_t>& rawFrame,
-                   std::vector<double>& scaledFrame)
-    {
-        std::vector<int32_t> r(size_t(perFrame) * 512);
-        std::vector<double> v(r.size());
-        for (const WaitDeadline deadline; !deadline.Passed();) {
-            int32_t read = 0;
-            double stamp = 0.0;
-            const int32_t got = TransferDataTS(m_Handle, r.data(), v.data(), int32_t(r.size()), &read, &stamp);
-            if (got != 0 && got != -26) {
-                ADD_FAILURE() << ErrorText(m_Handle);
-                return false;
-            }
-            for (int32_t f = 0; f + perFrame <= read; f += perFrame) {
-                if (r[size_t(f + at)] == raw) {
-                    rawFrame.assign(r.begin() + f, r.begin() + f + perFrame);
-                    scaledFrame.assign(v.begin() + f, v.begin() + f + perFrame);
-                    return true;
-                }
-            }
-            if (read == 0) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            }
-        }
-        return false;
-    }
-
-    std::vector<std::string> Sent() const { return m_Sim.Commands(); }
-    // The lines sent since a count of lines.
-    std::vector<std::string> SentSince(size_t from) const
-    {
-        const std::vector<std::string> all = Sent();
-        return std::vector<std::string>(all.begin() + std::min(from, all.size()), all.end());
-    }
-    std::string Log() const
-    {
-        std::ifstream in(m_Log, std::ios::binary);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
+        Sim().SetEntry("stream", "enable", "OUTPUT ETHERNET");
+        Sim().SetEntry("stream", "outputs", "OUT_ETH");
+        SetParameterInt(Handle(), "IP_RemoteDataProtocol", 0);
+        return AsciiControllerOnSim::OpenNetwork();
     }
 
 private:
     Model m_Model;
-    int32_t m_Handle;
-    AsciiSensorSim m_Sim;
-    std::string m_Dir;
-    std::string m_Log;
 };
 
 // The output flags of Set_Output_<ifc> in the order the controller lists
@@ -287,14 +159,14 @@ TEST(QNV898xOverTheApi, CommandsSendTheirLinesAndRefusalsSendNothing)
     };
     for (const Model* model : {&kQNV8984, &kQNV8988, &kQNV8903, &kQNV8900}) {
         Confocal s(*model);
-        ASSERT_EQ(s.OpenSerial(), 0) << model->name << ": " << ErrorText(s.Handle());
+        ASSERT_EQ(s.OpenSerial(), 0) << model->name << ": " << ApiError(s.Handle());
         for (const Case& c : cases) {
             if (c.model != model) {
                 continue;
             }
             std::vector<std::string> sent;
             EXPECT_EQ(s.Run(c.parameters, &sent), 0)
-                << model->name << " " << c.parameters << ": " << ErrorText(s.Handle());
+                << model->name << " " << c.parameters << ": " << ApiError(s.Handle());
             ASSERT_FALSE(sent.empty()) << c.parameters;
             EXPECT_EQ(sent.front(), std::string(c.line) + "\r\n") << model->name;
         }
@@ -303,7 +175,7 @@ TEST(QNV898xOverTheApi, CommandsSendTheirLinesAndRefusalsSendNothing)
     // The one-channel controller refuses the second channel's values and
     // sends nothing.
     Confocal one(kQNV8984);
-    ASSERT_EQ(one.OpenSerial(), 0) << ErrorText(one.Handle());
+    ASSERT_EQ(one.OpenSerial(), 0) << ApiError(one.Handle());
     struct Refusal {
         const char* parameters;
         const char* text;
@@ -317,7 +189,7 @@ TEST(QNV898xOverTheApi, CommandsSendTheirLinesAndRefusalsSendNothing)
     for (const Refusal& r : refusals) {
         std::vector<std::string> sent;
         EXPECT_EQ(one.Run(r.parameters, &sent), -18) << r.parameters;
-        EXPECT_NE(ErrorText(one.Handle()).find(r.text), std::string::npos) << ErrorText(one.Handle());
+        EXPECT_NE(ApiError(one.Handle()).find(r.text), std::string::npos) << ApiError(one.Handle());
         EXPECT_TRUE(sent.empty()) << sent.front();
     }
     std::vector<std::string> sent;
@@ -327,17 +199,17 @@ TEST(QNV898xOverTheApi, CommandsSendTheirLinesAndRefusalsSendNothing)
     // Of its 21 flags only distance 1 and the counter: the selection line.
     ASSERT_EQ(OutputFlags(kQNV8984, "ETH").size(), 21u);
     EXPECT_EQ(one.Run(OutputSelection(kQNV8984, "ETH", {"Distance1_Ch1", "AdditionalCounter"}), &sent), 0)
-        << ErrorText(one.Handle());
+        << ApiError(one.Handle());
     ASSERT_FALSE(sent.empty());
     EXPECT_EQ(sent.front(), "OUT_ETH 01DIST1 COUNTER\r\n");
 
     // A QNV8903 reads its first 22 flags only: a second channel's flag given
     // too changes nothing.
     Confocal symmetry(kQNV8903);
-    ASSERT_EQ(symmetry.OpenSerial(), 0) << ErrorText(symmetry.Handle());
+    ASSERT_EQ(symmetry.OpenSerial(), 0) << ApiError(symmetry.Handle());
     ASSERT_EQ(OutputFlags(kQNV8903, "RS422").size(), 22u);
     const std::string selection = OutputSelection(kQNV8903, "RS422", {"Distance1_Ch1", "PeakSymmetry_Ch1"});
-    EXPECT_EQ(symmetry.Run(selection + " SP_OutputDistance1_Ch2_RS422=1", &sent), 0) << ErrorText(symmetry.Handle());
+    EXPECT_EQ(symmetry.Run(selection + " SP_OutputDistance1_Ch2_RS422=1", &sent), 0) << ApiError(symmetry.Handle());
     ASSERT_FALSE(sent.empty());
     EXPECT_EQ(sent.front(), "OUT_RS422 01DIST1 01SYMM\r\n");
 }
@@ -369,17 +241,17 @@ TEST(QNV898xOverTheApi, AnswersBecomeTheCallersParameters)
     };
     for (const Model* model : {&kQNV8984, &kQNV8988, &kQNV8903, &kQNV8900}) {
         Confocal s(*model);
-        ASSERT_EQ(s.OpenSerial(), 0) << model->name << ": " << ErrorText(s.Handle());
+        ASSERT_EQ(s.OpenSerial(), 0) << model->name << ": " << ApiError(s.Handle());
         for (const Case& c : cases) {
             if (c.model != model) {
                 continue;
             }
             s.Sim().SetEntry("answer", c.key, c.body);
             const int32_t r = s.Run(std::string("S_Command=") + c.command);
-            EXPECT_EQ(r, c.code) << c.model->name << " " << c.command << " " << c.body << ": " << ErrorText(s.Handle());
+            EXPECT_EQ(r, c.code) << c.model->name << " " << c.command << " " << c.body << ": " << ApiError(s.Handle());
             if (c.parameter) {
-                EXPECT_EQ(Dbl(s.Handle(), c.parameter) == -12345.0 ? double(Int(s.Handle(), c.parameter))
-                                                                   : Dbl(s.Handle(), c.parameter),
+                EXPECT_EQ(ApiDouble(s.Handle(), c.parameter) == -12345.0 ? double(ApiInt(s.Handle(), c.parameter))
+                                                                         : ApiDouble(s.Handle(), c.parameter),
                           c.value)
                     << c.model->name << " " << c.command << " " << c.body;
             }
@@ -387,33 +259,33 @@ TEST(QNV898xOverTheApi, AnswersBecomeTheCallersParameters)
     }
 
     Confocal s(kQNV8988);
-    ASSERT_EQ(s.OpenSerial(), 0) << ErrorText(s.Handle());
+    ASSERT_EQ(s.OpenSerial(), 0) << ApiError(s.Handle());
     s.Sim().SetEntry("answer", "SHUTTER_CH01", "100");
     EXPECT_EQ(s.Run("S_Command=Get_ShutterTime_Ch1"), -15);
-    EXPECT_NE(ErrorText(s.Handle()).find("Missing parameter SA_ShutterTime2_Ch1 in sensor answer"), std::string::npos)
-        << ErrorText(s.Handle());
+    EXPECT_NE(ApiError(s.Handle()).find("Missing parameter SA_ShutterTime2_Ch1 in sensor answer"), std::string::npos)
+        << ApiError(s.Handle());
 
     // Tables: materials, a material's information, statistics, computations.
-    ASSERT_EQ(s.Run("S_Command=Get_MaterialTable"), 0) << ErrorText(s.Handle());
-    EXPECT_EQ(Int(s.Handle(), "SA_MaterialTableCount"), 2);
-    EXPECT_EQ(Int(s.Handle(), "SA_Pos2"), 2);
+    ASSERT_EQ(s.Run("S_Command=Get_MaterialTable"), 0) << ApiError(s.Handle());
+    EXPECT_EQ(ApiInt(s.Handle(), "SA_MaterialTableCount"), 2);
+    EXPECT_EQ(ApiInt(s.Handle(), "SA_Pos2"), 2);
     EXPECT_EQ(Text(s.Handle(), "SA_MaterialName2"), "Glass");
-    EXPECT_EQ(Dbl(s.Handle(), "SA_RefracticeIndex_nd2"), 1.5168);
-    EXPECT_EQ(Dbl(s.Handle(), "SA_AbbeNumber_vd2"), 64.17);
+    EXPECT_EQ(ApiDouble(s.Handle(), "SA_RefracticeIndex_nd2"), 1.5168);
+    EXPECT_EQ(ApiDouble(s.Handle(), "SA_AbbeNumber_vd2"), 64.17);
     EXPECT_EQ(Text(s.Handle(), "SA_Description2"), "BK7");
-    ASSERT_EQ(s.Run("S_Command=Get_MaterialInfo_Ch2 SP_MaterialIndex_Ch2=2"), 0) << ErrorText(s.Handle());
+    ASSERT_EQ(s.Run("S_Command=Get_MaterialInfo_Ch2 SP_MaterialIndex_Ch2=2"), 0) << ApiError(s.Handle());
     EXPECT_EQ(s.Sent().back(), "MATERIALINFO_CH02 2\r\n");
     EXPECT_EQ(Text(s.Handle(), "SA_MaterialName_Ch2"), "Glass");
-    EXPECT_EQ(Int(s.Handle(), "SA_Described_by_Ch2"), 1);
-    EXPECT_EQ(Dbl(s.Handle(), "SA_AbbeNumber_vd_Ch2"), 64.17);
+    EXPECT_EQ(ApiInt(s.Handle(), "SA_Described_by_Ch2"), 1);
+    EXPECT_EQ(ApiDouble(s.Handle(), "SA_AbbeNumber_vd_Ch2"), 64.17);
     s.Sim().SetEntry("answer", "STATISTICSIGNAL", "\r\nSTATISTICSIGNAL 02DIST2 100\r\nSTATISTICSIGNAL CH01_C1 NONE");
-    ASSERT_EQ(s.Run("S_Command=Get_StatisticSignal"), 0) << ErrorText(s.Handle());
-    EXPECT_EQ(Int(s.Handle(), "SA_StatisticSignalEntries"), 2);
-    EXPECT_EQ(Int(s.Handle(), "SA_StatisticSignalIndex1"), 7);
-    EXPECT_EQ(Int(s.Handle(), "SA_StatisticDepth1"), 100);
-    EXPECT_EQ(Int(s.Handle(), "SA_StatisticDepth2"), 0);
-    ASSERT_EQ(s.Run("S_Command=Get_Computation"), 0) << ErrorText(s.Handle());
-    EXPECT_EQ(Int(s.Handle(), "SA_ComputationEntries"), 1);
+    ASSERT_EQ(s.Run("S_Command=Get_StatisticSignal"), 0) << ApiError(s.Handle());
+    EXPECT_EQ(ApiInt(s.Handle(), "SA_StatisticSignalEntries"), 2);
+    EXPECT_EQ(ApiInt(s.Handle(), "SA_StatisticSignalIndex1"), 7);
+    EXPECT_EQ(ApiInt(s.Handle(), "SA_StatisticDepth1"), 100);
+    EXPECT_EQ(ApiInt(s.Handle(), "SA_StatisticDepth2"), 0);
+    ASSERT_EQ(s.Run("S_Command=Get_Computation"), 0) << ApiError(s.Handle());
+    EXPECT_EQ(ApiInt(s.Handle(), "SA_ComputationEntries"), 1);
     EXPECT_EQ(Text(s.Handle(), "SA_ComputationName1"), "CH01_C1");
 }
 
@@ -436,8 +308,8 @@ TEST(QNV898xOverTheApi, LayoutsFollowTheSelection)
     };
     for (const Case& c : cases) {
         Confocal s(*c.model);
-        ASSERT_EQ(s.OpenSerial(), 0) << c.model->name << ": " << ErrorText(s.Handle());
-        ASSERT_EQ(s.Run(OutputSelection(*c.model, "RS422", c.on)), 0) << ErrorText(s.Handle());
+        ASSERT_EQ(s.OpenSerial(), 0) << c.model->name << ": " << ApiError(s.Handle());
+        ASSERT_EQ(s.Run(OutputSelection(*c.model, "RS422", c.on)), 0) << ApiError(s.Handle());
         EXPECT_EQ(s.Layout(), c.layout) << c.model->name;
     }
 }
@@ -475,11 +347,11 @@ TEST(QNV898xOverTheApi, EverythingSelectedSendsFramesOf122Values)
     const AllTables tables;
     s.Sim().SetEntry("answer", "COMP", tables.computations);
     s.Sim().SetEntry("answer", "STATISTICSIGNAL", tables.statistics);
-    ASSERT_EQ(s.OpenNetwork(), 0) << ErrorText(s.Handle());
+    ASSERT_EQ(s.OpenNetwork(), 0) << ApiError(s.Handle());
     const std::string selection = OutputSelection(kQNV8900, "ETH", {}, true) + " SP_OutputCalculation_ETH=\"" +
                                   tables.computationNames + "\" SP_OutputStatistic_ETH=\"" + tables.statisticNames +
                                   "\"";
-    ASSERT_EQ(s.Run(selection), 0) << ErrorText(s.Handle());
+    ASSERT_EQ(s.Run(selection), 0) << ApiError(s.Handle());
     const std::vector<int32_t> layout = s.Layout();
     ASSERT_EQ(layout.size(), 122u);
     std::vector<int32_t> sorted = layout;
@@ -508,7 +380,7 @@ TEST(QNV898xOverTheApi, EverythingSelectedSendsFramesOf122Values)
         int32_t read = 0;
         double stamp = 0.0;
         const int32_t got = TransferDataTS(s.Handle(), r.data(), v.data(), int32_t(r.size()), &read, &stamp);
-        ASSERT_TRUE(got == 0 || got == -26) << ErrorText(s.Handle());
+        ASSERT_TRUE(got == 0 || got == -26) << ApiError(s.Handle());
         ASSERT_EQ(read % 122, 0);
         for (int32_t f = 0; f < read; f += 122) {
             const int64_t counter = r[size_t(f) + counterAt];
@@ -533,7 +405,7 @@ TEST(QNV898xOverTheApi, RawValuesScaleByInterfaceAndModel)
         Confocal s(kQNV8988);
         s.Sim().SetEntry("value", "01INTENSITY&01DIST1", "512");
         s.Sim().SetEntry("value", "01DIST1", "131000");
-        ASSERT_EQ(s.OpenSerial(), 0) << ErrorText(s.Handle());
+        ASSERT_EQ(s.OpenSerial(), 0) << ApiError(s.Handle());
         ASSERT_EQ(s.Layout(), (std::vector<int32_t>{12, 0, 47}));
         s.Sim().SetStreaming(true);
         struct Case {
@@ -553,7 +425,7 @@ TEST(QNV898xOverTheApi, RawValuesScaleByInterfaceAndModel)
     {
         Confocal s(kQNV8988);
         s.Sim().SetEntry("value", "01DIST1", "1234567");
-        ASSERT_EQ(s.OpenNetwork(), 0) << ErrorText(s.Handle());
+        ASSERT_EQ(s.OpenNetwork(), 0) << ApiError(s.Handle());
         ASSERT_EQ(s.Layout(), (std::vector<int32_t>{0, 47}));
         s.Sim().SetStreaming(true);
         std::vector<int32_t> raw;
@@ -572,14 +444,14 @@ TEST(QNV898xOverTheApi, RawValuesScaleByInterfaceAndModel)
     for (const ShutterCase& c : shutters) {
         Confocal s(*c.model);
         s.Sim().SetEntry("value", "01SHUTTER", "900");
-        ASSERT_EQ(c.network ? s.OpenNetwork() : s.OpenSerial(), 0) << ErrorText(s.Handle());
+        ASSERT_EQ(c.network ? s.OpenNetwork() : s.OpenSerial(), 0) << ApiError(s.Handle());
         const char* ifc = c.network ? "ETH" : "RS422";
         std::vector<std::string> on = {"AdditionalShutterTime_Ch1", "Distance1_Ch1"};
         const bool symmetry = c.model == &kQNV8903 && !c.network;
         if (symmetry) {
             on.push_back("PeakSymmetry_Ch1");
         }
-        ASSERT_EQ(s.Run(OutputSelection(*c.model, ifc, on)), 0) << ErrorText(s.Handle());
+        ASSERT_EQ(s.Run(OutputSelection(*c.model, ifc, on)), 0) << ApiError(s.Handle());
         s.Sim().SetStreaming(true);
         std::vector<int32_t> raw;
         std::vector<double> scaled;
@@ -599,7 +471,7 @@ TEST(QNV898xOverTheApi, WrongFrameLengthIsLoggedAndTheLayoutRebuilt)
 {
     Confocal s(kQNV8900, true);
     s.Sim().SetEntry("value", "01DIST1", "1000");
-    ASSERT_EQ(s.OpenNetwork(), 0) << ErrorText(s.Handle());
+    ASSERT_EQ(s.OpenNetwork(), 0) << ApiError(s.Handle());
     ASSERT_EQ(s.Layout(), (std::vector<int32_t>{0, 47}));
     auto count = [&](const std::string& what) {
         const std::string log = s.Log();
@@ -637,15 +509,15 @@ TEST(QNV898xOverTheApi, PropertiesErrorTextAndVideoSignals)
 {
     for (const Model* model : {&kQNV8984, &kQNV8988, &kQNV8903, &kQNV8900}) {
         Confocal s(*model);
-        ASSERT_EQ(s.OpenSerial(), 0) << ErrorText(s.Handle());
-        ASSERT_EQ(s.Run("S_Command=Get_SensorProperties"), 0) << ErrorText(s.Handle());
-        EXPECT_EQ(Dbl(s.Handle(), "CA_MaximumDatarate"), model->type >= 62 ? 30000.0 : 10000.0) << model->name;
+        ASSERT_EQ(s.OpenSerial(), 0) << ApiError(s.Handle());
+        ASSERT_EQ(s.Run("S_Command=Get_SensorProperties"), 0) << ApiError(s.Handle());
+        EXPECT_EQ(ApiDouble(s.Handle(), "CA_MaximumDatarate"), model->type >= 62 ? 30000.0 : 10000.0) << model->name;
         EXPECT_EQ(Text(s.Handle(), "CA_SupportedBaudrates"),
                   "115200\r\n4000000\r\n3000000\r\n2000000\r\n921600\r\n781250\r\n691200\r\n460800\r\n230400\r\n"
                   "38400\r\n9600");
         EXPECT_EQ(Text(s.Handle(), "CA_SupportedInterfaces"), "RS422\r\nTCPIP");
 
-        ASSERT_EQ(s.Run("S_Command=Get_SensorErrorValueText"), 0) << ErrorText(s.Handle());
+        ASSERT_EQ(s.Run("S_Command=Get_SensorErrorValueText"), 0) << ApiError(s.Handle());
         const std::string text = Text(s.Handle(), "SA_SensorErrorValueText");
         const std::string last = "-8: Measuring value is outside the representable area\r\n";
         ASSERT_GE(text.size(), last.size());
@@ -658,32 +530,32 @@ TEST(QNV898xOverTheApi, PropertiesErrorTextAndVideoSignals)
     // on one channel.
     {
         Confocal s(kQNV8900);
-        ASSERT_EQ(s.OpenSerial(), 0) << ErrorText(s.Handle());
-        ASSERT_EQ(s.Run("S_Command=Get_PossibleVideoSignals"), 0) << ErrorText(s.Handle());
-        EXPECT_EQ(Int(s.Handle(), "SA_PossibleVideoSignalsCnt"), 6);
+        ASSERT_EQ(s.OpenSerial(), 0) << ApiError(s.Handle());
+        ASSERT_EQ(s.Run("S_Command=Get_PossibleVideoSignals"), 0) << ApiError(s.Handle());
+        EXPECT_EQ(ApiInt(s.Handle(), "SA_PossibleVideoSignalsCnt"), 6);
         EXPECT_EQ(Text(s.Handle(), "SA_ActivateSignalParameter#1"), "SP_OutputVideoRaw_Ch1_RS422");
         EXPECT_EQ(Text(s.Handle(), "SA_ActivateSignalParameter#6"), "SP_OutputVideoLight_Ch2_RS422");
-        EXPECT_EQ(Int(s.Handle(), "SA_ChannelCnt"), 2);
-        EXPECT_EQ(Int(s.Handle(), "SA_StaticVideoSignalsCnt"), 4);
+        EXPECT_EQ(ApiInt(s.Handle(), "SA_ChannelCnt"), 2);
+        EXPECT_EQ(ApiInt(s.Handle(), "SA_StaticVideoSignalsCnt"), 4);
     }
     {
         Confocal s(kQNV8984);
-        ASSERT_EQ(s.OpenNetwork(), 0) << ErrorText(s.Handle());
-        ASSERT_EQ(s.Run("S_Command=Get_PossibleVideoSignals"), 0) << ErrorText(s.Handle());
-        EXPECT_EQ(Int(s.Handle(), "SA_PossibleVideoSignalsCnt"), 3);
+        ASSERT_EQ(s.OpenNetwork(), 0) << ApiError(s.Handle());
+        ASSERT_EQ(s.Run("S_Command=Get_PossibleVideoSignals"), 0) << ApiError(s.Handle());
+        EXPECT_EQ(ApiInt(s.Handle(), "SA_PossibleVideoSignalsCnt"), 3);
         EXPECT_EQ(Text(s.Handle(), "SA_ActivateSignalParameter#3"), "SP_OutputVideoLight_Ch1_ETH");
-        EXPECT_EQ(Int(s.Handle(), "SA_StaticVideoSignalsCnt"), 2);
+        EXPECT_EQ(ApiInt(s.Handle(), "SA_StaticVideoSignalsCnt"), 2);
     }
 }
 
 TEST(QNV898xOverTheApi, SetupHoldsEveryStoredSetting)
 {
     Confocal s(kQNV8988);
-    ASSERT_EQ(s.OpenNetwork(), 0) << ErrorText(s.Handle());
+    ASSERT_EQ(s.OpenNetwork(), 0) << ApiError(s.Handle());
     std::vector<std::string> sent;
     const int32_t r = s.Run("S_Command=Get_Setup SP_IncludeSavedSetups=1 SP_IncludeAdditionalParameters=1", &sent);
     // Settings the simulator does not answer leave a warning, not a failure.
-    ASSERT_TRUE(r == 0 || r == -26) << r << " " << ErrorText(s.Handle());
+    ASSERT_TRUE(r == 0 || r == -26) << r << " " << ApiError(s.Handle());
     const std::string record = Text(s.Handle(), "SA_SetupRecord");
     // A block per setting (the active one last), each closed by its save line.
     for (const char* name : {"Fast", "Fine steel", "Glass"}) {

@@ -7,6 +7,8 @@
 
 #include "AsciiPromptHttpVideo.h"
 #include "AsciiSensorSim.h"
+#include "Support/ApiReads.h"
+#include "Support/AsciiControllerOnSim.h"
 #include "Support/TestWait.h"
 
 #include <gtest/gtest.h>
@@ -35,13 +37,6 @@ const Model kQNV8934{30, "QNV8934"};
 const Model kQNV8904{44, "QNV8904"};
 const Model kQNV8954{26, "QNV8954"};
 
-std::string ErrorText(int32_t handle)
-{
-    char text[2048] = {};
-    GetError(handle, text, int32_t(sizeof text));
-    return text;
-}
-
 std::string Text(int32_t handle, const char* name)
 {
     std::vector<char> text(1 << 20);
@@ -52,143 +47,22 @@ std::string Text(int32_t handle, const char* name)
     return std::string(text.data(), length);
 }
 
-int32_t Int(int32_t handle, const char* name)
-{
-    int32_t v = -12345;
-    GetParameterInt(handle, name, &v);
-    return v;
-}
-
-double Dbl(int32_t handle, const char* name)
-{
-    double v = -12345.0;
-    GetParameterDouble(handle, name, &v);
-    return v;
-}
-
 // One instance of a model with its simulator and a log file.
-class MultiPeak {
+class MultiPeak : public AsciiControllerOnSim {
 public:
-    explicit MultiPeak(const Model& model, bool withLog = false) : m_Handle(CreateSensorInstance(model.type))
+    explicit MultiPeak(const Model& model, bool withLog = false)
+        : AsciiControllerOnSim(model.name, model.type, withLog, true)
     {
-        std::string error;
-        EXPECT_TRUE(m_Sim.LoadModel(model.name, &error)) << error;
-        char dir[] = "/tmp/vq-qnv-e2e-XXXXXX";
-        m_Dir = mkdtemp(dir) ? dir : "/tmp";
-        m_Log = m_Dir + "/sensor.log";
-        if (withLog) {
-            EXPECT_EQ(EnableLogging(m_Handle, 1, 0x7FFFFFFF, 0x7FFFFFFF, m_Log.c_str(), 0, 1, 0), 0);
-        }
-        SetParameterDouble(m_Handle, "CP_SensorAnswerTimeout", 3000.0);
-        // Every command waits as long again: the simulator may be slow to be
-        // scheduled.
-        SetParameterDouble(m_Handle, "CP_BaseLevelTimeout", 10000.0);
-        SetParameterInt(m_Handle, "IP_ScaleErrorValues", 3);
     }
-    ~MultiPeak()
-    {
-        if (m_Handle > 0) {
-            CloseSensor(m_Handle);
-            ReleaseSensorInstance(m_Handle);
-        }
-        m_Sim.Stop();
-        std::remove(m_Log.c_str());
-        rmdir(m_Dir.c_str());
-    }
-    MultiPeak(const MultiPeak&) = delete;
-    MultiPeak& operator=(const MultiPeak&) = delete;
-
-    int32_t Handle() const { return m_Handle; }
-    AsciiSensorSim& Sim() { return m_Sim; }
 
     // RS-422 data on a pty.
-    int32_t OpenSerial(int32_t baudrate = 115200)
-    {
-        EXPECT_TRUE(m_Sim.StartPty());
-        SetParameterInt(m_Handle, "IP_Baudrate", baudrate);
-        const int32_t r = OpenSensorRS232(m_Handle, m_Sim.PortPath().c_str());
-        ClearAllParameters(m_Handle);
-        return r;
-    }
+    int32_t OpenSerial(int32_t baudrate = 115200) { return AsciiControllerOnSim::OpenSerial(baudrate); }
     // Ethernet data: the controller sends its packets on the data port.
     int32_t OpenNetwork()
     {
-        m_Sim.SetEntry("answer", "OUTPUT", "ETHERNET");
-        EXPECT_TRUE(m_Sim.StartTcp());
-        SetParameterInt(m_Handle, "IP_RemotePort", int32_t(m_Sim.TcpPort()));
-        SetParameterInt(m_Handle, "IP_DataPort", int32_t(m_Sim.DataTcpPort()));
-        SetParameterInt(m_Handle, "IP_RemoteDataProtocol", 0);
-        const int32_t r = OpenSensorTCPIP(m_Handle, "127.0.0.1");
-        ClearAllParameters(m_Handle);
-        return r;
+        SetParameterInt(Handle(), "IP_RemoteDataProtocol", 0);
+        return AsciiControllerOnSim::OpenNetwork();
     }
-
-    // SetParameters text, then the command; the lines it sent come back in sent.
-    int32_t Run(const std::string& parameters, std::vector<std::string>* sent = nullptr)
-    {
-        ClearAllParameters(m_Handle);
-        const size_t before = m_Sim.Commands().size();
-        EXPECT_EQ(SetParameters(m_Handle, parameters.c_str()), 0) << parameters;
-        const int32_t r = SensorCommand(m_Handle);
-        if (sent) {
-            const std::vector<std::string> all = m_Sim.Commands();
-            sent->assign(all.begin() + std::min(before, all.size()), all.end());
-        }
-        return r;
-    }
-    // The output indexes of the layout (IA_Index1 ... IA_Index<n>).
-    std::vector<int32_t> Layout()
-    {
-        std::vector<int32_t> out;
-        ClearAllParameters(m_Handle);
-        EXPECT_EQ(ExecSCmd(m_Handle, "Get_TransmittedDataInfo"), 0) << ErrorText(m_Handle);
-        const int32_t n = Int(m_Handle, "IA_ValuesPerFrame");
-        for (int32_t i = 1; i <= n; ++i) {
-            out.push_back(Int(m_Handle, ("IA_Index" + std::to_string(i)).c_str()));
-        }
-        return out;
-    }
-    // Frames of perFrame values until one whose value at position at is raw
-    // (bounded wait); false when none came.
-    bool FrameWith(int32_t perFrame, int32_t at, int32_t raw, std::vector<int32_t>& rawFrame,
-                   std::vector<double>& scaledFrame)
-    {
-        std::vector<int32_t> r(size_t(perFrame) * 512);
-        std::vector<double> v(r.size());
-        for (const WaitDeadline deadline; !deadline.Passed();) {
-            int32_t read = 0;
-            double stamp = 0.0;
-            const int32_t got = TransferDataTS(m_Handle, r.data(), v.data(), int32_t(r.size()), &read, &stamp);
-            if (got != 0 && got != -26) {
-                ADD_FAILURE() << ErrorText(m_Handle);
-                return false;
-            }
-            for (int32_t f = 0; f + perFrame <= read; f += perFrame) {
-                if (r[size_t(f + at)] == raw) {
-                    rawFrame.assign(r.begin() + f, r.begin() + f + perFrame);
-                    scaledFrame.assign(v.begin() + f, v.begin() + f + perFrame);
-                    return true;
-                }
-            }
-            if (read == 0) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            }
-        }
-        return false;
-    }
-    std::string Log() const
-    {
-        std::ifstream in(m_Log, std::ios::binary);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
-
-private:
-    int32_t m_Handle;
-    AsciiSensorSim m_Sim;
-    std::string m_Dir;
-    std::string m_Log;
 };
 
 // Six distances with the given ones on (1-based), the rest 0.
@@ -235,10 +109,10 @@ TEST(VQ_QNVOverTheApi, CommandsSendTheirLines)
          "OUTREDUCE 4 RS422 ETHERNET"},
     };
     MultiPeak s(kQNV8904);
-    ASSERT_EQ(s.OpenSerial(), 0) << ErrorText(s.Handle());
+    ASSERT_EQ(s.OpenSerial(), 0) << ApiError(s.Handle());
     for (const Case& c : cases) {
         std::vector<std::string> sent;
-        EXPECT_EQ(s.Run(c.parameters, &sent), 0) << c.parameters << ": " << ErrorText(s.Handle());
+        EXPECT_EQ(s.Run(c.parameters, &sent), 0) << c.parameters << ": " << ApiError(s.Handle());
         ASSERT_FALSE(sent.empty()) << c.parameters;
         EXPECT_EQ(sent.front(), std::string(c.line) + "\r\n") << c.parameters;
     }
@@ -260,9 +134,9 @@ TEST(VQ_QNVOverTheApi, RefusedCommandsSendNothing)
     };
     for (const Case& c : cases) {
         MultiPeak s(*c.model);
-        ASSERT_EQ(s.OpenSerial(), 0) << ErrorText(s.Handle());
+        ASSERT_EQ(s.OpenSerial(), 0) << ApiError(s.Handle());
         std::vector<std::string> sent;
-        EXPECT_EQ(s.Run(c.parameters, &sent), c.code) << c.parameters << ": " << ErrorText(s.Handle());
+        EXPECT_EQ(s.Run(c.parameters, &sent), c.code) << c.parameters << ": " << ApiError(s.Handle());
         EXPECT_TRUE(sent.empty()) << c.parameters << ": " << (sent.empty() ? "" : sent.front());
     }
 }
@@ -270,23 +144,23 @@ TEST(VQ_QNVOverTheApi, RefusedCommandsSendNothing)
 TEST(VQ_QNVOverTheApi, ReducedListsOfTheQNV8993)
 {
     MultiPeak s(kQNV8993);
-    ASSERT_EQ(s.OpenSerial(), 0) << ErrorText(s.Handle());
+    ASSERT_EQ(s.OpenSerial(), 0) << ApiError(s.Handle());
     std::vector<std::string> sent;
     EXPECT_EQ(s.Run("S_Command=Set_OutputDistance_RS422 SP_OutputDistance1_RS422=0 SP_OutputDistance2_RS422=1", &sent),
               0)
-        << ErrorText(s.Handle());
+        << ApiError(s.Handle());
     ASSERT_FALSE(sent.empty());
     EXPECT_EQ(sent.front(), "OUTDIST_RS422 DIST2\r\n");
     s.Sim().SetEntry("answer", "OUTDIST_ETH", "DIST3");
     EXPECT_EQ(s.Run("S_Command=Get_OutputDistance_ETH"), -15);
-    EXPECT_NE(ErrorText(s.Handle()).find("Value 'DIST3' for actual command is unknown at Nivora"), std::string::npos)
-        << ErrorText(s.Handle());
+    EXPECT_NE(ApiError(s.Handle()).find("Value 'DIST3' for actual command is unknown at Nivora"), std::string::npos)
+        << ApiError(s.Handle());
 }
 
 TEST(VQ_QNVOverTheApi, SetDefaultOfEverythingReturnsThePortTo115200)
 {
     MultiPeak s(kQNV8904);
-    ASSERT_EQ(s.OpenSerial(921600), 0) << ErrorText(s.Handle());
+    ASSERT_EQ(s.OpenSerial(921600), 0) << ApiError(s.Handle());
     EXPECT_EQ(s.Sim().PortBaudrate(), 921600);
     // The simulated controller answers late (200 ms in its model). Behind
     // the rate change the driver moves its port and clears what came at the
@@ -295,68 +169,68 @@ TEST(VQ_QNVOverTheApi, SetDefaultOfEverythingReturnsThePortTo115200)
     // answer 2 s late leaves that margin.
     s.Sim().SetEntry("hold", "SETDEFAULT", "2000");
     std::vector<std::string> sent;
-    EXPECT_EQ(s.Run("S_Command=Set_Default SP_DefaultType=0", &sent), 0) << ErrorText(s.Handle());
+    EXPECT_EQ(s.Run("S_Command=Set_Default SP_DefaultType=0", &sent), 0) << ApiError(s.Handle());
     ASSERT_FALSE(sent.empty());
     EXPECT_EQ(sent.front(), "SETDEFAULT ALL\r\n");
     // 115200 Bd as the controller's 80 MHz clock makes it (80 MHz / 694).
     EXPECT_NEAR(s.Sim().PortBaudrate(), 115200, 115);
     // Another default type leaves the port alone.
-    ASSERT_EQ(s.Run("S_Command=Set_Baudrate SP_SensorBaudrate=921600"), 0) << ErrorText(s.Handle());
+    ASSERT_EQ(s.Run("S_Command=Set_Baudrate SP_SensorBaudrate=921600"), 0) << ApiError(s.Handle());
     const int before = s.Sim().PortBaudrate();
-    EXPECT_EQ(s.Run("S_Command=Set_Default SP_DefaultType=2"), 0) << ErrorText(s.Handle());
+    EXPECT_EQ(s.Run("S_Command=Set_Default SP_DefaultType=2"), 0) << ApiError(s.Handle());
     EXPECT_EQ(s.Sim().PortBaudrate(), before);
 }
 
 TEST(VQ_QNVOverTheApi, AnswersBecomeParameters)
 {
     MultiPeak s(kQNV8904);
-    ASSERT_EQ(s.OpenSerial(), 0) << ErrorText(s.Handle());
+    ASSERT_EQ(s.OpenSerial(), 0) << ApiError(s.Handle());
 
     s.Sim().SetEntry("answer", "SYNC", "MASTER 5");
     EXPECT_EQ(s.Run("S_Command=Get_SyncMode"), -15);
-    EXPECT_EQ(Int(s.Handle(), "SA_SyncMode"), 1);
-    EXPECT_NE(ErrorText(s.Handle()).find("Part of sensor answer cannot be interpreted: '5'"), std::string::npos)
-        << ErrorText(s.Handle());
+    EXPECT_EQ(ApiInt(s.Handle(), "SA_SyncMode"), 1);
+    EXPECT_NE(ApiError(s.Handle()).find("Part of sensor answer cannot be interpreted: '5'"), std::string::npos)
+        << ApiError(s.Handle());
 
     s.Sim().SetEntry("answer", "OUTTHICK_ETH", "THICK12 THICK99");
     EXPECT_EQ(s.Run("S_Command=Get_OutputThickness_ETH"), -15);
-    EXPECT_EQ(Int(s.Handle(), "SA_OutputThickness12_ETH"), 1);
-    EXPECT_EQ(Int(s.Handle(), "SA_OutputThickness13_ETH"), 0);
-    EXPECT_NE(ErrorText(s.Handle()).find("Value 'THICK99' for actual command is unknown at Nivora"), std::string::npos)
-        << ErrorText(s.Handle());
+    EXPECT_EQ(ApiInt(s.Handle(), "SA_OutputThickness12_ETH"), 1);
+    EXPECT_EQ(ApiInt(s.Handle(), "SA_OutputThickness13_ETH"), 0);
+    EXPECT_NE(ApiError(s.Handle()).find("Value 'THICK99' for actual command is unknown at Nivora"), std::string::npos)
+        << ApiError(s.Handle());
 
     s.Sim().SetEntry("answer", "OUTADD_RS422", "FREQ");
-    EXPECT_EQ(s.Run("S_Command=Get_OutputAdditional_RS422"), 0) << ErrorText(s.Handle());
-    EXPECT_EQ(Int(s.Handle(), "SA_OutputAdditionalMeasrate_RS422"), 1);
-    EXPECT_EQ(Int(s.Handle(), "SA_OutputAdditionalFrequency_RS422"), 1);
-    EXPECT_EQ(Int(s.Handle(), "SA_OutputAdditionalCounter_RS422"), 0);
+    EXPECT_EQ(s.Run("S_Command=Get_OutputAdditional_RS422"), 0) << ApiError(s.Handle());
+    EXPECT_EQ(ApiInt(s.Handle(), "SA_OutputAdditionalMeasrate_RS422"), 1);
+    EXPECT_EQ(ApiInt(s.Handle(), "SA_OutputAdditionalFrequency_RS422"), 1);
+    EXPECT_EQ(ApiInt(s.Handle(), "SA_OutputAdditionalCounter_RS422"), 0);
 
     s.Sim().SetEntry("answer", "REFRACCORR", "ON");
     EXPECT_EQ(s.Run("S_Command=Get_RefractiveCorrection"), -15);
-    EXPECT_EQ(Int(s.Handle(), "SA_RefractiveCorrection"), 1);
-    EXPECT_NE(ErrorText(s.Handle()).find("Missing parameter SA_NumberOfPeaks in sensor answer"), std::string::npos)
-        << ErrorText(s.Handle());
+    EXPECT_EQ(ApiInt(s.Handle(), "SA_RefractiveCorrection"), 1);
+    EXPECT_NE(ApiError(s.Handle()).find("Missing parameter SA_NumberOfPeaks in sensor answer"), std::string::npos)
+        << ApiError(s.Handle());
 
-    EXPECT_EQ(s.Run("S_Command=Get_SensorTable"), 0) << ErrorText(s.Handle());
-    EXPECT_EQ(Int(s.Handle(), "SA_SensorTableCount"), 2);
-    EXPECT_EQ(Int(s.Handle(), "SA_Pos1"), 1);
+    EXPECT_EQ(s.Run("S_Command=Get_SensorTable"), 0) << ApiError(s.Handle());
+    EXPECT_EQ(ApiInt(s.Handle(), "SA_SensorTableCount"), 2);
+    EXPECT_EQ(ApiInt(s.Handle(), "SA_Pos1"), 1);
     EXPECT_EQ(Text(s.Handle(), "SA_Name1"), "HEAD");
-    EXPECT_DOUBLE_EQ(Dbl(s.Handle(), "SA_Range1"), 3.0);
+    EXPECT_DOUBLE_EQ(ApiDouble(s.Handle(), "SA_Range1"), 3.0);
     EXPECT_EQ(Text(s.Handle(), "SA_Unit1"), " mm");
     EXPECT_EQ(Text(s.Handle(), "SA_Serial1"), "12345");
     EXPECT_EQ(Text(s.Handle(), "SA_Name2"), "PROBE");
 
-    EXPECT_EQ(s.Run("S_Command=Get_MaterialTable"), 0) << ErrorText(s.Handle());
-    EXPECT_EQ(Int(s.Handle(), "SA_MaterialTableCount"), 2);
+    EXPECT_EQ(s.Run("S_Command=Get_MaterialTable"), 0) << ApiError(s.Handle());
+    EXPECT_EQ(ApiInt(s.Handle(), "SA_MaterialTableCount"), 2);
     EXPECT_EQ(Text(s.Handle(), "SA_MaterialName2"), "Glass");
-    EXPECT_DOUBLE_EQ(Dbl(s.Handle(), "SA_RefracticeIndex_nd2"), 1.5168);
-    EXPECT_DOUBLE_EQ(Dbl(s.Handle(), "SA_AbbeNumber_vd2"), 64.17);
+    EXPECT_DOUBLE_EQ(ApiDouble(s.Handle(), "SA_RefracticeIndex_nd2"), 1.5168);
+    EXPECT_DOUBLE_EQ(ApiDouble(s.Handle(), "SA_AbbeNumber_vd2"), 64.17);
     EXPECT_EQ(Text(s.Handle(), "SA_Description2"), "BK7");
 
-    EXPECT_EQ(s.Run("S_Command=Get_MaterialInfo"), 0) << ErrorText(s.Handle());
+    EXPECT_EQ(s.Run("S_Command=Get_MaterialInfo"), 0) << ApiError(s.Handle());
     EXPECT_EQ(Text(s.Handle(), "SA_MaterialName"), "Air");
-    EXPECT_DOUBLE_EQ(Dbl(s.Handle(), "SA_RefracticeIndex_nd"), 1.000293);
-    EXPECT_EQ(Int(s.Handle(), "SA_Described_by"), 1);
+    EXPECT_DOUBLE_EQ(ApiDouble(s.Handle(), "SA_RefracticeIndex_nd"), 1.000293);
+    EXPECT_EQ(ApiInt(s.Handle(), "SA_Described_by"), 1);
 }
 
 size_t Occurrences(const std::string& text, const std::string& part)
@@ -408,7 +282,7 @@ std::vector<std::string> Selection(const char* ifc, const std::vector<std::strin
 TEST(VQ_QNVOverTheApi, EveryRs422FieldInTheControllersOrder)
 {
     MultiPeak s(kQNV8904, true);
-    ASSERT_EQ(s.OpenSerial(), 0) << ErrorText(s.Handle());
+    ASSERT_EQ(s.OpenSerial(), 0) << ApiError(s.Handle());
     // Every flag of every group on.
     std::vector<std::string> all = {"Distance1",           "Distance2",
                                     "Distance3",           "Distance4",
@@ -424,7 +298,7 @@ TEST(VQ_QNVOverTheApi, EveryRs422FieldInTheControllersOrder)
         all.push_back(std::string("Thickness") + t);
     }
     for (const std::string& command : Selection("RS422", all)) {
-        ASSERT_EQ(s.Run(command), 0) << command << ": " << ErrorText(s.Handle());
+        ASSERT_EQ(s.Run(command), 0) << command << ": " << ApiError(s.Handle());
     }
     std::vector<int32_t> expected = {27, 38, 31, 32, 33, 28, 29, 6, 0, 7, 1, 8, 2, 9, 3, 10, 4, 11, 5, 30, 37};
     for (int32_t t = 12; t <= 26; ++t) {
@@ -444,10 +318,10 @@ TEST(VQ_QNVOverTheApi, EveryRs422FieldInTheControllersOrder)
 
     // Distance 1 with its intensity; unlinearised the distance goes first.
     for (const std::string& command : Selection("RS422", {"Distance1", "AdditionalIntensity"})) {
-        ASSERT_EQ(s.Run(command), 0) << command << ": " << ErrorText(s.Handle());
+        ASSERT_EQ(s.Run(command), 0) << command << ": " << ApiError(s.Handle());
     }
     EXPECT_EQ(s.Layout(), (std::vector<int32_t>{6, 0}));
-    ASSERT_EQ(s.Run("S_Command=Set_UnlinearizedMode SP_UnlinearizedMode=1"), 0) << ErrorText(s.Handle());
+    ASSERT_EQ(s.Run("S_Command=Set_UnlinearizedMode SP_UnlinearizedMode=1"), 0) << ApiError(s.Handle());
     EXPECT_EQ(s.Layout(), (std::vector<int32_t>{0, 6}));
 }
 
@@ -486,10 +360,10 @@ TEST(VQ_QNVOverTheApi, ValuesScaledAndErrorValuesOverBothInterfaces)
                          "\r\nPosition: 1\r\nSensor name: HEAD\r\nSerial number: 12345\r\n"
                          "Measurement range: 10.000 mm");
         s.Sim().SetEntry("value", c.slot, std::to_string(c.raw));
-        ASSERT_EQ(c.network ? s.OpenNetwork() : s.OpenSerial(), 0) << what << ": " << ErrorText(s.Handle());
+        ASSERT_EQ(c.network ? s.OpenNetwork() : s.OpenSerial(), 0) << what << ": " << ApiError(s.Handle());
         const char* ifc = c.network ? "ETH" : "RS422";
         for (const std::string& command : Selection(ifc, c.on)) {
-            ASSERT_EQ(s.Run(command + " CP_MultiParamObligatory=0"), 0) << what << ": " << ErrorText(s.Handle());
+            ASSERT_EQ(s.Run(command + " CP_MultiParamObligatory=0"), 0) << what << ": " << ApiError(s.Handle());
         }
         const std::vector<int32_t> layout = s.Layout();
         const auto at = std::find(layout.begin(), layout.end(), c.index);
@@ -511,7 +385,7 @@ TEST(VQ_QNVOverTheApi, PacketFlagsChangeTheLayout)
     s.Sim().SetEntry("answer", "OUTTHICK_ETH", "NONE");
     s.Sim().SetEntry("answer", "OUTADD_ETH", "NONE");
     s.Sim().SetEntry("answer", "REFRACCORR", "ON 3");
-    ASSERT_EQ(s.OpenNetwork(), 0) << ErrorText(s.Handle());
+    ASSERT_EQ(s.OpenNetwork(), 0) << ApiError(s.Handle());
     ASSERT_EQ(s.Layout(), (std::vector<int32_t>{0}));
     // Slowly: every packet is logged.
     s.Sim().SetEntry("stream", "rate", "50");
@@ -542,16 +416,16 @@ TEST(VQ_QNVOverTheApi, PropertiesTextsAndVideoSignals)
 {
     {
         MultiPeak s(kQNV8904);
-        ASSERT_EQ(s.OpenSerial(), 0) << ErrorText(s.Handle());
-        ASSERT_EQ(s.Run("S_Command=Get_SensorProperties"), 0) << ErrorText(s.Handle());
-        EXPECT_EQ(Dbl(s.Handle(), "CA_MaximumDatarate"), 25000.0);
+        ASSERT_EQ(s.OpenSerial(), 0) << ApiError(s.Handle());
+        ASSERT_EQ(s.Run("S_Command=Get_SensorProperties"), 0) << ApiError(s.Handle());
+        EXPECT_EQ(ApiDouble(s.Handle(), "CA_MaximumDatarate"), 25000.0);
         EXPECT_EQ(Text(s.Handle(), "CA_SupportedInterfaces"), "RS422\r\nTCPIP");
         const std::string rates = Text(s.Handle(), "CA_SupportedBaudrates");
         EXPECT_EQ(rates.rfind("115200\r\n4000000\r\n", 0), 0u) << rates;
         EXPECT_EQ(rates.substr(rates.size() - 6), "\r\n9600") << rates;
         EXPECT_EQ(Occurrences(rates, "\r\n"), 11u) << rates;
 
-        ASSERT_EQ(s.Run("S_Command=Get_SensorErrorValueText"), 0) << ErrorText(s.Handle());
+        ASSERT_EQ(s.Run("S_Command=Get_SensorErrorValueText"), 0) << ApiError(s.Handle());
         const std::string errors = Text(s.Handle(), "SA_SensorErrorValueText");
         EXPECT_EQ(errors.rfind("0: Unknown sensor error value\r\n-1: ", 0), 0u) << errors;
         const std::string last = "-7: Measuring value cannot be calculated\r\n";
@@ -561,7 +435,7 @@ TEST(VQ_QNVOverTheApi, PropertiesTextsAndVideoSignals)
             EXPECT_NE(errors.find(line), std::string::npos) << line << errors;
         }
 
-        ASSERT_EQ(s.Run("S_Command=Get_SensorStateDescription"), 0) << ErrorText(s.Handle());
+        ASSERT_EQ(s.Run("S_Command=Get_SensorStateDescription"), 0) << ApiError(s.Handle());
         const std::string states = Text(s.Handle(), "SA_SensorStateDescription");
         EXPECT_EQ(states.rfind("0x00000001: Peak starts too early:|active", 0), 0u) << states;
         EXPECT_NE(states.find("0x00003000: LED Status:off|green|red|yellow"), std::string::npos) << states;
@@ -570,18 +444,18 @@ TEST(VQ_QNVOverTheApi, PropertiesTextsAndVideoSignals)
     // Video over Ethernet: six signals; in the distance mode the caller is
     // told how to switch to the video stream, and there is nothing to undo.
     MultiPeak s(kQNV8954);
-    ASSERT_EQ(s.OpenNetwork(), 0) << ErrorText(s.Handle());
-    ASSERT_EQ(s.Run("S_Command=Get_PossibleVideoSignals"), 0) << ErrorText(s.Handle());
-    EXPECT_EQ(Int(s.Handle(), "SA_PossibleVideoSignalsCnt"), 6);
+    ASSERT_EQ(s.OpenNetwork(), 0) << ApiError(s.Handle());
+    ASSERT_EQ(s.Run("S_Command=Get_PossibleVideoSignals"), 0) << ApiError(s.Handle());
+    EXPECT_EQ(ApiInt(s.Handle(), "SA_PossibleVideoSignalsCnt"), 6);
     EXPECT_EQ(Text(s.Handle(), "SA_PossibleVideoSignalName#6"), "Threshold");
     EXPECT_EQ(Text(s.Handle(), "SA_ActivateSignalParameter#2"), "SP_OutputVideoDark_ETH");
     EXPECT_EQ(Text(s.Handle(), "SA_ActivateVideoModeCmd"), "S_Command=Set_MeasureMode SP_MeasureMode=4");
     EXPECT_EQ(Text(s.Handle(), "SA_DisableVideoModeCmd"), "");
     // Over RS-422 there is no video.
     MultiPeak serial(kQNV8954);
-    ASSERT_EQ(serial.OpenSerial(), 0) << ErrorText(serial.Handle());
+    ASSERT_EQ(serial.OpenSerial(), 0) << ApiError(serial.Handle());
     serial.Run("S_Command=Get_PossibleVideoSignals");
-    EXPECT_NE(Int(serial.Handle(), "SA_PossibleVideoSignalsCnt"), 6);
+    EXPECT_NE(ApiInt(serial.Handle(), "SA_PossibleVideoSignalsCnt"), 6);
 }
 
 TEST(VQ_QNVOverTheApi, VideoStreamSignalsOverEthernet)
@@ -589,17 +463,17 @@ TEST(VQ_QNVOverTheApi, VideoStreamSignalsOverEthernet)
     MultiPeak s(kQNV8954);
     s.Sim().SetEntry("answer", "MEASMODE", "VIDEOSTREAM");
     s.Sim().SetEntry("answer", "OUTVIDEO", "RAW THRES");
-    ASSERT_EQ(s.OpenNetwork(), 0) << ErrorText(s.Handle());
+    ASSERT_EQ(s.OpenNetwork(), 0) << ApiError(s.Handle());
     ClearAllParameters(s.Handle());
-    ASSERT_EQ(ExecSCmd(s.Handle(), "Get_TransmittedDataInfo"), 0) << ErrorText(s.Handle());
-    EXPECT_EQ(Int(s.Handle(), "IA_VideoSignalsPerFrame"), 2);
+    ASSERT_EQ(ExecSCmd(s.Handle(), "Get_TransmittedDataInfo"), 0) << ApiError(s.Handle());
+    EXPECT_EQ(ApiInt(s.Handle(), "IA_VideoSignalsPerFrame"), 2);
     EXPECT_EQ(Text(s.Handle(), "IA_VideoSignalName1"), "SA_VideoRaw");
     EXPECT_EQ(Text(s.Handle(), "IA_VideoSignalName2"), "SA_VideoThreshold");
-    EXPECT_EQ(Int(s.Handle(), "IA_VideoSignalPixelCount2"), 512);
+    EXPECT_EQ(ApiInt(s.Handle(), "IA_VideoSignalPixelCount2"), 512);
 
     s.Sim().SetEntry("stream", "rate", "100");
     s.Sim().SetStreaming(true);
-    ASSERT_EQ(s.Run("S_Command=Get_VideoStreamSignal CP_SensorAnswerTimeout=5000.0"), 0) << ErrorText(s.Handle());
+    ASSERT_EQ(s.Run("S_Command=Get_VideoStreamSignal CP_SensorAnswerTimeout=5000.0"), 0) << ApiError(s.Handle());
     const std::string raw = Text(s.Handle(), "SA_VideoRaw");
     const std::string threshold = Text(s.Handle(), "SA_VideoThreshold");
     ASSERT_EQ(raw.size(), 1024u);

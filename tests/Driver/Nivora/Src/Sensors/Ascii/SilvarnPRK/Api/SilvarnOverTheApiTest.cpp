@@ -5,6 +5,7 @@
 // values of the 4-byte variable-format frames with their error codes.
 // Only the public header is used.
 #include "Nivora.h"
+#include "Support/ApiReads.h"
 
 #include "AsciiSensorSim.h"
 
@@ -20,13 +21,6 @@
 namespace silvarn_api {
 
 using NivoraSim::AsciiSensorSim;
-
-std::string ErrorText(int32_t handle)
-{
-    char text[4096] = {};
-    GetError(handle, text, int32_t(sizeof text));
-    return text;
-}
 
 class SilvarnOverTheApi : public ::testing::Test {
 protected:
@@ -115,7 +109,7 @@ protected:
             double stamp = 0.0;
             const int32_t r = TransferDataTS(m_Handle, raw.data(), values.data(), int32_t(raw.size()), &read, &stamp);
             // A layout change may leave a warning about the bytes of the old one.
-            ASSERT_TRUE(r == 0 || r == -26) << ErrorText(m_Handle);
+            ASSERT_TRUE(r == 0 || r == -26) << ApiError(m_Handle);
             for (int32_t k = 0; k + int32_t(perFrame) <= read; k += int32_t(perFrame)) {
                 if (std::equal(wanted.begin(), wanted.end(), raw.begin() + k)) {
                     scaled.assign(values.begin() + k, values.begin() + k + int32_t(perFrame));
@@ -159,7 +153,7 @@ TEST_F(SilvarnOverTheApi, OpeningSwitchesAnAsciiDataOutputToBinary)
                           }
                       }),
                   0)
-            << ErrorText(m_Handle);
+            << ApiError(m_Handle);
         const std::vector<std::string> sent = SentSince(m_OpenMark);
         EXPECT_EQ(WasSent(sent, "OUTPUT RS422\r\n"), c.switched);
         EXPECT_EQ(WasSent(sent, "OUTPUT\r\n"), !c.fromFinder);
@@ -171,7 +165,7 @@ TEST_F(SilvarnOverTheApi, OpeningSwitchesAnAsciiDataOutputToBinary)
 
 TEST_F(SilvarnOverTheApi, CommandLines)
 {
-    ASSERT_EQ(Open(60), 0) << ErrorText(m_Handle);
+    ASSERT_EQ(Open(60), 0) << ApiError(m_Handle);
     // A parameter is an integer unless it is given as a number (real).
     struct Param {
         const char* name;
@@ -216,7 +210,7 @@ TEST_F(SilvarnOverTheApi, CommandLines)
             }
         }
         const size_t mark = m_Sim.Commands().size();
-        EXPECT_EQ(ExecSCmd(m_Handle, row.command), 0) << row.command << ": " << ErrorText(m_Handle);
+        EXPECT_EQ(ExecSCmd(m_Handle, row.command), 0) << row.command << ": " << ApiError(m_Handle);
         // Loading settings re-reads the listing behind the command.
         const std::vector<std::string> sent = SentSince(mark);
         ASSERT_FALSE(sent.empty()) << row.command;
@@ -242,35 +236,35 @@ TEST_F(SilvarnOverTheApi, CommandLines)
         const int32_t result =
             r.param ? SetIntExecSCmd(m_Handle, r.command, r.param, r.value) : ExecSCmd(m_Handle, r.command);
         EXPECT_EQ(result, r.code) << r.command;
-        EXPECT_NE(ErrorText(m_Handle).find(r.text), std::string::npos) << ErrorText(m_Handle);
+        EXPECT_NE(ApiError(m_Handle).find(r.text), std::string::npos) << ApiError(m_Handle);
         EXPECT_TRUE(SentSince(mark).empty()) << r.command;
     }
 }
 
 TEST_F(SilvarnOverTheApi, AnswerValues)
 {
-    ASSERT_EQ(Open(60), 0) << ErrorText(m_Handle);
+    ASSERT_EQ(Open(60), 0) << ApiError(m_Handle);
     int32_t count = 0;
-    ASSERT_EQ(ExecSCmdGetInt(m_Handle, "Get_TriggerCount", "SA_TriggerCount", &count), 0) << ErrorText(m_Handle);
+    ASSERT_EQ(ExecSCmdGetInt(m_Handle, "Get_TriggerCount", "SA_TriggerCount", &count), 0) << ApiError(m_Handle);
     EXPECT_EQ(count, 2147483647);
     m_Sim.SetEntry("answer", "TRIGGERCOUNT", "37");
-    ASSERT_EQ(ExecSCmdGetInt(m_Handle, "Get_TriggerCount", "SA_TriggerCount", &count), 0) << ErrorText(m_Handle);
+    ASSERT_EQ(ExecSCmdGetInt(m_Handle, "Get_TriggerCount", "SA_TriggerCount", &count), 0) << ApiError(m_Handle);
     EXPECT_EQ(count, 37);
 
     m_Sim.SetEntry("answer", "ROI", "100.0 2500.5");
-    ASSERT_EQ(ExecSCmd(m_Handle, "Get_ROI"), 0) << ErrorText(m_Handle);
+    ASSERT_EQ(ExecSCmd(m_Handle, "Get_ROI"), 0) << ApiError(m_Handle);
     EXPECT_DOUBLE_EQ(Double("SA_ROIStart"), 100.0);
     EXPECT_DOUBLE_EQ(Double("SA_ROIEnd"), 2500.5);
 
     double temperature = 0.0;
-    ASSERT_EQ(ExecSCmdGetDouble(m_Handle, "Get_Temperature", "SA_Temperature", &temperature), 0) << ErrorText(m_Handle);
+    ASSERT_EQ(ExecSCmdGetDouble(m_Handle, "Get_Temperature", "SA_Temperature", &temperature), 0) << ApiError(m_Handle);
     EXPECT_DOUBLE_EQ(temperature, 23.5);
     m_Sim.SetEntry("answer", "GETTEMP", "warm");
     EXPECT_EQ(ExecSCmd(m_Handle, "Get_Temperature"), -15);
-    EXPECT_NE(ErrorText(m_Handle).find("Missing parameter SA_Temperature in sensor answer"), std::string::npos)
-        << ErrorText(m_Handle);
+    EXPECT_NE(ApiError(m_Handle).find("Missing parameter SA_Temperature in sensor answer"), std::string::npos)
+        << ApiError(m_Handle);
 
-    ASSERT_EQ(ExecSCmd(m_Handle, "Get_OutputInfo_RS422"), 0) << ErrorText(m_Handle);
+    ASSERT_EQ(ExecSCmd(m_Handle, "Get_OutputInfo_RS422"), 0) << ApiError(m_Handle);
     EXPECT_EQ(Int("SA_OutputDistance1_RS422"), 1);
     EXPECT_EQ(Int("SA_OutputAdditionalTimestamp_RS422"), 1);
     EXPECT_EQ(Int("SA_OutputAdditionalTemperature_RS422"), 1);
@@ -280,14 +274,14 @@ TEST_F(SilvarnOverTheApi, AnswerValues)
     m_Sim.SetEntry("answer", "OUTPUT", "RS422_ASCII");
     int32_t output = -1;
     ASSERT_EQ(ExecSCmdGetInt(m_Handle, "Get_DataOutInterface", "SA_DataOutInterface", &output), 0)
-        << ErrorText(m_Handle);
+        << ApiError(m_Handle);
     EXPECT_EQ(output, 7);
-    EXPECT_EQ(SetIntExecSCmd(m_Handle, "Get_AllParameters", "SP_Additional", 0), -18) << ErrorText(m_Handle);
-    EXPECT_NE(ErrorText(m_Handle).find("SA_DataOutInterface"), std::string::npos) << ErrorText(m_Handle);
+    EXPECT_EQ(SetIntExecSCmd(m_Handle, "Get_AllParameters", "SP_Additional", 0), -18) << ApiError(m_Handle);
+    EXPECT_NE(ApiError(m_Handle).find("SA_DataOutInterface"), std::string::npos) << ApiError(m_Handle);
 
     m_Sim.SetEntry("answer", "MASTER", "ACTIVE");
     int32_t master = -1;
-    ASSERT_EQ(ExecSCmdGetInt(m_Handle, "Get_Master", "SA_MasterAction", &master), 0) << ErrorText(m_Handle);
+    ASSERT_EQ(ExecSCmdGetInt(m_Handle, "Get_Master", "SA_MasterAction", &master), 0) << ApiError(m_Handle);
     EXPECT_EQ(master, 1);
 }
 
@@ -304,7 +298,7 @@ TEST_F(SilvarnOverTheApi, AutomaticSetupPutsTheLaserToMeasuring)
                       60, [&](AsciiSensorSim& sim) { sim.SetEntry("answer", "LASER", c.laser); },
                       [](int32_t handle) { SetParameterInt(handle, "IP_AutomaticMode", 3); }),
                   0)
-            << ErrorText(m_Handle);
+            << ApiError(m_Handle);
         const std::vector<std::string> sent = SentSince(m_OpenMark);
         EXPECT_TRUE(WasSent(sent, "LASER\r\n"));
         EXPECT_EQ(WasSent(sent, "LASER MEASURE\r\n"), c.set);
@@ -316,18 +310,18 @@ TEST_F(SilvarnOverTheApi, AutomaticSetupPutsTheLaserToMeasuring)
 
 TEST_F(SilvarnOverTheApi, PRK1266Differences)
 {
-    ASSERT_EQ(Open(72), 0) << ErrorText(m_Handle);
+    ASSERT_EQ(Open(72), 0) << ApiError(m_Handle);
     size_t mark = m_Sim.Commands().size();
     EXPECT_EQ(SetIntExecSCmd(m_Handle, "Set_LaserPower", "SP_LaserPower", 1), -18);
-    EXPECT_NE(ErrorText(m_Handle).find("Parameter 'SP_LaserPower' (1) is invalid!"), std::string::npos)
-        << ErrorText(m_Handle);
+    EXPECT_NE(ApiError(m_Handle).find("Parameter 'SP_LaserPower' (1) is invalid!"), std::string::npos)
+        << ApiError(m_Handle);
     EXPECT_TRUE(SentSince(mark).empty());
 
     m_Sim.SetEntry("answer", "LASER", "ON");
     EXPECT_EQ(ExecSCmd(m_Handle, "Get_LaserPower"), -15);
-    EXPECT_NE(ErrorText(m_Handle).find("Value 'ON' for parameter 'SA_LaserPower' is unknown at Nivora"),
+    EXPECT_NE(ApiError(m_Handle).find("Value 'ON' for parameter 'SA_LaserPower' is unknown at Nivora"),
               std::string::npos)
-        << ErrorText(m_Handle);
+        << ApiError(m_Handle);
 
     struct Row {
         const char* command;
@@ -350,19 +344,19 @@ TEST_F(SilvarnOverTheApi, PRK1266Differences)
             SetParameterInt(m_Handle, p.first, p.second);
         }
         mark = m_Sim.Commands().size();
-        EXPECT_EQ(ExecSCmd(m_Handle, row.command), 0) << row.command << ": " << ErrorText(m_Handle);
+        EXPECT_EQ(ExecSCmd(m_Handle, row.command), 0) << row.command << ": " << ApiError(m_Handle);
         EXPECT_EQ(SentSince(mark), std::vector<std::string>{row.wire}) << row.command;
     }
 
     int32_t preset = -1;
-    ASSERT_EQ(ExecSCmdGetInt(m_Handle, "Get_MeasurePresetMode", "SA_PresetMode", &preset), 0) << ErrorText(m_Handle);
+    ASSERT_EQ(ExecSCmdGetInt(m_Handle, "Get_MeasurePresetMode", "SA_PresetMode", &preset), 0) << ApiError(m_Handle);
     EXPECT_EQ(preset, 4);
 
     char version[256] = {};
     uint32_t length = sizeof version;
     ASSERT_EQ(
         ExecSCmdGetString(m_Handle, "Get_RecoveryFirmwareVersion", "CA_RecoveryFirmwareVersion", version, &length), 0)
-        << ErrorText(m_Handle);
+        << ApiError(m_Handle);
     EXPECT_STREQ(version, "1.0.7");
 
     mark = m_Sim.Commands().size();
@@ -373,8 +367,8 @@ TEST_F(SilvarnOverTheApi, PRK1266Differences)
 TEST_F(SilvarnOverTheApi, FirmwareReportDefaultsAndErrorTexts)
 {
     ASSERT_EQ(Open(60, {}, [](int32_t handle) { SetParameterInt(handle, "IP_Baudrate", 230400); }), 0)
-        << ErrorText(m_Handle);
-    ASSERT_EQ(ExecSCmd(m_Handle, "Get_FirmwareVersion"), 0) << ErrorText(m_Handle);
+        << ApiError(m_Handle);
+    ASSERT_EQ(ExecSCmd(m_Handle, "Get_FirmwareVersion"), 0) << ApiError(m_Handle);
     EXPECT_EQ(Text("CA_VersionDescription"), "Sensor type:             \tPRK8836\r\n"
                                              "Firmware version :       \tV1.4.2\r\n"
                                              "Bootloader version:      \tV1.0.3\r\n"
@@ -399,14 +393,14 @@ TEST_F(SilvarnOverTheApi, FirmwareReportDefaultsAndErrorTexts)
     ASSERT_EQ(m_Sim.PortBaudrate(), 230400);
     for (const Default& d : defaults) {
         const size_t mark = m_Sim.Commands().size();
-        ASSERT_EQ(SetIntExecSCmd(m_Handle, "Set_Default", "SP_DefaultType", d.type), 0) << ErrorText(m_Handle);
+        ASSERT_EQ(SetIntExecSCmd(m_Handle, "Set_Default", "SP_DefaultType", d.type), 0) << ApiError(m_Handle);
         const std::vector<std::string> sent = SentSince(mark);
         ASSERT_FALSE(sent.empty());
         EXPECT_EQ(sent.front(), d.wire);
         EXPECT_EQ(m_Sim.PortBaudrate(), d.baudrate) << d.wire;
     }
 
-    ASSERT_EQ(ExecSCmd(m_Handle, "Get_SensorErrorValueText"), 0) << ErrorText(m_Handle);
+    ASSERT_EQ(ExecSCmd(m_Handle, "Get_SensorErrorValueText"), 0) << ApiError(m_Handle);
     const std::string texts = Text("SA_SensorErrorValueText");
     const std::string head = "0: Unknown sensor error value\r\n-13: E111: Measurement result invalid\r\n";
     const std::string tail = "-31: E601: Temperature could not be computed\r\n";
@@ -418,8 +412,8 @@ TEST_F(SilvarnOverTheApi, FirmwareReportDefaultsAndErrorTexts)
 
 TEST_F(SilvarnOverTheApi, ValuesOfAllThreeOutputs)
 {
-    ASSERT_EQ(Open(60), 0) << ErrorText(m_Handle);
-    ASSERT_EQ(ExecSCmd(m_Handle, "Get_TransmittedDataInfo"), 0) << ErrorText(m_Handle);
+    ASSERT_EQ(Open(60), 0) << ApiError(m_Handle);
+    ASSERT_EQ(ExecSCmd(m_Handle, "Get_TransmittedDataInfo"), 0) << ApiError(m_Handle);
     EXPECT_EQ(Int("IA_ValuesPerFrame"), 3);
     EXPECT_EQ(Text("IA_Raw_Name1"), "Additional Timestamp (raw)");
     EXPECT_EQ(Text("IA_Scaled_Unit2"), "\xC2\xB0"
@@ -469,7 +463,7 @@ TEST_F(SilvarnOverTheApi, FramesFollowTheOutputsTheModuleSends)
                        sim.SetEntry("answer", "TEMPOUT", "NONE");
                    }),
               0)
-        << ErrorText(m_Handle);
+        << ApiError(m_Handle);
     std::vector<double> scaled;
     ReadFrames(1, {25000}, 20, scaled);
     EXPECT_DOUBLE_EQ(scaled[0], 2500.0);
@@ -479,16 +473,16 @@ TEST_F(SilvarnOverTheApi, FramesFollowTheOutputsTheModuleSends)
     SetParameterInt(m_Handle, "SP_OutputAdditionalTimestamp_RS422", 1);
     SetParameterInt(m_Handle, "SP_OutputAdditionalTemperature_RS422", 1);
     size_t mark = m_Sim.Commands().size();
-    ASSERT_EQ(ExecSCmd(m_Handle, "Set_OutputAdditional_RS422"), 0) << ErrorText(m_Handle);
+    ASSERT_EQ(ExecSCmd(m_Handle, "Set_OutputAdditional_RS422"), 0) << ApiError(m_Handle);
     EXPECT_EQ(SentSince(mark), std::vector<std::string>{"OUTADD_RS422 TIMESTAMP\r\n"});
-    ASSERT_EQ(ExecSCmd(m_Handle, "Get_TransmittedDataInfo"), 0) << ErrorText(m_Handle);
+    ASSERT_EQ(ExecSCmd(m_Handle, "Get_TransmittedDataInfo"), 0) << ApiError(m_Handle);
     EXPECT_EQ(Int("IA_ValuesPerFrame"), 3);
     SetParameterInt(m_Handle, "SP_OutputAdditionalTimestamp_RS422", 1);
     SetParameterInt(m_Handle, "SP_OutputAdditionalTemperature_RS422", 0);
     mark = m_Sim.Commands().size();
-    ASSERT_EQ(ExecSCmd(m_Handle, "Set_OutputAdditional_RS422"), 0) << ErrorText(m_Handle);
+    ASSERT_EQ(ExecSCmd(m_Handle, "Set_OutputAdditional_RS422"), 0) << ApiError(m_Handle);
     EXPECT_EQ(SentSince(mark), std::vector<std::string>{"OUTADD_RS422 TIMESTAMP\r\n"});
-    ASSERT_EQ(ExecSCmd(m_Handle, "Get_TransmittedDataInfo"), 0) << ErrorText(m_Handle);
+    ASSERT_EQ(ExecSCmd(m_Handle, "Get_TransmittedDataInfo"), 0) << ApiError(m_Handle);
     EXPECT_EQ(Int("IA_ValuesPerFrame"), 2);
     m_Sim.SetEntry("value", "TIMESTAMP", "4321");
     ReadFrames(2, {4321, 25000}, 20, scaled);
@@ -498,14 +492,14 @@ TEST_F(SilvarnOverTheApi, FramesFollowTheOutputsTheModuleSends)
 
 TEST_F(SilvarnOverTheApi, SetupRecordHoldsTheStoredSetup)
 {
-    ASSERT_EQ(Open(60), 0) << ErrorText(m_Handle);
+    ASSERT_EQ(Open(60), 0) << ApiError(m_Handle);
     SetParameterInt(m_Handle, "SP_IncludeSavedSetups", 1);
     SetParameterInt(m_Handle, "SP_IncludeAdditionalParameters", 1);
     SetParameterInt(m_Handle, "SP_IncludeInterfaceParameters", 1);
     const size_t mark = m_Sim.Commands().size();
     const int32_t r = ExecSCmd(m_Handle, "Get_Setup");
     // Settings the simulator does not answer leave a warning, not a failure.
-    ASSERT_TRUE(r == 0 || r == -26) << r << " " << ErrorText(m_Handle);
+    ASSERT_TRUE(r == 0 || r == -26) << r << " " << ApiError(m_Handle);
     const std::string record = Text("SA_SetupRecord");
     const size_t header = record.find("\r\n# Stored Setup\r\n");
     ASSERT_NE(header, std::string::npos) << record;

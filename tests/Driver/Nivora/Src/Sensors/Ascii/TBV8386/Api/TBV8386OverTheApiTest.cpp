@@ -6,6 +6,7 @@
 
 #include "AsciiPromptHttpVideo.h"
 #include "AsciiSensorSim.h"
+#include "Support/AsciiSimOverTheApi.h"
 #include "Support/TestWait.h"
 
 #include <gtest/gtest.h>
@@ -20,27 +21,6 @@
 
 namespace {
 
-std::string T86Error(int32_t handle)
-{
-    char text[2048] = {};
-    GetError(handle, text, int32_t(sizeof text));
-    return text;
-}
-
-int32_t T86Int(int32_t handle, const char* name)
-{
-    int32_t v = -12345;
-    GetParameterInt(handle, name, &v);
-    return v;
-}
-
-double T86Double(int32_t handle, const char* name)
-{
-    double v = -12345.0;
-    GetParameterDouble(handle, name, &v);
-    return v;
-}
-
 std::string T86Text(int32_t handle, const char* name)
 {
     std::vector<char> text(8192);
@@ -49,60 +29,11 @@ std::string T86Text(int32_t handle, const char* name)
     return text.data();
 }
 
-std::vector<int32_t> T86Kinds(int32_t handle)
-{
-    std::vector<int32_t> kinds;
-    const int32_t n = T86Int(handle, "IA_ValuesPerFrame");
-    for (int32_t i = 1; i <= n; ++i) {
-        kinds.push_back(T86Int(handle, ("IA_Index" + std::to_string(i)).c_str()));
-    }
-    return kinds;
-}
-
 }  // namespace
 
-class TBV8386OverTheApi : public ::testing::Test {
+class TBV8386OverTheApi : public AsciiSimOverTheApi<> {
 protected:
-    void Create()
-    {
-        std::string error;
-        ASSERT_TRUE(m_Sim.LoadModel("TBV8386", &error)) << error;
-        m_Handle = CreateSensorInstance(37);
-        ASSERT_GT(m_Handle, 0);
-        ASSERT_EQ(SetParameterDouble(m_Handle, "CP_BaseLevelTimeout", 2000.0), 0);
-        ASSERT_EQ(SetParameterInt(m_Handle, "IP_ScaleErrorValues", 3), 0);
-    }
-    void TearDown() override
-    {
-        if (m_Handle > 0) {
-            CloseSensor(m_Handle);
-            ReleaseSensorInstance(m_Handle);
-        }
-        m_Sim.Stop();
-    }
-
-    void OpenPty()
-    {
-        ASSERT_TRUE(m_Sim.StartPty());
-        ASSERT_EQ(OpenSensorRS232(m_Handle, m_Sim.PortPath().c_str()), 0) << T86Error(m_Handle);
-    }
-
-    void OpenTcp()
-    {
-        ASSERT_TRUE(m_Sim.StartTcp());
-        m_Sim.SetEntry("answer", "OUTPUT", "ETHERNET");
-        m_Sim.SetEntry("answer", "MEASTRANSFER", "SERVER/TCP " + std::to_string(m_Sim.DataTcpPort()));
-        ASSERT_EQ(SetParameterInt(m_Handle, "IP_RemotePort", int32_t(m_Sim.TcpPort())), 0);
-        ASSERT_EQ(OpenSensorTCPIP(m_Handle, "127.0.0.1"), 0) << T86Error(m_Handle);
-        ASSERT_TRUE(WaitUntil([&] { return m_Sim.DataPeer(); }));
-    }
-
-    // The lines the simulator took since mark.
-    std::vector<std::string> SentSince(size_t mark) const
-    {
-        const std::vector<std::string> all = m_Sim.Commands();
-        return std::vector<std::string>(all.begin() + long(std::min(mark, all.size())), all.end());
-    }
+    void Create() { ASSERT_NO_FATAL_FAILURE(CreateOnSim("TBV8386", 37)); }
 
     // Frames of perFrame values until frames of them are read (up to the
     // wait limit). A
@@ -111,42 +42,12 @@ protected:
     bool ReadFrames(int32_t perFrame, int32_t frames, std::vector<int32_t>& raw, std::vector<double>& scaled,
                     const char* expected = nullptr)
     {
-        auto passes = [&](int32_t code, int32_t& warnings) {
-            return code == 0 || (code == -26 && expected && T86Error(m_Handle).find(expected) != std::string::npos &&
-                                 ++warnings <= 2);
-        };
-        raw.clear();
-        scaled.clear();
-        std::vector<int32_t> r(size_t(perFrame) * 256);
-        std::vector<double> s(r.size());
         int32_t warnings = 0;
-        for (const WaitDeadline deadline; !deadline.Passed() && int32_t(raw.size()) < perFrame * frames;) {
-            int32_t avail = 0;
-            const int32_t a = DataAvail(m_Handle, &avail);
-            if (!passes(a, warnings)) {
-                ADD_FAILURE() << T86Error(m_Handle);
-                return false;
-            }
-            if (avail >= perFrame) {
-                int32_t read = 0;
-                double ts = 0.0;
-                const int32_t want = std::min<int32_t>(avail - avail % perFrame, int32_t(r.size()));
-                const int32_t t = TransferDataTS(m_Handle, r.data(), s.data(), want, &read, &ts);
-                if (!passes(t, warnings)) {
-                    ADD_FAILURE() << T86Error(m_Handle);
-                    return false;
-                }
-                raw.insert(raw.end(), r.begin(), r.begin() + read);
-                scaled.insert(scaled.end(), s.begin(), s.begin() + read);
-                continue;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return int32_t(raw.size()) >= perFrame * frames;
+        const auto passes = [&](int32_t code) {
+            return code == -26 && expected && ApiError(m_Handle).find(expected) != std::string::npos && ++warnings <= 2;
+        };
+        return ReadApiFrames(m_Handle, perFrame, frames, raw, scaled, passes, passes);
     }
-
-    NivoraSim::AsciiSensorSim m_Sim;
-    int32_t m_Handle = 0;
 };
 
 TEST_F(TBV8386OverTheApi, CommandLinesRefusedValuesAndTheRateThePortFollows)
@@ -159,20 +60,20 @@ TEST_F(TBV8386OverTheApi, CommandLinesRefusedValuesAndTheRateThePortFollows)
     ASSERT_EQ(SetParameterInt(m_Handle, "SP_DataSource", 2), 0);
     ASSERT_EQ(SetParameterDouble(m_Handle, "SP_LowerLimit", 1.5), 0);
     ASSERT_EQ(SetParameterDouble(m_Handle, "SP_UpperLimit", 10.0), 0);
-    ASSERT_EQ(ExecSCmd(m_Handle, "Set_ErrorLimit"), 0) << T86Error(m_Handle);
+    ASSERT_EQ(ExecSCmd(m_Handle, "Set_ErrorLimit"), 0) << ApiError(m_Handle);
     ASSERT_EQ(SentSince(mark).size(), 1u);
     EXPECT_EQ(SentSince(mark)[0], "ERRORLIMIT DA 1.500000 10.000000\r\n");
 
     mark = m_Sim.Commands().size();
     ASSERT_EQ(SetParameterInt(m_Handle, "SP_MasterSignal", 42), 0);
     EXPECT_EQ(ExecSCmd(m_Handle, "Set_MasterSignal"), -18);
-    EXPECT_NE(T86Error(m_Handle).find("Parameter 'SP_MasterSignal' (42) is out of range (0 - 41)!"), std::string::npos)
-        << T86Error(m_Handle);
+    EXPECT_NE(ApiError(m_Handle).find("Parameter 'SP_MasterSignal' (42) is out of range (0 - 41)!"), std::string::npos)
+        << ApiError(m_Handle);
     EXPECT_TRUE(SentSince(mark).empty());
 
     // The real rate of 921600 Bd at the sensor's 80 MHz clock: 80 MHz / 87.
     ASSERT_EQ(SetParameterInt(m_Handle, "SP_SensorBaudrate", 921600), 0);
-    ASSERT_EQ(ExecSCmd(m_Handle, "Set_Baudrate"), 0) << T86Error(m_Handle);
+    ASSERT_EQ(ExecSCmd(m_Handle, "Set_Baudrate"), 0) << ApiError(m_Handle);
     EXPECT_EQ(m_Sim.PortBaudrate(), 919540);
 
     // Keeping the device settings keeps the rate.
@@ -187,7 +88,7 @@ TEST_F(TBV8386OverTheApi, CommandLinesRefusedValuesAndTheRateThePortFollows)
     // for generously.
     m_Sim.SetEntry("pause", "SETDEFAULT", "2000");
     ASSERT_EQ(SetParameterDouble(m_Handle, "CP_SensorAnswerTimeout", 5000.0), 0);
-    ASSERT_EQ(ExecSCmd(m_Handle, "Set_Default"), 0) << T86Error(m_Handle);
+    ASSERT_EQ(ExecSCmd(m_Handle, "Set_Default"), 0) << ApiError(m_Handle);
     ASSERT_FALSE(SentSince(mark).empty());
     EXPECT_EQ(SentSince(mark)[0], "SETDEFAULT ALL NODEVICE\r\n");
     EXPECT_EQ(m_Sim.PortBaudrate(), 919540);
@@ -197,7 +98,7 @@ TEST_F(TBV8386OverTheApi, CommandLinesRefusedValuesAndTheRateThePortFollows)
     ASSERT_EQ(SetParameterInt(m_Handle, "SP_DefaultType", 0), 0);
     ASSERT_EQ(SetParameterInt(m_Handle, "SP_KeepDevice", 0), 0);
     ASSERT_EQ(SetParameterDouble(m_Handle, "CP_SensorAnswerTimeout", 5000.0), 0);
-    ASSERT_EQ(ExecSCmd(m_Handle, "Set_Default"), 0) << T86Error(m_Handle);
+    ASSERT_EQ(ExecSCmd(m_Handle, "Set_Default"), 0) << ApiError(m_Handle);
     ASSERT_FALSE(SentSince(mark).empty());
     EXPECT_EQ(SentSince(mark)[0], "SETDEFAULT ALL\r\n");
     EXPECT_EQ(m_Sim.PortBaudrate(), 115200);
@@ -214,8 +115,8 @@ TEST_F(TBV8386OverTheApi, RS422FramesScaleAndErrorValues)
     m_Sim.SetEntry("value", "DC", "262072");
     ASSERT_NO_FATAL_FAILURE(OpenPty());
 
-    ASSERT_EQ(ExecSCmd(m_Handle, "Get_TransmittedDataInfo"), 0) << T86Error(m_Handle);
-    EXPECT_EQ(T86Kinds(m_Handle), (std::vector<int32_t>{37, 0, 3}));
+    ASSERT_EQ(ExecSCmd(m_Handle, "Get_TransmittedDataInfo"), 0) << ApiError(m_Handle);
+    EXPECT_EQ(ApiKinds(m_Handle), (std::vector<int32_t>{37, 0, 3}));
     EXPECT_EQ(T86Text(m_Handle, "IA_Scaled_Name2"), "Diameter, Edge A (scaled)");
     EXPECT_EQ(T86Text(m_Handle, "IA_Scaled_Unit3"), "mm");
     std::vector<int32_t> raw;
@@ -257,8 +158,8 @@ TEST_F(TBV8386OverTheApi, LargeRangeDoublesTheSerialScale)
     std::vector<double> scaled;
     ASSERT_TRUE(ReadFrames(1, 3, raw, scaled));
     EXPECT_DOUBLE_EQ(scaled.back(), 262.144);
-    ASSERT_EQ(ExecSCmd(m_Handle, "Get_TransmittedDataInfo"), 0) << T86Error(m_Handle);
-    EXPECT_DOUBLE_EQ(T86Double(m_Handle, "IA_Samplerate"), 2000.0);
+    ASSERT_EQ(ExecSCmd(m_Handle, "Get_TransmittedDataInfo"), 0) << ApiError(m_Handle);
+    EXPECT_DOUBLE_EQ(ApiDouble(m_Handle, "IA_Samplerate"), 2000.0);
 }
 
 TEST_F(TBV8386OverTheApi, EthernetHeaderWordsNameTheFrame)
@@ -274,19 +175,19 @@ TEST_F(TBV8386OverTheApi, EthernetHeaderWordsNameTheFrame)
     std::vector<int32_t> raw;
     std::vector<double> scaled;
     ASSERT_TRUE(ReadFrames(3, 3, raw, scaled));
-    ASSERT_EQ(ExecSCmd(m_Handle, "Get_TransmittedDataInfo"), 0) << T86Error(m_Handle);
-    EXPECT_EQ(T86Kinds(m_Handle), (std::vector<int32_t>{37, 0, 42}));
+    ASSERT_EQ(ExecSCmd(m_Handle, "Get_TransmittedDataInfo"), 0) << ApiError(m_Handle);
+    EXPECT_EQ(ApiKinds(m_Handle), (std::vector<int32_t>{37, 0, 42}));
     EXPECT_EQ(T86Text(m_Handle, "IA_Raw_Unit1"), "\xC2\xB5s");
     // Without video signals the sensor's own rate.
-    EXPECT_DOUBLE_EQ(T86Double(m_Handle, "IA_Samplerate"), 2500.0);
+    EXPECT_DOUBLE_EQ(ApiDouble(m_Handle, "IA_Samplerate"), 2500.0);
     EXPECT_EQ(T86Text(m_Handle, "IA_Scaled_Name2"), "Diameter, Edge A (scaled)");
     // The time stamp's raw range ends above int32: its 32 bits reach the
     // scaling unsigned, so the scaled range is not negative or cut.
-    EXPECT_DOUBLE_EQ(T86Double(m_Handle, "IA_Raw_RangeMax1"), 4294967295.0);
-    EXPECT_DOUBLE_EQ(T86Double(m_Handle, "IA_Scaled_RangeMin1"), 0.0);
-    EXPECT_DOUBLE_EQ(T86Double(m_Handle, "IA_Scaled_RangeMax1"), 4294.967295);
-    EXPECT_DOUBLE_EQ(T86Double(m_Handle, "IA_Scaled_RangeMin2"), -2147.483648);
-    EXPECT_DOUBLE_EQ(T86Double(m_Handle, "IA_Scaled_RangeMax2"), 2147.483391);
+    EXPECT_DOUBLE_EQ(ApiDouble(m_Handle, "IA_Raw_RangeMax1"), 4294967295.0);
+    EXPECT_DOUBLE_EQ(ApiDouble(m_Handle, "IA_Scaled_RangeMin1"), 0.0);
+    EXPECT_DOUBLE_EQ(ApiDouble(m_Handle, "IA_Scaled_RangeMax1"), 4294.967295);
+    EXPECT_DOUBLE_EQ(ApiDouble(m_Handle, "IA_Scaled_RangeMin2"), -2147.483648);
+    EXPECT_DOUBLE_EQ(ApiDouble(m_Handle, "IA_Scaled_RangeMax2"), 2147.483391);
     ASSERT_TRUE(ReadFrames(3, 3, raw, scaled));
     const size_t last = raw.size() - 3;
     EXPECT_DOUBLE_EQ(scaled[last], 4294.967295);
@@ -299,10 +200,10 @@ TEST_F(TBV8386OverTheApi, EthernetHeaderWordsNameTheFrame)
     bool segments = false;
     for (const WaitDeadline deadline; !segments && !deadline.Passed();) {
         ReadFrames(4, 1, raw, scaled, "OutputData has changed");
-        ASSERT_EQ(ExecSCmd(m_Handle, "Get_TransmittedDataInfo"), 0) << T86Error(m_Handle);
-        segments = T86Kinds(m_Handle) == std::vector<int32_t>{37, 4, 11, 42};
+        ASSERT_EQ(ExecSCmd(m_Handle, "Get_TransmittedDataInfo"), 0) << ApiError(m_Handle);
+        segments = ApiKinds(m_Handle) == std::vector<int32_t>{37, 4, 11, 42};
     }
-    EXPECT_TRUE(segments) << ::testing::PrintToString(T86Kinds(m_Handle));
+    EXPECT_TRUE(segments) << ::testing::PrintToString(ApiKinds(m_Handle));
     EXPECT_EQ(T86Text(m_Handle, "IA_Scaled_Name3"), "Segment 2, Center axis (scaled)");
 }
 
@@ -313,17 +214,17 @@ TEST_F(TBV8386OverTheApi, VideoSignalsFromInterleavedPackets)
     m_Sim.SetEntry("video", "every", "4");
     ASSERT_NO_FATAL_FAILURE(OpenTcp());
 
-    ASSERT_EQ(ExecSCmd(m_Handle, "Get_PossibleVideoSignals"), 0) << T86Error(m_Handle);
-    EXPECT_EQ(T86Int(m_Handle, "SA_PossibleVideoSignalsCnt"), 4);
+    ASSERT_EQ(ExecSCmd(m_Handle, "Get_PossibleVideoSignals"), 0) << ApiError(m_Handle);
+    EXPECT_EQ(ApiInt(m_Handle, "SA_PossibleVideoSignalsCnt"), 4);
     EXPECT_EQ(T86Text(m_Handle, "SA_PossibleVideoSignalName#1"), "Raw");
     EXPECT_EQ(T86Text(m_Handle, "SA_PossibleVideoSignalName#2"), "Light");
     EXPECT_EQ(T86Text(m_Handle, "SA_PossibleVideoSignalName#3"), "LightTable");
     EXPECT_EQ(T86Text(m_Handle, "SA_PossibleVideoSignalName#4"), "Threshold");
     EXPECT_EQ(T86Text(m_Handle, "SA_ActivateSignalCmd"), "S_Command=Update_OutputVideo_ETH");
 
-    ASSERT_EQ(ExecSCmd(m_Handle, "Get_TransmittedDataInfo"), 0) << T86Error(m_Handle);
-    EXPECT_DOUBLE_EQ(T86Double(m_Handle, "IA_Samplerate"), 0.0);
-    EXPECT_EQ(T86Int(m_Handle, "IA_VideoSignalsPerFrame"), 2);
+    ASSERT_EQ(ExecSCmd(m_Handle, "Get_TransmittedDataInfo"), 0) << ApiError(m_Handle);
+    EXPECT_DOUBLE_EQ(ApiDouble(m_Handle, "IA_Samplerate"), 0.0);
+    EXPECT_EQ(ApiInt(m_Handle, "IA_VideoSignalsPerFrame"), 2);
     for (int cycle = 0; cycle < 3; ++cycle) {
         SCOPED_TRACE(cycle);
         int32_t code = -1;
@@ -333,7 +234,7 @@ TEST_F(TBV8386OverTheApi, VideoSignalsFromInterleavedPackets)
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
             }
         }
-        ASSERT_EQ(code, 0) << T86Error(m_Handle);
+        ASSERT_EQ(code, 0) << ApiError(m_Handle);
         std::vector<char> light(4096);
         std::vector<char> thres(4096);
         uint32_t lightLen = uint32_t(light.size());

@@ -5,11 +5,12 @@
 // child test, once with all capabilities and once without CAP_NET_RAW (no
 // PROFINET request can go out then; the search still runs its steps).
 #include "Nivora.h"
+#include "Support/ApiReads.h"
 
 #include "Support/TestWait.h"
 
 #include "NetDiscoverySim.h"
-#include "Support/NetnsLinks.h"
+#include "Support/FinderNetnsPair.h"
 #include "Support/TestShell.h"
 
 #include <gtest/gtest.h>
@@ -35,30 +36,6 @@ const char* const kT66RawEnv = "NIVORA_TBV8566_NO_RAW";
 const char* const kT66HostAddress = "10.215.85.1";
 const char* const kT66DeviceAddress = "10.215.85.2";
 
-std::string T66NsError(int32_t handle)
-{
-    char text[4096] = {};
-    GetError(handle, text, int32_t(sizeof text));
-    return text;
-}
-
-std::string T66NsText(int32_t handle, const char* name)
-{
-    std::vector<char> text(1 << 16);
-    uint32_t length = uint32_t(text.size());
-    if (GetParameterString(handle, name, text.data(), &length) != 0) {
-        return "<missing>";
-    }
-    return text.data();
-}
-
-int32_t T66NsInt(int32_t handle, const char* name)
-{
-    int32_t value = -12345;
-    GetParameterInt(handle, name, &value);
-    return value;
-}
-
 }  // namespace
 
 TEST(TBV8566FinderNetns, FoundWithAndWithoutRawSockets)
@@ -66,38 +43,11 @@ TEST(TBV8566FinderNetns, FoundWithAndWithoutRawSockets)
     if (std::getenv(kT66NsEnv)) {
         GTEST_SKIP() << "parent side only";
     }
-    const std::string id = std::to_string(getpid() % 100000);
-    const std::string host = "t66h" + id, dev = "t66d" + id, vh = "t6h" + id, vd = "t6d" + id;
-    int status = 0;
-    AddTestNetns(host, &status);
-    if (status != 0) {
-        GTEST_SKIP() << "network namespaces cannot be made here";
-    }
-    struct Cleanup {
-        std::string host, dev;
-        ~Cleanup()
-        {
-            RunShell("ip netns del " + host);
-            RunShell("ip netns del " + dev);
-        }
-    } cleanup{host, dev};
-    const std::string devOut = AddTestNetns(dev, &status);
-    ASSERT_EQ(status, 0) << devOut;
-    const std::string setup[] = {
-        "ip link add name " + vh + " netns " + host + " type veth peer name " + vd + " netns " + dev,
-        "ip -n " + host + " link set lo up",
-        "ip -n " + host + " addr add " + kT66HostAddress + "/24 dev " + vh,
-        "ip -n " + host + " link set " + vh + " up",
-        "ip -n " + dev + " link set lo up",
-        "ip -n " + dev + " addr add " + kT66DeviceAddress + "/24 dev " + vd,
-        "ip -n " + dev + " link set " + vd + " up",
-    };
-    for (const std::string& command : setup) {
-        const std::string out = RunShell(command, &status, true);
-        ASSERT_EQ(status, 0) << command << ": " << out;
-    }
-    std::string linkState;
-    ASSERT_TRUE(WaitForNetnsLinksUp({{host, vh}, {dev, vd}}, &linkState)) << linkState;
+    FinderNetnsPair pair("t66", {kT66HostAddress}, kT66DeviceAddress);
+    ASSERT_FINDER_NETNS_MADE(pair);
+    const std::string& host = pair.HostNamespace();
+    const std::string& dev = pair.DeviceNamespace();
+    const std::string& vd = pair.DeviceInterface();
     // The sensor in its namespace, started here: it needs raw sockets itself.
     NetDiscoverySim device;
     std::string error;
@@ -105,6 +55,7 @@ TEST(TBV8566FinderNetns, FoundWithAndWithoutRawSockets)
     ASSERT_TRUE(device.Start(vd, dev)) << device.StartError();
     char self[4096] = {};
     ASSERT_GT(readlink("/proc/self/exe", self, sizeof self - 1), 0);
+    int status = 0;
     for (const bool raw : {true, false}) {
         const size_t before = device.Packets().size();
         SCOPED_TRACE(raw ? "with CAP_NET_RAW" : "without CAP_NET_RAW");
@@ -139,36 +90,21 @@ TEST(TBV8566FinderNetnsChild, TheSearchFindsTheSensor)
     ASSERT_GT(handle, 0);
     const std::string log = "/tmp/nivora-tbv8566-child-" + std::to_string(getpid()) + ".log";
     ASSERT_EQ(EnableLogging(handle, 1, 0x7FFFFFFF, 0x7FFFFFFF, log.c_str(), 0, 1, 0), 0);
-    SetParameterString(handle, "S_Command", "Start_FindSensor");
-    for (const char* name : {"IP_ScanHWRS232", "IP_ScanHWQJ8669", "IP_ScanHWQJ8662", "IP_ScanHWQJ8662_ETH",
-                             "IP_ScanHWWinUSB", "IP_ScanHWQJ8669_USB"}) {
-        SetParameterInt(handle, name, 0);
-    }
-    SetParameterInt(handle, "IP_ScanHWTCPIP", 1);
-    ASSERT_EQ(SensorCommand(handle), 0) << T66NsError(handle);
     double progress = 0.0;
     int32_t found = 0;
-    // The search takes what its scan times take; the limit only ends a hung one.
-    for (const WaitDeadline deadline(60000); progress < 100.0 && !deadline.Passed();) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        ClearAllParameters(handle);
-        SetParameterString(handle, "S_Command", "Get_FindSensorProgress");
-        ASSERT_EQ(SensorCommand(handle), 0) << T66NsError(handle);
-        GetParameterDouble(handle, "IA_Progress", &progress);
-        GetParameterInt(handle, "IA_Found", &found);
-    }
+    ASSERT_NO_FATAL_FAILURE(SearchTheNetwork(handle, &progress, &found));
     ASSERT_GE(progress, 100.0);
-    ASSERT_GE(found, 1) << T66NsText(handle, "IA_ScanStatus");
+    ASSERT_GE(found, 1) << ApiText(handle, "IA_ScanStatus");
 
     // Found, but not to be opened from the finder.
     for (int32_t index = 0; index < found; ++index) {
         ClearAllParameters(handle);
         SetParameterString(handle, "S_Command", "Get_FoundSensor");
         SetParameterInt(handle, "IP_Index", index);
-        ASSERT_EQ(SensorCommand(handle), 0) << T66NsError(handle);
-        EXPECT_EQ(T66NsInt(handle, "IP_SensorType"), 70) << index;
-        EXPECT_EQ(T66NsInt(handle, "SA_SensorAccessible"), 0) << index;
-        EXPECT_EQ(T66NsText(handle, "IP_RemoteAddr"), kT66DeviceAddress) << index;
+        ASSERT_EQ(SensorCommand(handle), 0) << ApiError(handle);
+        EXPECT_EQ(ApiInt(handle, "IP_SensorType"), 70) << index;
+        EXPECT_EQ(ApiInt(handle, "SA_SensorAccessible"), 0) << index;
+        EXPECT_EQ(ApiText(handle, "IP_RemoteAddr"), kT66DeviceAddress) << index;
     }
     ReleaseSensorInstance(handle);
 

@@ -6,6 +6,7 @@
 
 #include "AsciiPromptHttpVideo.h"
 #include "AsciiSensorSim.h"
+#include "Support/AsciiSimOverTheApi.h"
 #include "Support/TestWait.h"
 
 #include <gtest/gtest.h>
@@ -21,27 +22,6 @@
 
 namespace {
 
-std::string T66Error(int32_t handle)
-{
-    char text[2048] = {};
-    GetError(handle, text, int32_t(sizeof text));
-    return text;
-}
-
-int32_t T66Int(int32_t handle, const char* name)
-{
-    int32_t v = -12345;
-    GetParameterInt(handle, name, &v);
-    return v;
-}
-
-double T66Double(int32_t handle, const char* name)
-{
-    double v = -12345.0;
-    GetParameterDouble(handle, name, &v);
-    return v;
-}
-
 std::string T66Text(int32_t handle, const char* name)
 {
     std::vector<char> text(16384);
@@ -50,107 +30,22 @@ std::string T66Text(int32_t handle, const char* name)
     return text.data();
 }
 
-std::vector<int32_t> T66Kinds(int32_t handle)
-{
-    std::vector<int32_t> kinds;
-    const int32_t n = T66Int(handle, "IA_ValuesPerFrame");
-    for (int32_t i = 1; i <= n; ++i) {
-        kinds.push_back(T66Int(handle, ("IA_Index" + std::to_string(i)).c_str()));
-    }
-    return kinds;
-}
-
 }  // namespace
 
-class TBV8566OverTheApi : public ::testing::Test {
+class TBV8566OverTheApi : public AsciiSimOverTheApi<> {
 protected:
-    void Create()
-    {
-        std::string error;
-        ASSERT_TRUE(m_Sim.LoadModel("TBV8566", &error)) << error;
-        m_Handle = CreateSensorInstance(70);
-        ASSERT_GT(m_Handle, 0);
-        ASSERT_EQ(SetParameterDouble(m_Handle, "CP_BaseLevelTimeout", 2000.0), 0);
-        ASSERT_EQ(SetParameterInt(m_Handle, "IP_ScaleErrorValues", 3), 0);
-    }
-    void TearDown() override
-    {
-        if (m_Handle > 0) {
-            CloseSensor(m_Handle);
-            ReleaseSensorInstance(m_Handle);
-        }
-        m_Sim.Stop();
-    }
-
-    void OpenPty()
-    {
-        ASSERT_TRUE(m_Sim.StartPty());
-        ASSERT_EQ(OpenSensorRS232(m_Handle, m_Sim.PortPath().c_str()), 0) << T66Error(m_Handle);
-    }
-
-    void OpenTcp()
-    {
-        ASSERT_TRUE(m_Sim.StartTcp());
-        m_Sim.SetEntry("answer", "OUTPUT", "ETHERNET");
-        m_Sim.SetEntry("answer", "MEASTRANSFER", "SERVER/TCP " + std::to_string(m_Sim.DataTcpPort()));
-        ASSERT_EQ(SetParameterInt(m_Handle, "IP_RemotePort", int32_t(m_Sim.TcpPort())), 0);
-        ASSERT_EQ(SetParameterInt(m_Handle, "IP_DataPort", int32_t(m_Sim.DataTcpPort())), 0);
-        ASSERT_EQ(OpenSensorTCPIP(m_Handle, "127.0.0.1"), 0) << T66Error(m_Handle);
-        ASSERT_TRUE(WaitUntil([&] { return m_Sim.DataPeer(); }));
-    }
-
-    // The lines the simulator took since mark.
-    std::vector<std::string> SentSince(size_t mark) const
-    {
-        const std::vector<std::string> all = m_Sim.Commands();
-        return std::vector<std::string>(all.begin() + long(std::min(mark, all.size())), all.end());
-    }
-
-    // Runs a command and returns the lines it sent.
-    std::vector<std::string> Exec(const char* command, int32_t expected = 0)
-    {
-        const size_t mark = m_Sim.Commands().size();
-        EXPECT_EQ(ExecSCmd(m_Handle, command), expected) << command << ": " << T66Error(m_Handle);
-        return SentSince(mark);
-    }
+    void Create() { ASSERT_NO_FATAL_FAILURE(CreateOnSim("TBV8566", 70)); }
+    void OpenTcp() { ASSERT_NO_FATAL_FAILURE(AsciiSimOverTheApi::OpenTcp(true)); }
 
     // Frames of perFrame values until frames of them are read (up to the
     // wait limit); up to maxWarnings warnings (a selection change) are passed.
     bool ReadFrames(int32_t perFrame, int32_t frames, std::vector<int32_t>& raw, std::vector<double>& scaled,
                     int32_t maxWarnings = 2)
     {
-        raw.clear();
-        scaled.clear();
-        std::vector<int32_t> r(size_t(perFrame) * 256);
-        std::vector<double> s(r.size());
         int32_t warnings = 0;
-        for (const WaitDeadline deadline; !deadline.Passed() && int32_t(raw.size()) < perFrame * frames;) {
-            int32_t avail = 0;
-            const int32_t a = DataAvail(m_Handle, &avail);
-            if (a != 0 && (a != -26 || ++warnings > maxWarnings)) {
-                ADD_FAILURE() << T66Error(m_Handle);
-                return false;
-            }
-            if (avail >= perFrame) {
-                int32_t read = 0;
-                double ts = 0.0;
-                const int32_t want = std::min<int32_t>(avail - avail % perFrame, int32_t(r.size()));
-                const int32_t t = TransferDataTS(m_Handle, r.data(), s.data(), want, &read, &ts);
-                if (t != 0 && (t != -26 || ++warnings > maxWarnings)) {
-                    ADD_FAILURE() << T66Error(m_Handle);
-                    return false;
-                }
-                raw.insert(raw.end(), r.begin(), r.begin() + read);
-                scaled.insert(scaled.end(), s.begin(), s.begin() + read);
-                continue;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return int32_t(raw.size()) >= perFrame * frames;
+        const auto passes = [&](int32_t code) { return code == -26 && ++warnings <= maxWarnings; };
+        return ReadApiFrames(m_Handle, perFrame, frames, raw, scaled, passes, passes);
     }
-
-    NivoraSim::AsciiSensorSim m_Sim;
-    int32_t m_Handle = 0;
 };
 
 namespace {
@@ -196,9 +91,9 @@ TEST_F(TBV8566OverTheApi, CommandLinesAndTheRateThePortFollows)
     EXPECT_EQ(Exec("Set_Computation"), std::vector<std::string>{"COMP 2 CALC 1.000 A -1.000 B 0.000 N\r\n"});
 
     EXPECT_TRUE(Exec("Set_Output_ETH", -18).empty());
-    EXPECT_NE(T66Error(m_Handle).find("At least one parameter must be specified for command Set_Output_ETH"),
+    EXPECT_NE(ApiError(m_Handle).find("At least one parameter must be specified for command Set_Output_ETH"),
               std::string::npos)
-        << T66Error(m_Handle);
+        << ApiError(m_Handle);
 
     // The sensor's 225 MHz clock divides 921600 Bd by 244.
     ASSERT_EQ(SetParameterInt(m_Handle, "SP_SensorBaudrate", 921600), 0);
@@ -305,25 +200,25 @@ TEST_F(TBV8566OverTheApi, AnswersBecomeAnswerParameters)
     ASSERT_EQ(SetParameterInt(m_Handle, "SP_Additional", 0), 0);
     Exec("Get_AllParameters");
     Exec("Get_Output_RS422");
-    EXPECT_EQ(T66Int(m_Handle, "SA_OutputSegment1PositionEdgeA_RS422"), 1);
-    EXPECT_EQ(T66Int(m_Handle, "SA_OutputDifference_RS422"), 1);
+    EXPECT_EQ(ApiInt(m_Handle, "SA_OutputSegment1PositionEdgeA_RS422"), 1);
+    EXPECT_EQ(ApiInt(m_Handle, "SA_OutputDifference_RS422"), 1);
     int32_t on = 0;
     for (const char* stem : {"VideoRaw", "VideoRaw2D", "AdditionalShutterTime", "PositionEdgeA", "Segment1Difference",
                              "Segment8CenterAxis", "AdditionalState", "ShapingRunout"}) {
-        on += T66Int(m_Handle, (std::string("SA_Output") + stem + "_RS422").c_str());
+        on += ApiInt(m_Handle, (std::string("SA_Output") + stem + "_RS422").c_str());
     }
     EXPECT_EQ(on, 0);
     EXPECT_EQ(T66Text(m_Handle, "SA_OutputCalculation1_RS422"), "CALC1");
-    EXPECT_EQ(T66Int(m_Handle, "SA_OutputCalculationEntries_RS422"), 1);
+    EXPECT_EQ(ApiInt(m_Handle, "SA_OutputCalculationEntries_RS422"), 1);
     EXPECT_EQ(T66Text(m_Handle, "SA_OutputStatistic1_RS422"), "SEG1_A_MAX");
     EXPECT_EQ(T66Text(m_Handle, "SA_OutputStatistic2_RS422"), "D_PEAK");
-    EXPECT_EQ(T66Int(m_Handle, "SA_OutputStatisticEntries_RS422"), 2);
+    EXPECT_EQ(ApiInt(m_Handle, "SA_OutputStatisticEntries_RS422"), 2);
     EXPECT_EQ(T66Text(m_Handle, "SA_OutputStatistic_RS422"), "SEG1_A_MAX D_PEAK");
 
     m_Sim.SetEntry("answer", "OUTPUT", "USB");
     Exec("Get_DataOutInterface", -15);
-    EXPECT_NE(T66Error(m_Handle).find("Value 'USB' for actual command is unknown at Nivora"), std::string::npos)
-        << T66Error(m_Handle);
+    EXPECT_NE(ApiError(m_Handle).find("Value 'USB' for actual command is unknown at Nivora"), std::string::npos)
+        << ApiError(m_Handle);
 
     struct Row {
         const char* key;
@@ -345,16 +240,16 @@ TEST_F(TBV8566OverTheApi, AnswersBecomeAnswerParameters)
         SCOPED_TRACE(std::string(row.command) + " " + row.body);
         m_Sim.SetEntry("answer", row.key, row.body);
         Exec(row.command);
-        EXPECT_DOUBLE_EQ(T66Double(m_Handle, row.param) == -12345.0 ? double(T66Int(m_Handle, row.param))
-                                                                    : T66Double(m_Handle, row.param),
+        EXPECT_DOUBLE_EQ(ApiDouble(m_Handle, row.param) == -12345.0 ? double(ApiInt(m_Handle, row.param))
+                                                                    : ApiDouble(m_Handle, row.param),
                          row.value);
     }
     m_Sim.SetEntry("answer", "TRIGGERCOUNT", "NONEX");
     Exec("Get_TriggerCount", -15);
-    EXPECT_NE(T66Error(m_Handle).find("Missing parameter SA_TriggerCount in sensor answer"), std::string::npos);
+    EXPECT_NE(ApiError(m_Handle).find("Missing parameter SA_TriggerCount in sensor answer"), std::string::npos);
     m_Sim.SetEntry("answer", "EDGEFILTER1", "ON 0.5");
     Exec("Get_EdgeFilter1", -15);
-    EXPECT_NE(T66Error(m_Handle).find("SA_UpperBound1"), std::string::npos) << T66Error(m_Handle);
+    EXPECT_NE(ApiError(m_Handle).find("SA_UpperBound1"), std::string::npos) << ApiError(m_Handle);
 }
 
 TEST_F(TBV8566OverTheApi, OutputSelectionNamesCalculationsAndStatistics)
@@ -364,7 +259,7 @@ TEST_F(TBV8566OverTheApi, OutputSelectionNamesCalculationsAndStatistics)
     ASSERT_EQ(SetParameterInt(m_Handle, "SP_Additional", 0), 0);
     Exec("Get_AllParameters");
     Exec("Get_TransmittedDataInfo");
-    EXPECT_EQ(T66Kinds(m_Handle), (std::vector<int32_t>{4, 67, 76}));
+    EXPECT_EQ(ApiKinds(m_Handle), (std::vector<int32_t>{4, 67, 76}));
     EXPECT_EQ(T66Text(m_Handle, "IA_Scaled_Name2"), "Calc (C4) (scaled)");
     EXPECT_EQ(T66Text(m_Handle, "IA_Scaled_Name3"), "Stat1 (SEG1_A_MAX) (scaled)");
 
@@ -376,21 +271,21 @@ TEST_F(TBV8566OverTheApi, OutputSelectionNamesCalculationsAndStatistics)
     ASSERT_FALSE(sent.empty());
     EXPECT_EQ(sent[0], "OUT_RS422 A C4\r\n");
     Exec("Get_TransmittedDataInfo");
-    EXPECT_EQ(T66Kinds(m_Handle), (std::vector<int32_t>{4, 67}));
+    EXPECT_EQ(ApiKinds(m_Handle), (std::vector<int32_t>{4, 67}));
 
     ASSERT_EQ(SetParameterInt(m_Handle, "CP_MultiParamObligatory", 0), 0);
     ASSERT_EQ(SetParameterInt(m_Handle, "SP_OutputPositionEdgeA_RS422", 1), 0);
     ASSERT_EQ(SetParameterString(m_Handle, "SP_OutputCalculation_RS422", "C9"), 0);
     Exec("Set_Output_RS422", -15);
-    EXPECT_NE(T66Error(m_Handle).find("Parameter value C9 is not found in calculation or statistic list"),
+    EXPECT_NE(ApiError(m_Handle).find("Parameter value C9 is not found in calculation or statistic list"),
               std::string::npos)
-        << T66Error(m_Handle);
+        << ApiError(m_Handle);
 
     m_Sim.SetEntry("answer", "OUTPUT", "NONE");
     ASSERT_EQ(SetParameterInt(m_Handle, "SP_Additional", 0), 0);
     Exec("Get_AllParameters");
     Exec("Get_TransmittedDataInfo");
-    EXPECT_EQ(T66Int(m_Handle, "IA_ValuesPerFrame"), 0);
+    EXPECT_EQ(ApiInt(m_Handle, "IA_ValuesPerFrame"), 0);
 }
 
 TEST_F(TBV8566OverTheApi, EthernetPacketsScaleTimestampsAndErrorValues)
@@ -405,8 +300,8 @@ TEST_F(TBV8566OverTheApi, EthernetPacketsScaleTimestampsAndErrorValues)
     std::vector<double> scaled;
     ASSERT_TRUE(ReadFrames(3, 3, raw, scaled));
     Exec("Get_TransmittedDataInfo");
-    EXPECT_EQ(T66Kinds(m_Handle), (std::vector<int32_t>{4, 6, 61}));
-    EXPECT_EQ(T66Int(m_Handle, "IA_MaxValuesPerFrame"), 108);
+    EXPECT_EQ(ApiKinds(m_Handle), (std::vector<int32_t>{4, 6, 61}));
+    EXPECT_EQ(ApiInt(m_Handle, "IA_MaxValuesPerFrame"), 108);
     EXPECT_EQ(T66Text(m_Handle, "IA_Raw_Unit3"), "\xC2\xB5s");
     EXPECT_EQ(T66Text(m_Handle, "IA_Scaled_Unit3"), "s");
     const size_t last = raw.size() - 3;
@@ -422,7 +317,7 @@ TEST_F(TBV8566OverTheApi, EthernetPacketsScaleTimestampsAndErrorValues)
     Exec("Set_Output_ETH");
     ASSERT_TRUE(ReadFrames(2, 2, raw, scaled));
     Exec("Get_TransmittedDataInfo");
-    EXPECT_EQ(T66Kinds(m_Handle), (std::vector<int32_t>{2, 4}));
+    EXPECT_EQ(ApiKinds(m_Handle), (std::vector<int32_t>{2, 4}));
     EXPECT_EQ(raw[raw.size() - 2], 0x7FFFFF04);
     EXPECT_DOUBLE_EQ(scaled[scaled.size() - 2], -10000000004.0);
     EXPECT_DOUBLE_EQ(scaled.back(), 1.5);
@@ -434,7 +329,7 @@ TEST_F(TBV8566OverTheApi, AFrameLengthTheSetupDoesNotExpectIsLogged)
     m_Sim.SetEntry("answer", "OUT_ETH", "A D TIMESTAMP");
     const std::string log = "/tmp/nivora-tbv8566-frame-" + std::to_string(getpid()) + ".log";
     // Errors and warnings only: every refused packet is logged.
-    ASSERT_EQ(EnableLogging(m_Handle, 1, 0x7FFFFFFF, 0x0C, log.c_str(), 0, 1, 0), 0) << T66Error(m_Handle);
+    ASSERT_EQ(EnableLogging(m_Handle, 1, 0x7FFFFFFF, 0x0C, log.c_str(), 0, 1, 0), 0) << ApiError(m_Handle);
     ASSERT_NO_FATAL_FAILURE(OpenTcp());
     std::vector<int32_t> raw;
     std::vector<double> scaled;
@@ -464,12 +359,12 @@ TEST_F(TBV8566OverTheApi, RatesAndFixedTexts)
     ASSERT_EQ(SetParameterInt(m_Handle, "SP_Additional", 0), 0);
     Exec("Get_AllParameters");
     Exec("Get_TransmittedDataInfo");
-    EXPECT_DOUBLE_EQ(T66Double(m_Handle, "IA_Samplerate"), 1250.0);
+    EXPECT_DOUBLE_EQ(ApiDouble(m_Handle, "IA_Samplerate"), 1250.0);
 
     m_Sim.SetEntry("answer", "TRIGGERSOURCE", "SOFTWARE");
     Exec("Get_TriggerSource");
     Exec("Get_TransmittedDataInfo");
-    EXPECT_DOUBLE_EQ(T66Double(m_Handle, "IA_Samplerate"), 0.0);
+    EXPECT_DOUBLE_EQ(ApiDouble(m_Handle, "IA_Samplerate"), 0.0);
 
     Exec("Get_SensorErrorValueText");
     const std::string errors = T66Text(m_Handle, "SA_SensorErrorValueText");
@@ -514,7 +409,7 @@ TEST_F(TBV8566OverTheApi, Raw2DVideoOverBothLinks)
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
             }
         }
-        ASSERT_EQ(r, 0) << T66Error(m_Handle);
+        ASSERT_EQ(r, 0) << ApiError(m_Handle);
         uint32_t len = uint32_t(pixels.size());
         ASSERT_EQ(GetParameterBinary(m_Handle, "SA_VideoRaw2D", pixels.data(), &len), 0);
         ASSERT_EQ(len, 8192u);
@@ -540,7 +435,7 @@ TEST_F(TBV8566OverTheApi, Raw2DVideoOverBothLinks)
             EXPECT_EQ(T66Text(m_Handle, "SA_PossibleVideoSignalName#1"), "Raw");
             EXPECT_EQ(T66Text(m_Handle, "SA_PossibleVideoSignalName#2"), "Light");
             EXPECT_EQ(T66Text(m_Handle, "SA_PossibleVideoSignalName#3"), "Raw2D");
-            EXPECT_EQ(T66Int(m_Handle, "SA_PixelCount#3"), 4096);
+            EXPECT_EQ(ApiInt(m_Handle, "SA_PixelCount#3"), 4096);
             EXPECT_EQ(T66Text(m_Handle, "SA_ActivateSignalCmd"), "S_Command=Update_Output_ETH");
             EXPECT_EQ(T66Text(m_Handle, "SA_StaticVideoSignalName#1"), "LightCorrTable");
         }
@@ -558,7 +453,7 @@ TEST_F(TBV8566OverTheApi, TriggerModesAreReadOnceAndTheLightIsSwitchedOn)
     ASSERT_NO_FATAL_FAILURE(OpenPty());
     EXPECT_EQ(Exec("Is_TriggerModeActive"),
               (std::vector<std::string>{"TRIGGERSOURCE\r\n", "SHAPING OUTPUT\r\n", "MEASMODE\r\n"}));
-    EXPECT_EQ(T66Int(m_Handle, "CA_TriggerModeActive"), 0);
+    EXPECT_EQ(ApiInt(m_Handle, "CA_TriggerModeActive"), 0);
     EXPECT_TRUE(Exec("Is_TriggerModeActive").empty());
     CloseSensor(m_Handle);
     ReleaseSensorInstance(m_Handle);
@@ -579,8 +474,8 @@ TEST_F(TBV8566OverTheApi, TriggerModesAreReadOnceAndTheLightIsSwitchedOn)
     SetParameterInt(finder, "IP_SensorType", 70);
     SetParameterString(finder, "IP_SearchProtocol", "ssdp");
     EXPECT_EQ(SensorCommand(finder), -18);
-    EXPECT_NE(T66Error(finder).find("Invalid protocol specified at IP_SearchProtocol: ssdp"), std::string::npos)
-        << T66Error(finder);
+    EXPECT_NE(ApiError(finder).find("Invalid protocol specified at IP_SearchProtocol: ssdp"), std::string::npos)
+        << ApiError(finder);
     ReleaseSensorInstance(finder);
     EXPECT_EQ(m_Sim.Commands().size(), mark);
 }
@@ -598,7 +493,7 @@ TEST_F(TBV8566OverTheApi, SerialFramesOfFiveByteValues)
     std::vector<double> scaled;
     ASSERT_TRUE(ReadFrames(3, 4, raw, scaled));
     Exec("Get_TransmittedDataInfo");
-    EXPECT_EQ(T66Kinds(m_Handle), (std::vector<int32_t>{4, 67, 76}));
+    EXPECT_EQ(ApiKinds(m_Handle), (std::vector<int32_t>{4, 67, 76}));
     ASSERT_EQ(raw.size() % 3, 0u);
     for (size_t f = 0; f < raw.size(); f += 3) {
         SCOPED_TRACE(f / 3);

@@ -3,6 +3,7 @@
 // and description parameters, and the value groups through TransferDataTS.
 // Only the public header is used.
 #include "Nivora.h"
+#include "Support/ApiReads.h"
 
 #include "AsciiSensorSim.h"
 #include "Support/SanitizerSkip.h"
@@ -40,20 +41,6 @@ constexpr int32_t kTEJ9748 = 17;
 constexpr int32_t kRVM0126 = 18;
 constexpr int32_t kKH1466 = 28;
 constexpr int32_t kKH0466 = 16;
-
-std::string ErrorText(int32_t handle)
-{
-    char text[4096] = {};
-    GetError(handle, text, int32_t(sizeof text));
-    return text;
-}
-
-int32_t Int(int32_t handle, const char* name)
-{
-    int32_t value = -12345;
-    GetParameterInt(handle, name, &value);
-    return value;
-}
 
 double Double(int32_t handle, const char* name)
 {
@@ -142,13 +129,13 @@ protected:
             first = false;
             if (r == -26 && warnings) {
                 ++*warnings;
-                m_LastWarning = ErrorText(m_Handle);
+                m_LastWarning = ApiError(m_Handle);
             } else if (r == -26 && afterCommand) {
                 // The first call after a command may report the frames its clear dropped.
-                const std::string text = ErrorText(m_Handle);
+                const std::string text = ApiError(m_Handle);
                 EXPECT_NE(text.find("Unread data cleared before command"), std::string::npos) << text;
             } else if (r != 0) {
-                ADD_FAILURE() << "TransferDataTS returned " << r << ": " << ErrorText(m_Handle);
+                ADD_FAILURE() << "TransferDataTS returned " << r << ": " << ApiError(m_Handle);
                 break;
             }
             raw.insert(raw.end(), rawBuffer.begin(), rawBuffer.begin() + read);
@@ -169,7 +156,7 @@ protected:
 
 TEST_F(DollarOverTheApi, RVM0126OpensByItsStatusAndDescribesTheChannelsItSends)
 {
-    ASSERT_EQ(0, Open("RVM0126", kRVM0126)) << ErrorText(m_Handle);
+    ASSERT_EQ(0, Open("RVM0126", kRVM0126)) << ApiError(m_Handle);
     const std::vector<std::string> atOpen = Lines();
     ASSERT_EQ(atOpen.size(), 2u);
     EXPECT_EQ(atOpen[0], "$VER\r\n");
@@ -177,10 +164,10 @@ TEST_F(DollarOverTheApi, RVM0126OpensByItsStatusAndDescribesTheChannelsItSends)
 
     // CHS1,1,2,0 and CHT1,0,1,1: channel 1 (a sensor) and channel 3 (a math
     // function) are sent; channel 4 is flagged but has nothing attached.
-    ASSERT_EQ(0, ExecSCmd(m_Handle, "Get_TransmittedDataInfo")) << ErrorText(m_Handle);
-    EXPECT_EQ(2, Int(m_Handle, "IA_ValuesPerFrame"));
-    EXPECT_EQ(0, Int(m_Handle, "IA_Index1"));
-    EXPECT_EQ(2, Int(m_Handle, "IA_Index2"));
+    ASSERT_EQ(0, ExecSCmd(m_Handle, "Get_TransmittedDataInfo")) << ApiError(m_Handle);
+    EXPECT_EQ(2, ApiInt(m_Handle, "IA_ValuesPerFrame"));
+    EXPECT_EQ(0, ApiInt(m_Handle, "IA_Index1"));
+    EXPECT_EQ(2, ApiInt(m_Handle, "IA_Index2"));
     EXPECT_EQ("Distance1 (raw)", Text(m_Handle, "IA_Raw_Name1"));
     EXPECT_EQ("Mathematic3 (scaled)", Text(m_Handle, "IA_Scaled_Name2"));
     EXPECT_DOUBLE_EQ(16777215.0, Double(m_Handle, "IA_Raw_RangeMax1"));
@@ -189,31 +176,31 @@ TEST_F(DollarOverTheApi, RVM0126OpensByItsStatusAndDescribesTheChannelsItSends)
     // A rate index the model does not have is refused and changes nothing.
     m_Sim.SetEntry("answer", "STS", "SRA5;AVT1;AVN4;CHS1,1,2,0;CHT1,0,1,1;TRG0");
     EXPECT_EQ(-18, ExecSCmd(m_Handle, "Get_Status"));
-    EXPECT_NE(ErrorText(m_Handle).find("Parameter 'SA_SRIndex' (5) is out of range (0 - 3)!"), std::string::npos)
-        << ErrorText(m_Handle);
-    ASSERT_EQ(0, ExecSCmd(m_Handle, "Get_TransmittedDataInfo")) << ErrorText(m_Handle);
+    EXPECT_NE(ApiError(m_Handle).find("Parameter 'SA_SRIndex' (5) is out of range (0 - 3)!"), std::string::npos)
+        << ApiError(m_Handle);
+    ASSERT_EQ(0, ExecSCmd(m_Handle, "Get_TransmittedDataInfo")) << ApiError(m_Handle);
     EXPECT_DOUBLE_EQ(520.0, Double(m_Handle, "IA_Samplerate"));
 }
 
 TEST_F(DollarOverTheApi, RVM0126CommandLinesAndTheirAnswers)
 {
-    ASSERT_EQ(0, Open("RVM0126", kRVM0126)) << ErrorText(m_Handle);
+    ASSERT_EQ(0, Open("RVM0126", kRVM0126)) << ApiError(m_Handle);
     const int32_t flags[] = {1, 0, 1, 1};
     for (int n = 1; n <= 4; ++n) {
         SetParameterInt(m_Handle, ("SP_ChTransmit" + std::to_string(n)).c_str(), flags[n - 1]);
     }
-    ASSERT_EQ(0, ExecSCmd(m_Handle, "Set_Channel")) << ErrorText(m_Handle);
+    ASSERT_EQ(0, ExecSCmd(m_Handle, "Set_Channel")) << ApiError(m_Handle);
     EXPECT_EQ("$CHT1,0,1,1\r\n", Last());
 
     SetParameterInt(m_Handle, "SP_Chan", 2);
     SetParameterDouble(m_Handle, "SP_Offset", 16.0);
     SetParameterDouble(m_Handle, "SP_FactorCapa", 1.5);
     SetParameterDouble(m_Handle, "SP_FactorEddy", -0.5);
-    ASSERT_EQ(0, ExecSCmd(m_Handle, "Set_MathFunction")) << ErrorText(m_Handle);
+    ASSERT_EQ(0, ExecSCmd(m_Handle, "Set_MathFunction")) << ApiError(m_Handle);
     EXPECT_EQ("$SMF2:+000010,+1.5,-0.5\r\n", Last());
-    ASSERT_EQ(0, SetIntExecSCmd(m_Handle, "Get_MathFunction", "SP_Chan", 2)) << ErrorText(m_Handle);
+    ASSERT_EQ(0, SetIntExecSCmd(m_Handle, "Get_MathFunction", "SP_Chan", 2)) << ApiError(m_Handle);
     EXPECT_EQ("$GMF2\r\n", Last());
-    EXPECT_EQ(2, Int(m_Handle, "SA_Chan"));
+    EXPECT_EQ(2, ApiInt(m_Handle, "SA_Chan"));
     EXPECT_DOUBLE_EQ(16.0, Double(m_Handle, "SA_Offset"));
     EXPECT_DOUBLE_EQ(1.5, Double(m_Handle, "SA_FactorCapa"));
     EXPECT_DOUBLE_EQ(-0.5, Double(m_Handle, "SA_FactorEddy"));
@@ -221,14 +208,14 @@ TEST_F(DollarOverTheApi, RVM0126CommandLinesAndTheirAnswers)
     SetParameterInt(m_Handle, "SP_Chan", 1);
     SetParameterInt(m_Handle, "SP_TempCoeffParam", 2);
     ASSERT_EQ(0, SetDoubleExecSCmd(m_Handle, "Set_TempCoeff", "SP_TemperatureCoeffizient", 255.9))
-        << ErrorText(m_Handle);
+        << ApiError(m_Handle);
     EXPECT_EQ("$STC1:2,0000FF\r\n", Last());
     SetParameterInt(m_Handle, "SP_Chan", 1);
-    ASSERT_EQ(0, SetIntExecSCmd(m_Handle, "Get_TempCoeff", "SP_TempCoeffParam", 2)) << ErrorText(m_Handle);
+    ASSERT_EQ(0, SetIntExecSCmd(m_Handle, "Get_TempCoeff", "SP_TempCoeffParam", 2)) << ApiError(m_Handle);
     EXPECT_EQ("$GTC1:2\r\n", Last());
     EXPECT_DOUBLE_EQ(255.0, Double(m_Handle, "SA_TemperatureCoeffizient"));
     m_Sim.SetEntry("answer", "GUE", " -1A");
-    ASSERT_EQ(0, ExecSCmd(m_Handle, "Get_UnlinEddyVal")) << ErrorText(m_Handle);
+    ASSERT_EQ(0, ExecSCmd(m_Handle, "Get_UnlinEddyVal")) << ApiError(m_Handle);
     EXPECT_DOUBLE_EQ(-26.0, Double(m_Handle, "SA_UnlinearizedEddyValue"));
 
     // A coefficient beyond 32 bits has no wire form: refused, nothing sent.
@@ -237,26 +224,26 @@ TEST_F(DollarOverTheApi, RVM0126CommandLinesAndTheirAnswers)
     SetParameterInt(m_Handle, "SP_Chan", 1);
     SetParameterInt(m_Handle, "SP_TempCoeffParam", 2);
     EXPECT_EQ(-18, SetDoubleExecSCmd(m_Handle, "Set_TempCoeff", "SP_TemperatureCoeffizient", 3e9));
-    EXPECT_NE(ErrorText(m_Handle).find("Parameter 'SP_TemperatureCoeffizient' (3000000000.000000) is out of range "
-                                       "(-2147483648.000000 - 2147483647.000000)!"),
+    EXPECT_NE(ApiError(m_Handle).find("Parameter 'SP_TemperatureCoeffizient' (3000000000.000000) is out of range "
+                                      "(-2147483648.000000 - 2147483647.000000)!"),
               std::string::npos)
-        << ErrorText(m_Handle);
+        << ApiError(m_Handle);
     EXPECT_EQ(sent, Lines().size());
 }
 
 TEST_F(DollarOverTheApi, RVM0126MathFunctionsInTheSetupRecordAndTheStatusAfterClearingOne)
 {
-    ASSERT_EQ(0, Open("RVM0126", kRVM0126)) << ErrorText(m_Handle);
+    ASSERT_EQ(0, Open("RVM0126", kRVM0126)) << ApiError(m_Handle);
     SetParameterInt(m_Handle, "SP_Chan", 3);
     SetParameterDouble(m_Handle, "SP_Offset", -10.0);
     SetParameterDouble(m_Handle, "SP_FactorCapa", 1.0);
     SetParameterDouble(m_Handle, "SP_FactorEddy", 0.5);
-    ASSERT_EQ(0, ExecSCmd(m_Handle, "Set_MathFunction")) << ErrorText(m_Handle);
+    ASSERT_EQ(0, ExecSCmd(m_Handle, "Set_MathFunction")) << ApiError(m_Handle);
     EXPECT_EQ("$SMF3:-00000A,+1.0,+0.5\r\n", Last());
 
     // Channel 3 holds a math function (state 2): the record clears and sets it
     // from the device's own answer, ahead of the paired settings.
-    ASSERT_EQ(0, ExecSCmd(m_Handle, "Get_Setup")) << ErrorText(m_Handle);
+    ASSERT_EQ(0, ExecSCmd(m_Handle, "Get_Setup")) << ApiError(m_Handle);
     const std::string record = Text(m_Handle, "SA_SetupRecord");
     const size_t clear = record.find("S_Command=\"Clr_MathFunction\" SP_Chan=3\r\n");
     const size_t set = record.find("S_Command=\"Set_MathFunction\" SP_Chan=3 SP_Offset=-10");
@@ -270,7 +257,7 @@ TEST_F(DollarOverTheApi, RVM0126MathFunctionsInTheSetupRecordAndTheStatusAfterCl
 
     // With the driver's automatic set-up, clearing a math function reads the
     // channel states back.
-    ASSERT_EQ(0, SetIntExecSCmd(m_Handle, "Clr_MathFunction", "SP_Chan", 3)) << ErrorText(m_Handle);
+    ASSERT_EQ(0, SetIntExecSCmd(m_Handle, "Clr_MathFunction", "SP_Chan", 3)) << ApiError(m_Handle);
     const std::vector<std::string> lines = Lines();
     ASSERT_GE(lines.size(), 2u);
     EXPECT_EQ("$CMF3\r\n", lines[lines.size() - 2]);
@@ -287,7 +274,7 @@ TEST_F(DollarOverTheApi, RVM0126SignedGroupsComeOutAsNegativeValues)
                           sim.SetEntry("value", "0", "-1");
                           sim.SetEntry("stream", "rate", "2000");
                       }))
-        << ErrorText(m_Handle);
+        << ApiError(m_Handle);
     std::vector<double> scaled;
     const std::vector<int32_t> raw = Collect(20, 2, &scaled);
     ASSERT_GE(raw.size(), 40u);
@@ -307,11 +294,11 @@ TEST_F(DollarOverTheApi, TEJ9748FramesArriveWholeAndInOrderAndADamagedOneIsLost)
                           sim.SetEntry("answer", "CHT?", "0,1,0,0,1,0,0,0,0,0,0,0,0,0,0,0");
                           sim.SetEntry("stream", "rate", "3000");
                       }))
-        << ErrorText(m_Handle);
-    ASSERT_EQ(0, ExecSCmd(m_Handle, "Get_TransmittedDataInfo")) << ErrorText(m_Handle);
-    ASSERT_EQ(2, Int(m_Handle, "IA_ValuesPerFrame"));
-    EXPECT_EQ(1, Int(m_Handle, "IA_Index1"));
-    EXPECT_EQ(4, Int(m_Handle, "IA_Index2"));
+        << ApiError(m_Handle);
+    ASSERT_EQ(0, ExecSCmd(m_Handle, "Get_TransmittedDataInfo")) << ApiError(m_Handle);
+    ASSERT_EQ(2, ApiInt(m_Handle, "IA_ValuesPerFrame"));
+    EXPECT_EQ(1, ApiInt(m_Handle, "IA_Index1"));
+    EXPECT_EQ(4, ApiInt(m_Handle, "IA_Index2"));
 
     // Each value carries its frame number and channel: a frame is whole when
     // both values name channels 2 and 5 and the same frame.
@@ -359,7 +346,7 @@ TEST_F(DollarOverTheApi, TEJ9748FramesArriveWholeAndInOrderAndADamagedOneIsLost)
 
     // Channel 2's full raw span maps onto its range.
     SetParameterDouble(m_Handle, "IP_Range2", 2000.0);
-    ASSERT_EQ(0, ExecSCmd(m_Handle, "Use_Defaults")) << ErrorText(m_Handle);
+    ASSERT_EQ(0, ExecSCmd(m_Handle, "Use_Defaults")) << ApiError(m_Handle);
     m_Sim.SetEntry("value", "1", "16777215");
     std::vector<double> scaled;
     const std::vector<int32_t> full = Collect(400, 2, &scaled);
@@ -371,8 +358,8 @@ TEST_F(DollarOverTheApi, TEJ9748FramesArriveWholeAndInOrderAndADamagedOneIsLost)
 
 TEST_F(DollarOverTheApi, TEJ9748SetupRecordListsTheCurrentSettingsInPairOrder)
 {
-    ASSERT_EQ(0, Open("TEJ9748", kTEJ9748)) << ErrorText(m_Handle);
-    ASSERT_EQ(0, ExecSCmd(m_Handle, "Get_Setup")) << ErrorText(m_Handle);
+    ASSERT_EQ(0, Open("TEJ9748", kTEJ9748)) << ApiError(m_Handle);
+    ASSERT_EQ(0, ExecSCmd(m_Handle, "Get_Setup")) << ApiError(m_Handle);
     const std::string record = Text(m_Handle, "SA_SetupRecord");
     const size_t ram = record.find("# Current Setup (RAM)");
     ASSERT_NE(ram, std::string::npos) << record;
@@ -388,16 +375,16 @@ TEST_F(DollarOverTheApi, TEJ9748SetupRecordListsTheCurrentSettingsInPairOrder)
 
 TEST_F(DollarOverTheApi, KH1767RegistersRatesChannelsAndSetupSections)
 {
-    ASSERT_EQ(0, Open("KH1767", kKH1767)) << ErrorText(m_Handle);
+    ASSERT_EQ(0, Open("KH1767", kKH1767)) << ApiError(m_Handle);
     SetParameterInt(m_Handle, "SP_RegIndex", 5);
-    ASSERT_EQ(0, SetDoubleExecSCmd(m_Handle, "Set_Register", "SP_RegValue", 1.0)) << ErrorText(m_Handle);
+    ASSERT_EQ(0, SetDoubleExecSCmd(m_Handle, "Set_Register", "SP_RegValue", 1.0)) << ApiError(m_Handle);
     EXPECT_EQ("$SRG005,3F800000\r\n", Last());
-    ASSERT_EQ(0, SetIntExecSCmd(m_Handle, "Get_Register", "SP_RegIndex", 5)) << ErrorText(m_Handle);
+    ASSERT_EQ(0, SetIntExecSCmd(m_Handle, "Get_Register", "SP_RegIndex", 5)) << ApiError(m_Handle);
     EXPECT_EQ("$GRG005\r\n", Last());
     EXPECT_DOUBLE_EQ(1.0, Double(m_Handle, "SA_RegValue"));
     m_Sim.SetEntry("answer", "GRG", "005,40490FDB");
-    ASSERT_EQ(0, SetIntExecSCmd(m_Handle, "Get_Register", "SP_RegIndex", 7)) << ErrorText(m_Handle);
-    EXPECT_EQ(5, Int(m_Handle, "SA_RegIndex"));
+    ASSERT_EQ(0, SetIntExecSCmd(m_Handle, "Get_Register", "SP_RegIndex", 7)) << ApiError(m_Handle);
+    EXPECT_EQ(5, ApiInt(m_Handle, "SA_RegIndex"));
     EXPECT_DOUBLE_EQ(3.1415927410125732, Double(m_Handle, "SA_RegValue"));
 
     struct Rate {
@@ -405,8 +392,8 @@ TEST_F(DollarOverTheApi, KH1767RegistersRatesChannelsAndSetupSections)
         double samplerate;
     };
     for (const Rate& r : {Rate{10, 1000.0}, Rate{9, 520.833}}) {
-        ASSERT_EQ(0, SetIntExecSCmd(m_Handle, "Set_SRIndex", "SP_SRIndex", r.index)) << ErrorText(m_Handle);
-        ASSERT_EQ(0, ExecSCmd(m_Handle, "Get_TransmittedDataInfo")) << ErrorText(m_Handle);
+        ASSERT_EQ(0, SetIntExecSCmd(m_Handle, "Set_SRIndex", "SP_SRIndex", r.index)) << ApiError(m_Handle);
+        ASSERT_EQ(0, ExecSCmd(m_Handle, "Get_TransmittedDataInfo")) << ApiError(m_Handle);
         EXPECT_NEAR(r.samplerate, Double(m_Handle, "IA_Samplerate"), 0.001) << r.index;
     }
 
@@ -416,8 +403,8 @@ TEST_F(DollarOverTheApi, KH1767RegistersRatesChannelsAndSetupSections)
         SetParameterInt(m_Handle, ("SP_ChTransmit" + std::to_string(n)).c_str(), 1);
     }
     EXPECT_EQ(-25, ExecSCmd(m_Handle, "Set_Channel"));
-    EXPECT_NE(ErrorText(m_Handle).find("Parameter 'SP_ChTransmit16' is missing!"), std::string::npos)
-        << ErrorText(m_Handle);
+    EXPECT_NE(ApiError(m_Handle).find("Parameter 'SP_ChTransmit16' is missing!"), std::string::npos)
+        << ApiError(m_Handle);
     EXPECT_EQ(sent, Lines().size());
     ClearAllParameters(m_Handle);
 
@@ -425,7 +412,7 @@ TEST_F(DollarOverTheApi, KH1767RegistersRatesChannelsAndSetupSections)
     // sections hold one error line per query, and none reaches the wire.
     SetParameterInt(m_Handle, "SP_IncludeAdditionalParameters", 1);
     const int32_t r = ExecSCmd(m_Handle, "Get_Setup");
-    EXPECT_TRUE(r == 0 || r == -26) << r << ": " << ErrorText(m_Handle);
+    EXPECT_TRUE(r == 0 || r == -26) << r << ": " << ApiError(m_Handle);
     const std::string record = Text(m_Handle, "SA_SetupRecord");
     EXPECT_NE(record.find("\r\n# Measure Ranges\r\n"), std::string::npos) << record;
     EXPECT_EQ(16u, Count(record, "# !!ERROR!! Command \"Get_ChannelInfo\" returned: "));
@@ -439,46 +426,46 @@ TEST_F(DollarOverTheApi, KH1767RegistersRatesChannelsAndSetupSections)
 
 TEST_F(DollarOverTheApi, ChannelListsAndStatusItemsThatCannotBeRead)
 {
-    ASSERT_EQ(0, Open("TEJ9748", kTEJ9748)) << ErrorText(m_Handle);
+    ASSERT_EQ(0, Open("TEJ9748", kTEJ9748)) << ApiError(m_Handle);
     std::string values = "1";
     for (int n = 2; n <= 33; ++n) {
         values += ",1";
     }
     m_Sim.SetEntry("answer", "CHS", values);
     EXPECT_EQ(-16, ExecSCmd(m_Handle, "ChannelStatus"));
-    EXPECT_NE(ErrorText(m_Handle).find("Sensor answer contains more than maximum allowed channels"), std::string::npos)
-        << ErrorText(m_Handle);
+    EXPECT_NE(ApiError(m_Handle).find("Sensor answer contains more than maximum allowed channels"), std::string::npos)
+        << ApiError(m_Handle);
     EXPECT_EQ("", Text(m_Handle, "SA_ErrorText"));
 
     m_Sim.SetEntry("answer", "CHS", "1,2,1,0");
-    ASSERT_EQ(0, ExecSCmd(m_Handle, "ChannelStatus")) << ErrorText(m_Handle);
-    EXPECT_EQ(4, Int(m_Handle, "SA_MaxChannelCnt"));
-    EXPECT_EQ(2, Int(m_Handle, "SA_ChExist2"));
+    ASSERT_EQ(0, ExecSCmd(m_Handle, "ChannelStatus")) << ApiError(m_Handle);
+    EXPECT_EQ(4, ApiInt(m_Handle, "SA_MaxChannelCnt"));
+    EXPECT_EQ(2, ApiInt(m_Handle, "SA_ChExist2"));
     for (int n = 5; n <= 32; ++n) {
-        EXPECT_EQ(0, Int(m_Handle, ("SA_ChExist" + std::to_string(n)).c_str())) << n;
+        EXPECT_EQ(0, ApiInt(m_Handle, ("SA_ChExist" + std::to_string(n)).c_str())) << n;
     }
 
     m_Sim.SetEntry("answer", "STS", "SRA;TRG0");
     EXPECT_EQ(-15, ExecSCmd(m_Handle, "Get_Status"));
-    EXPECT_NE(ErrorText(m_Handle).find("Missing parameter SA_SRIndex in sensor answer"), std::string::npos)
-        << ErrorText(m_Handle);
+    EXPECT_NE(ApiError(m_Handle).find("Missing parameter SA_SRIndex in sensor answer"), std::string::npos)
+        << ApiError(m_Handle);
 }
 
 TEST_F(DollarOverTheApi, KH1466CommandLinesInformationAndScaling)
 {
     ASSERT_EQ(0, Open("KH1466", kKH1466, true, [](AsciiSensorSim& sim) { sim.SetEntry("value", "0", "65535"); }))
-        << ErrorText(m_Handle);
+        << ApiError(m_Handle);
     EXPECT_EQ("$IND\r\n", Lines().front());
-    ASSERT_EQ(0, SetIntExecSCmd(m_Handle, "Set_MeasureCnt", "SP_MeasureCount", 7)) << ErrorText(m_Handle);
+    ASSERT_EQ(0, SetIntExecSCmd(m_Handle, "Set_MeasureCnt", "SP_MeasureCount", 7)) << ApiError(m_Handle);
     EXPECT_EQ("$VTT0007\r", Last());
-    ASSERT_EQ(0, ExecSCmd(m_Handle, "Get_Settings")) << ErrorText(m_Handle);
+    ASSERT_EQ(0, ExecSCmd(m_Handle, "Get_Settings")) << ApiError(m_Handle);
     EXPECT_EQ("$SET\r\n", Last());
-    EXPECT_EQ(7, Int(m_Handle, "SA_MeasureCount"));
-    ASSERT_EQ(0, SetIntExecSCmd(m_Handle, "Set_CalibStart", "SP_CalibStart", -1)) << ErrorText(m_Handle);
+    EXPECT_EQ(7, ApiInt(m_Handle, "SA_MeasureCount"));
+    ASSERT_EQ(0, SetIntExecSCmd(m_Handle, "Set_CalibStart", "SP_CalibStart", -1)) << ApiError(m_Handle);
     EXPECT_EQ("$SMR\r", Last());
 
     m_Sim.SetEntry("answer", "IND", "SN1234;NMKH1466;A");
-    ASSERT_EQ(0, ExecSCmd(m_Handle, "Get_ControllerInfo")) << ErrorText(m_Handle);
+    ASSERT_EQ(0, ExecSCmd(m_Handle, "Get_ControllerInfo")) << ApiError(m_Handle);
     EXPECT_EQ("1234", Text(m_Handle, "SA_ControllerSerialNumber"));
     EXPECT_EQ("KH1466;A", Text(m_Handle, "SA_ControllerName"));
 
@@ -488,7 +475,7 @@ TEST_F(DollarOverTheApi, KH1466CommandLinesInformationAndScaling)
     ASSERT_GE(raw.size(), 50u);
     EXPECT_EQ(65535, raw.back());
     EXPECT_DOUBLE_EQ(2000.0, scaled.back());
-    ASSERT_EQ(0, ExecSCmd(m_Handle, "Get_TransmittedDataInfo")) << ErrorText(m_Handle);
+    ASSERT_EQ(0, ExecSCmd(m_Handle, "Get_TransmittedDataInfo")) << ApiError(m_Handle);
     EXPECT_DOUBLE_EQ(10.0, Double(m_Handle, "IA_ViewRange1"));
     EXPECT_EQ("\xC2\xB5m", Text(m_Handle, "IA_Scaled_Unit1"));
 
@@ -497,7 +484,7 @@ TEST_F(DollarOverTheApi, KH1466CommandLinesInformationAndScaling)
         double scaled;
     };
     for (const Mux& m : {Mux{2, -5.0}, Mux{7, 65535.0}, Mux{0, 5.0}}) {
-        ASSERT_EQ(0, SetIntExecSCmd(m_Handle, "Set_Multiplexer", "SP_Multiplexer", m.channel)) << ErrorText(m_Handle);
+        ASSERT_EQ(0, SetIntExecSCmd(m_Handle, "Set_Multiplexer", "SP_Multiplexer", m.channel)) << ApiError(m_Handle);
         EXPECT_EQ("$MUX" + std::to_string(m.channel) + "\r", Last());
         EXPECT_DOUBLE_EQ(65535.0, Double(m_Handle, "SA_RawValue"));
         EXPECT_DOUBLE_EQ(m.scaled, Double(m_Handle, "SA_ScaledValue")) << m.channel;
@@ -513,16 +500,16 @@ TEST_F(DollarOverTheApi, KH1466CommandLinesInformationAndScaling)
     };
     for (const Mode& m : {Mode{"1", 1200.0}, Mode{"2", 0.0}}) {
         m_Sim.SetEntry("answer", "MMD?", m.mode);
-        ASSERT_EQ(0, ExecSCmd(m_Handle, "Get_Settings")) << ErrorText(m_Handle);
-        ASSERT_EQ(0, ExecSCmd(m_Handle, "Get_TransmittedDataInfo")) << ErrorText(m_Handle);
+        ASSERT_EQ(0, ExecSCmd(m_Handle, "Get_Settings")) << ApiError(m_Handle);
+        ASSERT_EQ(0, ExecSCmd(m_Handle, "Get_TransmittedDataInfo")) << ApiError(m_Handle);
         EXPECT_DOUBLE_EQ(m.datarate, Double(m_Handle, "IA_Datarate")) << "MMD" << m.mode;
     }
 }
 
 TEST_F(DollarOverTheApi, KH1466SetupRecordHoldsEveryPairedSetting)
 {
-    ASSERT_EQ(0, Open("KH1466", kKH1466)) << ErrorText(m_Handle);
-    ASSERT_EQ(0, ExecSCmd(m_Handle, "Get_Setup")) << ErrorText(m_Handle);
+    ASSERT_EQ(0, Open("KH1466", kKH1466)) << ApiError(m_Handle);
+    ASSERT_EQ(0, ExecSCmd(m_Handle, "Get_Setup")) << ApiError(m_Handle);
     const std::string record = Text(m_Handle, "SA_SetupRecord");
     size_t at = record.find("# Current Setup (RAM)");
     ASSERT_NE(at, std::string::npos) << record;
@@ -539,19 +526,19 @@ TEST_F(DollarOverTheApi, KH1466SetupRecordHoldsEveryPairedSetting)
     }
     SetParameterInt(m_Handle, "SP_NullPoti", 1);
     SetParameterInt(m_Handle, "SP_GainPoti", 2);
-    ASSERT_EQ(0, SetIntExecSCmd(m_Handle, "Set_Poti", "SP_LinPoti", 3)) << ErrorText(m_Handle);
+    ASSERT_EQ(0, SetIntExecSCmd(m_Handle, "Set_Poti", "SP_LinPoti", 3)) << ApiError(m_Handle);
     EXPECT_EQ("$WPT1;2;3\r", Last());
 }
 
 TEST_F(DollarOverTheApi, KH1466RefusesBlocksOfTheWrongLengthAndControlBytesInItsTextField)
 {
-    ASSERT_EQ(0, Open("KH1466", kKH1466)) << ErrorText(m_Handle);
+    ASSERT_EQ(0, Open("KH1466", kKH1466)) << ApiError(m_Handle);
     const size_t sent = Lines().size();
     const std::string data(127, 'x');
     SetParameterBinary(m_Handle, "SP_SensorData", data.data(), uint32_t(data.size()));
     EXPECT_EQ(-18, ExecSCmd(m_Handle, "Write_Sensor"));
-    EXPECT_NE(ErrorText(m_Handle).find("Length of parameter SP_SensorData must be 128 bytes!"), std::string::npos)
-        << ErrorText(m_Handle);
+    EXPECT_NE(ApiError(m_Handle).find("Length of parameter SP_SensorData must be 128 bytes!"), std::string::npos)
+        << ApiError(m_Handle);
     ClearAllParameters(m_Handle);
     for (const char* field : {"a\rSMR", "line\nfeed", "tab\tstop"}) {
         EXPECT_EQ(-18, SetStringExecSCmd(m_Handle, "Set_TextField", "SP_TextField", field)) << field;
@@ -564,11 +551,11 @@ TEST_F(DollarOverTheApi, KH1466RefusesBlocksOfTheWrongLengthAndControlBytesInIts
     EXPECT_EQ(sent, Lines().size());
 
     ASSERT_EQ(0, SetStringExecSCmd(m_Handle, "Set_TextField", "SP_TextField", "  Line 3; east  "))
-        << ErrorText(m_Handle);
+        << ApiError(m_Handle);
     EXPECT_EQ("$ETFLine 3; east\r", Last());
     // A settings answer whose text field comes first: the rest is the text.
     m_Sim.SetEntry("answer", "SET", "ETFLine 3;MMD2;AVT1");
-    ASSERT_EQ(0, ExecSCmd(m_Handle, "Get_Settings")) << ErrorText(m_Handle);
+    ASSERT_EQ(0, ExecSCmd(m_Handle, "Get_Settings")) << ApiError(m_Handle);
     EXPECT_EQ("Line 3;MMD2;AVT1", Text(m_Handle, "SA_TextField"));
 }
 
@@ -579,14 +566,14 @@ TEST_F(DollarOverTheApi, KH0466StatusCoefficientsPointsAndValues)
                           sim.SetEntry("value", "0", "-1");
                           sim.SetEntry("stream", "rate", "2000");
                       }))
-        << ErrorText(m_Handle);
+        << ApiError(m_Handle);
     m_Sim.SetEntry("answer", "STS", "SRA3;AVT1;AVN16;TRG0;LIN1");
-    ASSERT_EQ(0, ExecSCmd(m_Handle, "Get_Status")) << ErrorText(m_Handle);
-    EXPECT_EQ(3, Int(m_Handle, "SA_SRIndex"));
-    EXPECT_EQ(1, Int(m_Handle, "SA_AvrType"));
-    EXPECT_EQ(16, Int(m_Handle, "SA_AvrNbr"));
-    EXPECT_EQ(0, Int(m_Handle, "SA_TrgMode"));
-    EXPECT_EQ(1, Int(m_Handle, "SA_LinMode"));
+    ASSERT_EQ(0, ExecSCmd(m_Handle, "Get_Status")) << ApiError(m_Handle);
+    EXPECT_EQ(3, ApiInt(m_Handle, "SA_SRIndex"));
+    EXPECT_EQ(1, ApiInt(m_Handle, "SA_AvrType"));
+    EXPECT_EQ(16, ApiInt(m_Handle, "SA_AvrNbr"));
+    EXPECT_EQ(0, ApiInt(m_Handle, "SA_TrgMode"));
+    EXPECT_EQ(1, ApiInt(m_Handle, "SA_LinMode"));
 
     struct Coefficient {
         double value;
@@ -594,22 +581,22 @@ TEST_F(DollarOverTheApi, KH0466StatusCoefficientsPointsAndValues)
     };
     for (const Coefficient& c : {Coefficient{255.9, "$SCO3,0000FF\r\n"}, Coefficient{-1.0, "$SCO3,FFFFFFFF\r\n"}}) {
         SetParameterInt(m_Handle, "SP_CoeffParam", 3);
-        ASSERT_EQ(0, SetDoubleExecSCmd(m_Handle, "Set_Coefficient", "SP_Coeffizient", c.value)) << ErrorText(m_Handle);
+        ASSERT_EQ(0, SetDoubleExecSCmd(m_Handle, "Set_Coefficient", "SP_Coeffizient", c.value)) << ApiError(m_Handle);
         EXPECT_EQ(c.line, Last());
     }
-    ASSERT_EQ(0, SetIntExecSCmd(m_Handle, "Get_Coefficient", "SP_CoeffParam", 3)) << ErrorText(m_Handle);
+    ASSERT_EQ(0, SetIntExecSCmd(m_Handle, "Get_Coefficient", "SP_CoeffParam", 3)) << ApiError(m_Handle);
     EXPECT_DOUBLE_EQ(4294967295.0, Double(m_Handle, "SA_Coeffizient")) << "FFFFFFFF reads unsigned";
     const size_t sent = Lines().size();
     SetParameterInt(m_Handle, "SP_CoeffParam", 3);
     EXPECT_EQ(-18, SetDoubleExecSCmd(m_Handle, "Set_Coefficient", "SP_Coeffizient", -1e12));
-    EXPECT_NE(ErrorText(m_Handle).find("Parameter 'SP_Coeffizient'"), std::string::npos) << ErrorText(m_Handle);
+    EXPECT_NE(ApiError(m_Handle).find("Parameter 'SP_Coeffizient'"), std::string::npos) << ApiError(m_Handle);
     EXPECT_EQ(sent, Lines().size());
     ClearAllParameters(m_Handle);
 
     m_Sim.SetEntry("answer", "GLP", "2,-1A");
-    ASSERT_EQ(0, SetIntExecSCmd(m_Handle, "Get_LinPoint", "SP_LinPos", 2)) << ErrorText(m_Handle);
+    ASSERT_EQ(0, SetIntExecSCmd(m_Handle, "Get_LinPoint", "SP_LinPos", 2)) << ApiError(m_Handle);
     EXPECT_EQ("$GLP2\r\n", Last());
-    EXPECT_EQ(2, Int(m_Handle, "SA_LinPos"));
+    EXPECT_EQ(2, ApiInt(m_Handle, "SA_LinPos"));
     EXPECT_DOUBLE_EQ(-26.0, Double(m_Handle, "SA_LinPoint"));
 
     std::vector<double> scaled;
@@ -638,15 +625,15 @@ TEST_F(DollarOverTheApi, NumbersOnTheWireIgnoreTheCallersLocale)
     ASSERT_GE(fd, 0);
     close(fd);
 
-    ASSERT_EQ(0, Open("RVM0126", kRVM0126)) << ErrorText(m_Handle);
-    ASSERT_EQ(0, EnableLogging(m_Handle, 1, 0x7FFFFFFF, 0x7FFFFFFF, logPath, 0, 0, 0)) << ErrorText(m_Handle);
+    ASSERT_EQ(0, Open("RVM0126", kRVM0126)) << ApiError(m_Handle);
+    ASSERT_EQ(0, EnableLogging(m_Handle, 1, 0x7FFFFFFF, 0x7FFFFFFF, logPath, 0, 0, 0)) << ApiError(m_Handle);
     SetParameterInt(m_Handle, "SP_Chan", 2);
     SetParameterDouble(m_Handle, "SP_Offset", 16.0);
     SetParameterDouble(m_Handle, "SP_FactorCapa", 1.5);
     SetParameterDouble(m_Handle, "SP_FactorEddy", -0.5);
-    ASSERT_EQ(0, ExecSCmd(m_Handle, "Set_MathFunction")) << ErrorText(m_Handle);
+    ASSERT_EQ(0, ExecSCmd(m_Handle, "Set_MathFunction")) << ApiError(m_Handle);
     EXPECT_EQ("$SMF2:+000010,+1.5,-0.5\r\n", Last());
-    ASSERT_EQ(0, SetIntExecSCmd(m_Handle, "Get_MathFunction", "SP_Chan", 2)) << ErrorText(m_Handle);
+    ASSERT_EQ(0, SetIntExecSCmd(m_Handle, "Get_MathFunction", "SP_Chan", 2)) << ApiError(m_Handle);
     EXPECT_DOUBLE_EQ(1.5, Double(m_Handle, "SA_FactorCapa"));
     EXPECT_DOUBLE_EQ(-0.5, Double(m_Handle, "SA_FactorEddy"));
 

@@ -4,6 +4,7 @@
 // interface's commands and the firmware update. Only the public header is
 // used.
 #include "Nivora.h"
+#include "Support/ApiReads.h"
 
 #include "AsciiSensorSim.h"
 #include "Support/TestWait.h"
@@ -29,20 +30,6 @@ constexpr int32_t kKH0366 = 15;
 constexpr int32_t kKH0310 = 54;
 constexpr int32_t kRVM09xx = 45;
 constexpr int32_t kKH1606 = 50;
-
-std::string EthErrorText(int32_t handle)
-{
-    char text[4096] = {};
-    GetError(handle, text, int32_t(sizeof text));
-    return text;
-}
-
-int32_t EthInt(int32_t handle, const char* name)
-{
-    int32_t value = -12345;
-    GetParameterInt(handle, name, &value);
-    return value;
-}
 
 double EthDouble(int32_t handle, const char* name)
 {
@@ -196,7 +183,7 @@ protected:
 TEST_F(EthOverTheApi, KH0310AsksForTheDataPortFirstAndScalesByTheChannelInformation)
 {
     ASSERT_EQ(0, Open("KH0310", kKH0310, true, [](AsciiSensorSim& sim) { sim.SetEntry("value", "0", "1000000"); }))
-        << EthErrorText(m_Handle);
+        << ApiError(m_Handle);
     const std::vector<std::string> lines = m_Sim.Commands();
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ("$GDP\r\n", lines[0]);
@@ -205,19 +192,19 @@ TEST_F(EthOverTheApi, KH0310AsksForTheDataPortFirstAndScalesByTheChannelInformat
 
     // The automatic setup of the open leaves the state word out of the
     // transfer; with every value selected it is the third of a frame.
-    ASSERT_EQ(0, ExecSCmd(m_Handle, "Get_TransmittedDataInfo")) << EthErrorText(m_Handle);
-    EXPECT_EQ(2, EthInt(m_Handle, "IA_ValuesPerFrame"));
-    ASSERT_EQ(0, SetIntExecSCmd(m_Handle, "Reset_TransferredData", "IP_TransferMode", 0)) << EthErrorText(m_Handle);
-    ASSERT_EQ(0, ExecSCmd(m_Handle, "Get_TransmittedDataInfo")) << EthErrorText(m_Handle);
-    EXPECT_EQ(3, EthInt(m_Handle, "IA_ValuesPerFrame"));
-    EXPECT_EQ(0, EthInt(m_Handle, "IA_Index1"));
-    EXPECT_EQ(1, EthInt(m_Handle, "IA_Index2"));
-    EXPECT_EQ(32, EthInt(m_Handle, "IA_Index3"));
+    ASSERT_EQ(0, ExecSCmd(m_Handle, "Get_TransmittedDataInfo")) << ApiError(m_Handle);
+    EXPECT_EQ(2, ApiInt(m_Handle, "IA_ValuesPerFrame"));
+    ASSERT_EQ(0, SetIntExecSCmd(m_Handle, "Reset_TransferredData", "IP_TransferMode", 0)) << ApiError(m_Handle);
+    ASSERT_EQ(0, ExecSCmd(m_Handle, "Get_TransmittedDataInfo")) << ApiError(m_Handle);
+    EXPECT_EQ(3, ApiInt(m_Handle, "IA_ValuesPerFrame"));
+    EXPECT_EQ(0, ApiInt(m_Handle, "IA_Index1"));
+    EXPECT_EQ(1, ApiInt(m_Handle, "IA_Index2"));
+    EXPECT_EQ(32, ApiInt(m_Handle, "IA_Index3"));
     EXPECT_EQ("mm", EthText(m_Handle, "IA_Scaled_Unit1"));
 
     std::vector<int32_t> raw;
     std::vector<double> scaled;
-    ASSERT_EQ(0, Collect(30, raw, &scaled)) << EthErrorText(m_Handle);
+    ASSERT_EQ(0, Collect(30, raw, &scaled)) << ApiError(m_Handle);
     ASSERT_GE(raw.size(), 30u);
     for (size_t i = 0; i + 3 <= raw.size(); i += 3) {
         EXPECT_EQ(1000000, raw[i]);
@@ -233,10 +220,10 @@ class EthPacketIntake : public EthOverTheApi {
 protected:
     void SetUp() override
     {
-        ASSERT_EQ(0, Open("KH0310", kKH0310)) << EthErrorText(m_Handle);
+        ASSERT_EQ(0, Open("KH0310", kKH0310)) << ApiError(m_Handle);
         ASSERT_TRUE(WaitForDataPeer());
         // The state word too.
-        ASSERT_EQ(0, SetIntExecSCmd(m_Handle, "Reset_TransferredData", "IP_TransferMode", 0)) << EthErrorText(m_Handle);
+        ASSERT_EQ(0, SetIntExecSCmd(m_Handle, "Reset_TransferredData", "IP_TransferMode", 0)) << ApiError(m_Handle);
     }
 
     std::string Packet(uint32_t counter, int frames, int32_t first = 100)
@@ -254,7 +241,7 @@ TEST_F(EthPacketIntake, APacketSplitAtEveryByteGivesTheSameFrames)
         std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
     std::vector<int32_t> raw;
-    ASSERT_EQ(0, Collect(15, raw)) << EthErrorText(m_Handle);
+    ASSERT_EQ(0, Collect(15, raw)) << ApiError(m_Handle);
     const std::vector<int32_t> expected = {100,        1100, 0x11223344, 101,        1101, 0x11223344, 102,       1102,
                                            0x11223344, 500,  1500,       0x11223344, 501,  1501,       0x11223344};
     EXPECT_EQ(expected, raw);
@@ -265,17 +252,15 @@ TEST_F(EthPacketIntake, CounterGapGarbageAndOversizedHeadersAreReportedAndLeaveT
     // 100 with 5 frames leaves 105 expected: 108 lost three frames of two values.
     ASSERT_TRUE(m_Sim.SendData(Packet(100, 5) + Packet(108, 1)));
     EXPECT_EQ(-26, NextDataAvailResult());
-    EXPECT_NE(EthErrorText(m_Handle).find("Packet counter does not match. Lost (3 frames, 6 values)"),
-              std::string::npos)
-        << EthErrorText(m_Handle);
+    EXPECT_NE(ApiError(m_Handle).find("Packet counter does not match. Lost (3 frames, 6 values)"), std::string::npos)
+        << ApiError(m_Handle);
 
     // 40 bytes without a magic behind a good packet.
     ASSERT_TRUE(m_Sim.SendData(Packet(109, 1) + std::string(40, '\x55')));
     EXPECT_EQ(-9, NextDataAvailResult());
-    EXPECT_NE(
-        EthErrorText(m_Handle).find("No packet header found in TCP/IP packet. Discard packet, (40 bytes, 10 values)"),
-        std::string::npos)
-        << EthErrorText(m_Handle);
+    EXPECT_NE(ApiError(m_Handle).find("No packet header found in TCP/IP packet. Discard packet, (40 bytes, 10 values)"),
+              std::string::npos)
+        << ApiError(m_Handle);
 
     // A header announcing 65535 x 65535 bytes, then a good packet.
     // What the packets above left, for two seconds.
@@ -288,7 +273,7 @@ TEST_F(EthPacketIntake, CounterGapGarbageAndOversizedHeadersAreReportedAndLeaveT
                                Packet(112, 2, 7000)));
     raw.clear();
     const int32_t r = Collect(6, raw);
-    EXPECT_TRUE(r == 0 || r == -9) << r << EthErrorText(m_Handle);
+    EXPECT_TRUE(r == 0 || r == -9) << r << ApiError(m_Handle);
     if (r == -9) {
         Collect(6, raw);
     }
@@ -308,7 +293,7 @@ TEST_F(EthPacketIntake, PacketsThatCannotBeFramedAreDroppedWhole)
                                AsciiSensorSim::QJ4618Packet(kTwoChannels, 0, 12, 1, 4, std::string(12, '\x02')) +
                                Packet(5, 1, 42)));
     const int32_t r = Collect(3, raw);
-    EXPECT_TRUE(r == 0 || r == -26) << r << EthErrorText(m_Handle);
+    EXPECT_TRUE(r == 0 || r == -26) << r << ApiError(m_Handle);
     Collect(3, raw);
     ASSERT_EQ(3u, raw.size());
     EXPECT_EQ(42, raw[0]);
@@ -326,7 +311,7 @@ TEST_F(EthPacketIntake, TenMegabytesWithoutAMagicKeepMemoryBounded)
     const Clock::time_point deadline = Clock::now() + std::chrono::seconds(20);
     while (raw.size() < 6 && Clock::now() < deadline) {
         const int32_t r = Collect(6, raw);
-        EXPECT_TRUE(r == 0 || r == -9) << r << EthErrorText(m_Handle);
+        EXPECT_TRUE(r == 0 || r == -9) << r << ApiError(m_Handle);
     }
     ASSERT_EQ(6u, raw.size());
     EXPECT_EQ(9, raw[0]);
@@ -335,20 +320,20 @@ TEST_F(EthPacketIntake, TenMegabytesWithoutAMagicKeepMemoryBounded)
 
 TEST_F(EthOverTheApi, InterfaceCommandLinesAndChannelQueries)
 {
-    ASSERT_EQ(0, Open("QJ4618", kQJ4618)) << EthErrorText(m_Handle);
+    ASSERT_EQ(0, Open("QJ4618", kQJ4618)) << ApiError(m_Handle);
     SetParameterInt(m_Handle, "SP_AnalogChannel", 2);
     SetParameterDouble(m_Handle, "SP_AnalogRange", 10.0);
-    ASSERT_EQ(0, ExecSCmd(m_Handle, "Set_AnalogRange")) << EthErrorText(m_Handle);
+    ASSERT_EQ(0, ExecSCmd(m_Handle, "Set_AnalogRange")) << ApiError(m_Handle);
     EXPECT_EQ("$ARA2:10\r\n", Sent("$ARA"));
     SetParameterInt(m_Handle, "SP_AnalogChannel", 1);
     SetParameterDouble(m_Handle, "SP_AnalogOffset", 10.5);
-    ASSERT_EQ(0, ExecSCmd(m_Handle, "Set_AnalogOffset")) << EthErrorText(m_Handle);
+    ASSERT_EQ(0, ExecSCmd(m_Handle, "Set_AnalogOffset")) << ApiError(m_Handle);
     EXPECT_EQ("$AOF1:10.5\r\n", Sent("$AOF"));
     SetParameterInt(m_Handle, "SP_AnalogMathFunctionEnable", 0);
-    ASSERT_EQ(0, ExecSCmd(m_Handle, "Set_AnalogMathFunction")) << EthErrorText(m_Handle);
+    ASSERT_EQ(0, ExecSCmd(m_Handle, "Set_AnalogMathFunction")) << ApiError(m_Handle);
     EXPECT_EQ("$AMF0\r\n", Sent("$AMF"));
-    ASSERT_EQ(0, ExecSCmd(m_Handle, "Get_AnalogMathFunction")) << EthErrorText(m_Handle);
-    EXPECT_EQ(0, EthInt(m_Handle, "SA_AnalogMathFunctionEnable"));
+    ASSERT_EQ(0, ExecSCmd(m_Handle, "Get_AnalogMathFunction")) << ApiError(m_Handle);
+    EXPECT_EQ(0, ApiInt(m_Handle, "SA_AnalogMathFunctionEnable"));
     EXPECT_EQ("<missing>", EthText(m_Handle, "SA_AnalogOffset"));
 
     // Control bytes would end the line early and start another command.
@@ -361,30 +346,30 @@ TEST_F(EthOverTheApi, InterfaceCommandLinesAndChannelQueries)
     }
     SetParameterInt(m_Handle, "SP_ParameterID", 7);
     SetParameterString(m_Handle, "SP_Value", "abc def");
-    ASSERT_EQ(0, ExecSCmd(m_Handle, "Set_ConfigParameter")) << EthErrorText(m_Handle);
+    ASSERT_EQ(0, ExecSCmd(m_Handle, "Set_ConfigParameter")) << ApiError(m_Handle);
     EXPECT_EQ("$PID7:abc def\r\n", Sent("$PID"));
 
     // An unknown channel-info tag becomes a text parameter of its own.
     m_Sim.SetEntry("answer", "CHI", "{}:NAMProbe,XYZfoo,RNG5,DTY2");
-    ASSERT_EQ(0, SetIntExecSCmd(m_Handle, "Get_ChannelInfo", "SP_Chan", 3)) << EthErrorText(m_Handle);
+    ASSERT_EQ(0, SetIntExecSCmd(m_Handle, "Get_ChannelInfo", "SP_Chan", 3)) << ApiError(m_Handle);
     EXPECT_EQ("$CHI3\r\n", Last());
     EXPECT_EQ("Probe", EthText(m_Handle, "SA_SensorName"));
     EXPECT_EQ("foo", EthText(m_Handle, "SA_XYZ"));
     EXPECT_DOUBLE_EQ(5.0, EthDouble(m_Handle, "SA_Range"));
-    EXPECT_EQ(2, EthInt(m_Handle, "SA_DataType"));
+    EXPECT_EQ(2, ApiInt(m_Handle, "SA_DataType"));
 
     // The interface skips channels it has no sensor on.
     m_Sim.SetEntry("error", "CHI", "WRONG PARAMETER");
     SetParameterInt(m_Handle, "SP_Complete", 1);
-    EXPECT_EQ(0, ExecSCmd(m_Handle, "Get_ChannelInfos")) << EthErrorText(m_Handle);
+    EXPECT_EQ(0, ExecSCmd(m_Handle, "Get_ChannelInfos")) << ApiError(m_Handle);
 }
 
 TEST_F(EthOverTheApi, ControllerModelEndsChannelQueriesAtTheFirstRefusal)
 {
-    ASSERT_EQ(0, Open("KH0310", kKH0310)) << EthErrorText(m_Handle);
+    ASSERT_EQ(0, Open("KH0310", kKH0310)) << ApiError(m_Handle);
     m_Sim.SetEntry("error", "CHI", "WRONG PARAMETER");
     SetParameterInt(m_Handle, "SP_Complete", 1);
-    EXPECT_EQ(-16, ExecSCmd(m_Handle, "Get_ChannelInfos")) << EthErrorText(m_Handle);
+    EXPECT_EQ(-16, ExecSCmd(m_Handle, "Get_ChannelInfos")) << ApiError(m_Handle);
     EXPECT_EQ("$CHI1\r\n", Last());
 }
 
@@ -412,7 +397,7 @@ TEST_F(EthOverTheApi, ModelCommandLines)
         {"KH0310", kKH0310, "Set_Range", {{"SP_Chan", 2}, {"SP_Range", 2.5}}, "$MRA2:2.5\r\n"},
     };
     for (const Case& c : cases) {
-        ASSERT_EQ(0, Open(c.model, c.type)) << c.model << EthErrorText(m_Handle);
+        ASSERT_EQ(0, Open(c.model, c.type)) << c.model << ApiError(m_Handle);
         for (const auto& p : c.params) {
             // The numbers of counts, flags and places are integers.
             static const std::vector<std::string> kInts = {
@@ -423,7 +408,7 @@ TEST_F(EthOverTheApi, ModelCommandLines)
                 SetParameterDouble(m_Handle, p.first.c_str(), p.second);
             }
         }
-        EXPECT_EQ(0, ExecSCmd(m_Handle, c.command)) << c.command << EthErrorText(m_Handle);
+        EXPECT_EQ(0, ExecSCmd(m_Handle, c.command)) << c.command << ApiError(m_Handle);
         EXPECT_EQ(c.line, Sent(std::string(c.line).substr(0, 4))) << c.command;
         ReleaseSensorInstance(m_Handle);
         m_Handle = 0;
@@ -433,37 +418,37 @@ TEST_F(EthOverTheApi, ModelCommandLines)
 
 TEST_F(EthOverTheApi, ModelAnswers)
 {
-    ASSERT_EQ(0, Open("RVM09xx", kRVM09xx)) << EthErrorText(m_Handle);
+    ASSERT_EQ(0, Open("RVM09xx", kRVM09xx)) << ApiError(m_Handle);
     m_Sim.SetEntry("answer", "THM?", "2.5");
-    ASSERT_EQ(0, ExecSCmd(m_Handle, "Get_ThicknessMeasure")) << EthErrorText(m_Handle);
-    EXPECT_EQ(0, EthInt(m_Handle, "SA_ThicknessMeasureEnable"));
+    ASSERT_EQ(0, ExecSCmd(m_Handle, "Get_ThicknessMeasure")) << ApiError(m_Handle);
+    EXPECT_EQ(0, ApiInt(m_Handle, "SA_ThicknessMeasureEnable"));
     EXPECT_EQ("<missing>", EthText(m_Handle, "SA_RelativePermittivity"));
     m_Sim.SetEntry("answer", "THM?", "2.5,0.5,1000");
-    ASSERT_EQ(0, ExecSCmd(m_Handle, "Get_ThicknessMeasure")) << EthErrorText(m_Handle);
-    EXPECT_EQ(1, EthInt(m_Handle, "SA_ThicknessMeasureEnable"));
+    ASSERT_EQ(0, ExecSCmd(m_Handle, "Get_ThicknessMeasure")) << ApiError(m_Handle);
+    EXPECT_EQ(1, ApiInt(m_Handle, "SA_ThicknessMeasureEnable"));
     EXPECT_DOUBLE_EQ(0.5, EthDouble(m_Handle, "SA_OffsetCorrection"));
     EXPECT_DOUBLE_EQ(1000.0, EthDouble(m_Handle, "SA_Range"));
     // Two values of three: the answer error, no read past the answer's end.
     m_Sim.SetEntry("answer", "THM?", "0,1");
     EXPECT_EQ(-15, ExecSCmd(m_Handle, "Get_ThicknessMeasure"));
-    EXPECT_NE(EthErrorText(m_Handle).find("SA_Range"), std::string::npos) << EthErrorText(m_Handle);
+    EXPECT_NE(ApiError(m_Handle).find("SA_Range"), std::string::npos) << ApiError(m_Handle);
     ReleaseSensorInstance(m_Handle);
     m_Handle = 0;
     m_Sim.Stop();
 
-    ASSERT_EQ(0, Open("KH1606", kKH1606)) << EthErrorText(m_Handle);
+    ASSERT_EQ(0, Open("KH1606", kKH1606)) << ApiError(m_Handle);
     m_Sim.SetEntry("answer", "PAR", "2,1,16:a,b:c");
     SetParameterInt(m_Handle, "SP_Block", 2);
     SetParameterInt(m_Handle, "SP_Page", 1);
     SetParameterInt(m_Handle, "SP_Offset", 16);
-    ASSERT_EQ(0, ExecSCmd(m_Handle, "Get_Parameter")) << EthErrorText(m_Handle);
+    ASSERT_EQ(0, ExecSCmd(m_Handle, "Get_Parameter")) << ApiError(m_Handle);
     EXPECT_EQ("a,b:c", EthText(m_Handle, "SA_Value"));
-    ASSERT_EQ(0, ExecSCmd(m_Handle, "Get_Measure2")) << EthErrorText(m_Handle);
+    ASSERT_EQ(0, ExecSCmd(m_Handle, "Get_Measure2")) << ApiError(m_Handle);
     EXPECT_DOUBLE_EQ(1.5, EthDouble(m_Handle, "SA_MeasureValue"));
     EXPECT_DOUBLE_EQ(30.25, EthDouble(m_Handle, "SA_ControllerTemperature"));
     m_Sim.SetEntry("answer", "GMD1", ",0");
     EXPECT_EQ(-15, ExecSCmd(m_Handle, "Get_Measure1"));
-    EXPECT_NE(EthErrorText(m_Handle).find("SA_SensorTemperature"), std::string::npos) << EthErrorText(m_Handle);
+    EXPECT_NE(ApiError(m_Handle).find("SA_SensorTemperature"), std::string::npos) << ApiError(m_Handle);
     SetParameterInt(m_Handle, "SP_Block", 2);
     SetParameterInt(m_Handle, "SP_Page", 1);
     SetParameterInt(m_Handle, "SP_Offset", 16);
@@ -473,9 +458,9 @@ TEST_F(EthOverTheApi, ModelAnswers)
 
 TEST_F(EthOverTheApi, KH0866VersionsAndIPConfigurationProtocol)
 {
-    ASSERT_EQ(0, Open("KH0866", kKH0866)) << EthErrorText(m_Handle);
+    ASSERT_EQ(0, Open("KH0866", kKH0866)) << ApiError(m_Handle);
     m_Sim.SetEntry("answer", "VER", "KH0866;V1.2.3;4711");
-    ASSERT_EQ(0, ExecSCmd(m_Handle, "Get_FirmwareVersion")) << EthErrorText(m_Handle);
+    ASSERT_EQ(0, ExecSCmd(m_Handle, "Get_FirmwareVersion")) << ApiError(m_Handle);
     EXPECT_EQ("", EthText(m_Handle, "CA_FirmwareVersion"));
     EXPECT_EQ("SW1.2.3", EthText(m_Handle, "CA_ShortVersion"));
     EXPECT_EQ("KH0866", EthText(m_Handle, "SA_Sensor"));
@@ -487,8 +472,8 @@ TEST_F(EthOverTheApi, KH0866VersionsAndIPConfigurationProtocol)
     m_Handle = CreateSensorInstance(kKH0866);
     SetParameterString(m_Handle, "IP_SearchProtocol", "ssdp");
     EXPECT_EQ(-18, ExecSCmd(m_Handle, "Set_IPConfig"));
-    EXPECT_NE(EthErrorText(m_Handle).find("Invalid protocol specified at IP_SearchProtocol: ssdp"), std::string::npos)
-        << EthErrorText(m_Handle);
+    EXPECT_NE(ApiError(m_Handle).find("Invalid protocol specified at IP_SearchProtocol: ssdp"), std::string::npos)
+        << ApiError(m_Handle);
 }
 
 TEST_F(EthOverTheApi, KH0366OnOneConnectionRefusesADataSocketAndScalesMathChannelsByEight)
@@ -509,19 +494,19 @@ TEST_F(EthOverTheApi, KH0366OnOneConnectionRefusesADataSocketAndScalesMathChanne
     SetParameterInt(m_Handle, "IP_PortDetection", 0);
     SetParameterInt(m_Handle, "IP_DataPort", int32_t(m_Sim.TcpPort()));
     SetParameterDouble(m_Handle, "CP_BaseLevelTimeout", 3000.0);
-    ASSERT_EQ(0, OpenSensorTCPIP(m_Handle, "127.0.0.1")) << EthErrorText(m_Handle);
+    ASSERT_EQ(0, OpenSensorTCPIP(m_Handle, "127.0.0.1")) << ApiError(m_Handle);
     EXPECT_EQ(-10, ExecSCmd(m_Handle, "Open_DataSocket"));
     EXPECT_NE(
-        EthErrorText(m_Handle).find("Open_DataSocket only allowed at controller with different data and command port"),
+        ApiError(m_Handle).find("Open_DataSocket only allowed at controller with different data and command port"),
         std::string::npos)
-        << EthErrorText(m_Handle);
+        << ApiError(m_Handle);
 
     std::vector<int32_t> raw;
     std::vector<double> scaled;
     const int32_t r = Collect(20, raw, &scaled);
-    EXPECT_TRUE(r == 0 || r == -26) << r << EthErrorText(m_Handle);
+    EXPECT_TRUE(r == 0 || r == -26) << r << ApiError(m_Handle);
     const int32_t r2 = Collect(20, raw, &scaled);
-    ASSERT_GE(raw.size(), 20u) << r2 << EthErrorText(m_Handle) << " frames sent " << m_Sim.FramesSent() << " lines "
+    ASSERT_GE(raw.size(), 20u) << r2 << ApiError(m_Handle) << " frames sent " << m_Sim.FramesSent() << " lines "
                                << m_Sim.Commands().size() << " " << Last();
     for (size_t i = 0; i + 2 <= raw.size(); i += 2) {
         ASSERT_EQ(1000, raw[i + 1]);
@@ -543,7 +528,7 @@ protected:
         SetParameterInt(m_Handle, "IP_PortDetection", 0);
         SetParameterInt(m_Handle, "IP_DataPort", int32_t(m_Sim.TcpPort()));
         SetParameterDouble(m_Handle, "CP_BaseLevelTimeout", 3000.0);
-        ASSERT_EQ(0, OpenSensorTCPIP(m_Handle, "127.0.0.1")) << EthErrorText(m_Handle);
+        ASSERT_EQ(0, OpenSensorTCPIP(m_Handle, "127.0.0.1")) << ApiError(m_Handle);
     }
 
     // Until the instance knows of the loss; polling takes no frame.
@@ -563,13 +548,13 @@ TEST_F(KH0366Loss, AKilledDeviceLeavesEveryBufferedFrameBeforeTheLoss)
     OpenStreaming();
     int32_t buffered = 0;
     ASSERT_TRUE(WaitUntil([&] { return DataAvail(m_Handle, &buffered) == 0 && buffered >= 400; }))
-        << buffered << " " << EthErrorText(m_Handle);
+        << buffered << " " << ApiError(m_Handle);
     m_Sim.Stop();
-    ASSERT_TRUE(WaitForTheLoss()) << EthErrorText(m_Handle);
+    ASSERT_TRUE(WaitForTheLoss()) << ApiError(m_Handle);
 
     std::vector<int32_t> raw;
     EXPECT_EQ(-7, Collect(size_t(1) << 30, raw));
-    EXPECT_EQ(kClosedText, EthErrorText(m_Handle));
+    EXPECT_EQ(kClosedText, ApiError(m_Handle));
     EXPECT_GE(raw.size(), size_t(buffered));
     ASSERT_EQ(0u, raw.size() % 2);
     int gaps = 0;
@@ -585,7 +570,7 @@ TEST_F(KH0366Loss, AKilledDeviceLeavesEveryBufferedFrameBeforeTheLoss)
     int32_t avail = 0;
     EXPECT_EQ(-7, DataAvail(m_Handle, &avail));
 
-    EXPECT_EQ(0, CloseSensor(m_Handle)) << EthErrorText(m_Handle);
+    EXPECT_EQ(0, CloseSensor(m_Handle)) << ApiError(m_Handle);
     EXPECT_EQ(0, ReleaseSensorInstance(m_Handle));
     m_Handle = 0;
 }
@@ -607,7 +592,7 @@ TEST_F(KH0366Loss, ACommandWaitingForItsAnswerEndsWhenTheDeviceGoes)
     // Not the minute of its answer time.
     const double ms = std::chrono::duration<double, std::milli>(Clock::now() - stopped).count();
     EXPECT_LT(ms, 30000.0);
-    EXPECT_EQ(kClosedText, EthErrorText(m_Handle));
+    EXPECT_EQ(kClosedText, ApiError(m_Handle));
     EXPECT_EQ(-7, ExecSCmd(m_Handle, "Get_Version"));
 }
 
@@ -620,13 +605,13 @@ TEST(RVJ0916OverTheApi, OnlyTheFinderFunctionsAreThere)
     const int32_t handle = CreateSensorInstance(75);
     ASSERT_GT(handle, 0);
     EXPECT_EQ(-2, OpenSensorTCPIP(handle, "127.0.0.1"));
-    EXPECT_NE(EthErrorText(handle).find("CONTROLLER_RVJ0916 cannot be opened, only SensorFinder functionality is "
-                                        "supported."),
+    EXPECT_NE(ApiError(handle).find("CONTROLLER_RVJ0916 cannot be opened, only SensorFinder functionality is "
+                                    "supported."),
               std::string::npos)
-        << EthErrorText(handle);
+        << ApiError(handle);
     EXPECT_EQ(-18, ExecSCmd(handle, "Set_IPConfig"));
-    EXPECT_NE(EthErrorText(handle).find("Invalid protocol specified at IP_SearchProtocol: SSDP"), std::string::npos)
-        << EthErrorText(handle);
+    EXPECT_NE(ApiError(handle).find("Invalid protocol specified at IP_SearchProtocol: SSDP"), std::string::npos)
+        << ApiError(handle);
     ReleaseSensorInstance(handle);
 }
 

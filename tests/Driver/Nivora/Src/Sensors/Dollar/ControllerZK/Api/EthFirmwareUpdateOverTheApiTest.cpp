@@ -2,6 +2,7 @@
 // file is checked before anything is sent, the packages go out as flash
 // blocks, and the controller is closed for its restart.
 #include "Nivora.h"
+#include "Support/ApiReads.h"
 
 #include "AsciiSensorSim.h"
 #include "FirmwareFileGen.h"
@@ -14,13 +15,6 @@
 namespace {
 
 using NivoraSim::AsciiSensorSim;
-
-std::string FwErrorText(int32_t handle)
-{
-    char text[4096] = {};
-    GetError(handle, text, int32_t(sizeof text));
-    return text;
-}
 
 std::string Bytes(size_t n)
 {
@@ -43,7 +37,7 @@ protected:
         ASSERT_GT(m_Handle, 0);
         SetParameterInt(m_Handle, "IP_RemotePort", int32_t(m_Sim.TcpPort()));
         SetParameterDouble(m_Handle, "CP_BaseLevelTimeout", 3000.0);
-        ASSERT_EQ(0, OpenSensorTCPIP(m_Handle, "127.0.0.1")) << FwErrorText(m_Handle);
+        ASSERT_EQ(0, OpenSensorTCPIP(m_Handle, "127.0.0.1")) << ApiError(m_Handle);
     }
     void TearDown() override
     {
@@ -83,9 +77,9 @@ TEST_F(EthFirmwareUpdate, PackagesAreWrittenInBlocksAndTheControllerIsClosedForI
     p.maxBlockLength = 256;
     p.data = Bytes(1000);
     EXPECT_EQ(-26, Update(NivoraSim::QJ4618FirmwareFile(kFirmwareHeader, {p})));
-    EXPECT_NE(FwErrorText(m_Handle).find("Sensor is rebooted after Update_Firmware, connection is closed."),
+    EXPECT_NE(ApiError(m_Handle).find("Sensor is rebooted after Update_Firmware, connection is closed."),
               std::string::npos)
-        << FwErrorText(m_Handle);
+        << ApiError(m_Handle);
     int32_t result = -1;
     GetParameterInt(m_Handle, "SA_Result", &result);
     EXPECT_EQ(1, result);
@@ -126,11 +120,11 @@ TEST_F(EthFirmwareUpdate, FilesThatDoNotFitAreRefusedBeforeAnythingIsSent)
     };
     for (const auto& c : cases) {
         EXPECT_EQ(-18, Update(c.file)) << c.error;
-        EXPECT_NE(FwErrorText(m_Handle).find(c.error), std::string::npos) << FwErrorText(m_Handle);
+        EXPECT_NE(ApiError(m_Handle).find(c.error), std::string::npos) << ApiError(m_Handle);
         EXPECT_TRUE(FlashBlocks().empty());
     }
     // Still open and answering.
-    EXPECT_EQ(0, ExecSCmd(m_Handle, "Get_Version")) << FwErrorText(m_Handle);
+    EXPECT_EQ(0, ExecSCmd(m_Handle, "Get_Version")) << ApiError(m_Handle);
 }
 
 TEST_F(EthFirmwareUpdate, WebPagesEraseTheFlashFirstAndADeviceRefusalFailsTheBlock)
@@ -143,8 +137,8 @@ TEST_F(EthFirmwareUpdate, WebPagesEraseTheFlashFirstAndADeviceRefusalFailsTheBlo
     m_Sim.SetEntry("error", "%WFL", "WRONG ADDRESS");
     m_Sim.SetEntry("error", "%WME", "WRONG ADDRESS");
     EXPECT_EQ(-16, Update(NivoraSim::QJ4618FirmwareFile({"CONTENT: Webpages"}, {p})));
-    EXPECT_NE(FwErrorText(m_Handle).find("Sensor command %WFL or %WME failed at sensor!"), std::string::npos)
-        << FwErrorText(m_Handle);
+    EXPECT_NE(ApiError(m_Handle).find("Sensor command %WFL or %WME failed at sensor!"), std::string::npos)
+        << ApiError(m_Handle);
     char text[256] = {};
     uint32_t length = sizeof text;
     GetParameterString(m_Handle, "SA_ErrorText", text, &length);

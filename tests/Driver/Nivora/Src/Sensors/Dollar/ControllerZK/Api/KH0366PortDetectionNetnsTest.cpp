@@ -4,6 +4,7 @@
 // the port it reports, one on 10001 only with data and commands on one
 // connection.
 #include "Nivora.h"
+#include "Support/ApiReads.h"
 
 #include "AsciiSensorSim.h"
 #include "Support/NetnsLinks.h"
@@ -27,13 +28,6 @@ const char* const kKH0366ChildEnv = "NIVORA_KH0366_NETNS_CHILD";
 // What a test waits for comes at once on an idle machine; the bound is for
 // a loaded one.
 constexpr std::chrono::seconds kGenerous(20);
-
-std::string PortErrorText(int32_t handle)
-{
-    char text[4096] = {};
-    GetError(handle, text, int32_t(sizeof text));
-    return text;
-}
 
 TEST(KH0366PortDetectionNetns, RunsTheChildTestsInANamespace)
 {
@@ -88,7 +82,7 @@ int32_t OpenWithDetection(AsciiSensorSim& sim)
     const int32_t handle = CreateSensorInstance(15);
     SetParameterDouble(handle, "CP_BaseLevelTimeout", 3000.0);
     const int32_t r = OpenSensorTCPIP(handle, "127.0.0.1");
-    EXPECT_EQ(0, r) << PortErrorText(handle);
+    EXPECT_EQ(0, r) << ApiError(handle);
     return handle;
 }
 
@@ -134,7 +128,7 @@ TEST(KH0366PortDetectionNetnsChild, OnPort23TheDataComeOnTheReportedPort)
     }
     // The data socket can be opened again, on the port given with the command.
     EXPECT_EQ(0, SetIntExecSCmd(handle, "Open_DataSocket", "IP_DataPort", int32_t(sim.DataTcpPort())))
-        << PortErrorText(handle);
+        << ApiError(handle);
     // The connect returns once the system took it; the device accepts it a little later.
     const auto accepted = std::chrono::steady_clock::now() + kGenerous;
     while (sim.DataConnectionCount() < 2 && std::chrono::steady_clock::now() < accepted) {
@@ -156,10 +150,10 @@ TEST(KH0366PortDetectionNetnsChild, OnlyOn10001DataAndCommandsShareTheConnection
     ASSERT_TRUE(StartKH0366(sim, 10001, false));
     const int32_t handle = OpenWithDetection(sim);
     EXPECT_EQ(-10, ExecSCmd(handle, "Open_DataSocket"));
-    EXPECT_NE(PortErrorText(handle).find("Open_DataSocket only allowed at controller with different data and "
-                                         "command port"),
+    EXPECT_NE(ApiError(handle).find("Open_DataSocket only allowed at controller with different data and "
+                                    "command port"),
               std::string::npos)
-        << PortErrorText(handle);
+        << ApiError(handle);
     const std::vector<int32_t> raw = CollectValues(handle, 20);
     EXPECT_GE(raw.size(), 20u);
     ReleaseSensorInstance(handle);

@@ -3,6 +3,7 @@
 // the web application uploaded to a real TFTP server (tftpd-hpa) in a
 // network namespace the test makes and removes.
 #include "Nivora.h"
+#include "Support/ApiReads.h"
 
 #include "AsciiSensorSim.h"
 #include "FirmwareFileGen.h"
@@ -28,13 +29,6 @@ using NivoraSim::AsciiSensorSim;
 
 constexpr int32_t kKH1466Type = 28;
 const char* const kKH1466ChildEnv = "NIVORA_KH1466_TFTP_DIR";
-
-std::string KHErrorText(int32_t handle)
-{
-    char text[4096] = {};
-    GetError(handle, text, int32_t(sizeof text));
-    return text;
-}
 
 std::string KHText(int32_t handle, const char* name)
 {
@@ -69,7 +63,7 @@ protected:
         ASSERT_GT(m_Handle, 0);
         SetParameterInt(m_Handle, "IP_RemotePort", int32_t(m_Sim.TcpPort()));
         SetParameterDouble(m_Handle, "CP_BaseLevelTimeout", 3000.0);
-        ASSERT_EQ(0, OpenSensorTCPIP(m_Handle, "127.0.0.1")) << KHErrorText(m_Handle);
+        ASSERT_EQ(0, OpenSensorTCPIP(m_Handle, "127.0.0.1")) << ApiError(m_Handle);
     }
 
     int32_t Update(const std::string& file)
@@ -114,7 +108,7 @@ TEST_F(KH1466Firmware, FilesThatDoNotFitAreRefusedBeforeAnythingIsSent)
     };
     for (const auto& c : cases) {
         EXPECT_EQ(-18, Update(c.file)) << c.error;
-        EXPECT_NE(KHErrorText(m_Handle).find(c.error), std::string::npos) << KHErrorText(m_Handle);
+        EXPECT_NE(ApiError(m_Handle).find(c.error), std::string::npos) << ApiError(m_Handle);
         EXPECT_TRUE(SentSinceUpdate().empty()) << c.error;
     }
     // Blanks around the colon of the sensor line are no error.
@@ -129,8 +123,8 @@ TEST_F(KH1466Firmware, AChangedEchoStopsTheDownloadWithTheDevicesLine)
     OpenOnSimulator();
     m_Sim.SetEntry("echo", ":", "mangle");
     EXPECT_EQ(-16, Update(NivoraSim::KH1466FirmwareFile(kRecords, "APP")));
-    EXPECT_NE(KHErrorText(m_Handle).find("Answer to firmware update line does not match"), std::string::npos)
-        << KHErrorText(m_Handle);
+    EXPECT_NE(ApiError(m_Handle).find("Answer to firmware update line does not match"), std::string::npos)
+        << ApiError(m_Handle);
     EXPECT_EQ(":000000000102030405060708090A0B0C0D0E0F1068", KHText(m_Handle, "SA_ErrorText"));
     const std::vector<std::string> sent = SentSinceUpdate();
     const std::vector<std::string> expected = {"$BOT\r", "$SBL\r\n", "$BOT\r", "$EFL\r", kRecords[0] + "\r"};
@@ -144,9 +138,9 @@ TEST_F(KH1466Firmware, AnalogImagesMoveInTwoHalves)
     SetParameterBinary(m_Handle, "SP_AnalogParamData", image.data(), int32_t(image.size()));
     const size_t before = m_Sim.Commands().size();
     EXPECT_EQ(-18, ExecSCmd(m_Handle, "Write_AnalogParam"));
-    EXPECT_NE(KHErrorText(m_Handle).find("Length of parameter SP_AnalogParamData (255) must be 256 bytes!"),
+    EXPECT_NE(ApiError(m_Handle).find("Length of parameter SP_AnalogParamData (255) must be 256 bytes!"),
               std::string::npos)
-        << KHErrorText(m_Handle);
+        << ApiError(m_Handle);
     EXPECT_EQ(before, m_Sim.Commands().size());
 }
 
@@ -229,7 +223,7 @@ TEST(KH1466FirmwareNetnsChild, UpdateAndUpload)
     const int32_t handle = CreateSensorInstance(kKH1466Type);
     SetParameterInt(handle, "IP_RemotePort", int32_t(sim.TcpPort()));
     SetParameterDouble(handle, "CP_BaseLevelTimeout", 3000.0);
-    ASSERT_EQ(0, OpenSensorTCPIP(handle, "127.0.0.1")) << KHErrorText(handle);
+    ASSERT_EQ(0, OpenSensorTCPIP(handle, "127.0.0.1")) << ApiError(handle);
     const size_t before = sim.Commands().size();
     std::string application;
     for (int i = 0; i < 3000; ++i) {
@@ -238,7 +232,7 @@ TEST(KH1466FirmwareNetnsChild, UpdateAndUpload)
     const std::string file = NivoraSim::KH1466FirmwareFile(kRecords, application);
     SetParameterBinary(handle, "SP_FirmwareFile", file.data(), int32_t(file.size()));
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(0, ExecSCmd(handle, "Update_Firmware")) << KHErrorText(handle);
+    EXPECT_EQ(0, ExecSCmd(handle, "Update_Firmware")) << ApiError(handle);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_GE(seconds, 4.0);
     int32_t result = -1;

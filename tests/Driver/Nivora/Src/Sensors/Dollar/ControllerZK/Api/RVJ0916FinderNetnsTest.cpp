@@ -5,9 +5,10 @@
 // what the search reported. The parent tests make and remove the namespaces
 // and re-run this binary in the first one with a filter on the child test.
 #include "Nivora.h"
+#include "Support/ApiReads.h"
 
 #include "NetDiscoverySim.h"
-#include "Support/NetnsLinks.h"
+#include "Support/FinderNetnsPair.h"
 #include "Support/TestShell.h"
 
 #include <gtest/gtest.h>
@@ -32,30 +33,6 @@ const char* const kRVJSecondHostAddress = "10.215.9.11";
 const char* const kRVJDeviceAddress = "10.215.9.2";
 const char* const kRVJDeviceMac = "00-0a-8e-40-09-16";
 
-std::string RVJErrorText(int32_t handle)
-{
-    char text[4096] = {};
-    GetError(handle, text, int32_t(sizeof text));
-    return text;
-}
-
-std::string RVJText(int32_t handle, const char* name)
-{
-    std::vector<char> text(1 << 16);
-    uint32_t length = uint32_t(text.size());
-    if (GetParameterString(handle, name, text.data(), &length) != 0) {
-        return "<missing>";
-    }
-    return text.data();
-}
-
-int32_t RVJInt(int32_t handle, const char* name)
-{
-    int32_t value = -12345;
-    GetParameterInt(handle, name, &value);
-    return value;
-}
-
 // The host's adapter carries hostAddresses (1 or 2) addresses on the
 // device's subnet: with two, the search reaches the device on two paths.
 void RunRVJFinderChild(int hostAddresses)
@@ -63,48 +40,16 @@ void RunRVJFinderChild(int hostAddresses)
     if (std::getenv(kRVJFinderNsEnv)) {
         GTEST_SKIP() << "parent side only";
     }
-    const std::string id = std::to_string(getpid() % 100000);
-    const std::string host = "nvrh" + id, dev = "nvrd" + id, vh = "nrh" + id, vd = "nrd" + id;
-    int status = 0;
-    AddTestNetns(host, &status);
-    if (status != 0) {
-        GTEST_SKIP() << "network namespaces cannot be made here";
-    }
-    struct Cleanup {
-        std::string host, dev;
-        ~Cleanup()
-        {
-            RunShell("ip netns del " + host);
-            RunShell("ip netns del " + dev);
-        }
-    } cleanup{host, dev};
-    const std::string added = AddTestNetns(dev, &status);
-    ASSERT_EQ(status, 0) << added;
-    const std::string setup[] = {
-        "ip link add name " + vh + " netns " + host + " type veth peer name " + vd + " netns " + dev,
-        "ip -n " + host + " link set lo up",
-        "ip -n " + host + " addr add " + kRVJHostAddress + "/24 dev " + vh,
-        hostAddresses > 1 ? "ip -n " + host + " addr add " + kRVJSecondHostAddress + "/24 dev " + vh : "true",
-        "ip -n " + host + " link set " + vh + " up",
-        "ip -n " + dev + " link set lo up",
-        "ip -n " + dev + " addr add " + kRVJDeviceAddress + "/24 dev " + vd,
-        "ip -n " + dev + " link set " + vd + " up",
-    };
-    for (const std::string& command : setup) {
-        const std::string out = RunShell(command, &status, true);
-        ASSERT_EQ(status, 0) << command << ": " << out;
-    }
-    std::string state;
-    ASSERT_TRUE(WaitForNetnsLinksUp({{host, vh}, {dev, vd}}, &state)) << state;
-    char self[4096] = {};
-    ASSERT_GT(readlink("/proc/self/exe", self, sizeof self - 1), 0);
-    const std::string out = RunShell(std::string(kRVJFinderNsEnv) + "=" + dev + " " + kRVJFinderIfEnv + "=" + vd + " " +
-                                         kRVJFinderPathsEnv + "=" + std::to_string(hostAddresses) + " ip netns exec " +
-                                         host + " " + self + " --gtest_filter='RVJ0916FinderNetnsChild.*'",
-                                     &status, true);
-    std::fprintf(stderr, "%s", out.c_str());
-    EXPECT_EQ(status, 0);
-    EXPECT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos) << "the child test did not run";
+    FinderNetnsPair pair("nvr",
+                         hostAddresses > 1 ? std::vector<std::string>{kRVJHostAddress, kRVJSecondHostAddress}
+                                           : std::vector<std::string>{kRVJHostAddress},
+                         kRVJDeviceAddress);
+    ASSERT_FINDER_NETNS_MADE(pair);
+    const std::string& dev = pair.DeviceNamespace();
+    const std::string& vd = pair.DeviceInterface();
+    pair.ExpectChildPasses(
+        {{kRVJFinderNsEnv, dev}, {kRVJFinderIfEnv, vd}, {kRVJFinderPathsEnv, std::to_string(hostAddresses)}},
+        "RVJ0916FinderNetnsChild.*");
 }
 
 TEST(RVJ0916FinderNetns, FoundAndConfiguredOverTheApi)
@@ -155,38 +100,24 @@ TEST(RVJ0916FinderNetnsChild, TheSearchFindsTheDCPDeviceAndSetIPConfigReachesIt)
 
     const int32_t handle = CreateSensorInstance(75);
     ASSERT_GT(handle, 0);
-    SetParameterString(handle, "S_Command", "Start_FindSensor");
-    for (const char* name : {"IP_ScanHWRS232", "IP_ScanHWQJ8669", "IP_ScanHWQJ8662", "IP_ScanHWQJ8662_ETH",
-                             "IP_ScanHWWinUSB", "IP_ScanHWQJ8669_USB"}) {
-        SetParameterInt(handle, name, 0);
-    }
-    SetParameterInt(handle, "IP_ScanHWTCPIP", 1);
-    ASSERT_EQ(SensorCommand(handle), 0) << RVJErrorText(handle);
     double progress = 0.0;
     int32_t found = 0;
-    for (int i = 0; i < 300 && progress < 100.0; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        ClearAllParameters(handle);
-        SetParameterString(handle, "S_Command", "Get_FindSensorProgress");
-        ASSERT_EQ(SensorCommand(handle), 0) << RVJErrorText(handle);
-        GetParameterDouble(handle, "IA_Progress", &progress);
-        GetParameterInt(handle, "IA_Found", &found);
-    }
+    ASSERT_NO_FATAL_FAILURE(SearchTheNetwork(handle, &progress, &found));
     ASSERT_GE(progress, 100.0);
-    ASSERT_EQ(found, 1) << RVJText(handle, "IA_ScanStatus");
+    ASSERT_EQ(found, 1) << ApiText(handle, "IA_ScanStatus");
 
     ClearAllParameters(handle);
     SetParameterString(handle, "S_Command", "Get_FoundSensor");
     SetParameterInt(handle, "IP_Index", 0);
-    ASSERT_EQ(SensorCommand(handle), 0) << RVJErrorText(handle);
-    EXPECT_EQ(RVJInt(handle, "IP_SensorType"), 75);
-    EXPECT_EQ(RVJText(handle, "IP_Interface"), "TCP/IP");
-    EXPECT_EQ(RVJText(handle, "IP_RemoteAddr"), kRVJDeviceAddress);
-    EXPECT_EQ(RVJText(handle, "IP_SearchProtocol"), "PNET/DCP");
-    EXPECT_EQ(RVJText(handle, "SA_MacAddress"), kRVJDeviceMac);
-    EXPECT_EQ(RVJText(handle, "SA_NameOfStation"), "rvj0916-1");
+    ASSERT_EQ(SensorCommand(handle), 0) << ApiError(handle);
+    EXPECT_EQ(ApiInt(handle, "IP_SensorType"), 75);
+    EXPECT_EQ(ApiText(handle, "IP_Interface"), "TCP/IP");
+    EXPECT_EQ(ApiText(handle, "IP_RemoteAddr"), kRVJDeviceAddress);
+    EXPECT_EQ(ApiText(handle, "IP_SearchProtocol"), "PNET/DCP");
+    EXPECT_EQ(ApiText(handle, "SA_MacAddress"), kRVJDeviceMac);
+    EXPECT_EQ(ApiText(handle, "SA_NameOfStation"), "rvj0916-1");
     // One line per path, in the order the scan threads happened to finish.
-    const std::string local = RVJText(handle, "SA_LocalIPAddress");
+    const std::string local = ApiText(handle, "SA_LocalIPAddress");
     if (std::string(paths) == "2") {
         const std::string both = std::string(kRVJHostAddress) + "\r\n" + kRVJSecondHostAddress;
         const std::string reversed = std::string(kRVJSecondHostAddress) + "\r\n" + kRVJHostAddress;
@@ -195,10 +126,10 @@ TEST(RVJ0916FinderNetnsChild, TheSearchFindsTheDCPDeviceAndSetIPConfigReachesIt)
         EXPECT_EQ(local, kRVJHostAddress);
     }
     // What the IP configuration dialog passes on from the found entry.
-    const std::string protocol = RVJText(handle, "IP_SearchProtocol");
-    const std::string adapter = RVJText(handle, "SA_LocalAdapterDescription");
-    const std::string physical = RVJText(handle, "SA_LocalPhysicalAddress");
-    const std::string mac = RVJText(handle, "SA_MacAddress");
+    const std::string protocol = ApiText(handle, "IP_SearchProtocol");
+    const std::string adapter = ApiText(handle, "SA_LocalAdapterDescription");
+    const std::string physical = ApiText(handle, "SA_LocalPhysicalAddress");
+    const std::string mac = ApiText(handle, "SA_MacAddress");
     EXPECT_NE(adapter, "<missing>");
     EXPECT_NE(physical, "<missing>");
 
@@ -219,8 +150,8 @@ TEST(RVJ0916FinderNetnsChild, TheSearchFindsTheDCPDeviceAndSetIPConfigReachesIt)
     SetParameterInt(handle, "IP_AllowReserved", 1);
     SetParameterInt(handle, "IP_UseMACAddress", 1);
     SetParameterString(handle, "IP_NameOfStation", "rvj0916-2");
-    ASSERT_EQ(SensorCommand(handle), 0) << RVJErrorText(handle);
-    EXPECT_EQ(RVJInt(handle, "IA_Success"), 1);
+    ASSERT_EQ(SensorCommand(handle), 0) << ApiError(handle);
+    EXPECT_EQ(ApiInt(handle, "IA_Success"), 1);
     const std::vector<uint8_t> address{0, 0, 10, 215, 9, 7, 255, 255, 255, 0, 10, 215, 9, 254};
     EXPECT_EQ(DCPSetBlock(device, 1, 2), address);
     const std::string name = "rvj0916-2";
@@ -234,7 +165,7 @@ TEST(RVJ0916FinderNetnsChild, TheSearchFindsTheDCPDeviceAndSetIPConfigReachesIt)
     SetParameterString(handle, "IP_LocalAdapterDescription", adapter.c_str());
     SetParameterString(handle, "IP_LocalPhysicalAddress", physical.c_str());
     SetParameterString(handle, "IP_MACAddress", mac.c_str());
-    ASSERT_EQ(SensorCommand(handle), 0) << RVJErrorText(handle);
+    ASSERT_EQ(SensorCommand(handle), 0) << ApiError(handle);
     const std::vector<uint8_t> flashOnce{0, 0, 1, 0};
     EXPECT_EQ(DCPSetBlock(device, 5, 3), flashOnce);
     ReleaseSensorInstance(handle);

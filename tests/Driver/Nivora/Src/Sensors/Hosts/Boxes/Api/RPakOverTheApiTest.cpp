@@ -4,6 +4,7 @@
 // through the box's tunnel, and the child handles' lifetime when a scan
 // names another sensor. Only the public header is used.
 #include "Nivora.h"
+#include "Support/ApiReads.h"
 
 #include "AsciiSensorSim.h"
 #include "Support/TestWait.h"
@@ -27,13 +28,6 @@ using NivoraSim::AsciiSensorSim;
 const char* const kAnalogInfo =
     "Name:            R-Pak Analog\r\nSerial:          1902001\r\nArticle:         2420046\r\n"
     "Option:          000\r\nVersion:         1.2.3\r\nFPGA-Version:    0005\r\nWeb-Version:     12";
-
-std::string ErrorText(int32_t handle)
-{
-    char text[4096] = {};
-    GetError(handle, text, int32_t(sizeof text));
-    return text;
-}
 
 class RPakOverTheApi : public ::testing::Test {
 protected:
@@ -127,7 +121,7 @@ protected:
 
 TEST_F(RPakOverTheApi, OpeningWaitsUntilTheBoxHasScannedItsSensors)
 {
-    ASSERT_EQ(Open(), 0) << ErrorText(m_Handle);
+    ASSERT_EQ(Open(), 0) << ApiError(m_Handle);
     EXPECT_EQ(CountSent("SCANSTATUS\r\n"), 3u);
     EXPECT_NE(LogText().find("R-Pak scanning finished"), std::string::npos);
 }
@@ -135,7 +129,7 @@ TEST_F(RPakOverTheApi, OpeningWaitsUntilTheBoxHasScannedItsSensors)
 TEST_F(RPakOverTheApi, ABoxWithoutScanStatusOpensAfterSayingSo)
 {
     ASSERT_EQ(Open([](AsciiSensorSim& sim) { sim.SetEntry("raw", "SCANSTATUS", "CERR\r\n->"); }), 0)
-        << ErrorText(m_Handle);
+        << ApiError(m_Handle);
     EXPECT_EQ(CountSent("SCANSTATUS\r\n"), 1u);
     EXPECT_NE(LogText().find("Get_ScanStatus not implemented by R-Pak (firmware too old or Bootloader is active)"),
               std::string::npos);
@@ -143,27 +137,27 @@ TEST_F(RPakOverTheApi, ABoxWithoutScanStatusOpensAfterSayingSo)
 
 TEST_F(RPakOverTheApi, TheFinderOpensWithoutWaitingForTheScan)
 {
-    ASSERT_EQ(Open({}, [](int32_t h) { SetParameterInt(h, "CP_CallFromSensorFinder", 1); }), 0) << ErrorText(m_Handle);
+    ASSERT_EQ(Open({}, [](int32_t h) { SetParameterInt(h, "CP_CallFromSensorFinder", 1); }), 0) << ApiError(m_Handle);
     EXPECT_EQ(CountSent("SCANSTATUS\r\n"), 0u);
 }
 
 TEST_F(RPakOverTheApi, TheHostedSensorIsAChildInstanceCommandedThroughTheTunnel)
 {
-    ASSERT_EQ(Open(), 0) << ErrorText(m_Handle);
-    ASSERT_EQ(ExecSCmd(m_Handle, "Scan_Sensor1"), 0) << ErrorText(m_Handle);
+    ASSERT_EQ(Open(), 0) << ApiError(m_Handle);
+    ASSERT_EQ(ExecSCmd(m_Handle, "Scan_Sensor1"), 0) << ApiError(m_Handle);
     EXPECT_EQ(Text(m_Handle, "SA_Sensor1"), "PRX8166");
 
     const int32_t child = Child(1);
-    ASSERT_GT(child, 0) << ErrorText(m_Handle);
+    ASSERT_GT(child, 0) << ApiError(m_Handle);
     const size_t mark = m_Sim.Commands().size();
-    ASSERT_EQ(ExecSCmd(child, "Get_Info"), 0) << ErrorText(child);
+    ASSERT_EQ(ExecSCmd(child, "Get_Info"), 0) << ApiError(child);
     EXPECT_EQ(Text(child, "SA_Sensor"), "PRX8166");
     EXPECT_EQ(SentSince(mark), (std::vector<std::string>{"TUNNEL1 \"GETINFO\"\r\n"}));
 
     // The hosted sensor's link to the box is its RS-422 output, whatever it says.
     m_Sim.Hosted(1)->SetEntry("answer", "OUTPUT", "NONE");
     int32_t output = -1;
-    ASSERT_EQ(ExecSCmdGetInt(child, "Get_DataOutInterface", "SA_DataOutInterface", &output), 0) << ErrorText(child);
+    ASSERT_EQ(ExecSCmdGetInt(child, "Get_DataOutInterface", "SA_DataOutInterface", &output), 0) << ApiError(child);
     EXPECT_EQ(output, 1);
 
     // Each request makes another handle of the same sensor.
@@ -174,11 +168,11 @@ TEST_F(RPakOverTheApi, TheHostedSensorIsAChildInstanceCommandedThroughTheTunnel)
 
 TEST_F(RPakOverTheApi, AChannelWithoutSensorOrOutOfRangeHasNoInstance)
 {
-    ASSERT_EQ(Open(), 0) << ErrorText(m_Handle);
-    ASSERT_EQ(ExecSCmd(m_Handle, "Scan_Sensor2"), 0) << ErrorText(m_Handle);
+    ASSERT_EQ(Open(), 0) << ApiError(m_Handle);
+    ASSERT_EQ(ExecSCmd(m_Handle, "Scan_Sensor2"), 0) << ApiError(m_Handle);
     EXPECT_EQ(Text(m_Handle, "SA_Sensor2"), "");
     EXPECT_EQ(Child(2), 0);
-    const std::string error = ErrorText(m_Handle);
+    const std::string error = ApiError(m_Handle);
     EXPECT_NE(error.find("-3 (ERR_NOT_OPEN)"), std::string::npos) << error;
     EXPECT_NE(error.find("Connection to sensor not established. Scan for sensor first!"), std::string::npos);
     SetParameterInt(m_Handle, "SP_Sensor", 3);
@@ -187,78 +181,78 @@ TEST_F(RPakOverTheApi, AChannelWithoutSensorOrOutOfRangeHasNoInstance)
 
 TEST_F(RPakOverTheApi, AScanNamingAnotherSensorReleasesTheOldChildHandles)
 {
-    ASSERT_EQ(Open(), 0) << ErrorText(m_Handle);
-    ASSERT_EQ(ExecSCmd(m_Handle, "Scan_Sensor1"), 0) << ErrorText(m_Handle);
+    ASSERT_EQ(Open(), 0) << ApiError(m_Handle);
+    ASSERT_EQ(ExecSCmd(m_Handle, "Scan_Sensor1"), 0) << ApiError(m_Handle);
     const int32_t child = Child(1);
     ASSERT_GT(child, 0);
 
     // The same sensor again keeps the instance and its handle.
-    ASSERT_EQ(ExecSCmd(m_Handle, "Scan_Sensor1"), 0) << ErrorText(m_Handle);
-    ASSERT_EQ(ExecSCmd(child, "Get_Info"), 0) << ErrorText(child);
+    ASSERT_EQ(ExecSCmd(m_Handle, "Scan_Sensor1"), 0) << ApiError(m_Handle);
+    ASSERT_EQ(ExecSCmd(child, "Get_Info"), 0) << ApiError(child);
 
     m_Sim.SetEntry("hosted", "1", "PRX3366");
-    ASSERT_EQ(ExecSCmd(m_Handle, "Scan_Sensor1"), 0) << ErrorText(m_Handle);
+    ASSERT_EQ(ExecSCmd(m_Handle, "Scan_Sensor1"), 0) << ApiError(m_Handle);
     EXPECT_EQ(Text(m_Handle, "SA_Sensor1"), "PRX3366");
     EXPECT_EQ(ExecSCmd(child, "Get_Info"), -24);
 
     const int32_t fresh = Child(1);
-    ASSERT_GT(fresh, 0) << ErrorText(m_Handle);
-    ASSERT_EQ(ExecSCmd(fresh, "Get_Info"), 0) << ErrorText(fresh);
+    ASSERT_GT(fresh, 0) << ApiError(m_Handle);
+    ASSERT_EQ(ExecSCmd(fresh, "Get_Info"), 0) << ApiError(fresh);
     EXPECT_EQ(Text(fresh, "SA_Sensor"), "PRX3366");
 
     // An empty channel removes the instance and creates none.
     m_Sim.SetEntry("hosted", "1", "");
-    ASSERT_EQ(ExecSCmd(m_Handle, "Scan_Sensor1"), 0) << ErrorText(m_Handle);
+    ASSERT_EQ(ExecSCmd(m_Handle, "Scan_Sensor1"), 0) << ApiError(m_Handle);
     EXPECT_EQ(ExecSCmd(fresh, "Get_Info"), -24);
     EXPECT_EQ(Child(1), 0);
 }
 
 TEST_F(RPakOverTheApi, AHostedSensorThatCannotOpenLeavesItsChannelEmptyUntilTheNextScan)
 {
-    ASSERT_EQ(Open(), 0) << ErrorText(m_Handle);
+    ASSERT_EQ(Open(), 0) << ApiError(m_Handle);
     // Every command of the hosted sensor fails inside the box.
     m_Sim.SetEntry("error", "TUNNEL1", "E210 sensor does not answer");
     ExecSCmd(m_Handle, "Scan_Sensor1");
     EXPECT_EQ(Child(1), 0);
-    EXPECT_NE(ErrorText(m_Handle).find("-3 (ERR_NOT_OPEN)"), std::string::npos) << ErrorText(m_Handle);
+    EXPECT_NE(ApiError(m_Handle).find("-3 (ERR_NOT_OPEN)"), std::string::npos) << ApiError(m_Handle);
 
     m_Sim.RemoveEntry("error", "TUNNEL1");
-    ASSERT_EQ(ExecSCmd(m_Handle, "Scan_Sensor1"), 0) << ErrorText(m_Handle);
+    ASSERT_EQ(ExecSCmd(m_Handle, "Scan_Sensor1"), 0) << ApiError(m_Handle);
     const int32_t child = Child(1);
-    ASSERT_GT(child, 0) << ErrorText(m_Handle);
-    EXPECT_EQ(ExecSCmd(child, "Get_Info"), 0) << ErrorText(child);
+    ASSERT_GT(child, 0) << ApiError(m_Handle);
+    EXPECT_EQ(ExecSCmd(child, "Get_Info"), 0) << ApiError(child);
 }
 
 TEST_F(RPakOverTheApi, ABoxInItsBootLoaderAnswersCERR)
 {
-    ASSERT_EQ(Open(), 0) << ErrorText(m_Handle);
+    ASSERT_EQ(Open(), 0) << ApiError(m_Handle);
     m_Sim.SetEntry("cerr", "on", "");
     EXPECT_EQ(ExecSCmd(m_Handle, "Get_Info"), -16);
-    const std::string error = ErrorText(m_Handle);
+    const std::string error = ApiError(m_Handle);
     EXPECT_NE(error.find("R-Pak in Bootloader mode returned CERR"), std::string::npos) << error;
     EXPECT_EQ(Text(m_Handle, "SA_ErrorText"), "CERR");
 }
 
 TEST_F(RPakOverTheApi, TheFirmwareVersionJoinsTheBoxsVersionsAndNamesTheBootLoader)
 {
-    ASSERT_EQ(Open(), 0) << ErrorText(m_Handle);
-    ASSERT_EQ(ExecSCmd(m_Handle, "Get_FirmwareVersion"), 0) << ErrorText(m_Handle);
+    ASSERT_EQ(Open(), 0) << ApiError(m_Handle);
+    ASSERT_EQ(ExecSCmd(m_Handle, "Get_FirmwareVersion"), 0) << ApiError(m_Handle);
     EXPECT_EQ(Text(m_Handle, "CA_FirmwareVersion"), "0005-0123-00012");
     EXPECT_EQ(Text(m_Handle, "CA_ShortVersion"), "FPGA5_FW123_Web12");
 
     m_Sim.SetEntry("answer", "GETINFO", "Name:            R-Pak-BL\r\nVersion:         1.2.3");
-    ASSERT_EQ(ExecSCmd(m_Handle, "Get_FirmwareVersion"), 0) << ErrorText(m_Handle);
+    ASSERT_EQ(ExecSCmd(m_Handle, "Get_FirmwareVersion"), 0) << ApiError(m_Handle);
     EXPECT_EQ(Text(m_Handle, "CA_FirmwareVersion"), "Bootloader version: 1.2.3");
     EXPECT_EQ(Text(m_Handle, "CA_ShortVersion"), "Unknown");
 }
 
 TEST_F(RPakOverTheApi, FactoryDefaultsBringThePortBackTo115200Baud)
 {
-    ASSERT_EQ(Open({}, [](int32_t h) { SetParameterInt(h, "IP_Baudrate", 921600); }), 0) << ErrorText(m_Handle);
+    ASSERT_EQ(Open({}, [](int32_t h) { SetParameterInt(h, "IP_Baudrate", 921600); }), 0) << ApiError(m_Handle);
     EXPECT_EQ(m_Sim.PortBaudrate(), 921600);
     SetParameterInt(m_Handle, "SP_JustActualSetup", 0);
     SetParameterInt(m_Handle, "SP_KeepDevice", 0);
-    ASSERT_EQ(ExecSCmd(m_Handle, "Set_Default"), 0) << ErrorText(m_Handle);
+    ASSERT_EQ(ExecSCmd(m_Handle, "Set_Default"), 0) << ApiError(m_Handle);
     EXPECT_EQ(CountSent("SETDEFAULT ALL\r\n"), 1u);
     EXPECT_EQ(m_Sim.PortBaudrate(), 115200);
 }
@@ -278,10 +272,10 @@ TEST_F(RPakOverTheApi, FramesCarryTheHostedSensorsValuesBesideTheBoxsOwn)
                   sim.SetEntry("value", "R-PAKVALUE", "65536");
               }),
               0)
-        << ErrorText(m_Handle);
+        << ApiError(m_Handle);
     // The identification of channel 1 brings its sensor's object.
-    ASSERT_EQ(ExecSCmd(m_Handle, "Get_Info1"), 0) << ErrorText(m_Handle);
-    ASSERT_EQ(ExecSCmd(m_Handle, "Get_TransmittedDataInfo"), 0) << ErrorText(m_Handle);
+    ASSERT_EQ(ExecSCmd(m_Handle, "Get_Info1"), 0) << ApiError(m_Handle);
+    ASSERT_EQ(ExecSCmd(m_Handle, "Get_TransmittedDataInfo"), 0) << ApiError(m_Handle);
     int32_t perFrame = 0;
     GetParameterInt(m_Handle, "IA_ValuesPerFrame", &perFrame);
     ASSERT_EQ(perFrame, 2);
@@ -302,9 +296,9 @@ TEST_F(RPakOverTheApi, FramesCarryTheHostedSensorsValuesBesideTheBoxsOwn)
     DataAvail(m_Handle, &pending);
     for (const WaitDeadline end; !end.Passed() && read < 2;) {
         int32_t avail = 0;
-        ASSERT_EQ(DataAvail(m_Handle, &avail), 0) << ErrorText(m_Handle);
+        ASSERT_EQ(DataAvail(m_Handle, &avail), 0) << ApiError(m_Handle);
         if (avail >= 2) {
-            ASSERT_EQ(TransferData(m_Handle, raw.data(), scaled.data(), 2, &read), 0) << ErrorText(m_Handle);
+            ASSERT_EQ(TransferData(m_Handle, raw.data(), scaled.data(), 2, &read), 0) << ApiError(m_Handle);
         } else {
             usleep(5000);
         }
@@ -329,9 +323,9 @@ TEST_F(RPakOverTheApi, A2AOnASerialPortCarriesItsUsbOutput)
                   sim.SetEntry("stream", "enable", "OUTPUT USB");
               }),
               0)
-        << ErrorText(m_Handle);
-    ASSERT_EQ(ExecSCmd(m_Handle, "Get_Info1"), 0) << ErrorText(m_Handle);
-    ASSERT_EQ(ExecSCmd(m_Handle, "Get_TransmittedDataInfo"), 0) << ErrorText(m_Handle);
+        << ApiError(m_Handle);
+    ASSERT_EQ(ExecSCmd(m_Handle, "Get_Info1"), 0) << ApiError(m_Handle);
+    ASSERT_EQ(ExecSCmd(m_Handle, "Get_TransmittedDataInfo"), 0) << ApiError(m_Handle);
     int32_t perFrame = 0;
     GetParameterInt(m_Handle, "IA_ValuesPerFrame", &perFrame);
     ASSERT_EQ(perFrame, 2);
@@ -344,9 +338,9 @@ TEST_F(RPakOverTheApi, A2AOnASerialPortCarriesItsUsbOutput)
     DataAvail(m_Handle, &pending);
     for (const WaitDeadline end; !end.Passed() && read < 2;) {
         int32_t avail = 0;
-        ASSERT_EQ(DataAvail(m_Handle, &avail), 0) << ErrorText(m_Handle);
+        ASSERT_EQ(DataAvail(m_Handle, &avail), 0) << ApiError(m_Handle);
         if (avail >= 2) {
-            ASSERT_EQ(TransferData(m_Handle, raw.data(), scaled.data(), 2, &read), 0) << ErrorText(m_Handle);
+            ASSERT_EQ(TransferData(m_Handle, raw.data(), scaled.data(), 2, &read), 0) << ApiError(m_Handle);
         } else {
             usleep(5000);
         }
@@ -360,8 +354,8 @@ TEST_F(RPakOverTheApi, A2AOnASerialPortCarriesItsUsbOutput)
     // Set to RS-422 the box sends its frames elsewhere; none come here.
     m_Sim.SetEntry("answer", "OUTPUT", "RS422");
     ASSERT_TRUE(m_Sim.SettleStream());
-    ASSERT_EQ(ExecSCmd(m_Handle, "Get_DataOutInterface"), 0) << ErrorText(m_Handle);
-    ASSERT_EQ(ExecSCmd(m_Handle, "Get_TransmittedDataInfo"), 0) << ErrorText(m_Handle);
+    ASSERT_EQ(ExecSCmd(m_Handle, "Get_DataOutInterface"), 0) << ApiError(m_Handle);
+    ASSERT_EQ(ExecSCmd(m_Handle, "Get_TransmittedDataInfo"), 0) << ApiError(m_Handle);
     GetParameterInt(m_Handle, "IA_ValuesPerFrame", &perFrame);
     EXPECT_EQ(perFrame, 0);
 }
@@ -391,8 +385,8 @@ TEST(RPakOverTcp, EveryValueOfThe2AInTheBoxsFrameOrder)
     SetParameterDouble(handle, "CP_BaseLevelTimeout", 3000.0);
     SetParameterInt(handle, "IP_RemotePort", sim.TcpPort());
     SetParameterInt(handle, "IP_DataPort", sim.DataTcpPort());
-    ASSERT_EQ(OpenSensorTCPIP(handle, "127.0.0.1"), 0) << ErrorText(handle);
-    ASSERT_EQ(ExecSCmd(handle, "Get_Info1"), 0) << ErrorText(handle);
+    ASSERT_EQ(OpenSensorTCPIP(handle, "127.0.0.1"), 0) << ApiError(handle);
+    ASSERT_EQ(ExecSCmd(handle, "Get_Info1"), 0) << ApiError(handle);
 
     // Values arrive; the packet header confirms the selection.
     const int32_t per = 12;
@@ -403,16 +397,16 @@ TEST(RPakOverTcp, EveryValueOfThe2AInTheBoxsFrameOrder)
     DataAvail(handle, &pending);
     for (const WaitDeadline end; !end.Passed() && read < per;) {
         int32_t avail = 0;
-        ASSERT_EQ(DataAvail(handle, &avail), 0) << ErrorText(handle);
+        ASSERT_EQ(DataAvail(handle, &avail), 0) << ApiError(handle);
         if (avail >= per) {
-            ASSERT_EQ(TransferData(handle, raw.data(), scaled.data(), per, &read), 0) << ErrorText(handle);
+            ASSERT_EQ(TransferData(handle, raw.data(), scaled.data(), per, &read), 0) << ApiError(handle);
         } else {
             usleep(5000);
         }
     }
     ASSERT_EQ(read, per);
 
-    ASSERT_EQ(ExecSCmd(handle, "Get_TransmittedDataInfo"), 0) << ErrorText(handle);
+    ASSERT_EQ(ExecSCmd(handle, "Get_TransmittedDataInfo"), 0) << ApiError(handle);
     int32_t n = 0;
     GetParameterInt(handle, "IA_ValuesPerFrame", &n);
     ASSERT_EQ(n, per);

@@ -4,6 +4,7 @@
 // 7-bit groups, decimal and hexadecimal lines, lost synchronisation)
 // through TransferDataTS. Only the public header is used.
 #include "Nivora.h"
+#include "Support/ApiReads.h"
 
 #include "AsciiSensorSim.h"
 #include "Support/TestWait.h"
@@ -24,13 +25,6 @@
 namespace prk4474_api {
 
 using NivoraSim::AsciiSensorSim;
-
-std::string ErrorText(int32_t handle)
-{
-    char text[4096] = {};
-    GetError(handle, text, int32_t(sizeof text));
-    return text;
-}
 
 class PRK4474OverTheApi : public ::testing::Test {
 protected:
@@ -111,13 +105,13 @@ protected:
             int32_t read = 0;
             double stamp = 0.0;
             const int32_t result = TransferDataTS(m_Handle, r.data(), s.data(), 64, &read, &stamp);
-            ASSERT_TRUE(result == 0 || result == -26) << ErrorText(m_Handle);
+            ASSERT_TRUE(result == 0 || result == -26) << ApiError(m_Handle);
             if (result == -26) {
                 if (warnings) {
                     ++*warnings;
                 }
                 if (lastWarning) {
-                    *lastWarning = ErrorText(m_Handle);
+                    *lastWarning = ApiError(m_Handle);
                 }
             }
             raw.insert(raw.end(), r.begin(), r.begin() + read);
@@ -148,7 +142,7 @@ protected:
 
 TEST_F(PRK4474OverTheApi, SpeedTrackingAllowsOnlyTheStop)
 {
-    ASSERT_EQ(Open(), 0) << ErrorText(m_Handle);
+    ASSERT_EQ(Open(), 0) << ApiError(m_Handle);
     const std::vector<std::string> opened = m_Sim.Commands();
     ASSERT_GE(opened.size(), 3u);
     EXPECT_EQ(opened[0], "\x1B");
@@ -156,7 +150,7 @@ TEST_F(PRK4474OverTheApi, SpeedTrackingAllowsOnlyTheStop)
     EXPECT_EQ(opened.back(), "PA\r");
 
     size_t mark = m_Sim.Commands().size();
-    ASSERT_EQ(ExecSCmd(m_Handle, "SpeedTracking"), 0) << ErrorText(m_Handle);
+    ASSERT_EQ(ExecSCmd(m_Handle, "SpeedTracking"), 0) << ApiError(m_Handle);
     // The open ended with the module stopped: nothing goes before the command.
     // It has no answer, so the module may not have read it yet.
     WaitUntil([&] { return !SentSince(mark).empty(); });
@@ -164,34 +158,34 @@ TEST_F(PRK4474OverTheApi, SpeedTrackingAllowsOnlyTheStop)
 
     mark = m_Sim.Commands().size();
     EXPECT_EQ(ExecSCmd(m_Handle, "Get_Info"), -14);
-    EXPECT_NE(ErrorText(m_Handle).find("Sensor is in mode SpeedTracking (VT), only command StopTracking is allowed"),
+    EXPECT_NE(ApiError(m_Handle).find("Sensor is in mode SpeedTracking (VT), only command StopTracking is allowed"),
               std::string::npos)
-        << ErrorText(m_Handle);
+        << ApiError(m_Handle);
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
     EXPECT_TRUE(SentSince(mark).empty());
 
     mark = m_Sim.Commands().size();
-    ASSERT_EQ(ExecSCmd(m_Handle, "StopTracking"), 0) << ErrorText(m_Handle);
+    ASSERT_EQ(ExecSCmd(m_Handle, "StopTracking"), 0) << ApiError(m_Handle);
     // Both flags are clear: the next command goes out without a stop in front.
     char version[256] = {};
     uint32_t length = sizeof version;
-    ASSERT_EQ(ExecSCmdGetString(m_Handle, "Get_Info", "SA_Version", version, &length), 0) << ErrorText(m_Handle);
+    ASSERT_EQ(ExecSCmdGetString(m_Handle, "Get_Info", "SA_Version", version, &length), 0) << ApiError(m_Handle);
     EXPECT_EQ(SentSince(mark), (std::vector<std::string>{"\x1B", "ID\r"}));
 }
 
 TEST_F(PRK4474OverTheApi, StopWaitsTwoFramePeriodsOfTheStream)
 {
-    ASSERT_EQ(Open({}, 115200, true), 0) << ErrorText(m_Handle);
-    ASSERT_EQ(ExecSCmd(m_Handle, "DistanceTracking"), 0) << ErrorText(m_Handle);
+    ASSERT_EQ(Open({}, 115200, true), 0) << ApiError(m_Handle);
+    ASSERT_EQ(ExecSCmd(m_Handle, "DistanceTracking"), 0) << ApiError(m_Handle);
     std::vector<int32_t> raw;
     std::vector<double> scaled;
     Collect(20, raw, scaled);
     ASSERT_GE(scaled.size(), 20u);
-    ASSERT_EQ(ExecSCmd(m_Handle, "Get_TransmittedDataInfo"), 0) << ErrorText(m_Handle);
+    ASSERT_EQ(ExecSCmd(m_Handle, "Get_TransmittedDataInfo"), 0) << ApiError(m_Handle);
     EXPECT_DOUBLE_EQ(Dbl("IA_Datarate"), 200.0);
 
     const size_t mark = m_Sim.Commands().size();
-    ASSERT_EQ(SetDoubleExecSCmd(m_Handle, "StopTracking", "CP_SensorAnswerTimeout", 1000.0), 0) << ErrorText(m_Handle);
+    ASSERT_EQ(SetDoubleExecSCmd(m_Handle, "StopTracking", "CP_SensorAnswerTimeout", 1000.0), 0) << ApiError(m_Handle);
     WaitUntil([&] { return !SentSince(mark).empty(); });
     EXPECT_EQ(SentSince(mark), (std::vector<std::string>{"\x1B"}));
     EXPECT_NE(LogText().find("Wait= 10.500 ms at StopTracking"), std::string::npos);
@@ -199,33 +193,33 @@ TEST_F(PRK4474OverTheApi, StopWaitsTwoFramePeriodsOfTheStream)
 
 TEST_F(PRK4474OverTheApi, DatarateFollowsTheLineAtLowBaudrates)
 {
-    ASSERT_EQ(Open({}, 9600), 0) << ErrorText(m_Handle);
-    ASSERT_EQ(ExecSCmd(m_Handle, "DistanceTracking"), 0) << ErrorText(m_Handle);
-    ASSERT_EQ(ExecSCmd(m_Handle, "Get_TransmittedDataInfo"), 0) << ErrorText(m_Handle);
+    ASSERT_EQ(Open({}, 9600), 0) << ApiError(m_Handle);
+    ASSERT_EQ(ExecSCmd(m_Handle, "DistanceTracking"), 0) << ApiError(m_Handle);
+    ASSERT_EQ(ExecSCmd(m_Handle, "Get_TransmittedDataInfo"), 0) << ApiError(m_Handle);
     // 12 bytes of 10 bits per frame at 9600 Bd.
     EXPECT_DOUBLE_EQ(Dbl("IA_Datarate"), 80.0);
 }
 
 TEST_F(PRK4474OverTheApi, UnechoedBaudrateCountsOnlyWhenTheModuleAnswersThere)
 {
-    ASSERT_EQ(Open([](AsciiSensorSim& sim) { sim.SetEntry("noecho", "BR", ""); }), 0) << ErrorText(m_Handle);
+    ASSERT_EQ(Open([](AsciiSensorSim& sim) { sim.SetEntry("noecho", "BR", ""); }), 0) << ApiError(m_Handle);
     int32_t rate = 0;
     SetParameterInt(m_Handle, "SP_SensorBaudrate", 460800);
-    ASSERT_EQ(ExecSCmdGetInt(m_Handle, "Set_Baudrate", "SA_SensorBaudrate", &rate), 0) << ErrorText(m_Handle);
+    ASSERT_EQ(ExecSCmdGetInt(m_Handle, "Set_Baudrate", "SA_SensorBaudrate", &rate), 0) << ApiError(m_Handle);
     EXPECT_EQ(rate, 460800);
     EXPECT_EQ(m_Sim.PortBaudrate(), 460800);
     EXPECT_EQ(m_Sim.DeviceBaudrate(), 460800);
 
     // Back to 115200 with an echo, then a module that stays silent.
     m_Sim.RemoveEntry("noecho", "BR");
-    ASSERT_EQ(SetIntExecSCmd(m_Handle, "Set_Baudrate", "SP_SensorBaudrate", 115200), 0) << ErrorText(m_Handle);
+    ASSERT_EQ(SetIntExecSCmd(m_Handle, "Set_Baudrate", "SP_SensorBaudrate", 115200), 0) << ApiError(m_Handle);
     EXPECT_EQ(m_Sim.PortBaudrate(), 115200);
     m_Sim.SetEntry("silent", "BR", "");
     EXPECT_EQ(SetIntExecSCmd(m_Handle, "Set_Baudrate", "SP_SensorBaudrate", 460800), -8);
     EXPECT_EQ(m_Sim.PortBaudrate(), 115200);
     m_Sim.RemoveEntry("silent", "BR");
     double temperature = 0.0;
-    EXPECT_EQ(ExecSCmdGetDouble(m_Handle, "Get_Temperature", "SA_Temperature", &temperature), 0) << ErrorText(m_Handle);
+    EXPECT_EQ(ExecSCmdGetDouble(m_Handle, "Get_Temperature", "SA_Temperature", &temperature), 0) << ApiError(m_Handle);
     EXPECT_DOUBLE_EQ(temperature, 21.5);
 }
 
@@ -264,8 +258,8 @@ TEST_F(PRK4474OverTheApi, StreamValuesOfEveryForm)
                       sim.SetEntry("raw", "DT", c.frames);
                   }),
                   0)
-            << ErrorText(m_Handle);
-        ASSERT_EQ(ExecSCmd(m_Handle, c.command), 0) << ErrorText(m_Handle);
+            << ApiError(m_Handle);
+        ASSERT_EQ(ExecSCmd(m_Handle, c.command), 0) << ApiError(m_Handle);
         std::vector<int32_t> raw;
         std::vector<double> scaled;
         Collect(c.raw.size(), raw, scaled);
@@ -289,12 +283,12 @@ TEST_F(PRK4474OverTheApi, TextWithoutTerminatorBetweenFramesIsDroppedWithAWarnin
                                            11));
               }),
               0)
-        << ErrorText(m_Handle);
+        << ApiError(m_Handle);
     // The frames come with the command's answer: its result may carry the warning already.
     const int32_t tracking = ExecSCmd(m_Handle, "DistanceTracking");
-    ASSERT_TRUE(tracking == 0 || tracking == -26) << ErrorText(m_Handle);
+    ASSERT_TRUE(tracking == 0 || tracking == -26) << ApiError(m_Handle);
     int warnings = tracking == -26 ? 1 : 0;
-    std::string warning = tracking == -26 ? ErrorText(m_Handle) : std::string();
+    std::string warning = tracking == -26 ? ApiError(m_Handle) : std::string();
     std::vector<int32_t> raw;
     std::vector<double> scaled;
     Collect(2, raw, scaled, &warnings, &warning);
@@ -315,8 +309,8 @@ TEST_F(PRK4474OverTheApi, DecimalSpeedLinesWithSignalStrength)
                   sim.SetEntry("value", "signal", "250");
               }),
               0)
-        << ErrorText(m_Handle);
-    ASSERT_EQ(ExecSCmd(m_Handle, "SpeedTracking"), 0) << ErrorText(m_Handle);
+        << ApiError(m_Handle);
+    ASSERT_EQ(ExecSCmd(m_Handle, "SpeedTracking"), 0) << ApiError(m_Handle);
     std::vector<int32_t> raw;
     std::vector<double> scaled;
     Collect(9, raw, scaled);
@@ -326,7 +320,7 @@ TEST_F(PRK4474OverTheApi, DecimalSpeedLinesWithSignalStrength)
         EXPECT_NEAR(scaled[i + 1], 12.345, 1e-6) << i;
         EXPECT_NEAR(scaled[i + 2], 250.0, 1e-9) << i;
     }
-    ASSERT_EQ(ExecSCmd(m_Handle, "Get_TransmittedDataInfo"), 0) << ErrorText(m_Handle);
+    ASSERT_EQ(ExecSCmd(m_Handle, "Get_TransmittedDataInfo"), 0) << ApiError(m_Handle);
     EXPECT_EQ(Int("IA_ValuesPerFrame"), 3);
     EXPECT_EQ(Int("IA_Index1"), 0);
     EXPECT_EQ(Int("IA_Index2"), 1);
@@ -342,8 +336,8 @@ TEST_F(PRK4474OverTheApi, StreamedSpeedsAndDistancesFromTheModule)
                   sim.SetEntry("answer", "SA", "1");
               }),
               0)
-        << ErrorText(m_Handle);
-    ASSERT_EQ(ExecSCmd(m_Handle, "SpeedTracking"), 0) << ErrorText(m_Handle);
+        << ApiError(m_Handle);
+    ASSERT_EQ(ExecSCmd(m_Handle, "SpeedTracking"), 0) << ApiError(m_Handle);
     std::vector<int32_t> raw;
     std::vector<double> scaled;
     Collect(40, raw, scaled);
@@ -358,13 +352,13 @@ TEST_F(PRK4474OverTheApi, StreamedSpeedsAndDistancesFromTheModule)
             EXPECT_NEAR(scaled[i + 1] - scaled[i - 3], 0.001, 1e-6) << i;
         }
     }
-    ASSERT_EQ(ExecSCmd(m_Handle, "StopTracking"), 0) << ErrorText(m_Handle);
+    ASSERT_EQ(ExecSCmd(m_Handle, "StopTracking"), 0) << ApiError(m_Handle);
 }
 
 TEST_F(PRK4474OverTheApi, ParameterListWithAndWithoutHeaterLine)
 {
-    ASSERT_EQ(Open(), 0) << ErrorText(m_Handle);
-    ASSERT_EQ(ExecSCmd(m_Handle, "Get_AllParameters"), 0) << ErrorText(m_Handle);
+    ASSERT_EQ(Open(), 0) << ApiError(m_Handle);
+    ASSERT_EQ(ExecSCmd(m_Handle, "Get_AllParameters"), 0) << ApiError(m_Handle);
     EXPECT_EQ(Int("SA_MeasFrequency"), 2000);
     EXPECT_EQ(Int("SA_TriggerMode"), 1);
     EXPECT_EQ(Int("SA_Q2Negation"), 1);
@@ -377,7 +371,7 @@ TEST_F(PRK4474OverTheApi, ParameterListWithAndWithoutHeaterLine)
                    "output format [SD]..............format (1), content (2)\r\n"
                    "autostart command [AS]..........VT\r\n");
     SetParameterDouble(m_Handle, "CP_SensorAnswerTimeout", 300.0);
-    ASSERT_EQ(ExecSCmd(m_Handle, "Get_AllParameters"), 0) << ErrorText(m_Handle);
+    ASSERT_EQ(ExecSCmd(m_Handle, "Get_AllParameters"), 0) << ApiError(m_Handle);
     EXPECT_EQ(Int("SA_MeasFrequency"), 1000);
     EXPECT_EQ(Int("SA_OutputContent"), 2);
     EXPECT_EQ(Int("SA_AutostartCommand"), 5);

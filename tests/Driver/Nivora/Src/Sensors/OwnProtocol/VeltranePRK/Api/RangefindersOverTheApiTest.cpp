@@ -2,6 +2,7 @@
 // pseudo-terminals: what goes on the wire, the answers, and the streamed
 // distances through TransferDataTS. Only the public header is used.
 #include "Nivora.h"
+#include "Support/ApiReads.h"
 
 #include "AsciiSensorSim.h"
 #include "Support/TestWait.h"
@@ -17,13 +18,6 @@
 namespace {
 
 using NivoraSim::AsciiSensorSim;
-
-std::string ErrorText(int32_t handle)
-{
-    char text[4096] = {};
-    GetError(handle, text, int32_t(sizeof text));
-    return text;
-}
 
 class RangefinderOverTheApi : public ::testing::Test {
 protected:
@@ -75,7 +69,7 @@ protected:
             double stamp = 0.0;
             const int32_t result = TransferDataTS(m_Handle, r.data(), s.data(), 64, &read, &stamp);
             // A warning (text skipped by the frame search) still delivers the values.
-            ASSERT_TRUE(result == 0 || result == -26) << ErrorText(m_Handle);
+            ASSERT_TRUE(result == 0 || result == -26) << ApiError(m_Handle);
             raw.insert(raw.end(), r.begin(), r.begin() + read);
             scaled.insert(scaled.end(), s.begin(), s.begin() + read);
             if (read == 0) {
@@ -92,14 +86,14 @@ protected:
 TEST_F(RangefinderOverTheApi, PRK4454BinaryFramesAsDistances)
 {
     m_Prepare = [](AsciiSensorSim& sim) { sim.SetEntry("raw", "DT", std::string("\x81\x00\xC0\x00", 4)); };
-    ASSERT_EQ(Open("PRK4454", 69), 0) << ErrorText(m_Handle);
+    ASSERT_EQ(Open("PRK4454", 69), 0) << ApiError(m_Handle);
     const std::vector<std::string> opened = m_Sim.Commands();
     ASSERT_GE(opened.size(), 2u);
     EXPECT_EQ(opened.front(), "\x1B");
     EXPECT_EQ(opened.back(), "PA\r");
 
     size_t mark = m_Sim.Commands().size();
-    ASSERT_EQ(ExecSCmd(m_Handle, "DistanceTracking"), 0) << ErrorText(m_Handle);
+    ASSERT_EQ(ExecSCmd(m_Handle, "DistanceTracking"), 0) << ApiError(m_Handle);
     // The module may not have read it yet.
     WaitUntil([&] { return !SentSince(mark).empty(); });
     EXPECT_EQ(SentSince(mark), (std::vector<std::string>{"DT\r"}));
@@ -113,7 +107,7 @@ TEST_F(RangefinderOverTheApi, PRK4454BinaryFramesAsDistances)
 
     mark = m_Sim.Commands().size();
     double temperature = 0.0;
-    ASSERT_EQ(ExecSCmdGetDouble(m_Handle, "Get_Temperature", "SA_Temperature", &temperature), 0) << ErrorText(m_Handle);
+    ASSERT_EQ(ExecSCmdGetDouble(m_Handle, "Get_Temperature", "SA_Temperature", &temperature), 0) << ApiError(m_Handle);
     EXPECT_DOUBLE_EQ(temperature, 21.5);
     EXPECT_EQ(SentSince(mark), (std::vector<std::string>{"\x1B", "TP\r"}));
 
@@ -129,8 +123,8 @@ TEST_F(RangefinderOverTheApi, PRK4454AsciiLinesAndTheirErrorValue)
             sim.SetEntry("answer", "SD", "0 0");
             sim.SetEntry("raw", "DT", "D    1.234\r\nDE02\r\n");
         };
-        ASSERT_EQ(Open("PRK4454", 69, mode), 0) << ErrorText(m_Handle);
-        ASSERT_EQ(ExecSCmd(m_Handle, "DistanceTracking"), 0) << ErrorText(m_Handle);
+        ASSERT_EQ(Open("PRK4454", 69, mode), 0) << ApiError(m_Handle);
+        ASSERT_EQ(ExecSCmd(m_Handle, "DistanceTracking"), 0) << ApiError(m_Handle);
         std::vector<int32_t> raw;
         std::vector<double> scaled;
         Collect(2, raw, scaled);
@@ -146,15 +140,15 @@ TEST_F(RangefinderOverTheApi, PRK4454AsciiLinesAndTheirErrorValue)
 TEST_F(RangefinderOverTheApi, PRK442xLinesAndOffset)
 {
     m_Prepare = [](AsciiSensorSim& sim) { sim.SetEntry("value", "distance", "2.5"); };
-    ASSERT_EQ(Open("PRK442x", 20), 0) << ErrorText(m_Handle);
-    ASSERT_EQ(ExecSCmd(m_Handle, "DistanceTracking50Hz"), 0) << ErrorText(m_Handle);
+    ASSERT_EQ(Open("PRK442x", 20), 0) << ApiError(m_Handle);
+    ASSERT_EQ(ExecSCmd(m_Handle, "DistanceTracking50Hz"), 0) << ApiError(m_Handle);
     std::vector<int32_t> raw;
     std::vector<double> scaled;
     Collect(3, raw, scaled);
     ASSERT_GE(scaled.size(), 3u);
     EXPECT_DOUBLE_EQ(scaled.back(), 2.5);
     double offset = 0.0;
-    ASSERT_EQ(ExecSCmdGetDouble(m_Handle, "CurrentDistAsOffset", "SA_Offset", &offset), 0) << ErrorText(m_Handle);
+    ASSERT_EQ(ExecSCmdGetDouble(m_Handle, "CurrentDistAsOffset", "SA_Offset", &offset), 0) << ApiError(m_Handle);
     EXPECT_DOUBLE_EQ(offset, -2.5);
 }
 

@@ -6,6 +6,7 @@
 #include "../AsciiSimPageSupport.h"
 #include "../Info/FileNamedInfoDialog.h"
 #include "SidebarTestSupport.h"
+#include "Support/BusSensorOnTheDriver.h"
 
 #include "Dialogs/KH1466/DialogKH1466.h"
 
@@ -28,19 +29,10 @@ using namespace asciisimpage;
 TEST(KH1466SettingsExportOverTheDriver, ExportedSettingsImportIntoTheSameController)
 {
     sidebartest::ScopedSettingsFolder settings;
-    NivoraSim::AsciiSensorSim sim;
-    std::string error;
-    ASSERT_TRUE(sim.LoadModel("KH1466", &error)) << error;
-    ASSERT_TRUE(sim.StartTcp());
-
-    auto* wrapper = new NivoraQt::SensorInstance(28, 0);
-    const QVariantMap parameters{{"IP_Interface", "TCP/IP"},
-                                 {"IP_RemoteAddr", "127.0.0.1"},
-                                 {"IP_RemotePort", int(sim.TcpPort())},
-                                 {"CP_BaseLevelTimeout", 3000.0}};
-    QString text;
-    ASSERT_EQ(0, wrapper->openSensor(parameters, &text)) << text.toStdString();
-    ManagedSensorInstance managed(NivoraQt::SensorInfo(parameters, 28), wrapper, 0);
+    pagetest::AsciiSensorOnTheDriver sensor("KH1466", 28, pagetest::Link::Tcp, {{"CP_BaseLevelTimeout", 3000.0}});
+    ASSERT_TRUE(sensor.opened);
+    NivoraSim::AsciiSensorSim& sim = sensor.sim;
+    ManagedSensorInstance& managed = *sensor.managed;
     QTemporaryDir folder;
     {
         SharedWidgetManager widgets;
@@ -68,6 +60,4 @@ TEST(KH1466SettingsExportOverTheDriver, ExportedSettingsImportIntoTheSameControl
             << linesSince(sim, mark);
         page.suspend();
     }
-    managed.close();
-    sim.Stop();
 }

@@ -1,6 +1,6 @@
 // The window's KH168x page: made for type 200043 by the window's factory,
 // and guarded by the window while a field linearization is started.
-#include "MainWindowSupport.h"
+#include "Support/MainWindowSupport.h"
 
 #include "Dialogs/KH168x/DialogKH168x.h"
 

@@ -3,6 +3,7 @@
 // first calibration step reach the controller as their dollar commands.
 #include "../AsciiSimPageSupport.h"
 #include "SidebarTestSupport.h"
+#include "Support/BusSensorOnTheDriver.h"
 
 #include "Dialogs/KH1466/DialogKH1466.h"
 #include "ui_DialogKH1466.h"
@@ -28,19 +29,10 @@ using namespace asciisimpage;
 TEST(KH1466PageOverTheDriver, ValuesPerTriggerAndTheFirstStepReachTheController)
 {
     sidebartest::ScopedSettingsFolder settings;
-    NivoraSim::AsciiSensorSim sim;
-    std::string error;
-    ASSERT_TRUE(sim.LoadModel("KH1466", &error)) << error;
-    ASSERT_TRUE(sim.StartTcp());
-
-    auto* wrapper = new NivoraQt::SensorInstance(28, 0);
-    const QVariantMap parameters{{"IP_Interface", "TCP/IP"},
-                                 {"IP_RemoteAddr", "127.0.0.1"},
-                                 {"IP_RemotePort", int(sim.TcpPort())},
-                                 {"CP_BaseLevelTimeout", 3000.0}};
-    QString text;
-    ASSERT_EQ(0, wrapper->openSensor(parameters, &text)) << text.toStdString();
-    ManagedSensorInstance managed(NivoraQt::SensorInfo(parameters, 28), wrapper, 0);
+    pagetest::AsciiSensorOnTheDriver sensor("KH1466", 28, pagetest::Link::Tcp, {{"CP_BaseLevelTimeout", 3000.0}});
+    ASSERT_TRUE(sensor.opened);
+    NivoraSim::AsciiSensorSim& sim = sensor.sim;
+    ManagedSensorInstance& managed = *sensor.managed;
     {
         SharedWidgetManager widgets;
         DialogKH1466 page(&managed, &widgets);
@@ -60,6 +52,4 @@ TEST(KH1466PageOverTheDriver, ValuesPerTriggerAndTheFirstStepReachTheController)
         EXPECT_TRUE(waitFor([&]() { return sentSince(sim, mark, "$SMR\r"); }, 20000)) << linesSince(sim, mark);
         page.abortCalibration();
     }
-    managed.close();
-    sim.Stop();
 }

@@ -1,7 +1,7 @@
 // The window's TBV8566 positioning page: made for base type 70 by the
 // window's factory, with its setup-mode sidebar beside it, and showing the
 // measurement page's tables while its tab is current.
-#include "MainWindowSupport.h"
+#include "Support/MainWindowSupport.h"
 
 #include "Dialogs/DAQ/daqplugin.h"
 #include "Dialogs/TBV8566/DialogTBV8566SetupDisplayPlugin.h"
@@ -14,6 +14,8 @@
 #include <QTableWidget>
 
 #include <gtest/gtest.h>
+
+using namespace mainwindowtest;
 
 TEST(MainWindowTBV8566, ThePositioningPageTakesTheMeasurementTablesWhileShown)
 {

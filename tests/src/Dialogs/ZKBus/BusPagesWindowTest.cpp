@@ -191,12 +191,6 @@ class BusPageThroughTheWindow : public ::testing::TestWithParam<BusPage> {
 protected:
     void SetUp() override
     {
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_folder.path());
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_folder.path());
-        QSettings().clear();
-        qputenv("XDG_DATA_HOME", (m_folder.path() + QStringLiteral("/data")).toLocal8Bit());
-        QSettings().setValue(QStringLiteral("lang"), QStringLiteral("en"));
-        QSettings().setValue(QStringLiteral("UseSurfane"), false);
         window = std::make_unique<QtSorvex>();
         window->resize(1280, 800);
         window->show();
@@ -205,7 +199,6 @@ protected:
     {
         window.reset();
         QSettings().clear();
-        QLocale::setDefault(m_locale);
     }
     // The simulated sensor of the map on a new pseudo-terminal.
     static ::testing::AssertionResult start(Sim& sim, const char* map)
@@ -266,8 +259,7 @@ protected:
     std::unique_ptr<QtSorvex> window;
 
 private:
-    QTemporaryDir m_folder;
-    QLocale m_locale;
+    ProgramSettingsFolder m_folder;
 };
 
 TEST_P(BusPageThroughTheWindow, AnEditReachesTheSensorAndReadsBackAfterANewConnect)

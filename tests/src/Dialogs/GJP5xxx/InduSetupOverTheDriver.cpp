@@ -4,19 +4,16 @@
 // parameter (block reads in the simulator's log); a chosen model lands in
 // the controller's block.
 #include "SidebarTestSupport.h"
+#include "Support/BusSensorOnTheDriver.h"
 #include "ZKbusBlockImages.h"
 #include "ZKbusSensorSim.h"
 
 #include "Dialogs/GJP5xxx/InduSetupDialog.h"
 #include "ui_InduSetupDialog.h"
 
-#include "General/ManagedSensorInstance.h"
 #include "General/SharedWidgetManager.h"
 
 #include "../../../Support/TestWait.h"
-
-#include "NivoraQt/SensorInstance.h"
-#include "NivoraQt/SpecialSensorInstance.h"
 
 #include <QComboBox>
 #include <QCommandLinkButton>
@@ -24,15 +21,12 @@
 
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <string>
 
 namespace {
 
 namespace img = NivoraSim::ZKbusImages;
 using Sim = NivoraSim::ZKbusSensorSim;
-
-const std::string kMap = std::string(NIVORA_ZKBUS_SENSOR_MAPS) + "/GJP5xxx.txt";
 
 int readsOf(const Sim& sim, uint8_t block)
 {
@@ -48,33 +42,18 @@ int readsOf(const Sim& sim, uint8_t block)
 
 TEST(InductiveSensorMap, TheFileHoldsWhatTheImageBuilderGives)
 {
-    Sim sim;
-    std::string error;
-    ASSERT_TRUE(sim.LoadFile(kMap, &error)) << error;
-    for (const img::MapBlock& block : img::GJP5xxxSensor())
-        EXPECT_EQ(block.bytes, sim.Block(block.index, block.page)) << int(block.index) << " " << int(block.page);
+    pagetest::expectMapHolds("GJP5xxx", img::GJP5xxxSensor());
 }
 
 TEST(InduSetupOverTheDriver, ResumeReadsEveryParameterAndAModelLandsInTheBlock)
 {
     sidebartest::ScopedSettingsFolder settings;
-    Sim sim;
-    std::string error;
-    ASSERT_TRUE(sim.LoadFile(kMap, &error)) << error;
-    ASSERT_TRUE(sim.Start());
-    NivoraQt::SensorInstance* wrapper = NivoraQt::createSensorInstanceForType(20043, 0);
-    const QVariantMap parameters{{"IP_Interface", "RS232"},
-                                 {"IP_Port", QString::fromStdString(sim.PortPath())},
-                                 {"IP_Baudrate", 115200},
-                                 {"CP_BaseLevelTimeout", 3000.0}};
-    QString text;
-    ASSERT_EQ(0, wrapper->openSensor(parameters, &text)) << text.toStdString();
-    QVariantMap described = parameters;
-    described.insert("SA_ControllerName", "GJP5xxx");
-    auto managed = std::make_unique<ManagedSensorInstance>(NivoraQt::SensorInfo(described, 20043), wrapper, 0);
+    pagetest::BusSensor bus("GJP5xxx", 20043, "GJP5xxx");
+    ASSERT_TRUE(bus.opened);
+    Sim& sim = bus.sim;
     {
         SharedWidgetManager widgets;
-        InduSetupDialog page(managed.get(), &widgets, nullptr);
+        InduSetupDialog page(bus.managed.get(), &widgets, nullptr);
         Ui_InduSetupDialog* ui = page.form();
         sim.ClearRequests();
         page.resume();
@@ -104,6 +83,4 @@ TEST(InduSetupOverTheDriver, ResumeReadsEveryParameterAndAModelLandsInTheBlock)
         EXPECT_TRUE(ui->comboSenFreq->isEnabled());
         page.suspend();
     }
-    managed->close();
-    sim.Kill();
 }
