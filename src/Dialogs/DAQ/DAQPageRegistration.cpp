@@ -6,6 +6,7 @@
 #include "Flankpanes/CSVControl/csvcontrol.h"
 #include "Flankpanes/SignalProcessingControl/signalprocessingcontrol.h"
 #include "General/QtSorvex/PageRegistry.h"
+#include "General/QtSorvex/PlotPageSettings.h"
 #include "General/QtSorvex/QtSorvex.h"
 #include "General/SharedWidgetManager.h"
 
@@ -16,11 +17,7 @@ namespace {
 void connectMeasurementPage(QtSorvex& window, DaqPlugin* page)
 {
     QObject::connect(&window, &QtSorvex::tryToStopDAQ, page, &DaqPlugin::tryToStopDAQ);
-    QObject::connect(&window, &QtSorvex::setHeadertableVisible, page, &DaqPlugin::setHeadertableVisible);
-    QObject::connect(&window, &QtSorvex::setTooltipVisible, page, &DaqPlugin::setTooltipVisible);
-    QObject::connect(&window, &QtSorvex::setPointProjectionSize, page, &DaqPlugin::setPointProjectionSize);
-    QObject::connect(&window, &QtSorvex::setTooltipShiftXDirection, page, &DaqPlugin::setTooltipShiftXDirection);
-    QObject::connect(&window, &QtSorvex::setTooltipShiftYDirection, page, &DaqPlugin::setTooltipShiftYDirection);
+    connectPlotSettings(window, page);
     QObject::connect(&window, &QtSorvex::enableExpertMode, page, &DaqPlugin::onEnableExpertMode);
     QObject::connect(&window, &QtSorvex::changeWindowSizeSignal, page, &DaqPlugin::updateDAQViewWindowSize);
     QObject::connect(
