@@ -31,6 +31,8 @@ trap print_times EXIT
 
 # Unformatted sources fail the run before anything is built.
 ./tools/format.sh --check
+# So do include cycles between the program's folders and pages known below them.
+./tools/check-src-layers.py
 
 t=$(date +%s)
 cmake -S . -B "$BUILD" -G Ninja -DNIVORA_SANITIZE="$SAN" ${CMAKE_ARGS:-}

@@ -26,6 +26,7 @@ constexpr ErrorCode kNoSensorDataAvailable = -13;
 constexpr ErrorCode kUnknownSensorCommand = -14;
 constexpr ErrorCode kSensorAnswerError = -16;
 constexpr ErrorCode kWrongParameter = -18;
+constexpr ErrorCode kOverflow = -23;
 constexpr ErrorCode kInstanceNotExist = -24;
 constexpr ErrorCode kWarning = -26;
 constexpr ErrorCode kSensorAnswerWarning = -27;

@@ -142,6 +142,19 @@ public:
     // line, into errorText and (when emitSignal) errorMessage.
     void recordError(ErrorCode code, QString* errorText, bool emitSignal);
 
+    // What a driver report means beyond its code, known from where in the
+    // driver it arose: the caller decides by this, never by the report's
+    // text (which names the origin and may be worded anew).
+    enum class DriverCondition {
+        None,
+        OutputChanged,       // the sensor's output layout or rate changed
+        VideoSignalNotRead,  // a video signal waits before the values
+        GroupOutOfSync,      // a synchronised group's members drifted apart
+    };
+    // Of the last driver report this thread recorded (None after a call
+    // without error), so another thread's calls never change it.
+    static DriverCondition lastDriverCondition();
+
     // Driver logging of this instance.
     ErrorCode enableLogging(const QString& logFilePath, int splitSize, QString* errorText = nullptr);
     ErrorCode enableLogging(const QString& logFilePath, int logLevels, int logTypes, bool append, bool flush,

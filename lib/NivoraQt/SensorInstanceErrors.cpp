@@ -36,7 +36,48 @@ QString serialPortAccessHint(const QString& port)
         .arg(path, device.owner(), group);
 }
 
+// The condition of one report line "<code> (<NAME>): <origin>, <text>".
+SensorInstance::DriverCondition conditionOfReport(const QString& line)
+{
+    using Condition = SensorInstance::DriverCondition;
+    struct Origin {
+        ErrorCode code;
+        const char* origin;
+        Condition condition;
+    };
+    static const Origin kOrigins[] = {
+        {kWarning, "ZKSensor::OutputChanged", Condition::OutputChanged},
+        {kWarning, "SensorVQ::CheckDataConvPossible", Condition::VideoSignalNotRead},
+        {kOverflow, "MultiSensor::CheckSynchronizedData", Condition::GroupOutOfSync},
+    };
+    const int open = line.indexOf(QLatin1String(" ("));
+    const int colon = line.indexOf(QLatin1String("): "));
+    if (open < 1 || colon < open)
+        return Condition::None;
+    bool ok = false;
+    const int code = line.left(open).toInt(&ok);
+    if (!ok)
+        return Condition::None;
+    const int start = colon + 3;
+    int end = line.indexOf(QLatin1Char(','), start);
+    if (end < 0)
+        end = line.size();
+    const QStringRef origin = line.midRef(start, end - start).trimmed();
+    for (const Origin& known : kOrigins) {
+        if (known.code == code && origin == QLatin1String(known.origin))
+            return known.condition;
+    }
+    return Condition::None;
+}
+
+thread_local SensorInstance::DriverCondition t_lastCondition = SensorInstance::DriverCondition::None;
+
 }  // namespace
+
+SensorInstance::DriverCondition SensorInstance::lastDriverCondition()
+{
+    return t_lastCondition;
+}
 
 void SensorInstance::nameCommandForUser(const QString& driverCommand, const QString& userText)
 {
@@ -62,6 +103,7 @@ QString SensorInstance::withUserCommandNames(QString text) const
 
 void SensorInstance::recordError(ErrorCode code, QString* errorText, bool emitSignal)
 {
+    t_lastCondition = DriverCondition::None;
     if (code == kNoError) {
         if (errorText)
             errorText->clear();
@@ -81,6 +123,9 @@ void SensorInstance::recordError(ErrorCode code, QString* errorText, bool emitSi
     for (QString part : parts) {
         if (!part.isEmpty() && !part.startsWith(QLatin1Char('-')))
             part.prepend(QLatin1Char('-'));
+        const DriverCondition condition = conditionOfReport(part);
+        if (condition != DriverCondition::None)
+            t_lastCondition = condition;
         if (driverCode == kSensorAnswerError || driverCode == kSensorAnswerWarning) {
             QString detail;
             int number = -1;

@@ -186,6 +186,9 @@ void DAQWorkerSensor::doWork()
     double timeStamp = 0.0;
     QString errorText;
     const int result = readSensorData(&timeStamp, &errorText);
+    // What the driver's report means, as the access layer knows it.
+    using Condition = NivoraQt::SensorInstance::DriverCondition;
+    const Condition condition = NivoraQt::SensorInstance::lastDriverCondition();
     // Only the codes of a closed or failed link count towards a loss; every
     // other result (no data yet, a warning, an overflow) came from a link
     // that is there.
@@ -195,9 +198,7 @@ void DAQWorkerSensor::doWork()
         const int base = m_sensorInstance ? m_sensorInstance->baseSensorType() : 0;
         if (result == NivoraQt::kWarning) {
             if (base == NivoraQt::kMultiSensor) {
-                if (!m_videoWarningShown &&
-                    errorText.startsWith(QLatin1String("-26 (ERR_WARNING): SensorVQ::CheckDataConvPossible, First "
-                                                       "the video signal must be read"))) {
+                if (!m_videoWarningShown && condition == Condition::VideoSignalNotRead) {
                     emit SignalManager::instance()->requestShowInfoWarningActionOverlay(
                         QStringLiteral("DAQWorkerSensor"), nullptr, false,
                         QStringLiteral("Multisensor data acquisition with active video signals is not possible.<br>"
@@ -209,13 +210,13 @@ void DAQWorkerSensor::doWork()
             }
             // The driver's report of a changed output: values read with it
             // may already be of the new layout.
-            if (errorText.contains(QLatin1String("ZKSensor::OutputChanged")) && endsForNewDescription())
+            if (condition == Condition::OutputChanged && endsForNewDescription())
                 return;
         } else if (result == -19) {
             m_running.store(false);
             return;
-        } else if (result == -23) {
-            if (errorText.contains(QLatin1String("-23 (ERR_OVERFLOW): MultiSensor::CheckSynchronizedData"))) {
+        } else if (result == NivoraQt::kOverflow) {
+            if (condition == Condition::GroupOutOfSync) {
                 emit sendWorkerErrorMessage(QStringLiteral("DAQ async detected: calling: Sync_Start (see Nivora.pdf)"),
                                             LogWarning, false, 5000);
                 m_sensorInstance->sensorCommand(QStringLiteral("Sync_Start"));

@@ -1,6 +1,5 @@
 #include "General/ManagedSensorInstance.h"
 
-#include "DAQ/sensordaqhandler.h"
 #include "General/DriverCall.h"
 #include "General/SensorService.h"
 #include "General/SignalManager.h"
@@ -8,13 +7,35 @@
 #include "NivoraQt/SensorCatalogue.h"
 #include "NivoraQt/SensorInstance.h"
 
+namespace {
+
+struct StreamMakerEntry {
+    std::type_index type = std::type_index(typeid(void));
+    ManagedSensorInstance::StreamMaker maker;
+};
+
+StreamMakerEntry& streamMaker()
+{
+    static StreamMakerEntry entry;
+    return entry;
+}
+
+}  // namespace
+
+void ManagedSensorInstance::registerStreamMaker(std::type_index type, StreamMaker maker)
+{
+    streamMaker() = StreamMakerEntry{type, std::move(maker)};
+}
+
 ManagedSensorInstance::ManagedSensorInstance(const NivoraQt::SensorInfo& sensorInfo,
                                              NivoraQt::SensorInstance* sensorInstance, int replaySpeed, QObject* parent)
     : QObject(parent), m_sensorInstance(sensorInstance), m_sensorInfo(sensorInfo)
 {
     m_sensorInstance->storeSensorInformation(m_sensorInfo.parameters(), 1);
-    registerService<SignalOutputStream>(
-        new SensorDAQHandler(this, m_sensorInfo.value(QStringLiteral("IP_FilePaths")).toString(), replaySpeed));
+    const StreamMakerEntry& stream = streamMaker();
+    if (stream.maker)
+        setServiceEntry(stream.type,
+                        stream.maker(this, m_sensorInfo.value(QStringLiteral("IP_FilePaths")).toString(), replaySpeed));
 
     // The tunnel test comes first: a sensor that offers both and is
     // connected over Ethernet gets the Ethernet provider.

@@ -13,6 +13,7 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <typeindex>
 #include <unordered_map>
@@ -63,6 +64,13 @@ public:
     bool loggingEnabled() const { return m_loggingEnabled; }
     QString logFilePath() const { return m_logFilePath; }
     int logSplitSize() const { return m_logSplitSize; }
+
+    // The acquisition stream of every connection, registered by the
+    // acquisition (which sits above this class): its service type and its
+    // maker (the sensor's recording paths, the replay speed).
+    using StreamMaker =
+        std::function<SensorService*(ManagedSensorInstance* instance, const QString& filePaths, int replaySpeed)>;
+    static void registerStreamMaker(std::type_index type, StreamMaker maker);
 
     bool isInMultiSensorDAQ() const { return m_inMultiSensorDAQ; }
     void setInMultiSensorDAQ(bool member) { m_inMultiSensorDAQ = member; }

@@ -5,15 +5,9 @@
 #include "General/SorvexPlugin.h"
 #include "General/UtilityHelper.h"
 
-#include "DAQ/sensordaqhandler.h"
-#include "Flankpanes/DAQControl/daqcontrol.h"
-#include "Flankpanes/SignalProcessingControl/signalprocessingcontrol.h"
-
 #include "NivoraQt/SensorCatalogue.h"
 #include "NivoraQt/SensorInfo.h"
 #include "NivoraQt/SensorInstance.h"
-
-#include "Flankpanes/CSVControl/csvcontrol.h"
 
 #include <QLayout>
 
@@ -67,65 +61,6 @@ ConnectedSensorInfo* SharedWidgetManager::connectedSensorInfo(QObject* page, con
     return m_connectedSensorInfo;
 }
 
-DAQControl* SharedWidgetManager::daqControl(QObject* page, ManagedSensorInstance* instance)
-{
-    if (!m_daqControl) {
-        SignalOutputStream* stream = instance ? instance->getService<SignalOutputStream>() : nullptr;
-        m_daqControl = new DAQControl(stream, instance, nullptr);
-        addWidget(m_daqControl);
-    }
-    recordUse(page, m_daqControl, nullptr);
-    return m_daqControl;
-}
-
-SignalProcessingControl* SharedWidgetManager::signalProcessingControl(QObject* page, ManagedSensorInstance* instance,
-                                                                      SignalOutputStream* stream)
-{
-    if (!m_signalProcessingControl) {
-        updateSettingsIdentity(instance);
-        m_signalProcessingControl = new SignalProcessingControl(stream, m_settingsName, m_serialText, nullptr);
-        addWidget(m_signalProcessingControl);
-        connectRecordingAndProcessing(instance);
-    }
-    recordUse(page, m_signalProcessingControl, nullptr);
-    return m_signalProcessingControl;
-}
-
-SignalProcessingControl* SharedWidgetManager::heldSignalProcessingControl() const
-{
-    return m_signalProcessingControl;
-}
-
-void SharedWidgetManager::connectRecordingAndProcessing(ManagedSensorInstance* instance)
-{
-    SignalProcessingControl* processing = m_signalProcessingControl;
-    CSVControl* recording = m_csvControl;
-    if (!processing || !recording)
-        return;
-    recording->setMasteringSettings(processing->activeMasteringSettings());
-    // The recording sidebar is the context: the handlers end with either
-    // sidebar, and a recording sidebar made anew is wired anew.
-    connect(processing, &SignalProcessingControl::applyMasterParameters, recording,
-            [recording](const QVector<SignalMasteringFilter::MasteringSettings>& settings) {
-                recording->setMasteringSettings(settings);
-            });
-    connect(processing, &SignalProcessingControl::resetMasterParameters, recording,
-            [recording]() { recording->clearMasteringSettings(); });
-    if (SignalOutputStream* stream = instance ? instance->getService<SignalOutputStream>() : nullptr) {
-        QPointer<SignalProcessingControl> guarded(processing);
-        connect(stream, &SignalOutputStream::channelInfosChanged, recording, [recording, guarded]() {
-            if (!guarded)
-                return;
-            recording->clearMasteringSettings();
-            recording->setMasteringSettings(guarded->activeMasteringSettings());
-        });
-    }
-    connect(recording, &CSVControl::writingToFile, processing, &SignalProcessingControl::setFilterDisabled);
-    recording->setSignalProcessingHeader(processing->signalProcessingHeader());
-    connect(processing, &SignalProcessingControl::signalProcessingHeaderChanged, recording,
-            &CSVControl::setSignalProcessingHeader);
-}
-
 void SharedWidgetManager::adoptWidget(QObject* page, QWidget* widget, QLayout* layout)
 {
     if (!widget)
@@ -137,18 +72,6 @@ void SharedWidgetManager::adoptWidget(QObject* page, QWidget* widget, QLayout* l
 QList<WidgetUse> SharedWidgetManager::pageWidgetUses(QObject* page) const
 {
     return m_uses.value(page);
-}
-
-CSVControl* SharedWidgetManager::csvControl(QObject* page, ManagedSensorInstance* instance, SignalSampleSource* source,
-                                            XJDataBuffer* buffer, QMutex* bufferMutex)
-{
-    if (!m_csvControl) {
-        m_csvControl = new CSVControl(source, instance, buffer, bufferMutex, nullptr);
-        addWidget(m_csvControl);
-        connectRecordingAndProcessing(instance);
-    }
-    recordUse(page, m_csvControl, nullptr);
-    return m_csvControl;
 }
 
 void SharedWidgetManager::attachPage(QObject* page)

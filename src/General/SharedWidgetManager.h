@@ -8,6 +8,9 @@
 // Widgets are held by guarded pointers: a widget deleted elsewhere (a page
 // that deletes a sidebar it handed over, or one that was the page's child)
 // leaves no entry behind and is never deleted a second time.
+//
+// The acquisition sidebars' makers are defined beside them
+// (Flankpanes/DAQControl/sharedacquisitionsidebars.cpp).
 #pragma once
 
 #include <QMap>
@@ -82,6 +85,9 @@ public:
     CSVControl* csvControl(QObject* page, ManagedSensorInstance* instance, SignalSampleSource* source,
                            XJDataBuffer* buffer, QMutex* bufferMutex);
     bool holdsCsvControl() const { return !m_csvControl.isNull(); }
+    // Starts the acquisition through the first acquisition sidebar held;
+    // false when there is none.
+    bool startSharedAcquisition();
 
     QList<WidgetUse> pageWidgetUses(QObject* page) const;
     void attachPage(QObject* page);

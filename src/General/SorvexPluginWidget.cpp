@@ -3,7 +3,6 @@
 #include "General/SharedWidgetManager.h"
 
 #include "Flankpane/flankpane.h"
-#include "Flankpanes/DAQControl/daqcontrol.h"
 
 #include <QEvent>
 #include <QFont>
@@ -66,13 +65,7 @@ void SorvexPluginWidget::resume()
 {
     if (!usesAcquisition() || !m_sharedWidgetManager)
         return;
-    // The first acquisition sidebar of any name; no use is recorded.
-    for (QWidget* shared : m_sharedWidgetManager->sharedWidgets()) {
-        if (auto* daq = qobject_cast<DAQControl*>(shared)) {
-            daq->startOrStopDAQ(true);
-            return;
-        }
-    }
+    m_sharedWidgetManager->startSharedAcquisition();
 }
 
 void SorvexPluginWidget::showPage()

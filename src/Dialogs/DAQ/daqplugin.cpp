@@ -7,13 +7,12 @@
 #include "DAQ/signalscaler.h"
 #include "Flankpanes/CSVControl/csvcontrol.h"
 #include "Flankpanes/DAQControl/daqcontrol.h"
-#include "Flankpanes/DialogBIJInfraredControl/dialogbijinfraredcontrol.h"
-#include "Flankpanes/DialogBIJLoopMaintenanceControl/dialogbijloopmaintenancecontrol.h"
 #include "Flankpanes/PlotControl/plotcontrol.h"
 #include "Flankpanes/SignalProcessingControl/signalprocessingcontrol.h"
 #include "General/ConnectedSensorInfo.h"
 #include "General/DriverCall.h"
 #include "General/ManagedSensorInstance.h"
+#include "General/MeasurementSidebars.h"
 #include "General/SharedWidgetManager.h"
 #include "General/UtilityHelper.h"
 
@@ -31,11 +30,6 @@ const char kDaqPluginKey[] = "DaqPlugin";
 const char kDaqNoChannelsInfo[] = "NoChannelsSelectedForDisplay";
 constexpr int kDaqReplayType = 99999;
 constexpr int kDaqDefaultBufferSecs = 300;
-
-bool isPyrometerType(int type)
-{
-    return type == 100043 || type == 1100043 || type == 2100043 || type == 3100043;
-}
 
 }  // namespace
 
@@ -119,12 +113,11 @@ DaqPlugin::DaqPlugin(ManagedSensorInstance* sensor, SharedWidgetManager* manager
     if (m_stream)
         connect(m_stream, &SignalOutputStream::samplesAvailable, view, &DAQView::onSamplesAvailable);
 
-    if (m_sharedWidgetManager && m_sensor && m_sensor->sensorInstance() &&
-        isPyrometerType(m_sensor->sensorInstance()->sensorType())) {
-        m_infraredControl = new DialogBIJInfraredControl(m_sensor, nullptr);
-        m_sharedWidgetManager->adoptWidget(this, m_infraredControl);
-        m_loopMaintenanceControl = new DialogBIJLoopMaintenanceControl(m_sensor, nullptr);
-        m_sharedWidgetManager->adoptWidget(this, m_loopMaintenanceControl);
+    // The sensor family's own sidebars (the pyrometer's) come from its folder.
+    if (m_sharedWidgetManager && m_sensor && m_sensor->sensorInstance()) {
+        m_familySidebars = MeasurementSidebars::makeFor(m_sensor);
+        for (const MeasurementSidebar& sidebar : m_familySidebars)
+            m_sharedWidgetManager->adoptWidget(this, sidebar.widget);
     }
 
     if (!isReplay() && m_sharedWidgetManager && m_sensor) {
@@ -253,14 +246,16 @@ void DaqPlugin::resume()
         hiddenSidebars.append(m_plotControl);
     const bool wasStopped = !m_stream || m_stream->state() == SensorService::Stopped;
     // The sensor is read only while no acquisition competes for it.
-    if (m_loopMaintenanceControl) {
-        if (!m_showLoopMaintenance)
-            hiddenSidebars.append(m_loopMaintenanceControl);
-        else if (wasStopped)
-            m_loopMaintenanceControl->updateValues();
+    for (bool onRequest : {true, false}) {
+        for (const MeasurementSidebar& sidebar : m_familySidebars) {
+            if (!sidebar.widget || sidebar.onRequest != onRequest)
+                continue;
+            if (onRequest && !m_showLoopMaintenance)
+                hiddenSidebars.append(sidebar.widget);
+            else if (wasStopped && sidebar.updateValues)
+                sidebar.updateValues();
+        }
     }
-    if (m_infraredControl && wasStopped)
-        m_infraredControl->updateValues();
     SorvexPluginWidget::resume();
     if (!m_view)
         return;

@@ -11,6 +11,7 @@
 #pragma once
 
 #include "DAQ/xjdatabuffer.h"
+#include "General/MeasurementSidebars.h"
 #include "General/SorvexPluginWidget.h"
 
 #include "Flankpanes/PlotControl/plotcontrol.h"
@@ -23,8 +24,6 @@
 #include <memory>
 
 class DAQView;
-class DialogBIJInfraredControl;
-class DialogBIJLoopMaintenanceControl;
 class ManagedSensorInstance;
 class PlotControl;
 class SignalOutputStream;
@@ -110,7 +109,7 @@ private:
     SignalOutputStream* m_stream = nullptr;
     bool m_expertMode = false;
     bool m_showLoopMaintenance = false;
-    // The pyrometer sidebars (pyrometers only), owned by the manager.
-    QPointer<DialogBIJInfraredControl> m_infraredControl;
-    QPointer<DialogBIJLoopMaintenanceControl> m_loopMaintenanceControl;
+    // The sensor family's sidebars (the pyrometer's), owned by the manager;
+    // the on-request ones follow m_showLoopMaintenance.
+    QVector<MeasurementSidebar> m_familySidebars;
 };

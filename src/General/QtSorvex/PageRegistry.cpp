@@ -1,5 +1,8 @@
 #include "General/QtSorvex/PageRegistry.h"
 
+#include "General/InterfaceFirmwareReset.h"
+#include "General/SorvexPluginWidget.h"
+
 #include <QMap>
 
 namespace SorvexPages {
@@ -10,6 +13,8 @@ struct Registry {
     QMap<QString, Factory> factories;
     WebStarterOps webStarter;
     FieldLinearizationOps fieldLinearization;
+    FinderPageOps finderPage;
+    MeasurementPageOps measurementPage;
 };
 
 Registry& registry()
@@ -58,6 +63,41 @@ void registerFieldLinearization(const FieldLinearizationOps& ops)
 const FieldLinearizationOps& fieldLinearization()
 {
     return registry().fieldLinearization;
+}
+
+void registerFinderPage(const FinderPageOps& ops)
+{
+    registry().finderPage = ops;
+}
+
+const FinderPageOps& finderPage()
+{
+    return registry().finderPage;
+}
+
+void registerMeasurementPage(const MeasurementPageOps& ops)
+{
+    registry().measurementPage = ops;
+}
+
+const MeasurementPageOps& measurementPage()
+{
+    return registry().measurementPage;
+}
+
+InterfaceFirmwareReset* firmwareResetOf(SorvexPluginWidget* page)
+{
+    return page ? dynamic_cast<InterfaceFirmwareReset*>(page) : nullptr;
+}
+
+PageRegistration::PageRegistration(const char* className, Factory factory)
+{
+    registerFactory(QLatin1String(className), std::move(factory));
+}
+
+PageRegistration::PageRegistration(const std::function<void()>& registerOps)
+{
+    registerOps();
 }
 
 }  // namespace SorvexPages

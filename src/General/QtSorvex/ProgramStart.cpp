@@ -1,9 +1,10 @@
 #include "General/QtSorvex/ProgramStart.h"
 
+#include "General/QtSorvex/PageRegistry.h"
 #include "General/QtSorvex/QtSorvex.h"
 
-#include "Dialogs/DAQ/daqplugin.h"
-#include "Dialogs/DAQ/daqview/daqview.h"
+#include "DAQ/xjdatabuffer.h"
+
 #include "General/DriverCall.h"
 #include "General/ProgramPlatform.h"
 #include "General/UtilityHelper.h"
@@ -193,17 +194,18 @@ public:
 private:
     void poll()
     {
+        const SorvexPages::MeasurementPageOps& ops = SorvexPages::measurementPage();
         DaqPlugin* page = m_window->measurementPage();
-        DAQView* view = page ? page->getDaqViewInstance() : nullptr;
-        if (!view || !view->isVisible() || page->dataBuffer()->sampleCount() == 0) {
+        QWidget* view = page && ops.view ? ops.view(page) : nullptr;
+        if (!view || !view->isVisible() || ops.dataBuffer(page)->sampleCount() == 0) {
             m_refreshesWithSamples = -1;
             return;
         }
         if (m_refreshesWithSamples < 0) {
-            m_refreshesWithSamples = view->refreshCount();
+            m_refreshesWithSamples = ops.viewRefreshCount(page);
             return;
         }
-        if (view->refreshCount() <= m_refreshesWithSamples)
+        if (ops.viewRefreshCount(page) <= m_refreshesWithSamples)
             return;
         m_poll.stop();
         m_drawn();

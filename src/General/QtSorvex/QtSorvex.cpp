@@ -67,7 +67,6 @@ const char* const QtSorvex::kVersion = "2.2.0.3918";
 QtSorvex::QtSorvex(QWidget* parent) : QMainWindow(parent), m_ui(new Ui_QtSorvex)
 {
     initQtSorvexResources();
-    SorvexPages::registerBuiltInPages();
     qRegisterMetaType<NivoraQt::ErrorCode>("ErrorCode");
     qRegisterMetaType<ChannelInfos>("ChannelInfos");
 

@@ -176,11 +176,12 @@ public slots:
     void onEnableLogging(bool enabled);
     void showColophon();
 
-private slots:
     // The finder page's signals.
     void onFinderClearActiveInstance() { m_activeInstance = nullptr; }
     void onFinderDemoModeEnabled(bool enabled) { m_demoMode = enabled; }
     void onFinderPlaySpeedChanged(int speed) { m_replaySpeed = speed; }
+
+private slots:
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -4,12 +4,11 @@
 // control file, the finder's multi-sensor set-up and the logging switches.
 #include "General/QtSorvex/QtSorvex.h"
 
+#include "General/QtSorvex/PageRegistry.h"
+
 #include "General/QtSorvex/QtSorvexForm.h"
 
 #include "DAQ/sensordaqhandler.h"
-#include "Dialogs/DAQ/daqplugin.h"
-#include "Flankpanes/CSVControl/csvcontrol.h"
-#include "Flankpanes/SignalProcessingControl/signalprocessingcontrol.h"
 #include "General/AppLogger.h"
 #include "General/ConnectedSensorInfo.h"
 #include "General/DriverCall.h"
@@ -135,13 +134,9 @@ void QtSorvex::runConnect(const NivoraQt::SensorInfo& sensorInfo, const QIcon* i
         connect(stream, &SignalOutputStream::connectionLost, this, &QtSorvex::onConnectionLost, Qt::UniqueConnection);
         stream->startService();
     }
-    if (SignalProcessingControl* processing = m_sharedWidgetManager.heldSignalProcessingControl())
-        connect(this, &QtSorvex::enableExpertMode, processing, &SignalProcessingControl::onEnableExpertMode,
-                Qt::UniqueConnection);
-    for (QWidget* shared : m_sharedWidgetManager.sharedWidgets()) {
-        if (auto* csv = qobject_cast<CSVControl*>(shared))
-            connect(csv, &CSVControl::writingToFile, this, &QtSorvex::setTitlebarStatus, Qt::UniqueConnection);
-    }
+    const SorvexPages::MeasurementPageOps& measurement = SorvexPages::measurementPage();
+    if (measurement.connectSharedSidebars)
+        measurement.connectSharedSidebars(*this);
     connectMeasurementPage();
     setFinderActiveInstance(instance);
 

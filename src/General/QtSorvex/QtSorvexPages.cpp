@@ -8,8 +8,6 @@
 #include "General/QtSorvex/QtSorvexForm.h"
 
 #include "DAQ/sensordaqhandler.h"
-#include "Dialogs/DAQ/daqplugin.h"
-#include "Dialogs/SensorFinder/sensorfinderplugin.h"
 #include "General/InterfaceFirmwareReset.h"
 #include "General/ManagedSensorInstance.h"
 #include "General/OverlayKombi.h"
@@ -170,8 +168,9 @@ void QtSorvex::resumeAndShowPluginWidget(SorvexPluginWidget* page)
     if (!page)
         return;
     qCInfo(lcPluginSwitch).noquote() << QStringLiteral("resume ") + page->title();
-    if (page->clearBufferOnResume() && m_measurementPage)
-        m_measurementPage->clearBuffer();
+    const SorvexPages::MeasurementPageOps& measurement = SorvexPages::measurementPage();
+    if (page->clearBufferOnResume() && m_measurementPage && measurement.clearBuffer)
+        measurement.clearBuffer(m_measurementPage);
     QWidget* widget = page->widget();
     markAboutToBeShown(page, widget, true);
     page->resume();
@@ -211,7 +210,10 @@ void QtSorvex::onCurrentTabChanged(int index)
 
 void QtSorvex::createFinderPage()
 {
-    auto* page = new SensorFinderPlugin(&m_sensorInstanceManager, &m_sharedWidgetManager);
+    const SorvexPages::FinderPageOps& ops = SorvexPages::finderPage();
+    SorvexPluginWidget* page = ops.create ? ops.create(*this) : nullptr;
+    if (!page)
+        return;
     if (m_finderPage) {
         m_pages.removeAll(m_finderPage);
         unloadPluginWidgets(m_finderPage);
@@ -220,19 +222,9 @@ void QtSorvex::createFinderPage()
     m_finderPageOwner.reset(page);
     m_finderPage = page;
 
-    connect(this, &QtSorvex::connectSensorDirectly, page, &SensorFinderPlugin::connectViaCLI);
-    connect(this, &QtSorvex::enableDeveloperMode, page, &SensorFinderPlugin::activateDevMode);
-    connect(page, &SensorFinderPlugin::clearActiveInstance, this, &QtSorvex::onFinderClearActiveInstance);
+    // The finder's own signals were connected by its factory.
     connect(SignalManager::instance(), &SignalManager::notifyFinderResultWidgetInterfaceParamsChanged, this,
             &QtSorvex::onInterfaceParamsChanged, Qt::UniqueConnection);
-    connect(page, &SensorFinderPlugin::demoModeEnabled, this, &QtSorvex::onFinderDemoModeEnabled);
-    connect(page, &SensorFinderPlugin::enableLogging, this, &QtSorvex::onEnableLogging);
-    connect(page, &SensorFinderPlugin::forwardPlaySpeedChanged, this, &QtSorvex::onFinderPlaySpeedChanged);
-    connect(this, &QtSorvex::enableExpertMode, page, &SensorFinderPlugin::onEnableExpertMode);
-    connect(this, &QtSorvex::setLoggingCheckbox, page, &SensorFinderPlugin::setLoggingCheckbox);
-    connect(page, &SensorFinderPlugin::startMultiSensorDAQ, this, &QtSorvex::onStartMultiSensorDAQ);
-    connect(this, &QtSorvex::promoteConnectionParams, page, &SensorFinderPlugin::onShowConnectionParams);
-    connect(this, &QtSorvex::promoteAfterOpenCommands, page, &SensorFinderPlugin::onShowAfterOpenCommands);
 
     loadPluginWidgets(page);
     // The finder is always tab 0.
@@ -258,8 +250,9 @@ void QtSorvex::createWebInterfaceStarter()
 
 void QtSorvex::setFinderActiveInstance(ManagedSensorInstance* instance)
 {
-    if (auto* finder = qobject_cast<SensorFinderPlugin*>(m_finderPage))
-        finder->setActiveSensorInstance(instance);
+    const SorvexPages::FinderPageOps& ops = SorvexPages::finderPage();
+    if (m_finderPage && ops.setActiveInstance)
+        ops.setActiveInstance(m_finderPage, instance);
 }
 
 SorvexPluginWidget* QtSorvex::firmwareResetPage(bool fromEnd) const
@@ -275,26 +268,17 @@ SorvexPluginWidget* QtSorvex::firmwareResetPage(bool fromEnd) const
 
 void QtSorvex::createMeasurementPage()
 {
-    auto* page = new DaqPlugin(m_activeInstance, &m_sharedWidgetManager, ChannelInfos::Unit(unitCode()));
-    m_measurementPage = page;
-    loadPluginWidgets(page);
+    const SorvexPages::MeasurementPageOps& ops = SorvexPages::measurementPage();
+    m_measurementPage = ops.create ? ops.create(*this) : nullptr;
+    if (m_measurementPage)
+        loadPluginWidgets(ops.page(m_measurementPage));
 }
 
 void QtSorvex::connectMeasurementPage()
 {
-    DaqPlugin* page = m_measurementPage;
-    if (!page)
-        return;
-    connect(this, &QtSorvex::tryToStopDAQ, page, &DaqPlugin::tryToStopDAQ);
-    connect(this, &QtSorvex::setHeadertableVisible, page, &DaqPlugin::setHeadertableVisible);
-    connect(this, &QtSorvex::setTooltipVisible, page, &DaqPlugin::setTooltipVisible);
-    connect(this, &QtSorvex::setPointProjectionSize, page, &DaqPlugin::setPointProjectionSize);
-    connect(this, &QtSorvex::setTooltipShiftXDirection, page, &DaqPlugin::setTooltipShiftXDirection);
-    connect(this, &QtSorvex::setTooltipShiftYDirection, page, &DaqPlugin::setTooltipShiftYDirection);
-    connect(this, &QtSorvex::enableExpertMode, page, &DaqPlugin::onEnableExpertMode);
-    connect(this, &QtSorvex::changeWindowSizeSignal, page, &DaqPlugin::updateDAQViewWindowSize);
-    connect(m_ui->unitComboBox, QOverload<int>::of(&QComboBox::currentIndexChanged), page,
-            [page](int index) { page->onUnitChanged(ChannelInfos::Unit(unitCodeOfIndex(index)), true); });
+    const SorvexPages::MeasurementPageOps& ops = SorvexPages::measurementPage();
+    if (m_measurementPage && ops.connect)
+        ops.connect(*this, m_measurementPage);
 }
 
 PageChoiceFacts QtSorvex::pageChoiceFacts() const

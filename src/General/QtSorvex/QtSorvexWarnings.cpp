@@ -10,9 +10,6 @@
 #include "General/QtSorvex/QtSorvexForm.h"
 
 #include "DAQ/sensordaqhandler.h"
-#include "Dialogs/DAQ/daqplugin.h"
-#include "Dialogs/DAQ/daqview/daqview.h"
-#include "Flankpanes/SignalProcessingControl/signalprocessingcontrol.h"
 #include "General/DriverCall.h"
 #include "General/ManagedSensorInstance.h"
 #include "General/OverlayKombi.h"
@@ -67,15 +64,16 @@ void QtSorvex::checkSensorWarnings()
     QWidget* pageArea = m_ui->widgetOverlay;
     const QString key = QLatin1String(kWindowKey);
 
-    SignalProcessingControl* processing = m_sharedWidgetManager.heldSignalProcessingControl();
-    if (processing && m_measurementPage) {
-        const QStringList& header = processing->signalProcessingHeader();
+    const SorvexPages::MeasurementPageOps& measurement = SorvexPages::measurementPage();
+    QStringList header;
+    if (m_measurementPage && measurement.signalProcessingHeader &&
+        measurement.signalProcessingHeader(m_sharedWidgetManager, &header)) {
         const bool filterActive = std::any_of(header.begin(), header.end(), [](const QString& line) {
             return !line.contains(QLatin1String("Disabled"));
         });
         if (filterActive) {
             m_overlays->showInfoWarningActionOverlay(
-                QStringLiteral("DaqPlugin"), m_measurementPage->getDaqViewInstance(), false,
+                QStringLiteral("DaqPlugin"), measurement.view(m_measurementPage), false,
                 tr("At least one software signal processing filter is active (e.g. trigger, subsample, etc.)."),
                 QStringLiteral("SwProcessingActive"), OverlayKombi::MediumPriority, QString(), tr("Ok"));
         }
@@ -157,7 +155,9 @@ void QtSorvex::checkDataPort()
         return;
     }
     if (m_channelInfos.channelCount() == 0) {
-        m_overlays->showInfoWarningActionOverlay(QStringLiteral("DaqPlugin"), m_measurementPage->widget(), false,
+        const SorvexPages::MeasurementPageOps& measurement = SorvexPages::measurementPage();
+        m_overlays->showInfoWarningActionOverlay(QStringLiteral("DaqPlugin"),
+                                                 measurement.page(m_measurementPage)->widget(), false,
                                                  tr("The sensor does not transmit any data via data port!"), QString(),
                                                  OverlayKombi::MediumPriority, QString(), QString());
     } else {

@@ -1,6 +1,6 @@
 #include "Dialogs/DAQ/daqview/daqview.h"
 
-#include "Dialogs/SingleValue/singlevaluewidget.h"
+#include "Dialogs/DAQ/singlevaluewidget.h"
 
 #include "General/StatusBar.h"
 

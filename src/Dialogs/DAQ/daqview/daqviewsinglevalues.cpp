@@ -2,7 +2,7 @@
 // in large displays, arranged by a Quadrel grid when there are several.
 #include "Dialogs/DAQ/daqview/daqview.h"
 
-#include "Dialogs/SingleValue/singlevaluewidget.h"
+#include "Dialogs/DAQ/singlevaluewidget.h"
 
 #include "Quadrel/quadrel.h"
 

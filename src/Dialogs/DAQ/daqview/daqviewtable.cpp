@@ -3,7 +3,7 @@
 // kept per sensor type.
 #include "Dialogs/DAQ/daqview/daqview.h"
 
-#include "Dialogs/SingleValue/singlevaluewidget.h"
+#include "Dialogs/DAQ/singlevaluewidget.h"
 
 #include "Lumbrin/xjqtcolorbutton.h"
 #include "Lumbrin/xjqtnumberlabel.h"

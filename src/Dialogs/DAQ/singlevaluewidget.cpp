@@ -1,4 +1,4 @@
-#include "Dialogs/SingleValue/singlevaluewidget.h"
+#include "Dialogs/DAQ/singlevaluewidget.h"
 
 #include "General/UtilityHelper.h"
 
