@@ -100,7 +100,7 @@ inline QImage renderPage(QWidget* page, const QSize& size, const QString& name)
 {
     page->resize(size);
     page->show();
-    QCoreApplication::processEvents();
+    sidebartest::settleLayout(page);
     const QImage image = page->grab().toImage();
     QDir().mkpath(QStringLiteral(SORVEX_ARTIFACT_DIR));
     image.save(QStringLiteral(SORVEX_ARTIFACT_DIR "/%1.png").arg(name));

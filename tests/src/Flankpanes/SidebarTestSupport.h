@@ -21,6 +21,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QVector>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -195,13 +196,35 @@ inline void expectTextsInside(QWidget* root)
     }
 }
 
+// Runs the layout requests a shown widget posts until no child moves any
+// more (a bounded number of passes): one pass of events left some combo
+// boxes at their first, narrower size in some runs, so pictures differed.
+inline void settleLayout(QWidget* root)
+{
+    const auto geometries = [root]() {
+        QVector<QRect> all;
+        for (const QWidget* child : root->findChildren<QWidget*>())
+            all.append(child->geometry());
+        return all;
+    };
+    QVector<QRect> before = geometries();
+    for (int pass = 0; pass < 20; ++pass) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QCoreApplication::processEvents();
+        const QVector<QRect> after = geometries();
+        if (after == before && pass > 0)
+            return;
+        before = after;
+    }
+}
+
 // Lays the sidebar out at its size, writes <name>.png into the artifact
 // folder and returns the image.
 inline QImage renderSidebar(QWidget* sidebar, const QString& name)
 {
     sidebar->adjustSize();
     sidebar->show();
-    QCoreApplication::processEvents();
+    settleLayout(sidebar);
     const QImage image = sidebar->grab().toImage();
     QDir().mkpath(QStringLiteral(SORVEX_ARTIFACT_DIR));
     image.save(QStringLiteral(SORVEX_ARTIFACT_DIR "/%1.png").arg(name));
