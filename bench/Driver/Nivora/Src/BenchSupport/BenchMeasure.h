@@ -33,18 +33,23 @@ inline void ExitFailedAfterLoss()
     }
 }
 
+// Marks the run failed with text: the program exits with 1 after reporting.
+inline void FailRun(benchmark::State& state, const std::string& text)
+{
+    static const int registered = std::atexit(ExitFailedAfterLoss);
+    (void)registered;
+    LossSeen().store(true);
+    std::fprintf(stderr, "%s\n", text.c_str());
+    state.SkipWithError(text.c_str());
+}
+
 // True (and the run failed) when count of what was lost is above 0.
 inline bool FailOnLoss(benchmark::State& state, double count, const char* what)
 {
     if (!(count > 0.0)) {
         return false;
     }
-    static const int registered = std::atexit(ExitFailedAfterLoss);
-    (void)registered;
-    LossSeen().store(true);
-    const std::string text = std::string(what) + " lost: " + std::to_string(static_cast<long long>(count));
-    std::fprintf(stderr, "%s\n", text.c_str());
-    state.SkipWithError(text.c_str());
+    FailRun(state, std::string(what) + " lost: " + std::to_string(static_cast<long long>(count)));
     return true;
 }
 
