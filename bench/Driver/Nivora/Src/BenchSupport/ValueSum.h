@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -21,14 +22,17 @@ class ValueSum {
 public:
     explicit ValueSum(int values = 0) : values_(values) {}
 
+    // Frames kept whole to name the first value that differs.
+    static constexpr uint64_t kKeptFrames = 1024;
+
     int Values() const { return values_; }
     uint64_t Frames() const { return frames_; }
 
     // One frame's scaled values.
     void Take(const double* scaled)
     {
-        if (frames_++ == 0) {
-            first_.assign(scaled, scaled + values_);
+        if (frames_++ < kKeptFrames) {
+            first_.insert(first_.end(), scaled, scaled + values_);
         }
         for (int v = 0; v < values_; ++v) {
             uint64_t bits = 0;
@@ -40,8 +44,8 @@ public:
     // One frame's raw and scaled values.
     void Take(const int32_t* raw, const double* scaled)
     {
-        if (frames_ == 0) {
-            firstRaw_.assign(raw, raw + values_);
+        if (frames_ < kKeptFrames) {
+            firstRaw_.insert(firstRaw_.end(), raw, raw + values_);
         }
         for (int v = 0; v < values_; ++v) {
             rawSum_ = (rawSum_ ^ uint32_t(raw[v])) * kPrime;
@@ -54,23 +58,24 @@ public:
         return values_ == other.values_ && frames_ == other.frames_ && sum_ == other.sum_ && rawSum_ == other.rawSum_;
     }
 
-    // The first frame's values that differ, on stderr.
+    // The first value that differs among the frames kept, on stderr.
     void PrintFirstDifferences(const ValueSum& plain) const
     {
         std::fprintf(stderr, "driver %llu frames, plain %llu\n", static_cast<unsigned long long>(frames_),
                      static_cast<unsigned long long>(plain.frames_));
-        for (size_t v = 0; v < first_.size() && v < plain.first_.size(); ++v) {
-            if (first_[v] != plain.first_[v]) {
-                std::fprintf(stderr, "first frame, value %zu: driver %.17g, plain %.17g\n", v, first_[v],
-                             plain.first_[v]);
+        const size_t n = values_ > 0 ? size_t(values_) : 1;
+        for (size_t i = 0; i < first_.size() && i < plain.first_.size(); ++i) {
+            const bool rawDiffers =
+                i < firstRaw_.size() && i < plain.firstRaw_.size() && firstRaw_[i] != plain.firstRaw_[i];
+            if (first_[i] != plain.first_[i] || rawDiffers) {
+                const int driverRaw = i < firstRaw_.size() ? firstRaw_[i] : 0;
+                const int plainRaw = i < plain.firstRaw_.size() ? plain.firstRaw_[i] : 0;
+                std::fprintf(stderr, "frame %zu, value %zu: driver %.17g (raw %d), plain %.17g (raw %d)\n", i / n,
+                             i % n, first_[i], driverRaw, plain.first_[i], plainRaw);
+                return;
             }
         }
-        for (size_t v = 0; v < firstRaw_.size() && v < plain.firstRaw_.size(); ++v) {
-            if (firstRaw_[v] != plain.firstRaw_[v]) {
-                std::fprintf(stderr, "first frame, raw value %zu: driver %d, plain %d\n", v, firstRaw_[v],
-                             plain.firstRaw_[v]);
-            }
-        }
+        std::fprintf(stderr, "the first %zu frames agree\n", first_.size() / n);
     }
 
 private:
@@ -82,6 +87,27 @@ private:
     std::vector<double> first_;
     std::vector<int32_t> firstRaw_;
 };
+
+// What a sensor hands out for a raw value: its scaled value when valid, the
+// driver's default error value (the lowest double) for an error code, and
+// -1e10 for anything else.
+inline double ValidOrError(bool valid, bool error, double scaled)
+{
+    return valid ? scaled : error ? std::numeric_limits<double>::lowest() : -1e10;
+}
+
+// Decodes a frame of n little-endian 32-bit words into raw, scales each by
+// scale(word, position) into scaled and takes them into sum.
+template <class Scale>
+void TakeWords(ValueSum& sum, const uint8_t* frame, int n, int32_t* raw, double* scaled, Scale&& scale)
+{
+    for (int v = 0; v < n; ++v) {
+        const uint8_t* p = frame + size_t(v) * 4;
+        raw[v] = int32_t(uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24));
+        scaled[v] = scale(raw[v], v);
+    }
+    sum.Take(raw, scaled);
+}
 
 // false, with the run failed (and the program's exit 1), when the driver's
 // values differ from the plain side's.
