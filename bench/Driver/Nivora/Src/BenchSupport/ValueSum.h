@@ -9,6 +9,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -44,13 +45,16 @@ public:
     // One frame's raw and scaled values.
     void Take(const int32_t* raw, const double* scaled)
     {
-        if (frames_ < kKeptFrames) {
-            firstRaw_.insert(firstRaw_.end(), raw, raw + values_);
-        }
-        for (int v = 0; v < values_; ++v) {
-            rawSum_ = (rawSum_ ^ uint32_t(raw[v])) * kPrime;
-        }
+        FoldRaw(raw);
         Take(scaled);
+    }
+
+    // One frame's raw values alone, where no rule for the scaled ones is
+    // known to the plain side.
+    void TakeRaw(const int32_t* raw)
+    {
+        FoldRaw(raw);
+        ++frames_;
     }
 
     bool SameAs(const ValueSum& other) const
@@ -64,21 +68,33 @@ public:
         std::fprintf(stderr, "driver %llu frames, plain %llu\n", static_cast<unsigned long long>(frames_),
                      static_cast<unsigned long long>(plain.frames_));
         const size_t n = values_ > 0 ? size_t(values_) : 1;
-        for (size_t i = 0; i < first_.size() && i < plain.first_.size(); ++i) {
-            const bool rawDiffers =
-                i < firstRaw_.size() && i < plain.firstRaw_.size() && firstRaw_[i] != plain.firstRaw_[i];
-            if (first_[i] != plain.first_[i] || rawDiffers) {
-                const int driverRaw = i < firstRaw_.size() ? firstRaw_[i] : 0;
-                const int plainRaw = i < plain.firstRaw_.size() ? plain.firstRaw_[i] : 0;
+        const size_t kept =
+            std::max(std::min(first_.size(), plain.first_.size()), std::min(firstRaw_.size(), plain.firstRaw_.size()));
+        for (size_t i = 0; i < kept; ++i) {
+            const double driverScaled = i < first_.size() ? first_[i] : 0.0;
+            const double plainScaled = i < plain.first_.size() ? plain.first_[i] : 0.0;
+            const int driverRaw = i < firstRaw_.size() ? firstRaw_[i] : 0;
+            const int plainRaw = i < plain.firstRaw_.size() ? plain.firstRaw_[i] : 0;
+            if (driverScaled != plainScaled || driverRaw != plainRaw) {
                 std::fprintf(stderr, "frame %zu, value %zu: driver %.17g (raw %d), plain %.17g (raw %d)\n", i / n,
-                             i % n, first_[i], driverRaw, plain.first_[i], plainRaw);
+                             i % n, driverScaled, driverRaw, plainScaled, plainRaw);
                 return;
             }
         }
-        std::fprintf(stderr, "the first %zu frames agree\n", first_.size() / n);
+        std::fprintf(stderr, "the first %zu frames agree\n", kept / n);
     }
 
 private:
+    void FoldRaw(const int32_t* raw)
+    {
+        if (frames_ < kKeptFrames) {
+            firstRaw_.insert(firstRaw_.end(), raw, raw + values_);
+        }
+        for (int v = 0; v < values_; ++v) {
+            rawSum_ = (rawSum_ ^ uint32_t(raw[v])) * kPrime;
+        }
+    }
+
     static constexpr uint64_t kPrime = 0x100000001b3ull;
     int values_;
     uint64_t frames_ = 0;
