@@ -125,6 +125,16 @@ void TakeWords(ValueSum& sum, const uint8_t* frame, int n, int32_t* raw, double*
     sum.Take(raw, scaled);
 }
 
+// The same for a frame's raw values alone.
+inline void TakeRawWords(ValueSum& sum, const uint8_t* frame, int n, int32_t* raw)
+{
+    for (int v = 0; v < n; ++v) {
+        const uint8_t* p = frame + size_t(v) * 4;
+        raw[v] = int32_t(uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24));
+    }
+    sum.TakeRaw(raw);
+}
+
 // false, with the run failed (and the program's exit 1), when the driver's
 // values differ from the plain side's.
 inline bool SameValues(benchmark::State& state, const ValueSum& driver, const ValueSum& plain)

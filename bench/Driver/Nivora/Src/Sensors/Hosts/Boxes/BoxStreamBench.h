@@ -71,7 +71,8 @@ inline Run Driver(const BoxStream& box, bool hosted)
     ExecSCmd(handle, "Get_TransmittedDataInfo");
     GetParameterInt(handle, "IA_ValuesPerFrame", &run.perFrame);
     run.scales = BenchDrain::PublishedScales(handle, box.values);
-    run.digestValues = true;
+    run.sumValues = true;
+    run.rawOnly = true;
     // The slot counts 1..60000 and starts over.
     BenchDrain::TransferStream(sim, handle, box.values, box.counterAt, 8192, kFrames, {60000, 1}, false, run);
     if (run.frames < kFrames && run.error.empty()) {
@@ -89,7 +90,7 @@ inline Run Drain(const BoxStream& box, const std::vector<BenchDrain::ValueScale>
         run.error = "the driver publishes no ranges";
         return run;
     }
-    return BenchDrain::DrainStream(sim, false, kFrames, 28, &scales);
+    return BenchDrain::DrainStream(sim, false, kFrames, 28, box.values, BenchDrain::NoValues(), true);
 }
 
 // The box with hosted sensors, the same without, and the plain drain; fails
@@ -131,8 +132,8 @@ inline void RunHostedFrames(benchmark::State& state, const BoxStream& box)
             state.SkipWithError("the driver describes another frame");
         } else if (driver.lost != 0 || plain.lost != 0 || drain.lost != 0) {
             state.SkipWithError("frames lost");
-        } else if (driver.rawDigest.hash != drain.rawDigest.hash) {
-            state.SkipWithError("the driver's raw values differ from the drain's");
+        } else {
+            BenchValues::SameValues(state, driver.values, drain.values);
         }
         // Goals, not failures: 400000 frames a second, and at least half the
         // rate without hosted sensors.
