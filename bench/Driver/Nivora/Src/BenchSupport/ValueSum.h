@@ -21,7 +21,12 @@ namespace BenchValues {
 
 class ValueSum {
 public:
-    explicit ValueSum(int values = 0) : values_(values) {}
+    // Room for the frames kept is taken here, not while a side runs.
+    explicit ValueSum(int values = 0) : values_(values)
+    {
+        first_.reserve(size_t(kKeptFrames) * size_t(values > 0 ? values : 0));
+        firstRaw_.reserve(first_.capacity());
+    }
 
     // Frames kept whole to name the first value that differs.
     static constexpr uint64_t kKeptFrames = 1024;
