@@ -1,0 +1,86 @@
+// The plain peer of the data-path benchmarks that hand out values: the
+// bytes copied into a ring and out again, as the plain copy does, and then
+// every 3-byte value of their frames decoded, scaled and folded into a
+// value sum, as the driver hands them out.
+#pragma once
+
+#include "Base/XJExactTime.h"
+#include "BenchSupport/ValueSum.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace BenchMeasure {
+
+// ms that copying blocks times block (whole frames of vals 3-byte values)
+// into a ring of ringBytes and out again and decoding every value, scaled
+// by scale(raw), into sum takes.
+template <class Scale>
+double DecodeThroughRing(const std::string& block, long long blocks, size_t ringBytes, int vals, Scale&& scale,
+                         BenchValues::ValueSum& sum)
+{
+    std::vector<char> ring(ringBytes);
+    std::vector<uint8_t> out(block.size());
+    std::vector<int32_t> raw(static_cast<size_t>(vals), 0);
+    std::vector<double> scaled(raw.size());
+    const size_t frameBytes = size_t(vals) * 3;
+    XJExactTimeDiff timer;
+    size_t at = 0;
+    for (long long b = 0; b < blocks; ++b) {
+        if (at + block.size() > ring.size()) {
+            at = 0;
+        }
+        std::memcpy(ring.data() + at, block.data(), block.size());
+        std::memcpy(out.data(), ring.data() + at, block.size());
+        at += block.size();
+        for (size_t f = 0; f + frameBytes <= out.size(); f += frameBytes) {
+            for (int v = 0; v < vals; ++v) {
+                const uint8_t* p = out.data() + f + size_t(v) * 3;
+                raw[size_t(v)] = int32_t((p[0] & 0x3F) | (p[1] & 0x3F) << 6 | (p[2] & 0x3F) << 12);
+                scaled[size_t(v)] = scale(raw[size_t(v)]);
+            }
+            sum.Take(raw.data(), scaled.data());
+        }
+    }
+    return timer.GetTimeDiff();
+}
+
+// The plain decoding benchmark body: blocks of block per iteration,
+// valuesPerBlock values each, folded into sum; sets "Mvalues_per_s" and
+// returns values/s.
+template <class Scale>
+double RunPlainDecode(benchmark::State& state, const std::string& block, long long blocks, long long valuesPerBlock,
+                      size_t ringBytes, int vals, Scale&& scale, BenchValues::ValueSum& sum)
+{
+    sum = BenchValues::ValueSum(vals);
+    double seconds = 0.0;
+    for (auto _ : state) {
+        const double elapsed = DecodeThroughRing(block, blocks, ringBytes, vals, scale, sum);
+        seconds += elapsed / 1000.0;
+        state.SetIterationTime(elapsed / 1000.0);
+    }
+    const double values = double(blocks) * double(valuesPerBlock) * double(state.iterations());
+    const double perSecond = seconds > 0.0 ? values / seconds : 0.0;
+    state.counters["Mvalues_per_s"] = perSecond / 1e6;
+    return perSecond;
+}
+
+// The driver's values beside the plain decoding's (when it ran first):
+// "vs_decode" is the ratio of values a second; false, with the run failed,
+// when the values differ.
+inline bool BesideDecode(benchmark::State& state, double values, double seconds, double decodeValuesPerSecond,
+                         const BenchValues::ValueSum& driver, const BenchValues::ValueSum& decoded)
+{
+    if (decodeValuesPerSecond <= 0.0 || decoded.Frames() == 0) {
+        return true;
+    }
+    const double perSecond = seconds > 0.0 ? values / seconds : 0.0;
+    state.counters["vs_decode"] = perSecond / decodeValuesPerSecond;
+    return BenchValues::SameValues(state, driver, decoded);
+}
+
+}  // namespace BenchMeasure
