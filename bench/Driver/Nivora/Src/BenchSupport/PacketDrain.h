@@ -1,9 +1,9 @@
 // The in-process stream benchmarks' two sides: the plain recv() drain that
 // the driver figures are set beside (the simulator's data port read as
-// fast as it comes, its packets counted, or with value scales given every
-// value decoded and scaled as the driver describes it), and the driver's
-// TransferDataTS loop over the same simulator, which checks a frame
-// counter.
+// fast as it comes, its packets counted, or with a scale given every value
+// decoded, checked and scaled as the device's manual gives it), and the
+// driver's TransferDataTS loop over the same simulator, which checks a
+// frame counter; both fold their values into a value sum.
 #pragma once
 
 #include "Nivora.h"
@@ -31,41 +31,6 @@
 
 namespace BenchDrain {
 
-// One value's linear scaling, from the ranges the driver publishes for it.
-struct ValueScale {
-    double rawMin = 0.0;
-    double rawMax = 0.0;
-    double scaledMin = 0.0;
-    double scaledMax = 0.0;
-    double Scale(int32_t raw) const
-    {
-        const double span = rawMax - rawMin;
-        return span == 0.0 ? scaledMin : (double(raw) - rawMin) * (scaledMax - scaledMin) / span + scaledMin;
-    }
-};
-
-// The ranges of the first values published values of an open instance after
-// Get_TransmittedDataInfo. A value published without ranges scales one to
-// one (the same arithmetic); empty when no value has ranges.
-inline std::vector<ValueScale> PublishedScales(int32_t handle, int values)
-{
-    std::vector<ValueScale> scales(size_t(std::max(0, values)));
-    bool any = false;
-    for (int v = 0; v < values; ++v) {
-        const std::string n = std::to_string(v + 1);
-        ValueScale& s = scales[size_t(v)];
-        if (GetParameterDouble(handle, ("IA_Raw_RangeMin" + n).c_str(), &s.rawMin) != 0 ||
-            GetParameterDouble(handle, ("IA_Raw_RangeMax" + n).c_str(), &s.rawMax) != 0 ||
-            GetParameterDouble(handle, ("IA_Scaled_RangeMin" + n).c_str(), &s.scaledMin) != 0 ||
-            GetParameterDouble(handle, ("IA_Scaled_RangeMax" + n).c_str(), &s.scaledMax) != 0) {
-            s = ValueScale{0.0, 1.0, 0.0, 1.0};
-        } else {
-            any = true;
-        }
-    }
-    return any ? scales : std::vector<ValueScale>();
-}
-
 struct Drained {
     uint64_t frames = 0;
     uint64_t lost = 0;
@@ -83,8 +48,6 @@ struct Drained {
     // With rawOnly: the raw values alone.
     bool rawOnly = false;
     BenchValues::ValueSum values;
-    // What the driver publishes for the values of a frame (driver side, when asked).
-    std::vector<ValueScale> scales;
     std::string error;
 };
 

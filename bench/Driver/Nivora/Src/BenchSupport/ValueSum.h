@@ -67,7 +67,8 @@ public:
         return values_ == other.values_ && frames_ == other.frames_ && sum_ == other.sum_ && rawSum_ == other.rawSum_;
     }
 
-    // The first value that differs among the frames kept, on stderr.
+    // The values that differ in the first frame that differs among the
+    // frames kept, on stderr.
     void PrintFirstDifferences(const ValueSum& plain) const
     {
         std::fprintf(stderr, "driver %llu frames, plain %llu\n", static_cast<unsigned long long>(frames_),
@@ -75,6 +76,7 @@ public:
         const size_t n = values_ > 0 ? size_t(values_) : 1;
         const size_t kept =
             std::max(std::min(first_.size(), plain.first_.size()), std::min(firstRaw_.size(), plain.firstRaw_.size()));
+        bool differs = false;
         for (size_t i = 0; i < kept; ++i) {
             const double driverScaled = i < first_.size() ? first_[i] : 0.0;
             const double plainScaled = i < plain.first_.size() ? plain.first_[i] : 0.0;
@@ -83,10 +85,17 @@ public:
             if (driverScaled != plainScaled || driverRaw != plainRaw) {
                 std::fprintf(stderr, "frame %zu, value %zu: driver %.17g (raw %d), plain %.17g (raw %d)\n", i / n,
                              i % n, driverScaled, driverRaw, plainScaled, plainRaw);
+                if (i % n + 1 == n) {
+                    return;
+                }
+                differs = true;
+            } else if (differs && i % n + 1 == n) {
                 return;
             }
         }
-        std::fprintf(stderr, "the first %zu frames agree\n", kept / n);
+        if (!differs) {
+            std::fprintf(stderr, "the first %zu frames agree\n", kept / n);
+        }
     }
 
 private:
