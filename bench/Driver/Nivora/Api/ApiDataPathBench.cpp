@@ -120,18 +120,13 @@ void BM_PlainMemcpy(benchmark::State& state)
         state, MakeBlock(vals), blocks, int64(kBlockFrames) * vals, kRingSize, size_t(kTransferCapacity) * 3);
 }
 
-// Values per second of the plain decoding and its values, by values per frame.
-double g_DecodeValuesPerSecond[9] = {};
-BenchValues::ValueSum g_DecodedValues[9];
+BenchMeasure::DecodePeer g_Decode;
 
 void BM_PlainDecode(benchmark::State& state)
 {
     const int32 vals = int32(state.range(0));
-    const int64 blocks = kValuesPerRun / (int64(kBlockFrames) * vals);
-    const size_t slot = size_t(std::min(vals, 8));
-    g_DecodeValuesPerSecond[slot] = BenchMeasure::RunPlainDecode(
-        state, MakeBlock(vals), blocks, int64(kBlockFrames) * vals, kRingSize, vals,
-        [](int32_t raw) { return double(raw); }, g_DecodedValues[slot]);
+    g_Decode.Run(state, MakeBlock(vals), kValuesPerRun, kBlockFrames, kRingSize,
+                 [](int32_t raw) { return double(raw); });
 }
 
 // The reader stores blocks, waiting only while the ring has no room (so no
@@ -208,8 +203,7 @@ void BM_ApiFeedAndTransfer(benchmark::State& state)
     const double all = double(expectedFrames) * vals * double(state.iterations());
     ReportThroughput(state, all, seconds, callerCpuMs, processCpuMs, double(lost),
                      g_MemcpyValuesPerSecond[std::min(vals, 8)]);
-    BenchMeasure::BesideDecode(state, all, seconds, g_DecodeValuesPerSecond[std::min(vals, 8)], values,
-                               g_DecodedValues[std::min(vals, 8)]);
+    g_Decode.Beside(state, vals, all, seconds, values);
 }
 
 // One TransferDataTS call while the reader keeps a full 1 MiB buffer

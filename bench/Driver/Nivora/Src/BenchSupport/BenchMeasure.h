@@ -91,21 +91,30 @@ inline double CopyThroughRing(const std::string& block, long long blocks, size_t
     return timer.GetTimeDiff();
 }
 
+// The body of a plain benchmark: run() (its ms) per iteration, values
+// values each; sets "Mvalues_per_s" and returns values/s.
+template <class Run>
+double RunPlainIterations(benchmark::State& state, double values, Run&& run)
+{
+    double seconds = 0.0;
+    for (auto _ : state) {
+        const double elapsed = run();
+        seconds += elapsed / 1000.0;
+        state.SetIterationTime(elapsed / 1000.0);
+    }
+    const double all = values * double(state.iterations());
+    const double perSecond = seconds > 0.0 ? all / seconds : 0.0;
+    state.counters["Mvalues_per_s"] = perSecond / 1e6;
+    return perSecond;
+}
+
 // The plain-copy benchmark body: blocks copies of block, valuesPerBlock
 // values each, per iteration; sets "Mvalues_per_s" and returns values/s.
 inline double RunPlainCopy(benchmark::State& state, const std::string& block, long long blocks,
                            long long valuesPerBlock, size_t ringBytes, size_t outBytes)
 {
-    double seconds = 0.0;
-    for (auto _ : state) {
-        const double elapsed = CopyThroughRing(block, blocks, ringBytes, outBytes);
-        seconds += elapsed / 1000.0;
-        state.SetIterationTime(elapsed / 1000.0);
-    }
-    const double values = double(blocks) * double(valuesPerBlock) * double(state.iterations());
-    const double perSecond = seconds > 0.0 ? values / seconds : 0.0;
-    state.counters["Mvalues_per_s"] = perSecond / 1e6;
-    return perSecond;
+    return RunPlainIterations(state, double(blocks) * double(valuesPerBlock),
+                              [&] { return CopyThroughRing(block, blocks, ringBytes, outBytes); });
 }
 
 // The counters of a feed-and-transfer run: values per second, CPU per

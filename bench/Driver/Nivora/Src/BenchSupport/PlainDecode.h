@@ -5,6 +5,7 @@
 #pragma once
 
 #include "Base/XJExactTime.h"
+#include "BenchSupport/BenchMeasure.h"
 #include "BenchSupport/ValueSum.h"
 
 #include <benchmark/benchmark.h>
@@ -49,38 +50,44 @@ double DecodeThroughRing(const std::string& block, long long blocks, size_t ring
     return timer.GetTimeDiff();
 }
 
-// The plain decoding benchmark body: blocks of block per iteration,
-// valuesPerBlock values each, folded into sum; sets "Mvalues_per_s" and
-// returns values/s.
-template <class Scale>
-double RunPlainDecode(benchmark::State& state, const std::string& block, long long blocks, long long valuesPerBlock,
-                      size_t ringBytes, int vals, Scale&& scale, BenchValues::ValueSum& sum)
-{
-    sum = BenchValues::ValueSum(vals);
-    double seconds = 0.0;
-    for (auto _ : state) {
-        const double elapsed = DecodeThroughRing(block, blocks, ringBytes, vals, scale, sum);
-        seconds += elapsed / 1000.0;
-        state.SetIterationTime(elapsed / 1000.0);
-    }
-    const double values = double(blocks) * double(valuesPerBlock) * double(state.iterations());
-    const double perSecond = seconds > 0.0 ? values / seconds : 0.0;
-    state.counters["Mvalues_per_s"] = perSecond / 1e6;
-    return perSecond;
-}
+// The plain decoding beside a feed-and-transfer benchmark, by values per
+// frame (1 .. 8): its values a second and its values.
+struct DecodePeer {
+    double valuesPerSecond[9] = {};
+    BenchValues::ValueSum values[9];
 
-// The driver's values beside the plain decoding's (when it ran first):
-// "vs_decode" is the ratio of values a second; false, with the run failed,
-// when the values differ.
-inline bool BesideDecode(benchmark::State& state, double values, double seconds, double decodeValuesPerSecond,
-                         const BenchValues::ValueSum& driver, const BenchValues::ValueSum& decoded)
-{
-    if (decodeValuesPerSecond <= 0.0 || decoded.Frames() == 0) {
-        return true;
+    static size_t Slot(int vals) { return size_t(vals < 8 ? vals : 8); }
+
+    // The benchmark body for frames of state.range(0) values: block holds
+    // framesPerBlock of them, valuesPerRun values go through per iteration,
+    // each scaled by scale(raw).
+    template <class Scale>
+    void Run(benchmark::State& state, const std::string& block, long long valuesPerRun, int framesPerBlock,
+             size_t ringBytes, Scale&& scale)
+    {
+        const int vals = int(state.range(0));
+        const long long blocks = valuesPerRun / (static_cast<long long>(framesPerBlock) * vals);
+        BenchValues::ValueSum& sum = values[Slot(vals)];
+        sum = BenchValues::ValueSum(vals);
+        valuesPerSecond[Slot(vals)] = RunPlainIterations(state, double(blocks) * framesPerBlock * vals, [&] {
+            return DecodeThroughRing(block, blocks, ringBytes, vals, scale, sum);
+        });
     }
-    const double perSecond = seconds > 0.0 ? values / seconds : 0.0;
-    state.counters["vs_decode"] = perSecond / decodeValuesPerSecond;
-    return BenchValues::SameValues(state, driver, decoded);
-}
+
+    // The driver's values of a run of frames of vals values beside the
+    // decoding's (when it ran first): "vs_decode" is the ratio of values a
+    // second; false, with the run failed, when the values differ.
+    bool Beside(benchmark::State& state, int vals, double driverValues, double seconds,
+                const BenchValues::ValueSum& driver) const
+    {
+        const double decoded = valuesPerSecond[Slot(vals)];
+        if (decoded <= 0.0 || values[Slot(vals)].Frames() == 0) {
+            return true;
+        }
+        const double perSecond = seconds > 0.0 ? driverValues / seconds : 0.0;
+        state.counters["vs_decode"] = perSecond / decoded;
+        return BenchValues::SameValues(state, driver, values[Slot(vals)]);
+    }
+};
 
 }  // namespace BenchMeasure

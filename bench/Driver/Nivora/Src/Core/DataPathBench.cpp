@@ -121,18 +121,12 @@ void BM_PlainMemcpy(benchmark::State& state)
                      size_t(kTransferCapacity) * 3);
 }
 
-// Values per second of the plain decoding and its values, by values per frame.
-double g_DecodeValuesPerSecond[9] = {};
-BenchValues::ValueSum g_DecodedValues[9];
+BenchMeasure::DecodePeer g_Decode;
 
 void BM_PlainDecode(benchmark::State& state)
 {
     const int32 vals = int32(state.range(0));
-    const int64 blocks = kValuesPerRun / (int64(kBlockFrames) * vals);
-    const size_t slot = size_t(std::min(vals, 8));
-    g_DecodeValuesPerSecond[slot] =
-        BenchMeasure::RunPlainDecode(state, MakeFrames(kBlockFrames, vals), blocks, int64(kBlockFrames) * vals,
-                                     kRingSize, vals, &BenchSensor::Scale, g_DecodedValues[slot]);
+    g_Decode.Run(state, MakeFrames(kBlockFrames, vals), kValuesPerRun, kBlockFrames, kRingSize, &BenchSensor::Scale);
 }
 
 // Reader thread stores blocks (waiting only while the buffer has no room,
@@ -202,8 +196,7 @@ void BM_FeedAndTransfer(benchmark::State& state)
     }
     ReportThroughput(state, double(expected) * double(state.iterations()), seconds, callerCpuMs, processCpuMs,
                      double(lost), g_MemcpyValuesPerSecond[std::min(vals, 8)]);
-    BenchMeasure::BesideDecode(state, double(expected) * double(state.iterations()), seconds,
-                               g_DecodeValuesPerSecond[std::min(vals, 8)], sum, g_DecodedValues[std::min(vals, 8)]);
+    g_Decode.Beside(state, vals, double(expected) * double(state.iterations()), seconds, sum);
 }
 
 // One TransferData call of kTransferCapacity values while the reader keeps
