@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -72,8 +73,9 @@ inline double Percentile(std::vector<double> v, double p)
 }
 
 // ms that copying blocks times block into a ring of ringBytes and out again
-// (at most outBytes of each) takes: what a data path costs at the least.
-inline double CopyThroughRing(const std::string& block, long long blocks, size_t ringBytes, size_t outBytes)
+// (at most outBytes of each) and each(out, bytes) on what came out take.
+template <class Each>
+double CopyThroughRingEach(const std::string& block, long long blocks, size_t ringBytes, size_t outBytes, Each&& each)
 {
     std::vector<char> ring(ringBytes);
     std::vector<char> out(outBytes);
@@ -83,12 +85,22 @@ inline double CopyThroughRing(const std::string& block, long long blocks, size_t
         if (at + block.size() > ring.size()) {
             at = 0;
         }
+        const size_t n = std::min(block.size(), out.size());
         std::memcpy(ring.data() + at, block.data(), block.size());
-        std::memcpy(out.data(), ring.data() + at, std::min(block.size(), out.size()));
+        std::memcpy(out.data(), ring.data() + at, n);
         at += block.size();
-        asm volatile("" : : "r"(out.data()) : "memory");
+        each(reinterpret_cast<const uint8_t*>(out.data()), n);
     }
     return timer.GetTimeDiff();
+}
+
+// The same with nothing done on what came out: what a data path costs at
+// the least.
+inline double CopyThroughRing(const std::string& block, long long blocks, size_t ringBytes, size_t outBytes)
+{
+    return CopyThroughRingEach(block, blocks, ringBytes, outBytes, [](const uint8_t* out, size_t) {
+        asm volatile("" : : "r"(out) : "memory");
+    });
 }
 
 // The body of a plain benchmark: run() (its ms) per iteration, values

@@ -4,7 +4,6 @@
 // value sum, as the driver hands them out.
 #pragma once
 
-#include "Base/XJExactTime.h"
 #include "BenchSupport/BenchMeasure.h"
 #include "BenchSupport/ValueSum.h"
 
@@ -24,30 +23,19 @@ template <class Scale>
 double DecodeThroughRing(const std::string& block, long long blocks, size_t ringBytes, int vals, Scale&& scale,
                          BenchValues::ValueSum& sum)
 {
-    std::vector<char> ring(ringBytes);
-    std::vector<uint8_t> out(block.size());
     std::vector<int32_t> raw(static_cast<size_t>(vals), 0);
     std::vector<double> scaled(raw.size());
     const size_t frameBytes = size_t(vals) * 3;
-    XJExactTimeDiff timer;
-    size_t at = 0;
-    for (long long b = 0; b < blocks; ++b) {
-        if (at + block.size() > ring.size()) {
-            at = 0;
-        }
-        std::memcpy(ring.data() + at, block.data(), block.size());
-        std::memcpy(out.data(), ring.data() + at, block.size());
-        at += block.size();
-        for (size_t f = 0; f + frameBytes <= out.size(); f += frameBytes) {
+    return CopyThroughRingEach(block, blocks, ringBytes, block.size(), [&](const uint8_t* out, size_t bytes) {
+        for (size_t f = 0; f + frameBytes <= bytes; f += frameBytes) {
             for (int v = 0; v < vals; ++v) {
-                const uint8_t* p = out.data() + f + size_t(v) * 3;
+                const uint8_t* p = out + f + size_t(v) * 3;
                 raw[size_t(v)] = int32_t((p[0] & 0x3F) | (p[1] & 0x3F) << 6 | (p[2] & 0x3F) << 12);
                 scaled[size_t(v)] = scale(raw[size_t(v)]);
             }
             sum.Take(raw.data(), scaled.data());
         }
-    }
-    return timer.GetTimeDiff();
+    });
 }
 
 // The plain decoding beside a feed-and-transfer benchmark, by values per
