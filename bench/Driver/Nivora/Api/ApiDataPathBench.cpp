@@ -4,10 +4,13 @@
 // 3-byte values as fast as the ring buffer takes them. Beside it the same
 // bytes through a plain memcpy in and out of a buffer of the same size, and
 // the time one TransferDataTS call takes while a full 1 MiB buffer is being
-// written.
+// written. Beside it too, the same bytes copied and every value decoded as
+// the generic sensor hands it out (unscaled); the driver's values and the
+// decoded ones, folded into one sum each, must be equal.
 #include "Api/Nivora.h"
 #include "Base/XJExactTime.h"
 #include "BenchSupport/BenchMeasure.h"
+#include "BenchSupport/PlainDecode.h"
 #include "Src/Core/ZKSensor.h"
 #include "Src/Interfaces/HWInterface.h"
 
@@ -117,6 +120,15 @@ void BM_PlainMemcpy(benchmark::State& state)
         state, MakeBlock(vals), blocks, int64(kBlockFrames) * vals, kRingSize, size_t(kTransferCapacity) * 3);
 }
 
+BenchMeasure::DecodePeer g_Decode;
+
+void BM_PlainDecode(benchmark::State& state)
+{
+    const int32 vals = int32(state.range(0));
+    g_Decode.Run(state, MakeBlock(vals), kValuesPerRun, kBlockFrames, kRingSize,
+                 [](int32_t raw) { return double(raw); });
+}
+
 // The reader stores blocks, waiting only while the ring has no room (so no
 // frame is lost); the benchmark thread drains with TransferDataTS until all
 // have arrived, checking that value 0 of each frame follows the last.
@@ -133,6 +145,7 @@ void BM_ApiFeedAndTransfer(benchmark::State& state)
     double processCpuMs = 0.0;
     int64 lost = 0;
     bool wrong = false;
+    BenchValues::ValueSum values(vals);
     for (auto _ : state) {
         OpenInstance instance(vals);
         if (!instance.Ok()) {
@@ -165,6 +178,7 @@ void BM_ApiFeedAndTransfer(benchmark::State& state)
                     NivoraSim::GenericSensorSim::ValueAt(uint64_t(frames % kBlockFrames), 0)) {
                     wrong = true;
                 }
+                values.Take(raw.data() + at, scaled.data() + at);
                 ++frames;
             }
             if (read == 0) {
@@ -186,8 +200,10 @@ void BM_ApiFeedAndTransfer(benchmark::State& state)
         state.SkipWithError("transfer failed or frames out of order");
         return;
     }
-    ReportThroughput(state, double(expectedFrames) * vals * double(state.iterations()), seconds, callerCpuMs,
-                     processCpuMs, double(lost), g_MemcpyValuesPerSecond[std::min(vals, 8)]);
+    const double all = double(expectedFrames) * vals * double(state.iterations());
+    ReportThroughput(state, all, seconds, callerCpuMs, processCpuMs, double(lost),
+                     g_MemcpyValuesPerSecond[std::min(vals, 8)]);
+    g_Decode.Beside(state, vals, all, seconds, values);
 }
 
 // One TransferDataTS call while the reader keeps a full 1 MiB buffer
@@ -248,5 +264,6 @@ void BM_ApiTransferLatencyFullBuffer(benchmark::State& state)
 }  // namespace
 
 BENCHMARK(BM_PlainMemcpy)->Arg(1)->Arg(8)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainDecode)->Arg(1)->Arg(8)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ApiFeedAndTransfer)->Arg(1)->Arg(8)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ApiTransferLatencyFullBuffer)->Arg(8)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);

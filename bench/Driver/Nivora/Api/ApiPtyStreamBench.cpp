@@ -1,15 +1,17 @@
 // Generic-sensor frames (3-byte values, frame-numbered) written into a pty
 // as fast as it takes them: once into libNivora.so (OpenSensorRS232 on the
 // slave, drained with TransferDataTS) and once, in the same run, into a
-// plain read() loop on the slave of a second pty that compares every byte.
+// plain read() loop on the slave of a second pty that decodes every value
+// as the generic sensor does (3-byte values, handed out unscaled).
 // Each side sleeps until there is data: poll() on the slave for read(), on
 // the data event's descriptor for the driver.
-// Both sides check every frame, so a lost, repeated or torn frame fails the
-// run. Counters: frames a second, process CPU per MB and the ratio of the
+// Both sides check every frame's number and fold every raw and scaled value
+// into one sum, so a lost, repeated, torn or changed frame fails the run. Counters: frames a second, process CPU per MB and the ratio of the
 // two.
 #include "Nivora.h"
 
 #include "BenchSupport/BenchMeasure.h"
+#include "BenchSupport/ValueSum.h"
 #include "GenericSensorSim.h"
 #include "PtyPair.h"
 
@@ -89,6 +91,7 @@ struct Result {
     double seconds = 0.0;
     double cpuMs = 0.0;
     std::string error;
+    BenchValues::ValueSum values{kValuesPerFrame};
 };
 
 double g_PlainFramesPerSecond = 0.0;
@@ -131,10 +134,13 @@ Result PlainRead()
         r.error = "openpty failed";
         return r;
     }
-    const std::string& cycle = Cycle();
     std::atomic<bool> failed{false};
-    std::vector<char> buf(65536);
+    // Room for a frame's tail left from the read before.
+    std::vector<uint8_t> buf(65536 + kFrameBytes);
+    size_t kept = 0;
     size_t received = 0;
+    int32_t raw[kValuesPerFrame];
+    double scaled[kValuesPerFrame];
     const double cpu0 = BenchMeasure::CpuMs(CLOCK_PROCESS_CPUTIME_ID);
     const Clock::time_point start = Clock::now();
     std::thread writer([&] { WriteFrames(pty, failed); });
@@ -144,26 +150,35 @@ Result PlainRead()
         if (poll(&p, 1, 100) <= 0) {
             continue;
         }
-        const ssize_t n = read(pty.Slave(), buf.data(), buf.size());
+        const ssize_t n = read(pty.Slave(), buf.data() + kept, buf.size() - kept);
         if (n <= 0) {
             continue;
         }
         last = Clock::now();
-        // Compared piecewise against the cycle, which may wrap inside n.
-        for (size_t done = 0; done < size_t(n);) {
-            const size_t at = (received + done) % cycle.size();
-            const size_t piece = std::min(size_t(n) - done, cycle.size() - at);
-            if (std::memcmp(buf.data() + done, cycle.data() + at, piece) != 0) {
+        // Whole frames: each value from the six data bits of its bytes,
+        // unscaled; the first carries the frame number.
+        const size_t have = kept + size_t(n);
+        size_t at = 0;
+        for (; have - at >= size_t(kFrameBytes); at += kFrameBytes) {
+            const uint8_t* f = buf.data() + at;
+            for (int v = 0; v < kValuesPerFrame; ++v) {
+                const uint8_t* b = f + 3 * v;
+                raw[v] = int32_t((b[0] & 0x3F) | (b[1] & 0x3F) << 6 | (b[2] & 0x3F) << 12);
+                scaled[v] = double(raw[v]);
+            }
+            if (uint32_t(raw[0]) != GenericSensorSim::ValueAt(r.frames, 0)) {
                 ++r.wrong;
             }
-            done += piece;
+            r.values.Take(raw, scaled);
+            ++r.frames;
         }
+        kept = have - at;
+        std::memmove(buf.data(), buf.data() + at, kept);
         received += size_t(n);
     }
     r.seconds = std::chrono::duration<double>(last - start).count();
     writer.join();
     r.cpuMs = BenchMeasure::CpuMs(CLOCK_PROCESS_CPUTIME_ID) - cpu0;
-    r.frames = received / kFrameBytes;
     if (failed.load()) {
         r.error = "the pty took no more bytes";
     }
@@ -233,6 +248,7 @@ Result ThroughTheApi(int32_t eventValues)
             if (uint32_t(raw[size_t(at)]) != GenericSensorSim::ValueAt(r.frames, 0)) {
                 ++r.wrong;
             }
+            r.values.Take(raw.data() + at, scaled.data() + at);
             ++r.frames;
         }
     }
@@ -285,6 +301,9 @@ void BM_ApiPtyStream(benchmark::State& state)
             if (!api.error.empty() || !plain.error.empty() || api.frames < kFrames || plain.frames < kFrames ||
                 api.wrong != 0 || plain.wrong != 0) {
                 return;  // Report has failed the benchmark
+            }
+            if (!BenchValues::SameValues(state, api.values, plain.values)) {
+                return;
             }
             seconds += api.seconds;
             ratios.push_back(state.counters["vs_plain_read"]);

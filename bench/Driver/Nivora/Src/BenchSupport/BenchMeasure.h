@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -33,18 +34,23 @@ inline void ExitFailedAfterLoss()
     }
 }
 
+// Marks the run failed with text: the program exits with 1 after reporting.
+inline void FailRun(benchmark::State& state, const std::string& text)
+{
+    static const int registered = std::atexit(ExitFailedAfterLoss);
+    (void)registered;
+    LossSeen().store(true);
+    std::fprintf(stderr, "%s\n", text.c_str());
+    state.SkipWithError(text.c_str());
+}
+
 // True (and the run failed) when count of what was lost is above 0.
 inline bool FailOnLoss(benchmark::State& state, double count, const char* what)
 {
     if (!(count > 0.0)) {
         return false;
     }
-    static const int registered = std::atexit(ExitFailedAfterLoss);
-    (void)registered;
-    LossSeen().store(true);
-    const std::string text = std::string(what) + " lost: " + std::to_string(static_cast<long long>(count));
-    std::fprintf(stderr, "%s\n", text.c_str());
-    state.SkipWithError(text.c_str());
+    FailRun(state, std::string(what) + " lost: " + std::to_string(static_cast<long long>(count)));
     return true;
 }
 
@@ -67,8 +73,9 @@ inline double Percentile(std::vector<double> v, double p)
 }
 
 // ms that copying blocks times block into a ring of ringBytes and out again
-// (at most outBytes of each) takes: what a data path costs at the least.
-inline double CopyThroughRing(const std::string& block, long long blocks, size_t ringBytes, size_t outBytes)
+// (at most outBytes of each) and each(out, bytes) on what came out take.
+template <class Each>
+double CopyThroughRingEach(const std::string& block, long long blocks, size_t ringBytes, size_t outBytes, Each&& each)
 {
     std::vector<char> ring(ringBytes);
     std::vector<char> out(outBytes);
@@ -78,12 +85,39 @@ inline double CopyThroughRing(const std::string& block, long long blocks, size_t
         if (at + block.size() > ring.size()) {
             at = 0;
         }
+        const size_t n = std::min(block.size(), out.size());
         std::memcpy(ring.data() + at, block.data(), block.size());
-        std::memcpy(out.data(), ring.data() + at, std::min(block.size(), out.size()));
+        std::memcpy(out.data(), ring.data() + at, n);
         at += block.size();
-        asm volatile("" : : "r"(out.data()) : "memory");
+        each(reinterpret_cast<const uint8_t*>(out.data()), n);
     }
     return timer.GetTimeDiff();
+}
+
+// The same with nothing done on what came out: what a data path costs at
+// the least.
+inline double CopyThroughRing(const std::string& block, long long blocks, size_t ringBytes, size_t outBytes)
+{
+    return CopyThroughRingEach(block, blocks, ringBytes, outBytes, [](const uint8_t* out, size_t) {
+        asm volatile("" : : "r"(out) : "memory");
+    });
+}
+
+// The body of a plain benchmark: run() (its ms) per iteration, values
+// values each; sets "Mvalues_per_s" and returns values/s.
+template <class Run>
+double RunPlainIterations(benchmark::State& state, double values, Run&& run)
+{
+    double seconds = 0.0;
+    for (auto _ : state) {
+        const double elapsed = run();
+        seconds += elapsed / 1000.0;
+        state.SetIterationTime(elapsed / 1000.0);
+    }
+    const double all = values * double(state.iterations());
+    const double perSecond = seconds > 0.0 ? all / seconds : 0.0;
+    state.counters["Mvalues_per_s"] = perSecond / 1e6;
+    return perSecond;
 }
 
 // The plain-copy benchmark body: blocks copies of block, valuesPerBlock
@@ -91,16 +125,8 @@ inline double CopyThroughRing(const std::string& block, long long blocks, size_t
 inline double RunPlainCopy(benchmark::State& state, const std::string& block, long long blocks,
                            long long valuesPerBlock, size_t ringBytes, size_t outBytes)
 {
-    double seconds = 0.0;
-    for (auto _ : state) {
-        const double elapsed = CopyThroughRing(block, blocks, ringBytes, outBytes);
-        seconds += elapsed / 1000.0;
-        state.SetIterationTime(elapsed / 1000.0);
-    }
-    const double values = double(blocks) * double(valuesPerBlock) * double(state.iterations());
-    const double perSecond = seconds > 0.0 ? values / seconds : 0.0;
-    state.counters["Mvalues_per_s"] = perSecond / 1e6;
-    return perSecond;
+    return RunPlainIterations(state, double(blocks) * double(valuesPerBlock),
+                              [&] { return CopyThroughRing(block, blocks, ringBytes, outBytes); });
 }
 
 // The counters of a feed-and-transfer run: values per second, CPU per

@@ -1,15 +1,16 @@
 // The in-process stream benchmarks' two sides: the plain recv() drain that
 // the driver figures are set beside (the simulator's data port read as
-// fast as it comes, its packets counted, or with value scales given every
-// value decoded and scaled as the driver describes it), and the driver's
-// TransferDataTS loop over the same simulator, which checks a frame
-// counter.
+// fast as it comes, its packets counted, or with a scale given every value
+// decoded, checked and scaled as the device's manual gives it), and the
+// driver's TransferDataTS loop over the same simulator, which checks a
+// frame counter; both fold their values into a value sum.
 #pragma once
 
 #include "Nivora.h"
 
 #include "AsciiSensorSim.h"
 #include "BenchSupport/TransferLoop.h"
+#include "BenchSupport/ValueSum.h"
 
 #include <benchmark/benchmark.h>
 
@@ -30,48 +31,6 @@
 
 namespace BenchDrain {
 
-// One value's linear scaling, from the ranges the driver publishes for it.
-struct ValueScale {
-    double rawMin = 0.0;
-    double rawMax = 0.0;
-    double scaledMin = 0.0;
-    double scaledMax = 0.0;
-    double Scale(int32_t raw) const
-    {
-        const double span = rawMax - rawMin;
-        return span == 0.0 ? scaledMin : (double(raw) - rawMin) * (scaledMax - scaledMin) / span + scaledMin;
-    }
-};
-
-// The ranges of the first values published values of an open instance after
-// Get_TransmittedDataInfo. A value published without ranges scales one to
-// one (the same arithmetic); empty when no value has ranges.
-inline std::vector<ValueScale> PublishedScales(int32_t handle, int values)
-{
-    std::vector<ValueScale> scales(size_t(std::max(0, values)));
-    bool any = false;
-    for (int v = 0; v < values; ++v) {
-        const std::string n = std::to_string(v + 1);
-        ValueScale& s = scales[size_t(v)];
-        if (GetParameterDouble(handle, ("IA_Raw_RangeMin" + n).c_str(), &s.rawMin) != 0 ||
-            GetParameterDouble(handle, ("IA_Raw_RangeMax" + n).c_str(), &s.rawMax) != 0 ||
-            GetParameterDouble(handle, ("IA_Scaled_RangeMin" + n).c_str(), &s.scaledMin) != 0 ||
-            GetParameterDouble(handle, ("IA_Scaled_RangeMax" + n).c_str(), &s.scaledMax) != 0) {
-            s = ValueScale{0.0, 1.0, 0.0, 1.0};
-        } else {
-            any = true;
-        }
-    }
-    return any ? scales : std::vector<ValueScale>();
-}
-
-// The raw values of a run, frame after frame, folded into one hash: the same
-// frames give the same hash on both sides.
-struct RawDigest {
-    uint64_t hash = 1469598103934665603ull;
-    void Add(int32_t raw) { hash = (hash ^ uint32_t(raw)) * 1099511628211ull; }
-};
-
 struct Drained {
     uint64_t frames = 0;
     uint64_t lost = 0;
@@ -83,11 +42,12 @@ struct Drained {
     double callerCpu = 0.0;
     // The driver's IA_ValuesPerFrame.
     int32_t perFrame = 0;
-    // With digestValues set before the run: every raw value in rawDigest.
-    bool digestValues = false;
-    RawDigest rawDigest;
-    // What the driver publishes for the values of a frame (driver side, when asked).
-    std::vector<ValueScale> scales;
+    // With sumValues set before the run (the driver side), or with a scale
+    // given (the drain): every frame's values in values.
+    bool sumValues = false;
+    // With rawOnly: the raw values alone.
+    bool rawOnly = false;
+    BenchValues::ValueSum values;
     std::string error;
 };
 
@@ -98,16 +58,23 @@ inline double ProcessCpuSeconds(clockid_t clock = CLOCK_PROCESS_CPUTIME_ID)
     return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
 
+// The drain decodes no values: frames and counters only.
+struct NoValues {
+    double operator()(int32_t, int) const { return 0.0; }
+};
+
 // Connects to the started simulator's data port, lets it stream wanted
 // frames and reads until they came or 3 s pass without data. A packet is a
 // header of headerBytes ending in the little-endian frame length (16 bits),
 // frame count (16 bits) and packet counter (32 bits), then its frames; a
-// counter gap counts as lost frames. With scales, every frame must hold one
-// int32 per scale under an "SAEM" or "3AEM" header, and each value is
-// decoded, scaled and put in the digest, as much work as the driver's
-// conversion. Stops the simulator.
-inline Drained DrainPackets(NivoraSim::AsciiSensorSim& sim, uint64_t wanted, size_t headerBytes = 28,
-                            const std::vector<ValueScale>* scales = nullptr)
+// counter gap counts as lost frames. With values > 0, every frame must hold
+// that many int32 under an "SAEM" or "3AEM" header, and each value is
+// decoded, scaled by scale(raw, position) and taken into the run's sum (raw
+// values alone with rawOnly), as much work as the driver's conversion.
+// Stops the simulator.
+template <class Scale = NoValues>
+Drained DrainPackets(NivoraSim::AsciiSensorSim& sim, uint64_t wanted, size_t headerBytes = 28, int values = 0,
+                     Scale&& scale = Scale(), bool rawOnly = false)
 {
     using Clock = std::chrono::steady_clock;
     Drained run;
@@ -124,7 +91,9 @@ inline Drained DrainPackets(NivoraSim::AsciiSensorSim& sim, uint64_t wanted, siz
     size_t have = 0;
     uint32_t expected = 0;
     bool first = true;
-    std::vector<double> scaled(scales ? scales->size() : 0);
+    run.values = BenchValues::ValueSum(values);
+    std::vector<int32_t> raw(size_t(std::max(values, 0)));
+    std::vector<double> scaled(raw.size());
     const double cpu0 = ProcessCpuSeconds();
     const Clock::time_point start = Clock::now();
     sim.SetStreaming(true);
@@ -151,23 +120,20 @@ inline Drained DrainPackets(NivoraSim::AsciiSensorSim& sim, uint64_t wanted, siz
             if (have - at < size) {
                 break;
             }
-            if (scales) {
+            if (values > 0) {
                 const uint8_t* packet = buf.data() + at;
                 if ((std::memcmp(packet, "SAEM", 4) != 0 && std::memcmp(packet, "3AEM", 4) != 0) ||
-                    frameLen != 4 * scales->size()) {
+                    frameLen != 4 * uint32_t(values)) {
                     run.error = "a packet of another layout";
                     break;
                 }
                 const uint8_t* frame = packet + headerBytes;
                 for (uint32_t f = 0; f < frames; ++f, frame += frameLen) {
-                    for (size_t v = 0; v < scales->size(); ++v) {
-                        const uint8_t* p = frame + 4 * v;
-                        const int32_t raw =
-                            int32_t(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24);
-                        scaled[v] = (*scales)[v].Scale(raw);
-                        run.rawDigest.Add(raw);
+                    if (rawOnly) {
+                        BenchValues::TakeRawWords(run.values, frame, values, raw.data());
+                    } else {
+                        BenchValues::TakeWords(run.values, frame, values, raw.data(), scaled.data(), scale);
                     }
-                    benchmark::DoNotOptimize(scaled.data());
                 }
             }
             if (!first && counter != expected) {
@@ -206,14 +172,15 @@ inline bool StartStreamSim(NivoraSim::AsciiSensorSim& sim, bool paced, std::stri
 }
 
 // The drain side: the started simulator's stream read by DrainPackets.
-inline Drained DrainStream(NivoraSim::AsciiSensorSim& sim, bool paced, uint64_t wanted, size_t headerBytes = 28,
-                           const std::vector<ValueScale>* scales = nullptr)
+template <class Scale = NoValues>
+Drained DrainStream(NivoraSim::AsciiSensorSim& sim, bool paced, uint64_t wanted, size_t headerBytes = 28,
+                    int values = 0, Scale&& scale = Scale(), bool rawOnly = false)
 {
     Drained run;
     if (!StartStreamSim(sim, paced, run.error)) {
         return run;
     }
-    return DrainPackets(sim, wanted, headerBytes, scales);
+    return DrainPackets(sim, wanted, headerBytes, values, scale, rawOnly);
 }
 
 using BenchStream::ApiError;
@@ -275,6 +242,7 @@ inline void TransferStream(NivoraSim::AsciiSensorSim& sim, int32_t handle, int32
     std::vector<int32_t> raw(size_t(values) * framesPerCall);
     std::vector<double> scaled(raw.size());
     sim.SetStreamLimit(wanted);
+    run.values = BenchValues::ValueSum(run.sumValues ? values : 0);
     const double cpu0 = ProcessCpuSeconds();
     const double caller0 = ProcessCpuSeconds(CLOCK_THREAD_CPUTIME_ID);
     const Clock::time_point start = Clock::now();
@@ -296,10 +264,10 @@ inline void TransferStream(NivoraSim::AsciiSensorSim& sim, int32_t handle, int32
         for (int32_t f = 0; f + values <= read; f += values) {
             run.lost += counter.Take(raw[size_t(f + counterAt)]);
             ++run.frames;
-            if (run.digestValues) {
-                for (int32_t v = 0; v < values; ++v) {
-                    run.rawDigest.Add(raw[size_t(f + v)]);
-                }
+            if (run.sumValues && run.rawOnly) {
+                run.values.TakeRaw(raw.data() + f);
+            } else if (run.sumValues) {
+                run.values.Take(raw.data() + f, scaled.data() + f);
             }
         }
     }
@@ -334,7 +302,9 @@ inline void ReportBytesBeside(benchmark::State& state, const Drained& driver, co
     if (!driver.error.empty() || !drain.error.empty()) {
         state.SkipWithError((driver.error + " / " + drain.error).c_str());
     } else if (driver.lost != 0 || drain.lost != 0) {
-        state.SkipWithError("frames lost");
+        BenchMeasure::FailRun(state, "frames lost");
+    } else if (driver.sumValues) {
+        BenchValues::SameValues(state, driver.values, drain.values);
     }
     if (!BenchMeasure::ReportFloor(state, "floor_frames_per_s", driverFps, minFrames)) {
         std::fprintf(stderr, "goal missed: %s\n", goal);

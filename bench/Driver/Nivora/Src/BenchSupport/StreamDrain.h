@@ -11,6 +11,7 @@
 #include "BenchSupport/BenchMeasure.h"
 #include "BenchSupport/ForkedSim.h"
 #include "BenchSupport/TransferLoop.h"
+#include "BenchSupport/ValueSum.h"
 
 #include <arpa/inet.h>
 #include <chrono>
@@ -196,17 +197,26 @@ inline bool HasValuesPerFrame(int32_t h, int32_t values, std::string& error)
 // 60 s into room for framesPerCall frames until wanted frames came;
 // counterOf(raw) gives the counter of each whole frame. The first call may
 // report the output learnt from the first header (-26); wholeFrames: a
-// read that ends inside a frame is an error.
+// read that ends inside a frame is an error. With sum, every frame's raw and
+// scaled values go into it (rawOnly: its raw values alone).
 template <class Go, class CounterOf>
 StreamResult TransferFrames(int32_t h, int32_t values, size_t framesPerCall, uint64_t wanted, bool wholeFrames,
-                            CounterCheck check, std::string& error, Go&& go, CounterOf&& counterOf)
+                            CounterCheck check, std::string& error, Go&& go, CounterOf&& counterOf,
+                            BenchValues::ValueSum* sum = nullptr, bool rawOnly = false)
 {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     LoopRules rules;
     rules.learntFirst = true;
     rules.wholeFrames = wholeFrames;
-    const LoopResult loop = TransferEach(h, values, framesPerCall, wanted, rules, error, go,
-                                         [&](const int32_t* raw, const double*) { check.Take(counterOf(raw)); });
+    const LoopResult loop =
+        TransferEach(h, values, framesPerCall, wanted, rules, error, go, [&](const int32_t* raw, const double* scaled) {
+            check.Take(counterOf(raw));
+            if (sum && rawOnly) {
+                sum->TakeRaw(raw);
+            } else if (sum) {
+                sum->Take(raw, scaled);
+            }
+        });
     StreamResult result;
     result.framesPerSecond = loop.framesPerSecond;
     result.frames = loop.frames;

@@ -227,7 +227,7 @@ bool ReportBesideDrain(benchmark::State& state, const Result& driver, const Resu
         // A benchmark that loses a frame fails.
         const std::string why = "frames lost on the driver's way: " + std::to_string(driver.frames) + " of " +
                                 std::to_string(wanted) + " frames, " + std::to_string(driver.gaps) + " gaps";
-        state.SkipWithError(why.c_str());
+        BenchMeasure::FailRun(state, why);
         return false;
     }
     return true;

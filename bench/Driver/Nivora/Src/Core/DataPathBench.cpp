@@ -2,13 +2,16 @@
 // frames of 3-byte values into the ring buffer as fast as the buffer takes
 // them, while the caller's thread drains them with TransferData; beside it
 // the same bytes through a plain memcpy, and the time one TransferData call
-// takes while a full 1 MiB buffer is being written.
+// takes while a full 1 MiB buffer is being written. Beside it too, the same
+// bytes copied and every value decoded and scaled as the sensor does; the
+// values of both, folded into one sum each, must be equal.
 #include "Src/Core/FrameDecoders.h"
 #include "Src/Core/ZKSensor.h"
 #include "Src/Interfaces/HWInterface.h"
 
 #include "Base/XJExactTime.h"
 #include "BenchSupport/BenchMeasure.h"
+#include "BenchSupport/PlainDecode.h"
 
 #include <benchmark/benchmark.h>
 
@@ -60,7 +63,8 @@ public:
         companion = 0.0;
         return FrameDecoders::Decode3ByteValue(data, position);
     }
-    double ScaleRawValue(int32 raw, int32, double) override { return raw * 0.001; }
+    double ScaleRawValue(int32 raw, int32, double) override { return Scale(raw); }
+    static double Scale(int32 raw) { return raw * 0.001; }
 
 private:
     const int32 m_Vals;
@@ -117,6 +121,14 @@ void BM_PlainMemcpy(benchmark::State& state)
                      size_t(kTransferCapacity) * 3);
 }
 
+BenchMeasure::DecodePeer g_Decode;
+
+void BM_PlainDecode(benchmark::State& state)
+{
+    const int32 vals = int32(state.range(0));
+    g_Decode.Run(state, MakeFrames(kBlockFrames, vals), kValuesPerRun, kBlockFrames, kRingSize, &BenchSensor::Scale);
+}
+
 // Reader thread stores blocks (waiting only while the buffer has no room,
 // so no frame is lost); the benchmark thread transfers until all arrived.
 void BM_FeedAndTransfer(benchmark::State& state)
@@ -134,6 +146,8 @@ void BM_FeedAndTransfer(benchmark::State& state)
     double processCpuMs = 0.0;
     int64 lost = 0;
     bool wrong = false;
+    // The values of every frame, its time stamp (when one is on) left out.
+    BenchValues::ValueSum sum(vals);
     for (auto _ : state) {
         Setup setup(vals, kind);
         XJRingBuffer& ring = setup.dev->m_RingBuffer;
@@ -160,6 +174,9 @@ void BM_FeedAndTransfer(benchmark::State& state)
             if (read > 0 && raw[0] != int32((values % (int64(kBlockFrames) * vals)) & 0x3FFFF)) {
                 wrong = true;
             }
+            for (int32 at = 0; at + perFrame <= read; at += perFrame) {
+                sum.Take(raw.data() + at, scaled.data() + at);
+            }
             values += read / perFrame * vals;
             if (read == 0) {
                 std::this_thread::yield();
@@ -179,6 +196,7 @@ void BM_FeedAndTransfer(benchmark::State& state)
     }
     ReportThroughput(state, double(expected) * double(state.iterations()), seconds, callerCpuMs, processCpuMs,
                      double(lost), g_MemcpyValuesPerSecond[std::min(vals, 8)]);
+    g_Decode.Beside(state, vals, double(expected) * double(state.iterations()), seconds, sum);
 }
 
 // One TransferData call of kTransferCapacity values while the reader keeps
@@ -234,6 +252,7 @@ void BM_TransferLatencyFullBuffer(benchmark::State& state)
 }  // namespace
 
 BENCHMARK(BM_PlainMemcpy)->Arg(1)->Arg(8)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainDecode)->Arg(1)->Arg(8)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FeedAndTransfer)
     ->Args({1, 0})
     ->Args({8, 0})

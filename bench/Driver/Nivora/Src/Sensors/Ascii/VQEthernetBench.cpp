@@ -4,7 +4,9 @@
 // test model over TCP/IP, its receive path and TransferData), and once, in
 // the same run, into a plain recv() loop that parses the same packets. The
 // first value counts the frames, so both sides check that none is lost;
-// the driver must also report no loss (-26). The stream is paced: an
+// the driver must also report no loss (-26). Both sides fold every raw
+// value into one sum (the test model has no scaling of its own to
+// repeat): the run fails when they differ. The stream is paced: an
 // unpaced one outruns any reader for as long as the run lasts. Counters:
 // payload MB/s of both and their ratio, frames lost, CPU per million values.
 #include "VQEthTestSensor.h"
@@ -12,6 +14,7 @@
 #include "AsciiSensorSim.h"
 #include "BenchSupport/BenchMeasure.h"
 #include "BenchSupport/Loopback.h"
+#include "BenchSupport/ValueSum.h"
 
 #include <benchmark/benchmark.h>
 
@@ -69,6 +72,7 @@ struct Result {
     uint64_t frames = 0;
     int64_t gaps = 0;
     double processCpuMs = 0.0;
+    BenchValues::ValueSum values{kValues};
 };
 
 void Finish(Result& r, const CounterCheck& check, Clock::time_point start, Clock::time_point last)
@@ -104,6 +108,7 @@ Result DrainPlain()
     std::vector<uint8_t> pending;
     std::vector<uint8_t> chunk(1 << 16);
     CounterCheck check;
+    int32_t raw[kValues];
     const double cpuBefore = BenchMeasure::CpuMs(CLOCK_PROCESS_CPUTIME_ID);
     const Clock::time_point start = Clock::now();
     Clock::time_point last = start;
@@ -130,8 +135,12 @@ Result DrainPlain()
             if (pending.size() - head < packet) {
                 break;
             }
+            if (frameLen != uint32_t(kFrameBytes)) {
+                break;
+            }
             for (uint32_t f = 0; f < frames; ++f) {
-                check.Take(int32_t(BenchLE(h + 28 + size_t(f) * frameLen, 4)));
+                BenchValues::TakeRawWords(result.values, h + 28 + size_t(f) * frameLen, kValues, raw);
+                check.Take(raw[0]);
                 ++result.frames;
             }
             head += packet;
@@ -190,6 +199,7 @@ Result DrainDriver(std::string& error)
             break;
         }
         for (int32 i = 0; i + kValues <= read; i += kValues) {
+            result.values.TakeRaw(raw.data() + i);
             check.Take(raw[size_t(i)]);
             ++result.frames;
         }
@@ -230,7 +240,8 @@ void BM_VQEthernetKind2(benchmark::State& state)
         std::fprintf(stderr, "driver %.1f MB/s (%llu frames), plain recv %.1f MB/s (%llu frames)\n", driver.mbPerSecond,
                      static_cast<unsigned long long>(driver.frames), plain.mbPerSecond,
                      static_cast<unsigned long long>(plain.frames));
-        if (BenchMeasure::FailOnLoss(state, lost, "frames")) {
+        if (BenchMeasure::FailOnLoss(state, lost, "frames") ||
+            !BenchValues::SameValues(state, driver.values, plain.values)) {
             return;
         }
         // Goals, not failures: 20 MB/s, and half the plain drain.

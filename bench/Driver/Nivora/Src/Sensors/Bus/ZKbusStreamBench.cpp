@@ -7,13 +7,14 @@
 // driver does: it checks each telegram's frame (start bytes, length, checksum,
 // end byte) and turns the value-major block into frames of raw values and
 // scaled ones (fixed point, 10^-3); both sides' values are folded into a
-// digest that must be equal. Both clocks start when the stream is asked
+// sum that must be equal. Both clocks start when the stream is asked
 // for, before the simulator sends its first telegram (on the driver's side
 // the clock includes Set_ContinuousMode's round trip). Counters: telegrams per second of both and their ratio,
 // telegrams lost (counter gaps), E5h latency.
 #include "Nivora.h"
 
 #include "BenchSupport/BenchMeasure.h"
+#include "BenchSupport/ValueSum.h"
 #include "ZKbusBlockImages.h"
 #include "ZKbusSensorSim.h"
 
@@ -47,18 +48,6 @@ constexpr uint64_t kTelegramBytes = 230;
 // The values are fixed point with three decimals: the driver scales each.
 constexpr uint8_t kFixedPointDigits = 3;
 const double kValueFactor = std::pow(10.0, -double(kFixedPointDigits));
-
-// What a side decoded, frame after frame: raw values and scaled values.
-struct Digest {
-    uint64_t raw = 1469598103934665603ull;
-    double scaled = 0.0;
-    void Add(int32_t rawValue, double scaledValue)
-    {
-        raw = (raw ^ uint32_t(rawValue)) * 1099511628211ull;
-        scaled += scaledValue;
-    }
-    bool operator==(const Digest& o) const { return raw == o.raw && scaled == o.scaled; }
-};
 
 double Seconds(Clock::time_point from, Clock::time_point to)
 {
@@ -96,7 +85,8 @@ struct StreamResult {
     int64_t gaps = 0;
     // Telegrams whose frame did not check.
     int64_t badFrames = 0;
-    Digest digest;
+    // Every raw and scaled value of every frame.
+    BenchValues::ValueSum values{kTransferredPerFrame};
     bool ok = false;
 };
 
@@ -191,9 +181,7 @@ StreamResult DrainPlain(bool paced, bool acknowledge, uint64_t telegrams)
                 frameScaled[k][kValuesPerFrame + 1] = double(counter + uint32_t(k));
             }
             for (int k = 0; k < kFramesPerBlock; ++k) {
-                for (int v = 0; v < kTransferredPerFrame; ++v) {
-                    result.digest.Add(frameRaw[k][v], frameScaled[k][v]);
-                }
+                result.values.Take(frameRaw[k], frameScaled[k]);
             }
             if (next >= 0 && int64_t(counter) != next) {
                 ++result.gaps;
@@ -274,9 +262,7 @@ StreamResult DrainDriver(bool paced, bool acknowledge, uint64_t telegrams, std::
             break;
         }
         for (int32_t at = 0; at + kTransferredPerFrame <= read; at += kTransferredPerFrame) {
-            for (int32_t v = 0; v < kTransferredPerFrame; ++v) {
-                result.digest.Add(raw[size_t(at + v)], scaled[size_t(at + v)]);
-            }
+            result.values.Take(raw.data() + at, scaled.data() + at);
             const int64_t counter = int64_t(uint32_t(raw[size_t(at + kTransferredPerFrame - 1)]));
             if (next >= 0 && counter != next) {
                 ++result.gaps;
@@ -356,16 +342,15 @@ void BM_ZKbusStream(benchmark::State& state)
         }
         if (!driver.ok || driver.gaps != 0) {
             // A benchmark that loses a telegram fails.
-            state.SkipWithError("telegrams lost on the driver's way");
+            BenchMeasure::FailRun(state, "telegrams lost on the driver's way");
             return;
         }
         if (!plain.ok || plain.gaps != 0) {
-            state.SkipWithError("telegrams lost or malformed on the plain loop's way");
+            BenchMeasure::FailRun(state, "telegrams lost or malformed on the plain loop's way");
             return;
         }
         // The same telegrams decoded to the same values on both sides.
-        if (!(plain.digest == driver.digest)) {
-            state.SkipWithError("the driver's values differ from the plain loop's");
+        if (!BenchValues::SameValues(state, driver.values, plain.values)) {
             return;
         }
     }

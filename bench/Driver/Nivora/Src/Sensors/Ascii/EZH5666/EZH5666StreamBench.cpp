@@ -8,8 +8,11 @@
 // of output, so the measure and distance modes step one way and back in
 // every packet: the header check must not take that for a change. Once
 // into libNivora.so (OpenSensorTCPIP, TransferDataTS), and once, in the
-// same run, into a plain recv() loop that parses the packets. Both check
-// the frame counter, so a lost frame shows on either side. The driver must
+// same run, into a plain recv() loop that parses the packets and checks and
+// scales every value by its output as the sensor's manual gives it for
+// Ethernet. Both check the frame counter, so a lost frame shows on either
+// side, and fold every raw and scaled value into one sum: the run fails
+// when they differ. The driver must
 // reach 10 000 frames a second (five times the sensor's rate); the CPU time
 // of the process per million values is reported (the simulator's thread
 // runs in the same process and is in it, on both sides).
@@ -23,6 +26,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace EZH5666Bench {
 
@@ -55,6 +59,74 @@ void Configure(NivoraSim::AsciiSensorSim& sim)
 
 using Run = BenchDrain::Drained;
 
+// The output index at each frame position: status, light sensors, counter
+// and time stamp, the seven colour spaces, the error word, sixteen
+// distances and the minimal one with three components each, the colour
+// numbers, then the statistics component by component (Min, Max, Peak2Peak).
+std::vector<int> Layout()
+{
+    std::vector<int> layout = {21, 22, 23, 24, 28, 29, 30, 31, 25, 26};
+    for (int x = 0; x <= 20; ++x) {
+        layout.push_back(x);
+    }
+    layout.push_back(27);
+    for (int x = 32; x <= 84; ++x) {
+        layout.push_back(x);
+    }
+    for (int k = 0; k < 3; ++k) {
+        layout.insert(layout.end(), {85 + k, 88 + k, 91 + k});
+    }
+    return layout;
+}
+
+// One value on Ethernet by its output index: when it is valid and its unit.
+// The statistics of the XYZ signal check and scale as X, Y and Z.
+double ScaleOutput(int32_t v, int x)
+{
+    const uint32_t a = uint32_t(v);
+    if (x >= 85) {
+        x = 0;
+    }
+    if (x <= 5) {
+        return BenchValues::ValidOrError(a < 262144u, false, double(v) / 1024.0);
+    }
+    if (x == 14 || x == 20) {
+        return BenchValues::ValidOrError(a < 368640u, false, double(v) / 1024.0);
+    }
+    if (x <= 19) {
+        return BenchValues::ValidOrError(v >= -262144 && v <= 262143, false, double(v) / 1024.0);
+    }
+    switch (x) {
+    case 21:
+        return BenchValues::ValidOrError(a >= 40000u && a <= 4000000u, false, 1000000.0 / (double(v) * 12.5) * 1000.0);
+    case 22: {
+        const uint32_t period = a & 0x3FFFFFu;
+        const bool valid = period >= 40000u && period <= 4000000u && (a & 0x0FC00000u) == 0 && a <= 0x3FFFFFFFu;
+        return BenchValues::ValidOrError(valid, false, double(period) * 12.5 / 1000.0);
+    }
+    case 23:
+    case 24:
+        return BenchValues::ValidOrError(v >= -1024 && v <= 1023, false, double(v) * 0.25);
+    case 25:
+        return double(a);
+    case 26:
+        return double(a) / 1000000.0;
+    case 27:
+        return BenchValues::ValidOrError((a & 0x6220u) == 0, false, double(a));
+    case 83:
+        return BenchValues::ValidOrError(a <= 16u, false, double(v));
+    case 84:
+        return BenchValues::ValidOrError(a >= 1u && a <= 16u, false, double(v));
+    default:
+        break;
+    }
+    if (x <= 31) {
+        return BenchValues::ValidOrError(a < 65536u, false, double(v) * 100.0 / 65535.0);
+    }
+    // Distances and the minimal distance.
+    return BenchValues::ValidOrError(v >= -2097152 && v <= 2097151, false, double(v) / 1024.0);
+}
+
 Run Driver()
 {
     Run run;
@@ -69,6 +141,7 @@ Run Driver()
     }
     ExecSCmd(handle, "Get_TransmittedDataInfo");
     GetParameterInt(handle, "IA_ValuesPerFrame", &run.perFrame);
+    run.sumValues = true;
     BenchDrain::TransferStream(sim, handle, kValues, kCounterAt, 4096, kFrames, {1u << 18}, false, run);
     if (run.frames < kFrames && run.error.empty()) {
         run.error = "frames missing";
@@ -80,7 +153,10 @@ Run Drain()
 {
     NivoraSim::AsciiSensorSim sim;
     Configure(sim);
-    return BenchDrain::DrainStream(sim, true, kFrames);
+    const std::vector<int> layout = Layout();
+    return BenchDrain::DrainStream(sim, true, kFrames, 28, kValues, [&layout](int32_t v, int position) {
+        return ScaleOutput(v, layout[size_t(position)]);
+    });
 }
 
 void BM_EZH5666Packets(benchmark::State& state)
@@ -106,7 +182,9 @@ void BM_EZH5666Packets(benchmark::State& state)
         } else if (driver.perFrame != kValues) {
             state.SkipWithError("the driver describes another frame");
         } else if (driver.lost != 0 || drain.lost != 0) {
-            state.SkipWithError("frames lost");
+            BenchMeasure::FailRun(state, "frames lost");
+        } else if (!BenchValues::SameValues(state, driver.values, drain.values)) {
+            return;
         }
         // Goal, not a failure: 10000 frames a second.
         BenchMeasure::ReportFloor(state, "floor_frames_per_s", driverFps, 10000.0);

@@ -2,7 +2,11 @@
 // measurements) unpaced on its data port. The simulator runs in a child
 // process, so that only the driver's own heap allocations are counted. Once
 // into libNivora.so (OpenSensorTCPIP, TransferDataTS), and once, in the same
-// run, into a plain recv() loop that parses the same packets. The stamp of
+// run, into a plain recv() loop that parses the same packets and hands out
+// every value as the controller's manual gives it: the stamp, then per
+// measurement its state word, error word and value, each checked and
+// scaled. Both sides fold every raw and scaled value into one sum; the run
+// fails when the sums differ. The stamp of
 // frame n is n % 60000 + 1, so both sides see a lost frame; the driver must
 // also report no loss (-26). Counters: frames/s of both and their ratio,
 // frames lost, heap allocations per packet on the driver's side, and whether
@@ -53,9 +57,30 @@ bool HmqStart(ForkedSim& child)
 // The stamp runs 1 .. 60000.
 const BenchStream::CounterCheck kHmqStamp{60000, 1};
 
+BenchValues::ValueSum g_HmqDriverSum;
+BenchValues::ValueSum g_HmqPlainSum;
+
+// The stamp in µs; per measurement the state word (0, 1 or 2 valid), the
+// error word and the value in nm.
+void HmqScaleFrame(const int32_t* raw, double* scaled)
+{
+    scaled[0] = double(uint32_t(raw[0])) / 1000000.0;
+    for (int k = 0; k < 6; ++k) {
+        const int32_t state = raw[1 + 3 * k];
+        const int32_t error = raw[2 + 3 * k];
+        const int32_t value = raw[3 + 3 * k];
+        scaled[1 + 3 * k] = BenchValues::ValidOrError((state & 3) <= 2 && (state & 0xFFFF) < 4, false, double(state));
+        scaled[2 + 3 * k] = BenchValues::ValidOrError(uint32_t(error) <= 65535u, false, double(error));
+        scaled[3 + 3 * k] = double(value) / 1000000.0;
+    }
+}
+
 StreamResult HmqDrainPlain(ForkedSim& sim)
 {
     std::string error;
+    int32_t raw[kHmqValues];
+    double scaled[kHmqValues];
+    g_HmqPlainSum = BenchValues::ValueSum(kHmqValues);
     return BenchStream::DrainPlain(
         sim, kHmqFrames, 24, kHmqStamp, error,
         [](const uint8_t* h, uint32_t& frameLen, uint32_t& frames, std::string&) {
@@ -63,7 +88,19 @@ StreamResult HmqDrainPlain(ForkedSim& sim)
             frames = BenchStream::LE16(h + 18);
             return true;
         },
-        [](const uint8_t* f) { return BenchStream::LE32(f + 4); });
+        [&](const uint8_t* f) {
+            // Per measurement: error word, state word, value.
+            raw[0] = int32_t(BenchStream::LE32(f + 4));
+            for (int k = 0; k < 6; ++k) {
+                const uint8_t* g = f + 8 + 8 * k;
+                raw[1 + 3 * k] = int32_t(BenchStream::LE16(g + 2));
+                raw[2 + 3 * k] = int32_t(BenchStream::LE16(g));
+                raw[3 + 3 * k] = int32_t(BenchStream::LE32(g + 4));
+            }
+            HmqScaleFrame(raw, scaled);
+            g_HmqPlainSum.Take(raw, scaled);
+            return uint32_t(raw[0]);
+        });
 }
 
 StreamResult HmqDrainDriver(ForkedSim& sim, long& allocations, std::string& error)
@@ -75,6 +112,7 @@ StreamResult HmqDrainDriver(ForkedSim& sim, long& allocations, std::string& erro
     if (h == 0) {
         return StreamResult();
     }
+    g_HmqDriverSum = BenchValues::ValueSum(kHmqValues);
     const StreamResult result = BenchStream::TransferFrames(
         h, kHmqValues, 8192, kHmqFrames, false, kHmqStamp, error,
         [&sim] {
@@ -82,7 +120,7 @@ StreamResult HmqDrainDriver(ForkedSim& sim, long& allocations, std::string& erro
             g_hmqCount.store(true);
             sim.Go();
         },
-        [](const int32_t* frame) { return uint32_t(frame[0]); });
+        [](const int32_t* frame) { return uint32_t(frame[0]); }, &g_HmqDriverSum);
     g_hmqCount.store(false);
     allocations = g_hmqAllocations.load();
     BenchStream::CloseInstance(h);
@@ -107,7 +145,8 @@ void BM_HMQ8662Packets(benchmark::State& state)
         std::fprintf(stderr, "driver %.0f frames/s (%llu frames, %ld allocations), plain recv %.0f frames/s (%llu)\n",
                      driver.framesPerSecond, static_cast<unsigned long long>(driver.frames), allocations,
                      plain.framesPerSecond, static_cast<unsigned long long>(plain.frames));
-        if (BenchMeasure::FailOnLoss(state, driver.Lost(kHmqFrames), "frames")) {
+        if (BenchMeasure::FailOnLoss(state, driver.Lost(kHmqFrames), "frames") ||
+            !BenchValues::SameValues(state, g_HmqDriverSum, g_HmqPlainSum)) {
             return;
         }
         BenchStream::KeepsPace(state, driver, plain, 500000.0, "below 500000 frames/s and below the plain drain");

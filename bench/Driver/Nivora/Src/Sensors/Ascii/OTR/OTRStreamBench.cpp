@@ -6,8 +6,10 @@
 // CPU clock of this process counts only the reader. Once into libNivora.so
 // (OpenSensorTCPIP, TransferDataTS polled every 5 ms, as a program would),
 // and once, in the same run, into a plain recv() loop that parses the same
-// packets. Both check the frame counter, so a lost frame shows on either
-// side; the driver must also report no loss. Counters: CPU of one core per
+// packets and checks and scales every value by its kind as the sensor's
+// manual gives it. Both check the frame counter, so a lost frame shows on
+// either side; the driver must also report no loss. Both fold every raw
+// and scaled value into one sum: the run fails when they differ. Counters: CPU of one core per
 // second of data (%) of both, frames lost, and whether the driver stayed
 // under 10 % of a core. The run fails on a lost frame.
 #include "Nivora.h"
@@ -16,6 +18,7 @@
 #include "AsciiSensorSim.h"
 #include "BenchSupport/BenchMeasure.h"
 #include "BenchSupport/StreamDrain.h"
+#include "BenchSupport/ValueSum.h"
 
 #include <benchmark/benchmark.h>
 
@@ -135,7 +138,48 @@ bool OtrStart(ForkedSim& child)
 // The simulator's counter runs with the frame number in 18 bits.
 const BenchStream::CounterCheck kOtrCounter{1u << 18};
 
+// The kind of each value of a frame: shutter, encoders, the amounts, rate,
+// time stamp, counter, state, the peaks, calculations, statistics.
+int OtrKind(int position)
+{
+    if (position < 4) {
+        return 32 + position;
+    }
+    if (position < 20) {
+        return 16 + position - 4;
+    }
+    if (position < 24) {
+        return 36 + position - 20;
+    }
+    return position < 40 ? position - 24 : position;
+}
+
+// One value of the OTR3966 by its kind: when it is valid, its error codes
+// and its unit.
+double OtrScale(int32_t r, int position)
+{
+    const int kind = OtrKind(position);
+    if (kind <= 15 || kind >= 40) {
+        return BenchValues::ValidOrError(r < 0x7FFFFF00, r >= 0x7FFFFF00, double(r) / 1e8);
+    }
+    if (kind <= 31) {
+        return double(uint32_t(r) & 0xFFFFFu) * (1.0 / 2048.0) * 100.0;
+    }
+    switch (kind) {
+    case 32:
+        return BenchValues::ValidOrError(r >= 1 && r <= 100000, false, double(r) * 100.0 / 1000.0);
+    case 36:
+        return BenchValues::ValidOrError(r >= 1666 && r <= 100000, false, 10000.0 / double(r));
+    case 37:
+        return double(uint32_t(r)) / 1e6;
+    default:
+        // Encoders, counter, state.
+        return double(uint32_t(r));
+    }
+}
+
 struct OtrResult {
+    BenchValues::ValueSum values{kOtrValues};
     uint64_t frames = 0;
     int64_t gaps = 0;
     double cpuMs = 0.0;
@@ -162,7 +206,8 @@ OtrResult OtrDrainPlain(ForkedSim& sim)
     std::vector<uint8_t> pending(1 << 20);
     size_t head = 0;
     size_t tail = 0;
-    std::vector<int32_t> values(static_cast<size_t>(kOtrValues));
+    int32_t values[kOtrValues];
+    double scaled[kOtrValues];
     BenchStream::CounterCheck check = kOtrCounter;
     const double cpu0 = BenchMeasure::CpuMs(CLOCK_PROCESS_CPUTIME_ID);
     const Clock::time_point start = Clock::now();
@@ -197,11 +242,12 @@ OtrResult OtrDrainPlain(ForkedSim& sim)
             if (tail - head < packet) {
                 break;
             }
+            if (frameLen != uint32_t(kOtrValues) * 4) {
+                break;
+            }
             const uint8_t* f = h + 28 + video;
             for (uint32_t k = 0; k < frames; ++k, f += frameLen) {
-                for (uint32_t v = 0; v < frameLen / 4 && v < values.size(); ++v) {
-                    values[v] = int32_t(BenchStream::LE32(f + 4 * v));
-                }
+                BenchValues::TakeWords(result.values, f, kOtrValues, values, scaled, OtrScale);
                 check.Take(uint32_t(values[kOtrCounterSlot]));
                 ++result.frames;
             }
@@ -257,6 +303,7 @@ OtrResult OtrDrainDriver(ForkedSim& sim, std::string& error)
             break;
         }
         for (int32_t i = 0; i + kOtrValues <= read; i += kOtrValues) {
+            result.values.Take(raw.data() + i, scaled.data() + i);
             check.Take(uint32_t(raw[size_t(i + kOtrCounterSlot)]));
             ++result.frames;
         }
@@ -304,7 +351,8 @@ void BM_OTRDataPackets6kHz(benchmark::State& state)
                      static_cast<unsigned long long>(driver.frames), driver.wallSeconds, driver.cpuMs,
                      driver.CpuPercent(), static_cast<unsigned long long>(plain.frames), plain.wallSeconds, plain.cpuMs,
                      plain.CpuPercent());
-        if (BenchMeasure::FailOnLoss(state, driver.Lost(), "frames")) {
+        if (BenchMeasure::FailOnLoss(state, driver.Lost(), "frames") ||
+            !BenchValues::SameValues(state, driver.values, plain.values)) {
             return;
         }
         // Goal, not a failure: under 10 % of a core per second of data.

@@ -1,14 +1,18 @@
 // A simulated PRX4986 sends 3-byte frames of all nine outputs at 16000
 // frames/s (twice its top rate) on a pty. Once into libNivora.so and out
 // through TransferDataTS, and once, in the same run, into a plain read()
-// loop on a second pty that decodes the same frames. The counter output
-// numbers the frames, so both sides check that none is lost or damaged.
+// loop on a second pty that decodes the same frames and checks and scales
+// every value by its kind as the sensor's manual gives it. The counter
+// output numbers the frames, so both sides check that none is lost or
+// damaged, and both fold every raw and scaled value into one sum: the run
+// fails when they differ.
 // Counters: frames per second of both, frames lost, CPU per million values.
 #include "Nivora.h"
 
 #include "AsciiSensorSim.h"
 #include "BenchSupport/BenchMeasure.h"
 #include "BenchSupport/TransferLoop.h"
+#include "BenchSupport/ValueSum.h"
 
 #include <benchmark/benchmark.h>
 
@@ -54,7 +58,38 @@ struct Result {
     int64_t gaps = 0;
     double callerCpuMs = 0.0;
     double processCpuMs = 0.0;
+    BenchValues::ValueSum values{kValues};
 };
+
+// The head's measuring range (its Get_Info answer), in mm.
+constexpr double kRange = 10.0;
+
+// One value of the frame at position j: shutter, counter, time stamp low
+// and high, temperature, intensity, raw distance, distance, state; when it
+// is valid and its unit. A distance at the top of the range is an error code.
+double ScaleValue(int32_t raw, int j)
+{
+    switch (j) {
+    case 0:
+        return BenchValues::ValidOrError(raw >= 1 && raw <= 262143, false, double(raw) / 10.0);
+    case 2:
+        return BenchValues::ValidOrError(raw < 65536, false, double(raw) / 100000.0);
+    case 3:
+        return BenchValues::ValidOrError(raw < 65536, false, (double(raw) * 65536.0) / 100000.0);
+    case 4:
+        return BenchValues::ValidOrError(raw < 262144, false, double(raw) * 176.0 / 4369.0 - 279.0);
+    case 5:
+        return BenchValues::ValidOrError(raw < 65473, false, double(raw) * 25.0 / 16368.0);
+    case 6:
+        return BenchValues::ValidOrError(raw < 262001, false, double(raw) / 262143.0 * 100.0);
+    case 7:
+        return BenchValues::ValidOrError(raw < 262073, raw >= 262073 && raw <= 262143,
+                                         (double(raw) * 1.02 / 65520.0 - 0.01) * kRange);
+    default:
+        // The counter and the state.
+        return BenchValues::ValidOrError(raw < 262144, false, double(raw));
+    }
+}
 
 Result DrainPlain()
 {
@@ -74,6 +109,7 @@ Result DrainPlain()
     std::vector<uint8_t> chunk(1 << 16);
     std::vector<uint8_t> group;
     std::vector<int32_t> frame;
+    double scaled[kValues];
     CounterCheck check = kCounter;
     const BenchStream::ReadResult read = BenchStream::ReadEach(
         fd, chunk, 30, true, BenchStream::StreamOn(sim), [&] { return result.frames < kFrames; },
@@ -93,6 +129,10 @@ Result DrainPlain()
                 }
                 frame.push_back(v);
                 if (frame.size() == size_t(kValues)) {
+                    for (int j = 0; j < kValues; ++j) {
+                        scaled[j] = ScaleValue(frame[size_t(j)], j);
+                    }
+                    result.values.Take(frame.data(), scaled);
                     check.Take(frame[kCounterSlot]);
                     ++result.frames;
                     frame.clear();
@@ -132,9 +172,12 @@ Result DrainDriver(std::string& error)
     BenchStream::LoopRules rules;
     rules.seconds = 30;
     rules.idle = std::chrono::milliseconds(1);
-    const BenchStream::LoopResult loop = BenchStream::TransferEach(
-        handle, kValues, 4096, kFrames, rules, error, BenchStream::StreamOn(sim),
-        [&check](const int32_t* frame, const double*) { check.Take(uint32_t(frame[kCounterSlot])); });
+    const BenchStream::LoopResult loop =
+        BenchStream::TransferEach(handle, kValues, 4096, kFrames, rules, error, BenchStream::StreamOn(sim),
+                                  [&](const int32_t* frame, const double* scaled) {
+                                      check.Take(uint32_t(frame[kCounterSlot]));
+                                      result.values.Take(frame, scaled);
+                                  });
     CloseSensor(handle);
     ReleaseSensorInstance(handle);
     sim.Stop();
@@ -154,7 +197,7 @@ void BM_PRX4986Pty(benchmark::State& state)
         const Result plain = DrainPlain();
         state.SetIterationTime(driver.framesPerSecond > 0.0 ? double(driver.frames) / driver.framesPerSecond : 1.0);
         if (!error.empty()) {
-            state.SkipWithError(error.c_str());
+            BenchMeasure::FailRun(state, error);
             return;
         }
         const double values = double(driver.frames) * kValues;
@@ -167,7 +210,8 @@ void BM_PRX4986Pty(benchmark::State& state)
         state.counters["process_cpu_ms_per_Mvalue"] = values > 0.0 ? driver.processCpuMs / (values / 1e6) : 0.0;
         state.counters["drain_cpu_ms_per_Mvalue"] =
             plain.frames > 0 ? plain.processCpuMs / (double(plain.frames) * kValues / 1e6) : 0.0;
-        if (BenchMeasure::FailOnLoss(state, lost, "frames")) {
+        if (BenchMeasure::FailOnLoss(state, lost, "frames") ||
+            !BenchValues::SameValues(state, driver.values, plain.values)) {
             return;
         }
         // Goal, not a failure: 8000 frames/s.

@@ -11,8 +11,11 @@
 // Counters: frames/s of both and their ratio, frames lost, and whether the
 // driver kept 125 000 frames/s (five times the controller's 25 kHz) or the
 // plain drain's pace when the sender holds that below. The run fails on a
-// lost frame and on a frame that is not 101 values long. Three runs;
-// medians are reported.
+// lost frame and on a frame that is not 101 values long, and when the
+// driver's raw values differ from the stream's (both sides fold them into
+// one sum; the scaling of this series' values is not documented to the
+// plain side, so only raw values are compared). Three runs; medians are
+// reported.
 #include "Api/InstanceRegistry.h"
 #include "Api/Nivora.h"
 #include "Api/SensorRecord.h"
@@ -88,8 +91,13 @@ const BenchStream::CounterCheck kQ894Counter{1u << 18};
 // "DATA", 8 bytes, a word, frame length, frame count, counter: 28 bytes.
 constexpr size_t kQ894Header = 28;
 
+BenchValues::ValueSum g_Q894DriverSum;
+BenchValues::ValueSum g_Q894PlainSum;
+
 StreamResult Q894DrainPlain(ForkedSim& sim, std::string& error)
 {
+    int32_t raw[kQ894Values];
+    g_Q894PlainSum = BenchValues::ValueSum(kQ894Values);
     return BenchStream::DrainPlain(
         sim, kQ894Frames, kQ894Header, kQ894Counter, error,
         [](const uint8_t* h, uint32_t& frameLen, uint32_t& frames, std::string& e) {
@@ -101,7 +109,13 @@ StreamResult Q894DrainPlain(ForkedSim& sim, std::string& error)
             }
             return true;
         },
-        [](const uint8_t* f) { return BenchStream::LE32(f + size_t(kQ894CounterAt) * 4); });
+        [&](const uint8_t* f) {
+            for (int v = 0; v < kQ894Values; ++v) {
+                raw[v] = int32_t(BenchStream::LE32(f + size_t(v) * 4));
+            }
+            g_Q894PlainSum.TakeRaw(raw);
+            return uint32_t(raw[kQ894CounterAt]);
+        });
 }
 
 // Every flag, computation and statistic value selected, the layout rebuilt
@@ -146,9 +160,10 @@ StreamResult Q894DrainDriver(ForkedSim& sim, std::string& error)
     if (!Q894SelectEverything(h)) {
         error = "no QNV894x object behind the handle";
     } else if (BenchStream::HasValuesPerFrame(h, kQ894Values, error)) {
+        g_Q894DriverSum = BenchValues::ValueSum(kQ894Values);
         result = BenchStream::TransferFrames(
             h, kQ894Values, 2048, kQ894Frames, true, kQ894Counter, error, [&sim] { sim.Go(); },
-            [](const int32_t* frame) { return uint32_t(frame[kQ894CounterAt]); });
+            [](const int32_t* frame) { return uint32_t(frame[kQ894CounterAt]); }, &g_Q894DriverSum, true);
     }
     BenchStream::CloseInstance(h);
     return result;
@@ -194,6 +209,12 @@ void BM_QNV8940AllValues(benchmark::State& state)
             }
             const std::string text = error.empty() ? plainError : error;
             BenchMeasure::FailOnLoss(state, runLost > 0.0 ? runLost : 1.0, text.c_str());
+            return;
+        }
+        if (!BenchValues::SameValues(state, g_Q894DriverSum, g_Q894PlainSum)) {
+            for (ForkedSim& sim : sims) {
+                sim.Stop();
+            }
             return;
         }
         lost += runLost;

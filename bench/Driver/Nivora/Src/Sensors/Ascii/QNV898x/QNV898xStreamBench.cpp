@@ -5,7 +5,10 @@
 // simulator runs in a child process. Once into libNivora.so (OpenSensorTCPIP
 // learns the selection from the controller's parameter list, then
 // TransferDataTS), and once, in the same run, into a plain recv() loop that
-// parses the same packets. The counter value of frame n is n modulo 2^18, so
+// parses the same packets and checks and scales every value by its output
+// as the controller's manual gives it for Ethernet, as the driver hands
+// them out. Both sides fold every raw and scaled value into one sum; the
+// run fails when the sums differ. The counter value of frame n is n modulo 2^18, so
 // both sides see a lost frame; the driver must also report no loss (-26).
 // Counters: frames/s of both and their ratio, frames lost, and whether the
 // driver kept 150 000 frames/s (five times the controller's 30 kHz) or the
@@ -22,6 +25,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -98,8 +102,75 @@ const BenchStream::CounterCheck kQnvCounter{1u << 18};
 // "DATA", 8 bytes, a word, frame length, frame count, counter: 28 bytes.
 constexpr size_t kQnvHeader = 28;
 
+// The output index at each frame position with every output on: per
+// channel shutter, encoders 1-3, then per peak unlinearised distance,
+// intensity, distance and symmetry; the common values (time stamp high word
+// before the low one); the computations; the statistic values.
+std::vector<int> QnvLayout()
+{
+    std::vector<int> layout;
+    for (int ch = 0; ch < 2; ++ch) {
+        layout.insert(layout.end(), {36 + 3 * ch, 37 + 3 * ch, 38 + 3 * ch, 120 + ch});
+        for (int k = 1; k <= 6; ++k) {
+            layout.insert(layout.end(), {23 + 6 * ch + k, 11 + 6 * ch + k, k - 1 + 6 * ch, 107 + 6 * ch + k});
+        }
+    }
+    layout.insert(layout.end(), {42, 43, 44, 46, 45, 47});
+    for (int i = 48; i <= 107; ++i) {
+        layout.push_back(i);
+    }
+    return layout;
+}
+
+// One value on Ethernet by its output index: when it is valid, its error
+// codes and its unit. The QNV8900 counts its shutter in 1/36 µs.
+double QnvScale(int32_t word, int output)
+{
+    const uint32_t u = uint32_t(word);
+    if (output <= 11 || (output >= 48 && output <= 107)) {
+        return BenchValues::ValidOrError(word < 2147483392, word >= 2147483392, double(word) / 1000000.0);
+    }
+    if (output <= 23) {
+        const uint32_t level = u & 0x7FFu;
+        const bool valid = level <= 1024u && (u & 0xF800u) == 0 && (u & 0xC0000000u) == 0;
+        return BenchValues::ValidOrError(valid, false, double(level) * (1.0 / 1024.0) * 100.0);
+    }
+    if (output <= 35) {
+        return BenchValues::ValidOrError(u <= 262143u, false, double(word) * (1.0 / 512.0));
+    }
+    switch (output) {
+    case 36:
+    case 39:
+        return BenchValues::ValidOrError(u >= 10u && u <= 100000u, false, double(word) / 36.0);
+    case 42:
+        return BenchValues::ValidOrError(u >= 1000u && u <= 100000u, false, 10000.0 / double(word));
+    case 43:
+        return BenchValues::ValidOrError(u <= 100000u, false, double(word) * 100.0 / 1000.0);
+    case 44:
+        return double(u) / 1000000.0;
+    case 45:
+        return BenchValues::ValidOrError(u <= 65535u, false, double(u) / 1000000.0);
+    case 46:
+        return BenchValues::ValidOrError(u <= 65535u, false, double(uint64_t(int64_t(word)) << 16) / 1000000.0);
+    default:
+        break;
+    }
+    if (output >= 108 && output <= 119) {
+        return double(word) * (1.0 / 262144.0);
+    }
+    // Encoders and the counter: unsigned.
+    return double(u);
+}
+
+BenchValues::ValueSum g_QnvDriverSum;
+BenchValues::ValueSum g_QnvPlainSum;
+
 StreamResult QnvDrainPlain(ForkedSim& sim, std::string& error)
 {
+    const std::vector<int> layout = QnvLayout();
+    int32_t raw[kQnvValues];
+    double scaled[kQnvValues];
+    g_QnvPlainSum = BenchValues::ValueSum(kQnvValues);
     return BenchStream::DrainPlain(
         sim, kQnvFrames, kQnvHeader, kQnvCounter, error,
         [](const uint8_t* h, uint32_t& frameLen, uint32_t& frames, std::string& e) {
@@ -111,7 +182,11 @@ StreamResult QnvDrainPlain(ForkedSim& sim, std::string& error)
             }
             return true;
         },
-        [](const uint8_t* f) { return BenchStream::LE32(f + size_t(kQnvCounterAt) * 4); });
+        [&](const uint8_t* f) {
+            BenchValues::TakeWords(g_QnvPlainSum, f, kQnvValues, raw, scaled,
+                                   [&layout](int32_t word, int v) { return QnvScale(word, layout[size_t(v)]); });
+            return uint32_t(raw[kQnvCounterAt]);
+        });
 }
 
 StreamResult QnvDrainDriver(ForkedSim& sim, std::string& error)
@@ -124,10 +199,11 @@ StreamResult QnvDrainDriver(ForkedSim& sim, std::string& error)
         return StreamResult();
     }
     StreamResult result;
+    g_QnvDriverSum = BenchValues::ValueSum(kQnvValues);
     if (BenchStream::HasValuesPerFrame(h, kQnvValues, error)) {
         result = BenchStream::TransferFrames(
             h, kQnvValues, 2048, kQnvFrames, true, kQnvCounter, error, [&sim] { sim.Go(); },
-            [](const int32_t* frame) { return uint32_t(frame[kQnvCounterAt]); });
+            [](const int32_t* frame) { return uint32_t(frame[kQnvCounterAt]); }, &g_QnvDriverSum);
     }
     BenchStream::CloseInstance(h);
     return result;
@@ -144,7 +220,8 @@ void BM_QNV8900AllOutputs(benchmark::State& state)
         std::fprintf(stderr, "driver %.0f frames/s (%llu frames), plain recv %.0f frames/s (%llu)\n",
                      driver.framesPerSecond, static_cast<unsigned long long>(driver.frames), plain.framesPerSecond,
                      static_cast<unsigned long long>(plain.frames));
-        if (BenchMeasure::FailOnLoss(state, driver.Lost(kQnvFrames), "frames")) {
+        if (BenchMeasure::FailOnLoss(state, driver.Lost(kQnvFrames), "frames") ||
+            !BenchValues::SameValues(state, g_QnvDriverSum, g_QnvPlainSum)) {
             return;
         }
         BenchStream::KeepsPace(state, driver, plain, kQnvFloor, "below 150000 frames/s and below the plain drain");

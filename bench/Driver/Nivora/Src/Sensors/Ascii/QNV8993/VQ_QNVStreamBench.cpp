@@ -21,11 +21,11 @@
 #include "AsciiSensorSim.h"
 #include "BenchSupport/BenchMeasure.h"
 #include "BenchSupport/StreamDrain.h"
+#include "BenchSupport/ValueSum.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <array>
 #include <cfloat>
 #include <chrono>
 #include <cstdint>
@@ -119,28 +119,9 @@ bool QnvStart(ForkedSim& child)
 // The frame counter runs in 18 bits.
 const BenchStream::CounterCheck kQnvCounter{1u << 18};
 
-// Both sides fold every scaled value of every frame into one sum, the same
-// way, so that they do the same work with the values and the run can fail
-// when the driver hands out other values than the stream carried.
-struct ValueSum {
-    uint64_t sum = 0xcbf29ce484222325ull;
-    uint64_t frames = 0;
-    // The first frame, to name the value that differs.
-    std::array<double, kQnvValues> first{};
-    void Take(const double* values)
-    {
-        if (frames++ == 0) {
-            std::copy(values, values + kQnvValues, first.begin());
-        }
-        for (int v = 0; v < kQnvValues; ++v) {
-            uint64_t bits = 0;
-            std::memcpy(&bits, &values[v], sizeof bits);
-            sum = (sum ^ bits) * 0x100000001b3ull;
-        }
-    }
-};
-ValueSum g_QnvDriverSum;
-ValueSum g_QnvPlainSum;
+// Both sides fold every raw and scaled value of every frame into one sum.
+BenchValues::ValueSum g_QnvDriverSum;
+BenchValues::ValueSum g_QnvPlainSum;
 
 // "SAEM", 8 bytes, the two output words, frame length and frame count
 // (16 bits each), counter: 28 bytes.
@@ -210,7 +191,7 @@ StreamResult QnvDrainPlain(ForkedSim& sim, std::string& error)
     QnvRule rules[kQnvValues];
     QnvRules(rules);
     size_t out = 0;
-    g_QnvPlainSum = ValueSum();
+    g_QnvPlainSum = BenchValues::ValueSum(kQnvValues);
     const StreamResult result = BenchStream::DrainPlain(
         sim, kQnvFrames, kQnvHeader, kQnvCounter, error,
         [](const uint8_t* h, uint32_t& frameLen, uint32_t& frames, std::string& e) {
@@ -231,7 +212,7 @@ StreamResult QnvDrainPlain(ForkedSim& sim, std::string& error)
                 raw[out + size_t(v)] = word;
                 scaled[out + size_t(v)] = rules[v].Scale(word);
             }
-            g_QnvPlainSum.Take(scaled.data() + out);
+            g_QnvPlainSum.Take(raw.data() + out, scaled.data() + out);
             const uint32_t counter = uint32_t(raw[out + size_t(kQnvCounterAt)]);
             out += kQnvValues;
             return counter;
@@ -254,7 +235,7 @@ StreamResult QnvDrainDriver(ForkedSim& sim, std::string& error)
     StreamResult result;
     if (BenchStream::HasValuesPerFrame(h, kQnvValues, error)) {
         const double caller0 = BenchMeasure::CpuMs(CLOCK_THREAD_CPUTIME_ID);
-        g_QnvDriverSum = ValueSum();
+        g_QnvDriverSum = BenchValues::ValueSum(kQnvValues);
         BenchStream::CounterCheck check = kQnvCounter;
         BenchStream::LoopRules rules;
         rules.learntFirst = true;
@@ -264,7 +245,7 @@ StreamResult QnvDrainDriver(ForkedSim& sim, std::string& error)
             h, kQnvValues, 2048, kQnvFrames, rules, error, [&sim] { sim.Go(); },
             [&check](const int32_t* raw, const double* scaled) {
                 check.Take(uint32_t(raw[kQnvCounterAt]));
-                g_QnvDriverSum.Take(scaled);
+                g_QnvDriverSum.Take(raw, scaled);
             });
         result.framesPerSecond = loop.framesPerSecond;
         result.frames = loop.frames;
@@ -305,14 +286,7 @@ void BM_QNV8954AllOutputs(benchmark::State& state)
         if (BenchMeasure::FailOnLoss(state, driver.Lost(kQnvFrames), "frames")) {
             return;
         }
-        if (g_QnvDriverSum.frames != g_QnvPlainSum.frames || g_QnvDriverSum.sum != g_QnvPlainSum.sum) {
-            for (int v = 0; v < kQnvValues; ++v) {
-                if (g_QnvDriverSum.first[size_t(v)] != g_QnvPlainSum.first[size_t(v)]) {
-                    std::fprintf(stderr, "first frame, value %d: driver %.17g, plain %.17g\n", v,
-                                 g_QnvDriverSum.first[size_t(v)], g_QnvPlainSum.first[size_t(v)]);
-                }
-            }
-            state.SkipWithError("the driver's values differ from the stream's");
+        if (!BenchValues::SameValues(state, g_QnvDriverSum, g_QnvPlainSum)) {
             return;
         }
         BenchStream::KeepsPace(state, driver, plain, kQnvFloor, "below 350000 frames/s and below the plain drain");

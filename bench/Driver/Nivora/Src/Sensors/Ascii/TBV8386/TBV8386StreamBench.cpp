@@ -5,8 +5,10 @@
 // four edge values belong to the other modes, and a header with both would
 // switch the mode with every packet). Once into libNivora.so
 // (OpenSensorTCPIP, TransferDataTS), and once, in the same run, into a
-// plain recv() loop that parses the packets. Both check the frame counter,
-// so a lost frame shows on either side. The driver must reach 12 500 frames
+// plain recv() loop that parses the packets and checks and scales every
+// value by its signal as the sensor's manual gives it for Ethernet. Both
+// check the frame counter, so a lost frame shows on either side, and fold
+// every raw and scaled value into one sum: the run fails when they differ. The driver must reach 12 500 frames
 // a second (five times the sensor's 2500 Hz) and half the drain's bytes a
 // second. The second benchmark streams a "3DIV" record of four video signals
 // behind every frame and reads both per frame (Get_VideoStreamSignal, then
@@ -60,6 +62,37 @@ void T86Configure(NivoraSim::AsciiSensorSim& sim, bool video)
 
 using T86Run = BenchDrain::Drained;
 
+// The signal at each frame position in segment mode: counter, time stamp,
+// state, numbers of edges, pins and gaps, the 32 segment values, the six
+// statistic values.
+int T86Signal(int position)
+{
+    return position < 6 ? 36 + position : position < 38 ? 4 + (position - 6) : 42 + (position - 38);
+}
+
+// One value on Ethernet by its signal: when it is valid, its error codes
+// and its unit.
+double T86Scale(int32_t word, int position)
+{
+    const int signal = T86Signal(position);
+    const uint32_t u = uint32_t(word);
+    switch (signal) {
+    case 36:
+        return double(u);
+    case 37:
+        return double(u) / 1000000.0;
+    case 38:
+        return BenchValues::ValidOrError((u & 0x3FFFu) == 0 && (u & 0x700000u) == 0, false, double(u));
+    case 39:
+    case 40:
+    case 41:
+        return double(word & 0x7FFFFFFF);
+    default:
+        // Diameters, segments and statistics in nm; the top codes are errors.
+        return BenchValues::ValidOrError(word < 2147483392, word >= 2147483392, double(word) / 1000000.0);
+    }
+}
+
 T86Run T86Driver()
 {
     T86Run run;
@@ -72,6 +105,7 @@ T86Run T86Driver()
     if (handle < 0) {
         return run;
     }
+    run.sumValues = true;
     BenchDrain::TransferStream(sim, handle, kT86Values, 0, 4096, kT86Frames, {1u << 18}, true, run);
     if (run.frames < kT86Frames && run.error.empty()) {
         run.error = "frames missing";
@@ -84,7 +118,7 @@ T86Run T86Drain()
     NivoraSim::AsciiSensorSim sim;
     T86Configure(sim, false);
     // Its packets carry a 32-byte header.
-    return BenchDrain::DrainStream(sim, true, kT86Frames, 32);
+    return BenchDrain::DrainStream(sim, true, kT86Frames, 32, kT86Values, T86Scale);
 }
 
 void BM_TBV8386Packets(benchmark::State& state)

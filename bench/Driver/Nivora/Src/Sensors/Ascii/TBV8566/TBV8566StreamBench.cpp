@@ -2,8 +2,10 @@
 // with every value a frame can hold: the 68 output values, ten calculations
 // and the three values of ten statistic signals (108 a frame). Once into
 // libNivora.so (OpenSensorTCPIP, TransferDataTS), and once, in the same run,
-// into a plain recv() loop that parses the packets. Both check the frame
-// counter, so a lost frame shows on either side. The driver must reach
+// into a plain recv() loop that parses the packets and checks and scales
+// every value by its output as the sensor's manual gives it. Both check the
+// frame counter, so a lost frame shows on either side, and fold every raw
+// and scaled value into one sum: the run fails when they differ. The driver must reach
 // 25 000 frames a second (five times the sensor's 5000 Hz) and half the
 // drain's bytes a second. The second benchmark selects the Raw, Light and
 // Raw2D video signals, a packet of its own behind every frame, and reads
@@ -96,6 +98,54 @@ void T66Configure(NivoraSim::AsciiSensorSim& sim, bool video, int& counterSlot)
 
 using T66Run = BenchDrain::Drained;
 
+// One value by its output index (with every output on, its frame
+// position): when it is valid, whether an invalid one is an error code, and
+// its unit.
+double T66Scale(int32_t r, int i)
+{
+    const uint32_t u = uint32_t(r);
+    // Positions, diameters, centre axes, calculations and statistics.
+    const auto position = [r] {
+        return BenchValues::ValidOrError(r < 2147483392, r >= 2147483392, double(r) * 10.0 / 1000000.0);
+    };
+    if (i >= 2 && i <= 55) {
+        const bool angle = i < 8 ? i <= 3 : (i - 8) % 6 < 2;
+        if (angle) {
+            return BenchValues::ValidOrError(r >= -63000 && r <= 63000, r >= 2147483392, double(r) * 0.01);
+        }
+        return position();
+    }
+    if (i >= 64 && i <= 103) {
+        return position();
+    }
+    switch (i) {
+    case 0:
+        return BenchValues::ValidOrError(r == 85, false, double(r) * 100.0 / 1000.0);
+    case 56:
+    case 57:
+    case 58:
+        return BenchValues::ValidOrError(u <= 2047u, false, double(u));
+    case 59:
+        return BenchValues::ValidOrError(r >= 2000 && r <= 100000, false,
+                                         1.0 / (double(r) * 100.0 / 1000000000.0) / 1000.0);
+    case 60:
+        return BenchValues::ValidOrError(u <= 100000u, false, double(r) * 100.0 / 1000.0);
+    case 61:
+        return double(u) / 1000000.0;
+    case 63:
+        return BenchValues::ValidOrError((u & 0x44u) == 0 && (u & 0xFE0000u) == 0, false, double(u));
+    case 104:
+        return BenchValues::ValidOrError(u <= 10000u, r >= 2147483392, double(r) / 100.0);
+    case 105:
+    case 106:
+    case 107:
+        return BenchValues::ValidOrError(r < 2147483392, r >= 2147483392, double(r) / 10000.0);
+    default:
+        // The encoder and the counter.
+        return double(u);
+    }
+}
+
 int32_t T66Open(NivoraSim::AsciiSensorSim& sim, std::string& error)
 {
     const int32_t handle = BenchDrain::OpenOnSim(sim, 70, true, 0, error);
@@ -131,6 +181,7 @@ T66Run T66Driver()
     int32_t perFrame = 0;
     ExecSCmd(handle, "Get_TransmittedDataInfo");
     GetParameterInt(handle, "IA_ValuesPerFrame", &perFrame);
+    run.sumValues = true;
     BenchDrain::TransferStream(sim, handle, kT66Values, counterSlot, 4096, kT66Frames, {1u << 18}, false, run);
     if (run.error.empty() && perFrame != kT66Values) {
         run.error = "the driver lays out " + std::to_string(perFrame) + " values a frame";
@@ -163,6 +214,9 @@ T66Run T66Drain()
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     sim.SetStreamLimit(kT66Frames);
+    run.values = BenchValues::ValueSum(kT66Values);
+    int32_t raw[kT66Values];
+    double scaled[kT66Values];
     std::vector<uint8_t> buf(1 << 20);
     size_t have = 0;
     uint32_t expected = 0;
@@ -195,6 +249,14 @@ T66Run T66Drain()
             const size_t size = 28 + size_t(videoLen) + size_t(frameLen) * frames;
             if (have - at < size) {
                 break;
+            }
+            if (frameLen != uint32_t(kT66Values) * 4) {
+                run.error = "a packet of another layout";
+                break;
+            }
+            for (uint32_t f = 0; f < frames; ++f) {
+                BenchValues::TakeWords(run.values, h + 28 + videoLen + size_t(f) * frameLen, kT66Values, raw, scaled,
+                                       T66Scale);
             }
             const uint32_t counter = u32(h + 28 + videoLen + size_t(counterSlot) * 4);
             if (!first && counter != expected) {

@@ -5,12 +5,15 @@
 // once, in the same run, into a plain recv() loop that decodes and scales
 // the same frames. Every value carries its frame number and channel, so both sides
 // check that no frame is lost or out of order. Counters: frames per second
-// of both and their ratio, frames lost, CPU per million values.
+// of both and their ratio, frames lost, CPU per million values. Both sides
+// fold every raw and scaled value into one sum; the run fails when the
+// sums differ.
 #include "Nivora.h"
 
 #include "AsciiSensorSim.h"
 #include "BenchSupport/BenchMeasure.h"
 #include "BenchSupport/TransferLoop.h"
+#include "BenchSupport/ValueSum.h"
 
 #include <benchmark/benchmark.h>
 
@@ -109,6 +112,8 @@ struct Result {
     double callerCpuMs = 0.0;
     double processCpuMs = 0.0;
     bool ok = false;
+    // Every raw and scaled value, the same way on both sides.
+    BenchValues::ValueSum values;
 };
 
 int32_t DecodeValue(const Model& model, const uint8_t* p)
@@ -119,15 +124,20 @@ int32_t DecodeValue(const Model& model, const uint8_t* p)
     return int32_t(((p[0] & 7) << 21) | ((p[1] & 0x7F) << 14) | ((p[2] & 0x7F) << 7) | (p[3] & 0x7F));
 }
 
-// The driver hands out every value raw and scaled: the peer scales as
-// the driver's plans do, (x - raw minimum) * range / span + offset for a
-// controller channel, x * range / full scale for the KH1466.
+// The driver hands out every value raw and scaled: raw x range / 65535 for
+// the KH1466 (its head's range, 2000 µm); a direct controller's channel
+// maps its raw span linearly onto range and offset, which stand at the raw
+// span itself (0 .. 16777215, offset 0) until set otherwise.
 double ScaleValue(const Model& model, int32_t raw)
 {
     if (model.valuesPerFrame == 1) {
         return double(raw) * 2000.0 / 65535.0;
     }
-    return (double(raw) + 8388608.0) * 10.0 / 16777215.0 + 0.25;
+    constexpr double rawMin = 0.0;
+    constexpr double rawMax = 16777215.0;
+    constexpr double range = 16777215.0;
+    constexpr double offset = 0.0;
+    return (double(raw) - rawMin) * range / (rawMax - rawMin) + offset;
 }
 
 // The plain peer: recv() on the port, the same frames decoded, scaled and checked.
@@ -148,6 +158,7 @@ Result DrainPlain(const Model& model)
     std::vector<int32_t> values(size_t(model.valuesPerFrame));
     std::vector<double> scaled(size_t(model.valuesPerFrame));
     SequenceCheck check{ModuloOf(model)};
+    result.values = BenchValues::ValueSum(model.valuesPerFrame);
     const BenchStream::ReadResult read = BenchStream::ReadEach(
         fd, chunk, 60, false, BenchStream::StreamOn(sim), [&] { return result.frames < model.frames; },
         [&](ssize_t n) {
@@ -158,8 +169,7 @@ Result DrainPlain(const Model& model)
                     values[size_t(c)] = DecodeValue(model, inbox.data() + at + size_t(c * model.bytesPerValue));
                     scaled[size_t(c)] = ScaleValue(model, values[size_t(c)]);
                 }
-                benchmark::DoNotOptimize(scaled.data());
-                benchmark::ClobberMemory();
+                result.values.Take(values.data(), scaled.data());
                 check.Take(FrameNumber(model, values.data()));
                 ++result.frames;
             }
@@ -209,12 +219,16 @@ Result DrainDriver(const Model& model, std::string& error)
         return result;
     }
     SequenceCheck check{ModuloOf(model)};
+    result.values = BenchValues::ValueSum(model.valuesPerFrame);
     BenchStream::LoopRules rules;
     rules.stride = frameValues;
     rules.errorPrefix = "";
-    const BenchStream::LoopResult loop = BenchStream::TransferEach(
-        handle, model.valuesPerFrame, 8192, model.frames, rules, error, BenchStream::StreamOn(sim),
-        [&](const int32_t* frame, const double*) { check.Take(FrameNumber(model, frame)); });
+    const BenchStream::LoopResult loop =
+        BenchStream::TransferEach(handle, model.valuesPerFrame, 8192, model.frames, rules, error,
+                                  BenchStream::StreamOn(sim), [&](const int32_t* frame, const double* scaled) {
+                                      check.Take(FrameNumber(model, frame));
+                                      result.values.Take(frame, scaled);
+                                  });
     CloseSensor(handle);
     ReleaseSensorInstance(handle);
     sim.Stop();
@@ -241,7 +255,8 @@ void BM_DollarStream(benchmark::State& state)
             model.paced ? 1 : 3, error, plain, driver, [&] { return DrainPlain(model); },
             [&] { return DrainDriver(model, error); });
         if (!BenchStream::ReportBesideDrain(state, driver, plain, model.frames, double(model.valuesPerFrame),
-                                            plain.callerCpuMs, error)) {
+                                            plain.callerCpuMs, error) ||
+            !BenchValues::SameValues(state, driver.values, plain.values)) {
             return;
         }
     }

@@ -1,8 +1,8 @@
 // A simulated KH1606 sends 50-frame packets of its 3 channels on its data
 // socket, unpaced on loopback TCP. Once into libNivora.so and out through
 // TransferDataTS, and once, in the same run, into a plain recv() loop that
-// parses the same packets and scales every value as the driver does, from
-// the raw and scaled ranges the driver publishes for each channel. Every
+// parses the same packets and scales every value as the controller's
+// channel answers give it. Every
 // value carries its frame number and channel, so both sides check that no
 // frame is lost or out of order; a counter warning of the driver fails the
 // run, and so do raw or scaled values that differ between the sides. Counters: frames per second
@@ -12,15 +12,13 @@
 
 #include "AsciiSensorSim.h"
 #include "BenchSupport/BenchMeasure.h"
-#include "BenchSupport/PacketDrain.h"
 #include "BenchSupport/TransferLoop.h"
+#include "BenchSupport/ValueSum.h"
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <arpa/inet.h>
 #include <chrono>
-#include <cmath>
 #include <cstring>
 #include <netinet/in.h>
 #include <poll.h>
@@ -74,31 +72,24 @@ struct EthSequence {
     }
 };
 
-// The channels' scaling as the driver describes it.
-std::vector<BenchDrain::ValueScale> g_EthScaling;
-
-// What a side decoded: the raw values folded into a hash, the scaled summed.
-struct EthValues {
-    uint64_t raw = 1469598103934665603ull;
-    double scaled = 0.0;
-    void Add(const int32_t* rawValues, const double* scaledValues)
-    {
-        for (int c = 0; c < kEthChannels; ++c) {
-            raw = (raw ^ uint32_t(rawValues[c])) * 1099511628211ull;
-            scaled += scaledValues[c];
-        }
-    }
-    bool SameAs(const EthValues& o) const
-    {
-        return raw == o.raw && std::abs(scaled - o.scaled) <= 1e-9 * std::max(1.0, std::abs(o.scaled));
-    }
-};
+// A channel's value as the controller gives it: a signed 32-bit word (data
+// type 1) over its raw range mapped onto offset .. offset + range. The
+// KH1606 answers raw range 0 .. 2000000, range 2 mm, offset 0 for every
+// channel.
+double EthScale(int32_t raw)
+{
+    constexpr double rawMin = 0.0;
+    constexpr double rawMax = 2000000.0;
+    constexpr double range = 2.0;
+    constexpr double offset = 0.0;
+    return (double(raw) - rawMin) * range / (rawMax - rawMin) + offset;
+}
 
 struct EthResult {
     double framesPerSecond = 0.0;
     uint64_t frames = 0;
     int64_t gaps = 0;
-    EthValues values;
+    BenchValues::ValueSum values{kEthChannels};
     double callerCpuMs = 0.0;
     double processCpuMs = 0.0;
     bool ok = false;
@@ -141,9 +132,9 @@ EthResult DrainEthPlain()
                 for (size_t at = 32; at + frameBytes <= 32 + bytes; at += frameBytes) {
                     for (int c = 0; c < kEthChannels; ++c) {
                         values[c] = int32_t(EthLE32(h + at + 4 * size_t(c)));
-                        scaled[c] = g_EthScaling[size_t(c)].Scale(values[c]);
+                        scaled[c] = EthScale(values[c]);
                     }
-                    result.values.Add(values, scaled);
+                    result.values.Take(values, scaled);
                     check.Take(EthFrameNumber(values));
                     ++result.frames;
                 }
@@ -191,30 +182,6 @@ bool DescribeEth(int32_t handle, int32_t& frameValues, std::string& error)
     return true;
 }
 
-// The channels' ranges as the driver publishes them, for the plain side's scaling.
-bool LearnEthScaling(std::string& error)
-{
-    AsciiSensorSim sim;
-    if (!StartEthSim(sim)) {
-        error = "no simulator";
-        return false;
-    }
-    const int32_t handle = OpenEthDriver(sim);
-    int32_t frameValues = 0;
-    bool ok = DescribeEth(handle, frameValues, error);
-    if (ok) {
-        g_EthScaling = BenchDrain::PublishedScales(handle, kEthChannels);
-        ok = g_EthScaling.size() == size_t(kEthChannels);
-        if (!ok) {
-            error = "no ranges of the channels";
-        }
-    }
-    CloseSensor(handle);
-    ReleaseSensorInstance(handle);
-    sim.Stop();
-    return ok;
-}
-
 EthResult DrainEthDriver(std::string& error)
 {
     EthResult result;
@@ -237,7 +204,7 @@ EthResult DrainEthDriver(std::string& error)
     const BenchStream::LoopResult loop =
         BenchStream::TransferEach(handle, kEthChannels, 8192, kEthFrames, rules, error, BenchStream::StreamOn(sim),
                                   [&check, &result](const int32_t* frame, const double* scaled) {
-                                      result.values.Add(frame, scaled);
+                                      result.values.Take(frame, scaled);
                                       check.Take(EthFrameNumber(frame));
                                   });
     CloseSensor(handle);
@@ -258,18 +225,11 @@ void BM_EthPackets(benchmark::State& state)
         EthResult plain;
         EthResult driver;
         std::string error;
-        if (!LearnEthScaling(error)) {
-            state.SkipWithError(error.c_str());
-            return;
-        }
         // Three alternating rounds, the best of each side.
         BenchStream::BestOfRounds(
             3, error, plain, driver, [] { return DrainEthPlain(); }, [&] { return DrainEthDriver(error); });
-        if (!BenchStream::ReportBesideDrain(state, driver, plain, kEthFrames, kEthChannels, plain.callerCpuMs, error)) {
-            return;
-        }
-        if (driver.ok && plain.ok && !driver.values.SameAs(plain.values)) {
-            state.SkipWithError("the driver's values differ from the plain side's");
+        if (!BenchStream::ReportBesideDrain(state, driver, plain, kEthFrames, kEthChannels, plain.callerCpuMs, error) ||
+            !BenchValues::SameValues(state, driver.values, plain.values)) {
             return;
         }
     }

@@ -4,7 +4,8 @@
 // into a plain recv() loop that decodes and scales the same frames (the
 // driver hands out every value raw and scaled). Value c of frame n
 // is (n + c) mod 32768, so both sides check that no frame is lost, damaged
-// or out of order. Each side runs three times in turn, the best run of
+// or out of order, and both fold every raw and scaled value into one sum:
+// the run fails when they differ. Each side runs three times in turn, the best run of
 // each counts. Counters: frames per second of both and their ratio,
 // frames lost, CPU per million values.
 #include "Nivora.h"
@@ -12,6 +13,7 @@
 #include "AsciiSensorSim.h"
 #include "BenchSupport/BenchMeasure.h"
 #include "BenchSupport/TransferLoop.h"
+#include "BenchSupport/ValueSum.h"
 
 #include <benchmark/benchmark.h>
 
@@ -70,7 +72,24 @@ struct Result {
     double callerCpuMs = 0.0;
     double processCpuMs = 0.0;
     bool ok = false;
+    BenchValues::ValueSum values{kValues};
 };
+
+// Output c in distance mode as the controller's manual gives it: the
+// distance over the head's range (its "SCA" answer, 10), the intensity in
+// percent of 4095, the others as they come.
+double ScaleOutput(int32_t r, int c)
+{
+    constexpr double kRange = 10.0;
+    switch (c) {
+    case 0:
+        return double(r) * kRange / 32767.0;
+    case 3:
+        return double(r) * 100.0 / 4095.0;
+    default:
+        return double(r);
+    }
+}
 
 void Judge(Result& result, const SequenceCheck& check)
 {
@@ -107,11 +126,9 @@ Result DrainPlain()
                     } else {
                         for (int c = 0; c < kValues; ++c) {
                             values[c] = int32_t(frame[2 + 2 * size_t(c)]) << 8 | frame[3 + 2 * size_t(c)];
-                            // As the driver's plan for a distance over a known range.
-                            scaled[c] = double(values[c]) * 10.0 / 32767.0;
+                            scaled[c] = ScaleOutput(values[c], c);
                         }
-                        benchmark::DoNotOptimize(scaled);
-                        benchmark::ClobberMemory();
+                        result.values.Take(values, scaled);
                         check.Take(values);
                     }
                     ++result.frames;
@@ -162,9 +179,12 @@ Result DrainDriver(std::string& error)
         fail("Continue");
     }
     SequenceCheck check;
-    const BenchStream::LoopResult loop = BenchStream::TransferEach(
-        handle, kValues, 4096, kFrames, BenchStream::LoopRules(), error, BenchStream::StreamOn(sim),
-        [&check](const int32_t* frame, const double*) { check.Take(frame); });
+    const BenchStream::LoopResult loop =
+        BenchStream::TransferEach(handle, kValues, 4096, kFrames, BenchStream::LoopRules(), error,
+                                  BenchStream::StreamOn(sim), [&](const int32_t* frame, const double* scaled) {
+                                      check.Take(frame);
+                                      result.values.Take(frame, scaled);
+                                  });
     CloseSensor(handle);
     ReleaseSensorInstance(handle);
     sim.Stop();
@@ -198,7 +218,8 @@ void BM_QNV8916DataPort(benchmark::State& state)
         state.counters["drain_lost_frames"] = double(int64_t(kFrames) - int64_t(plain.frames) + plain.gaps);
         state.counters["caller_cpu_ms_per_Mvalue"] = values > 0.0 ? driver.callerCpuMs / (values / 1e6) : 0.0;
         state.counters["process_cpu_ms_per_Mvalue"] = values > 0.0 ? driver.processCpuMs / (values / 1e6) : 0.0;
-        if (BenchMeasure::FailOnLoss(state, lost, "frames")) {
+        if (BenchMeasure::FailOnLoss(state, lost, "frames") ||
+            !BenchValues::SameValues(state, driver.values, plain.values)) {
             return;
         }
         // Goal, not a failure: five times the device's top rate of 31250 frames/s.

@@ -7,7 +7,10 @@
 //   pieces, decoded by the driver and taken out with TransferDataTS. Value
 //   c of frame n is (n + c) mod 32768, so every frame is checked; a lost or
 //   damaged one fails the run. Beside it BM_PlainMemcpyOfTheWords copies
-//   the same words in the same pieces into a buffer and out again.
+//   the same words in the same pieces into a buffer and out again, and
+//   BM_PlainDecodeOfTheWords also decodes and scales every value as the
+//   controller's manual gives it; the driver's values and the decoded ones,
+//   folded into one sum each, must be equal ("vs_decode").
 // - BM_NewestSpectrumOnAFullRing: 250 spectra of 2048 values (over 98 % of
 //   a 1 MiB ring) and one Get_Spectrum in the newest mode, which must return
 //   the last with 249 passed over; p50/p99 of the call. Beside it
@@ -18,6 +21,7 @@
 #include "AsciiSensorSim.h"
 #include "AsciiUsbWordLink.h"
 #include "BenchSupport/BenchMeasure.h"
+#include "BenchSupport/ValueSum.h"
 #include "FakeUsbDevice.h"
 
 #include <benchmark/benchmark.h>
@@ -159,6 +163,63 @@ void BM_PlainMemcpyOfTheWords(benchmark::State& state)
 }
 BENCHMARK(BM_PlainMemcpyOfTheWords)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
+// Output c in distance mode: the distance over the head's range, the
+// intensity in percent of 4095, the others as they come. The sensor is
+// opened without its automatic set-up and never asked its range: while
+// that is unknown the distance comes as it is.
+double ScaleOutput(int32_t r, int c)
+{
+    constexpr double kRange = 0.0;
+    switch (c) {
+    case 0:
+        return kRange == 0.0 ? double(r) : double(r) * kRange / 32767.0;
+    case 3:
+        return double(r) * 100.0 / 4095.0;
+    default:
+        return double(r);
+    }
+}
+
+double g_DecodeBytesPerSecond = 0.0;
+BenchValues::ValueSum g_DecodedValues;
+
+// The plain copy, and every whole frame copied so far decoded from the
+// buffer: its 16 words behind FFFF, each scaled.
+void BM_PlainDecodeOfTheWords(benchmark::State& state)
+{
+    const std::string& words = FrameStream();
+    std::vector<uint8_t> buffer(words.size());
+    std::vector<char> out(kPiece);
+    int32_t raw[kOutputs];
+    double scaled[kOutputs];
+    g_DecodedValues = BenchValues::ValueSum(kOutputs);
+    double seconds = 0.0;
+    for (auto _ : state) {
+        XJExactTimeDiff timer;
+        size_t frame = 0;
+        for (size_t at = 0; at < words.size(); at += kPiece) {
+            const size_t n = std::min(kPiece, words.size() - at);
+            std::memcpy(buffer.data() + at, words.data() + at, n);
+            std::memcpy(out.data(), buffer.data() + at, n);
+            for (; frame + kFrameWordBytes <= at + n; frame += kFrameWordBytes) {
+                const uint8_t* f = buffer.data() + frame + 2;
+                for (int c = 0; c < kOutputs; ++c) {
+                    raw[c] = int32_t(f[2 * c] | f[2 * c + 1] << 8);
+                    scaled[c] = ScaleOutput(raw[c], c);
+                }
+                g_DecodedValues.Take(raw, scaled);
+            }
+        }
+        const double elapsed = timer.GetTimeDiff() / 1000.0;
+        seconds += elapsed;
+        state.SetIterationTime(elapsed);
+    }
+    const double bytes = double(words.size()) * double(state.iterations());
+    g_DecodeBytesPerSecond = seconds > 0.0 ? bytes / seconds : 0.0;
+    state.counters["MB_per_s"] = g_DecodeBytesPerSecond / 1e6;
+}
+BENCHMARK(BM_PlainDecodeOfTheWords)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
 void BM_UsbWordsIntoTransfer(benchmark::State& state)
 {
     const std::string& words = FrameStream();
@@ -168,6 +229,9 @@ void BM_UsbWordsIntoTransfer(benchmark::State& state)
     double lost = 0.0;
     double processCpuMs = 0.0;
     double callerCpuMs = 0.0;
+    BenchValues::ValueSum values(kOutputs);
+    int32_t frameRaw[kOutputs];
+    double frameScaled[kOutputs];
     for (auto _ : state) {
         UsbQNV8964 sensor(kRingBytes);
         if (!sensor.Ok()) {
@@ -201,7 +265,10 @@ void BM_UsbWordsIntoTransfer(benchmark::State& state)
                 if (raw[size_t(i)] != int32_t((n + uint64_t(pending)) & 0x7FFF)) {
                     ++wrong;
                 }
+                frameRaw[pending] = raw[size_t(i)];
+                frameScaled[pending] = scaled[size_t(i)];
                 if (++pending == kOutputs) {
+                    values.Take(frameRaw, frameScaled);
                     pending = 0;
                     ++frames;
                 }
@@ -229,7 +296,13 @@ void BM_UsbWordsIntoTransfer(benchmark::State& state)
     if (g_MemcpyBytesPerSecond > 0.0) {
         state.counters["vs_memcpy"] = perSecond / g_MemcpyBytesPerSecond;
     }
-    FailOnLoss(state, lost, "frames");
+    if (FailOnLoss(state, lost, "frames")) {
+        return;
+    }
+    if (g_DecodeBytesPerSecond > 0.0 && g_DecodedValues.Frames() > 0) {
+        state.counters["vs_decode"] = perSecond / g_DecodeBytesPerSecond;
+        BenchValues::SameValues(state, values, g_DecodedValues);
+    }
 }
 BENCHMARK(BM_UsbWordsIntoTransfer)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 

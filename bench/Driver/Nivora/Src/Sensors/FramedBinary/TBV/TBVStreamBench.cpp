@@ -1,7 +1,9 @@
 // A simulated TBV8366 sends 2-value frames (3-byte groups) on a pty as fast
 // as the pty takes them. Once into libNivora.so and out through
 // TransferDataTS, and once, in the same run, into a plain read() loop on a
-// second pty that decodes the same frames. The first value of frame n is
+// second pty that decodes and scales the same frames as the micrometer's
+// manual gives it (both sides fold every raw and scaled value into one sum;
+// the run fails when they differ). The first value of frame n is
 // n mod 65520 (the valid raw range), the second stays 0, so both sides see
 // a lost, doubled or reordered frame. Counters: frames per second of both
 // and their ratio, frames lost, heap allocations per frame on the driver's
@@ -10,6 +12,7 @@
 
 #include "BenchSupport/BenchMeasure.h"
 #include "BenchSupport/TransferLoop.h"
+#include "BenchSupport/ValueSum.h"
 #include "PRXSensorSim.h"
 
 #include <benchmark/benchmark.h>
@@ -63,7 +66,19 @@ struct Result {
     long allocations = 0;
     double processCpuMs = 0.0;
     bool ok = false;
+    BenchValues::ValueSum values{2};
 };
+
+// A value of the 34 mm micrometer: the low 16 bits, 0 .. 65519 over the
+// range; above, error codes (the run asks for their negative numbers).
+double ScaleValue(int32_t raw)
+{
+    const int32_t raw16 = raw & 0xFFFF;
+    if (raw16 <= 65519) {
+        return double(raw16) * 34.4386 / 65519.0 - 0.2221;
+    }
+    return raw16 >= 65521 ? -1e10 + double(65486 - raw16) : -1e10;
+}
 
 void Judge(Result& result, const SequenceCheck& check, double framesPerSecond)
 {
@@ -99,6 +114,8 @@ Result DrainPlain()
     uint32_t group = 0;
     int inGroup = 0;
     int64_t first = -1;
+    int32_t raw[2];
+    double scaled[2];
     const BenchStream::ReadResult read = BenchStream::ReadEach(
         fd, chunk, 60, false, BenchStream::StreamOn(sim), [&] { return result.frames < kFrames; },
         [&](ssize_t n) {
@@ -116,6 +133,11 @@ Result DrainPlain()
                     if (marker == 2) {
                         first = int64_t(group);
                     } else if (first >= 0) {
+                        raw[0] = int32_t(first);
+                        raw[1] = int32_t(group);
+                        scaled[0] = ScaleValue(raw[0]);
+                        scaled[1] = ScaleValue(raw[1]);
+                        result.values.Take(raw, scaled);
                         check.Take(first, int64_t(group));
                         ++result.frames;
                         first = -1;
@@ -173,7 +195,10 @@ Result DrainDriver(std::string& error)
             g_allocations.store(0);
             g_countAllocations.store(true);
         },
-        [&check](const int32_t* frame, const double*) { check.Take(frame[0], frame[1]); });
+        [&](const int32_t* frame, const double* scaled) {
+            check.Take(frame[0], frame[1]);
+            result.values.Take(frame, scaled);
+        });
     g_countAllocations.store(false);
     result.allocations = g_allocations.load();
     result.frames = loop.frames;
@@ -222,7 +247,8 @@ void BM_TBV8366Stream(benchmark::State& state)
         if (BenchMeasure::FailOnLoss(state, double(int64_t(kFrames) - int64_t(driver.frames) + driver.gaps),
                                      "frames on the driver's way") ||
             BenchMeasure::FailOnLoss(state, double(int64_t(kFrames) - int64_t(plain.frames) + plain.gaps),
-                                     "frames on the plain drain's way")) {
+                                     "frames on the plain drain's way") ||
+            !BenchValues::SameValues(state, driver.values, plain.values)) {
             return;
         }
         // Goals, not failures: ten times what the sensor sends at its 2300 Hz,

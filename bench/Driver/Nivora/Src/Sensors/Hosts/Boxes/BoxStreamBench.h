@@ -2,10 +2,10 @@
 // its data port, ten frames a packet: once into libNivora.so
 // (OpenSensorTCPIP, TransferDataTS), once, in the same run, the same frames
 // from the box without sensors (no hosted scaling), and a plain recv() loop
-// that parses the packets, decodes every value and scales it by the linear
-// map of the ranges the driver publishes for it (the driver's hosted
-// scaling is that sensor class's own, so only the raw values are compared:
-// both sides' must be the same). The driver side checks the box's running
+// that parses the packets, decodes every value and checks and scales it as
+// the box's manual gives it (the hosted sensors' values as the sensor's own
+// on its serial output). Both sides fold every raw and scaled value into
+// one sum; the run fails when they differ. The driver side checks the box's running
 // counter slot and the drain the packet counter, so a lost frame shows on
 // either side. The driver must reach 400 000 frames a second (five times the box's
 // 80 kHz) and half the rate without hosted sensors.
@@ -27,14 +27,27 @@ namespace BoxBench {
 constexpr uint64_t kFrames = 400000;
 
 // What differs between the boxes: the model, its type code, the Ethernet
-// output selection and where in a frame the box's running counter is.
+// output selection, where in a frame the box's running counter is and how
+// the value at a frame position is handed out.
 struct BoxStream {
     const char* model;
     int32_t typeCode;
     const char* outputs;
     int values;
     int counterAt;
+    double (*scale)(int32_t raw, int position);
 };
+
+// A hosted PRX8166's distance on its serial output, as the box relays it:
+// 0 .. 65520 over -1 % .. 101 % of its 10 mm (its Get_Info answer), the top
+// codes errors.
+inline double HostedDistance(int32_t raw)
+{
+    constexpr double kRange = 10.0;
+    const uint32_t u = uint32_t(raw);
+    const double d = double(raw) * 1.02 / 65520.0;
+    return BenchValues::ValidOrError(u < 262073u, u >= 262073u && u <= 262143u, (d - 0.01) * kRange);
+}
 
 // hosted: a PRX8166 in both channels, else none (the same frames, the
 // sensors' values unscaled).
@@ -70,8 +83,7 @@ inline Run Driver(const BoxStream& box, bool hosted)
     ExecSCmd(handle, "Get_Info2");
     ExecSCmd(handle, "Get_TransmittedDataInfo");
     GetParameterInt(handle, "IA_ValuesPerFrame", &run.perFrame);
-    run.scales = BenchDrain::PublishedScales(handle, box.values);
-    run.digestValues = true;
+    run.sumValues = true;
     // The slot counts 1..60000 and starts over.
     BenchDrain::TransferStream(sim, handle, box.values, box.counterAt, 8192, kFrames, {60000, 1}, false, run);
     if (run.frames < kFrames && run.error.empty()) {
@@ -80,16 +92,11 @@ inline Run Driver(const BoxStream& box, bool hosted)
     return run;
 }
 
-inline Run Drain(const BoxStream& box, const std::vector<BenchDrain::ValueScale>& scales)
+inline Run Drain(const BoxStream& box)
 {
     NivoraSim::AsciiSensorSim sim;
     Configure(sim, box);
-    if (scales.size() != size_t(box.values)) {
-        Run run;
-        run.error = "the driver publishes no ranges";
-        return run;
-    }
-    return BenchDrain::DrainStream(sim, false, kFrames, 28, &scales);
+    return BenchDrain::DrainStream(sim, false, kFrames, 28, box.values, box.scale);
 }
 
 // The box with hosted sensors, the same without, and the plain drain; fails
@@ -99,7 +106,7 @@ inline void RunHostedFrames(benchmark::State& state, const BoxStream& box)
     for (auto _ : state) {
         const Run driver = Driver(box, true);
         const Run plain = Driver(box, false);
-        const Run drain = Drain(box, driver.scales);
+        const Run drain = Drain(box);
         state.SetIterationTime(driver.seconds);
         const double driverFps = driver.seconds > 0 ? double(driver.frames) / driver.seconds : 0.0;
         const double drainFps = drain.seconds > 0 ? double(drain.frames) / drain.seconds : 0.0;
@@ -131,8 +138,8 @@ inline void RunHostedFrames(benchmark::State& state, const BoxStream& box)
             state.SkipWithError("the driver describes another frame");
         } else if (driver.lost != 0 || plain.lost != 0 || drain.lost != 0) {
             state.SkipWithError("frames lost");
-        } else if (driver.rawDigest.hash != drain.rawDigest.hash) {
-            state.SkipWithError("the driver's raw values differ from the drain's");
+        } else {
+            BenchValues::SameValues(state, driver.values, drain.values);
         }
         // Goals, not failures: 400000 frames a second, and at least half the
         // rate without hosted sensors.

@@ -5,6 +5,35 @@
 
 namespace {
 
+// The value at frame position p of a full frame: sensor 1's main value,
+// additional, intensity, shutter, reflectivity, the same of sensor 2, then
+// the box's value, additional value, counter, time stamp and digital ports.
+// The sensors send their distance only: their other values pass as they
+// came, the reflectivity slots of a PRX8166 are temperatures.
+double RPakScale(int32_t raw, int position)
+{
+    static const int kIds[15] = {0, 1, 6, 7, 8, 2, 3, 9, 10, 11, 4, 5, 12, 13, 14};
+    const uint32_t u = uint32_t(raw);
+    switch (kIds[position]) {
+    case 0:
+    case 2:
+        return BoxBench::HostedDistance(raw);
+    case 8:
+    case 11:
+        return double(raw) * 0.25;
+    case 4:
+        return BenchValues::ValidOrError(raw < 2147483392, raw >= 2147483392, double(raw) / 1000000.0);
+    case 12:
+        return double(u);
+    case 13:
+        return double(u) / 1000000.0;
+    case 14:
+        return BenchValues::ValidOrError(u < 8192u, false, double(u));
+    default:
+        return double(raw);
+    }
+}
+
 const BoxBench::BoxStream kRPak2A{
     "R-Pak",
     38,
@@ -13,6 +42,7 @@ const BoxBench::BoxStream kRPak2A{
     "R-PAKCOUNTER R-PAKTIMESTAMP R-PAKDIGITAL",
     15,
     12,  // R-PAKCOUNTER, the 13th value: the simulator's running number of its slot
+    RPakScale,
 };
 
 void BM_RPak2AHostedFrames(benchmark::State& state)

@@ -5,6 +5,31 @@
 
 namespace {
 
+// Output kind n at frame position n. The channels' distances and their
+// statistics go through the hosted sensor; a channel value the sensor does
+// not deliver (it sends its distance only) passes as it came; the unit's
+// own values are nm, counts and µs.
+double WYEScale(int32_t raw, int kind)
+{
+    const uint32_t u = uint32_t(raw);
+    if (kind == 0 || kind == 4 || (kind >= 12 && kind <= 17)) {
+        return BoxBench::HostedDistance(raw);
+    }
+    if (kind < 8) {
+        return raw == 0x7FFFFF07 ? -10000000007.0 : double(raw);
+    }
+    switch (kind) {
+    case 9:
+    case 11:
+        return double(u);
+    case 10:
+        return double(u) / 1e6;
+    default:
+        // The unit's value and its statistics.
+        return BenchValues::ValidOrError(raw < 0x7FFFFF00, raw >= 0x7FFFFF00, double(raw) / 1e6);
+    }
+}
+
 const BoxBench::BoxStream kWYE{
     "WYE",
     68,
@@ -14,6 +39,7 @@ const BoxBench::BoxStream kWYE{
     "WYESTATMAX WYESTATPEAK",
     21,
     9,  // WYECOUNTER, the 10th value: the simulator's running number of its slot
+    WYEScale,
 };
 
 void BM_WYEHostedFrames(benchmark::State& state)

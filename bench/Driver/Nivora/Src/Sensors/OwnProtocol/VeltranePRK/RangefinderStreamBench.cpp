@@ -1,15 +1,18 @@
 // A simulated PRK4454 streams 2-byte binary distance frames on a pty, at
 // the module's 40000 frames/s and unpaced. Once into libNivora.so and out
 // through TransferDataTS, and once, in the same run, into a plain read()
-// loop on a second pty that decodes the same frames. Frame n carries the
-// distance n mod 8192 mm, so both sides check that no frame is lost or out
-// of order. Counters: frames per second of both and their ratio, frames
+// loop on a second pty that decodes the same frames as the module's manual
+// gives them (14-bit two's complement mm, handed out in metres as a float).
+// Frame n carries the distance n mod 8192 mm, so both sides check that no
+// frame is lost or out of order, and both fold every value into one sum:
+// the run fails when they differ. Counters: frames per second of both and their ratio, frames
 // lost, CPU per million values.
 #include "Nivora.h"
 
 #include "AsciiSensorSim.h"
 #include "BenchSupport/BenchMeasure.h"
 #include "BenchSupport/TransferLoop.h"
+#include "BenchSupport/ValueSum.h"
 
 #include <benchmark/benchmark.h>
 
@@ -69,7 +72,19 @@ struct Result {
     double callerCpuMs = 0.0;
     double processCpuMs = 0.0;
     bool ok = false;
+    BenchValues::ValueSum values{1};
 };
+
+// The binary unit the module answers (UB 1.000000).
+constexpr double kUnitBinary = 1.0;
+
+// The 14-bit distance of a frame in metres, as the driver stores it: a
+// float; the raw value of a measurement is 0.
+double DistanceMetres(int bits)
+{
+    const int mm = (bits & 0x2000) != 0 ? bits - 0x4000 : bits;
+    return double(float(double(mm) / 1000.0 * kUnitBinary));
+}
 
 void Judge(Result& result, const Run& run, const SequenceCheck& check, double framesPerSecond)
 {
@@ -102,6 +117,7 @@ Result DrainPlain(const Run& run)
     std::vector<uint8_t> chunk(1 << 16);
     SequenceCheck check;
     int pendingHigh = -1;
+    const int32_t raw = 0;
     bool started = false;
     const BenchStream::ReadResult read = BenchStream::ReadEach(
         fd, chunk, 60, false,
@@ -116,6 +132,8 @@ Result DrainPlain(const Run& run)
                 if (b & 0x80) {
                     pendingHigh = b & 0x7F;
                 } else if (pendingHigh >= 0) {
+                    const double metres = DistanceMetres((pendingHigh << 7) | b);
+                    result.values.Take(&raw, &metres);
                     check.Take(int64_t((pendingHigh << 7) | b));
                     ++result.frames;
                     pendingHigh = -1;
@@ -168,7 +186,10 @@ Result DrainDriver(const Run& run, std::string& error)
                 error = std::string("DistanceTracking: ") + text;
             }
         },
-        [&check](const int32_t*, const double* scaled) { check.Take(std::lround(scaled[0] * 1000.0)); });
+        [&](const int32_t* frame, const double* scaled) {
+            check.Take(std::lround(scaled[0] * 1000.0));
+            result.values.Take(frame, scaled);
+        });
     CloseSensor(handle);
     ReleaseSensorInstance(handle);
     sim.Stop();
@@ -190,7 +211,8 @@ void BM_PRK4454Stream(benchmark::State& state)
         BenchStream::BestOfRounds(
             run.paced ? 1 : 3, error, plain, driver, [&] { return DrainPlain(run); },
             [&] { return DrainDriver(run, error); });
-        if (!BenchStream::ReportBesideDrain(state, driver, plain, run.frames, 1.0, plain.processCpuMs, error)) {
+        if (!BenchStream::ReportBesideDrain(state, driver, plain, run.frames, 1.0, plain.processCpuMs, error) ||
+            !BenchValues::SameValues(state, driver.values, plain.values)) {
             return;
         }
         if (!run.paced) {
