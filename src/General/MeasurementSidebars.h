@@ -26,9 +26,8 @@ namespace MeasurementSidebars {
 // The family's sidebars for a connection; none when it is not the family's.
 using Maker = std::function<QVector<MeasurementSidebar>(ManagedSensorInstance* sensor)>;
 
-// During static initialisation, from the sidebar folder. A family registers
-// once: a second registration under its name (the same archive linked
-// twice) replaces the first.
+// During static initialisation, from the sidebar folder. A second
+// registration under a family's name replaces the first.
 bool registerMaker(const QString& family, Maker maker);
 // Every registered family's sidebars for the connection, in registration order.
 QVector<MeasurementSidebar> makeFor(ManagedSensorInstance* sensor);

@@ -88,9 +88,8 @@ const MeasurementPageOps& measurementPage();
 // The page's firmware-reset side; null for none.
 InterfaceFirmwareReset* firmwareResetOf(SorvexPluginWidget* page);
 
-// Registers during static initialisation (see the macros below). The
-// registrations' archive may be linked twice (its libraries depend on each
-// other), so registering the same again only replaces it.
+// Registers during static initialisation (see the macros below).
+// Registering the same again only replaces it.
 struct PageRegistration {
     PageRegistration(const char* className, Factory factory);
     explicit PageRegistration(const std::function<void()>& registerOps);
