@@ -51,6 +51,18 @@ if(NOT NIVORA_LINKER STREQUAL "system")
 endif()
 if(NOT NIVORA_LINKER_USED)
     set(NIVORA_LINKER_USED system)
+    # GNU ld resolves in link-line order: it drops a shared library nothing
+    # before it needs (the distribution's compiler passes --as-needed) and
+    # searches an archive only where it stands. The Qt layer is a static
+    # library that leaves the driver (libNivora.so, or the tests' fake) to
+    # the program, and a library that comes again later in the line may
+    # need more of it, so keep every listed library and search the archives
+    # as one group, as mold and lld do.
+    add_link_options("LINKER:--no-as-needed")
+    foreach(_lang C CXX)
+        string(REPLACE "<LINK_LIBRARIES>" "-Wl,--start-group <LINK_LIBRARIES> -Wl,--end-group"
+                       CMAKE_${_lang}_LINK_EXECUTABLE "${CMAKE_${_lang}_LINK_EXECUTABLE}")
+    endforeach()
 endif()
 message(STATUS "Nivora: unity batches ${NIVORA_UNITY_BUILD} (${NIVORA_UNITY_BATCH_SIZE}), "
                "debug info ${NIVORA_DEBUG_INFO}, linker ${NIVORA_LINKER_USED}")
