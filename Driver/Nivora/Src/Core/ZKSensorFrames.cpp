@@ -470,14 +470,7 @@ void ConvertUniformValues(const uint8* data, int32 values, int32 valueBytes, con
     const bool addAfter = plan.addAfter;
     const bool scales = plan.factor != 1.0;
     int32 v = 0;
-    for (; v + 2 <= values; v += 2) {
-        const int32 raw0 = decode(data + v * valueBytes);
-        const int32 raw1 = decode(data + (v + 1) * valueBytes);
-        if (rawValues) {
-            rawValues[v] = raw0;
-            rawValues[v + 1] = raw1;
-        }
-        __m128d y = _mm_cvtepi32_pd(_mm_and_si128(_mm_set_epi32(0, 0, raw1, raw0), mask));
+    auto scale = [&](__m128d y) {
         // As unsigned: 2^32 more where the signed reading is negative.
         y = _mm_add_pd(y, _mm_and_pd(_mm_cmplt_pd(y, _mm_setzero_pd()), unsignedAdd));
         if (addBefore) {
@@ -495,7 +488,38 @@ void ConvertUniformValues(const uint8* data, int32 values, int32 valueBytes, con
         if (scales) {
             y = _mm_mul_pd(y, factor);
         }
-        _mm_storeu_pd(scaledValues + v, y);
+        return y;
+    };
+    if (valueBytes == 3) {
+        // Four 3-byte groups from one load of 16 bytes, all of them the
+        // run's (so a load never reaches past it), as Decode3ByteValue
+        // decodes them: the low 6 bits of each byte, lowest first.
+        const __m128i low6 = _mm_set1_epi32(0x3F);
+        const __m128i mid6 = _mm_set1_epi32(0xFC0);
+        const __m128i high6 = _mm_set1_epi32(0x3F000);
+        for (; v + 6 <= values; v += 4) {
+            const __m128i u = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + v * 3));
+            const __m128i w = _mm_unpacklo_epi64(_mm_unpacklo_epi32(u, _mm_srli_si128(u, 3)),
+                                                 _mm_unpacklo_epi32(_mm_srli_si128(u, 6), _mm_srli_si128(u, 9)));
+            const __m128i raw =
+                _mm_or_si128(_mm_or_si128(_mm_and_si128(w, low6), _mm_and_si128(_mm_srli_epi32(w, 2), mid6)),
+                             _mm_and_si128(_mm_srli_epi32(w, 4), high6));
+            if (rawValues) {
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(rawValues + v), raw);
+            }
+            const __m128i bits = _mm_and_si128(raw, mask);
+            _mm_storeu_pd(scaledValues + v, scale(_mm_cvtepi32_pd(bits)));
+            _mm_storeu_pd(scaledValues + v + 2, scale(_mm_cvtepi32_pd(_mm_srli_si128(bits, 8))));
+        }
+    }
+    for (; v + 2 <= values; v += 2) {
+        const int32 raw0 = decode(data + v * valueBytes);
+        const int32 raw1 = decode(data + (v + 1) * valueBytes);
+        if (rawValues) {
+            rawValues[v] = raw0;
+            rawValues[v + 1] = raw1;
+        }
+        _mm_storeu_pd(scaledValues + v, scale(_mm_cvtepi32_pd(_mm_and_si128(_mm_set_epi32(0, 0, raw1, raw0), mask))));
     }
     if (v < values) {
         const int32 raw = decode(data + v * valueBytes);
