@@ -450,12 +450,14 @@ bool UniformValidPlans(const ValueScalePlan* planOf, int32 vpf)
 }
 
 #if defined(__SSE2__)
-// values values, valueBytes apart from data on, decoded by decode and
-// scaled by plan (valid for every raw value) two at a time, with the
-// operations of ValueScalePlan::Apply in its order.
+// runs runs of values values each, valueBytes apart, the runs runBytes
+// apart from data on (each of them out stride values after the one
+// before), decoded by decode and scaled by plan (valid for every raw
+// value) two at a time, with the operations of ValueScalePlan::Apply in
+// its order.
 template <class Decode>
-void ConvertUniformValues(const uint8* data, int32 values, int32 valueBytes, const ValueScalePlan& plan,
-                          int32* rawValues, double* scaledValues, Decode decode)
+void ConvertUniformValues(const uint8* base, int32 runs, int32 values, int32 valueBytes, int32 runBytes, int32 stride,
+                          const ValueScalePlan& plan, int32* rawOut, double* scaledOut, Decode decode)
 {
     const __m128i mask = _mm_set1_epi32(int32(plan.mask));
     const __m128d unsignedAdd = _mm_set1_pd(plan.unsignedRaw ? 4294967296.0 : 0.0);
@@ -469,7 +471,6 @@ void ConvertUniformValues(const uint8* data, int32 values, int32 valueBytes, con
     const bool divides = plan.div != 1.0;
     const bool addAfter = plan.addAfter;
     const bool scales = plan.factor != 1.0;
-    int32 v = 0;
     auto scale = [&](__m128d y) {
         // As unsigned: 2^32 more where the signed reading is negative.
         y = _mm_add_pd(y, _mm_and_pd(_mm_cmplt_pd(y, _mm_setzero_pd()), unsignedAdd));
@@ -490,43 +491,53 @@ void ConvertUniformValues(const uint8* data, int32 values, int32 valueBytes, con
         }
         return y;
     };
-    if (valueBytes == 3) {
-        // Four 3-byte groups from one load of 16 bytes, all of them the
-        // run's (so a load never reaches past it), as Decode3ByteValue
-        // decodes them: the low 6 bits of each byte, lowest first.
-        const __m128i low6 = _mm_set1_epi32(0x3F);
-        const __m128i mid6 = _mm_set1_epi32(0xFC0);
-        const __m128i high6 = _mm_set1_epi32(0x3F000);
-        for (; v + 6 <= values; v += 4) {
-            const __m128i u = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + v * 3));
-            const __m128i w = _mm_unpacklo_epi64(_mm_unpacklo_epi32(u, _mm_srli_si128(u, 3)),
-                                                 _mm_unpacklo_epi32(_mm_srli_si128(u, 6), _mm_srli_si128(u, 9)));
-            const __m128i raw =
-                _mm_or_si128(_mm_or_si128(_mm_and_si128(w, low6), _mm_and_si128(_mm_srli_epi32(w, 2), mid6)),
-                             _mm_and_si128(_mm_srli_epi32(w, 4), high6));
-            if (rawValues) {
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(rawValues + v), raw);
+    const int32 totalBytes = runs > 0 ? (runs - 1) * runBytes + values * valueBytes : 0;
+    for (int32 r = 0; r < runs; ++r) {
+        const uint8* const data = base + r * runBytes;
+        int32* const rawValues = rawOut ? rawOut + r * stride : nullptr;
+        double* const scaledValues = scaledOut + r * stride;
+        // Bytes of the runs from this one on: a load may reach into the next.
+        const int32 available = totalBytes - r * runBytes;
+        int32 v = 0;
+        if (valueBytes == 3) {
+            // Four 3-byte groups from one load of 16 bytes, all of them the
+            // runs' (so a load never reaches past them), as Decode3ByteValue
+            // decodes them: the low 6 bits of each byte, lowest first.
+            const __m128i low6 = _mm_set1_epi32(0x3F);
+            const __m128i mid6 = _mm_set1_epi32(0xFC0);
+            const __m128i high6 = _mm_set1_epi32(0x3F000);
+            for (; v + 4 <= values && v * 3 + 16 <= available; v += 4) {
+                const __m128i u = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + v * 3));
+                const __m128i w = _mm_unpacklo_epi64(_mm_unpacklo_epi32(u, _mm_srli_si128(u, 3)),
+                                                     _mm_unpacklo_epi32(_mm_srli_si128(u, 6), _mm_srli_si128(u, 9)));
+                const __m128i raw =
+                    _mm_or_si128(_mm_or_si128(_mm_and_si128(w, low6), _mm_and_si128(_mm_srli_epi32(w, 2), mid6)),
+                                 _mm_and_si128(_mm_srli_epi32(w, 4), high6));
+                if (rawValues) {
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(rawValues + v), raw);
+                }
+                const __m128i bits = _mm_and_si128(raw, mask);
+                _mm_storeu_pd(scaledValues + v, scale(_mm_cvtepi32_pd(bits)));
+                _mm_storeu_pd(scaledValues + v + 2, scale(_mm_cvtepi32_pd(_mm_srli_si128(bits, 8))));
             }
-            const __m128i bits = _mm_and_si128(raw, mask);
-            _mm_storeu_pd(scaledValues + v, scale(_mm_cvtepi32_pd(bits)));
-            _mm_storeu_pd(scaledValues + v + 2, scale(_mm_cvtepi32_pd(_mm_srli_si128(bits, 8))));
         }
-    }
-    for (; v + 2 <= values; v += 2) {
-        const int32 raw0 = decode(data + v * valueBytes);
-        const int32 raw1 = decode(data + (v + 1) * valueBytes);
-        if (rawValues) {
-            rawValues[v] = raw0;
-            rawValues[v + 1] = raw1;
+        for (; v + 2 <= values; v += 2) {
+            const int32 raw0 = decode(data + v * valueBytes);
+            const int32 raw1 = decode(data + (v + 1) * valueBytes);
+            if (rawValues) {
+                rawValues[v] = raw0;
+                rawValues[v + 1] = raw1;
+            }
+            _mm_storeu_pd(scaledValues + v,
+                          scale(_mm_cvtepi32_pd(_mm_and_si128(_mm_set_epi32(0, 0, raw1, raw0), mask))));
         }
-        _mm_storeu_pd(scaledValues + v, scale(_mm_cvtepi32_pd(_mm_and_si128(_mm_set_epi32(0, 0, raw1, raw0), mask))));
-    }
-    if (v < values) {
-        const int32 raw = decode(data + v * valueBytes);
-        if (rawValues) {
-            rawValues[v] = raw;
+        if (v < values) {
+            const int32 raw = decode(data + v * valueBytes);
+            if (rawValues) {
+                rawValues[v] = raw;
+            }
+            scaledValues[v] = plan.Apply(raw);
         }
-        scaledValues[v] = plan.Apply(raw);
     }
 }
 #endif
@@ -548,12 +559,9 @@ void ConvertKnownFrames(ZKSensor& sensor, const uint8* data, int32 frames, int32
         int32* const raw = rawValues ? rawValues + i : nullptr;
         double* const scaled = scaledValues + i;
         if (stride == vpf && header + vpf * valueBytes == bpf) {
-            ConvertUniformValues(data + header, frames * vpf, valueBytes, plan, raw, scaled, decode);
+            ConvertUniformValues(data + header, 1, frames * vpf, valueBytes, 0, 0, plan, raw, scaled, decode);
         } else {
-            for (int32 g = 0; g < frames; ++g) {
-                ConvertUniformValues(data + g * bpf + header, vpf, valueBytes, plan, raw ? raw + g * stride : nullptr,
-                                     scaled + g * stride, decode);
-            }
+            ConvertUniformValues(data + header, frames, vpf, valueBytes, bpf, stride, plan, raw, scaled, decode);
         }
         // Every value was valid: the last frame's are the last valid ones.
         const double* const last = scaled + (frames - 1) * stride;
