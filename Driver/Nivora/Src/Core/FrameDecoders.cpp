@@ -216,7 +216,59 @@ int32 FramesAt3ByteGroups(const uint8* data, int32 length, int32 position, int32
     }
     const int32 frameLength = 3 * valuesPerFrame;
     int32 frames = 0;
-    for (int32 at = position; at <= length - frameLength && IsFirstValueGroup(data + at); at += frameLength) {
+    int32 at = position;
+#if defined(__SSE2__)
+    // Sixteen groups in three loads: every group's markers 00, 01, 1x, and
+    // bit 6 of its third byte clear exactly on the frames' first groups.
+    // The groups checked so far count in whole frames.
+    {
+        // Per byte of 16 groups: the marker bits looked at (bit 7 only on a
+        // third byte) and their values.
+        alignas(16) static const uint8 kTops[48] = {
+            0xC0, 0xC0, 0x80, 0xC0, 0xC0, 0x80, 0xC0, 0xC0, 0x80, 0xC0, 0xC0, 0x80, 0xC0, 0xC0, 0x80, 0xC0,
+            0xC0, 0x80, 0xC0, 0xC0, 0x80, 0xC0, 0xC0, 0x80, 0xC0, 0xC0, 0x80, 0xC0, 0xC0, 0x80, 0xC0, 0xC0,
+            0x80, 0xC0, 0xC0, 0x80, 0xC0, 0xC0, 0x80, 0xC0, 0xC0, 0x80, 0xC0, 0xC0, 0x80, 0xC0, 0xC0, 0x80,
+        };
+        alignas(16) static const uint8 kMarks[48] = {
+            0x00, 0x40, 0x80, 0x00, 0x40, 0x80, 0x00, 0x40, 0x80, 0x00, 0x40, 0x80, 0x00, 0x40, 0x80, 0x00,
+            0x40, 0x80, 0x00, 0x40, 0x80, 0x00, 0x40, 0x80, 0x00, 0x40, 0x80, 0x00, 0x40, 0x80, 0x00, 0x40,
+            0x80, 0x00, 0x40, 0x80, 0x00, 0x40, 0x80, 0x00, 0x40, 0x80, 0x00, 0x40, 0x80, 0x00, 0x40, 0x80,
+        };
+        const __m128i* tops = reinterpret_cast<const __m128i*>(kTops);
+        const __m128i* marks = reinterpret_cast<const __m128i*>(kMarks);
+        // Bit 6 of every group's third byte, in the 48 bits of a chunk.
+        constexpr uint64 kThirdBytes = 0x924924924924ull;
+        int32 phase = 0;  // the group of its frame the chunk begins with
+        int32 groups = 0;
+        for (; at <= length - 48; at += 48, groups += 16) {
+            const __m128i* p = reinterpret_cast<const __m128i*>(data + at);
+            const __m128i u0 = _mm_loadu_si128(p);
+            const __m128i u1 = _mm_loadu_si128(p + 1);
+            const __m128i u2 = _mm_loadu_si128(p + 2);
+            const __m128i ok0 = _mm_cmpeq_epi8(_mm_and_si128(u0, _mm_load_si128(tops)), _mm_load_si128(marks));
+            const __m128i ok1 = _mm_cmpeq_epi8(_mm_and_si128(u1, _mm_load_si128(tops + 1)), _mm_load_si128(marks + 1));
+            const __m128i ok2 = _mm_cmpeq_epi8(_mm_and_si128(u2, _mm_load_si128(tops + 2)), _mm_load_si128(marks + 2));
+            const __m128i ok = _mm_and_si128(_mm_and_si128(ok0, ok1), ok2);
+            if (_mm_movemask_epi8(ok) != 0xFFFF) {
+                break;
+            }
+            const uint64 bit6 = uint64(uint32(_mm_movemask_epi8(_mm_slli_epi16(u0, 1)))) |
+                                (uint64(uint32(_mm_movemask_epi8(_mm_slli_epi16(u1, 1)))) << 16) |
+                                (uint64(uint32(_mm_movemask_epi8(_mm_slli_epi16(u2, 1)))) << 32);
+            uint64 further = kThirdBytes;
+            for (int32 g = phase == 0 ? 0 : valuesPerFrame - phase; g < 16; g += valuesPerFrame) {
+                further &= ~(uint64(1) << (3 * g + 2));
+            }
+            if ((bit6 & kThirdBytes) != further) {
+                break;
+            }
+            phase = (phase + 16) % valuesPerFrame;
+        }
+        frames = groups / valuesPerFrame;
+        at = position + frames * frameLength;
+    }
+#endif
+    for (; at <= length - frameLength && IsFirstValueGroup(data + at); at += frameLength) {
         int32 g = 1;
         while (g < valuesPerFrame && IsFurtherValueGroup(data + at + 3 * g)) {
             ++g;

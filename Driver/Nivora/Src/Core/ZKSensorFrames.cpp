@@ -423,19 +423,158 @@ inline double ScaleByPlan(ZKSensor& sensor, const ValueScalePlan* plan, int32 ra
     return sensor.ScaleRawValue(raw, j, companion);
 }
 
+// True when the plans of a frame's vpf values scale alike (where each keeps
+// its last value apart) and take every raw value as valid: the values of a
+// run then need neither a check nor a plan of their own.
+bool UniformValidPlans(const ValueScalePlan* planOf, int32 vpf)
+{
+    if (!planOf || vpf < 1) {
+        return false;
+    }
+    const ValueScalePlan& p = planOf[0];
+    if (p.kind != ValueScalePlan::Linear || p.invalidBits != 0 || p.lo != INT32_MIN || p.hi != INT32_MAX ||
+        (p.nibbles & 0xFFFFu) != 0xFFFFu) {
+        return false;
+    }
+    auto same = [](double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+    for (int32 j = 1; j < vpf; ++j) {
+        const ValueScalePlan& q = planOf[j];
+        if (q.kind != p.kind || q.unsignedRaw != p.unsignedRaw || q.mask != p.mask || q.invalidBits != 0 ||
+            q.checkMask != p.checkMask || q.lo != p.lo || q.hi != p.hi || q.nibbles != p.nibbles ||
+            q.addBefore != p.addBefore || q.addAfter != p.addAfter || !same(q.before, p.before) ||
+            !same(q.mul, p.mul) || !same(q.div, p.div) || !same(q.after, p.after) || !same(q.factor, p.factor)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+#if defined(__SSE2__)
+// runs runs of values values each, valueBytes apart, the runs runBytes
+// apart from data on (each of them out stride values after the one
+// before), decoded by decode and scaled by plan (valid for every raw
+// value) two at a time, with the operations of ValueScalePlan::Apply in
+// its order.
+template <class Decode>
+void ConvertUniformValues(const uint8* base, int32 runs, int32 values, int32 valueBytes, int32 runBytes, int32 stride,
+                          const ValueScalePlan& plan, int32* rawOut, double* scaledOut, Decode decode)
+{
+    const __m128i mask = _mm_set1_epi32(int32(plan.mask));
+    const __m128d unsignedAdd = _mm_set1_pd(plan.unsignedRaw ? 4294967296.0 : 0.0);
+    const __m128d before = _mm_set1_pd(plan.before);
+    const __m128d mul = _mm_set1_pd(plan.mul);
+    const __m128d div = _mm_set1_pd(plan.div);
+    const __m128d after = _mm_set1_pd(plan.after);
+    const __m128d factor = _mm_set1_pd(plan.factor);
+    const bool addBefore = plan.addBefore;
+    const bool multiplies = plan.mul != 1.0;
+    const bool divides = plan.div != 1.0;
+    const bool addAfter = plan.addAfter;
+    const bool scales = plan.factor != 1.0;
+    auto scale = [&](__m128d y) {
+        // As unsigned: 2^32 more where the signed reading is negative.
+        y = _mm_add_pd(y, _mm_and_pd(_mm_cmplt_pd(y, _mm_setzero_pd()), unsignedAdd));
+        if (addBefore) {
+            y = _mm_add_pd(y, before);
+        }
+        if (multiplies) {
+            y = _mm_mul_pd(y, mul);
+        }
+        if (divides) {
+            y = _mm_div_pd(y, div);
+        }
+        if (addAfter) {
+            y = _mm_add_pd(y, after);
+        }
+        if (scales) {
+            y = _mm_mul_pd(y, factor);
+        }
+        return y;
+    };
+    const int32 totalBytes = runs > 0 ? (runs - 1) * runBytes + values * valueBytes : 0;
+    for (int32 r = 0; r < runs; ++r) {
+        const uint8* const data = base + r * runBytes;
+        int32* const rawValues = rawOut ? rawOut + r * stride : nullptr;
+        double* const scaledValues = scaledOut + r * stride;
+        // Bytes of the runs from this one on: a load may reach into the next.
+        const int32 available = totalBytes - r * runBytes;
+        int32 v = 0;
+        if (valueBytes == 3) {
+            // Four 3-byte groups from one load of 16 bytes, all of them the
+            // runs' (so a load never reaches past them), as Decode3ByteValue
+            // decodes them: the low 6 bits of each byte, lowest first.
+            const __m128i low6 = _mm_set1_epi32(0x3F);
+            const __m128i mid6 = _mm_set1_epi32(0xFC0);
+            const __m128i high6 = _mm_set1_epi32(0x3F000);
+            for (; v + 4 <= values && v * 3 + 16 <= available; v += 4) {
+                const __m128i u = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + v * 3));
+                const __m128i w = _mm_unpacklo_epi64(_mm_unpacklo_epi32(u, _mm_srli_si128(u, 3)),
+                                                     _mm_unpacklo_epi32(_mm_srli_si128(u, 6), _mm_srli_si128(u, 9)));
+                const __m128i raw =
+                    _mm_or_si128(_mm_or_si128(_mm_and_si128(w, low6), _mm_and_si128(_mm_srli_epi32(w, 2), mid6)),
+                                 _mm_and_si128(_mm_srli_epi32(w, 4), high6));
+                if (rawValues) {
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(rawValues + v), raw);
+                }
+                const __m128i bits = _mm_and_si128(raw, mask);
+                _mm_storeu_pd(scaledValues + v, scale(_mm_cvtepi32_pd(bits)));
+                _mm_storeu_pd(scaledValues + v + 2, scale(_mm_cvtepi32_pd(_mm_srli_si128(bits, 8))));
+            }
+        }
+        for (; v + 2 <= values; v += 2) {
+            const int32 raw0 = decode(data + v * valueBytes);
+            const int32 raw1 = decode(data + (v + 1) * valueBytes);
+            if (rawValues) {
+                rawValues[v] = raw0;
+                rawValues[v + 1] = raw1;
+            }
+            _mm_storeu_pd(scaledValues + v,
+                          scale(_mm_cvtepi32_pd(_mm_and_si128(_mm_set_epi32(0, 0, raw1, raw0), mask))));
+        }
+        if (v < values) {
+            const int32 raw = decode(data + v * valueBytes);
+            if (rawValues) {
+                rawValues[v] = raw;
+            }
+            scaledValues[v] = plan.Apply(raw);
+        }
+    }
+}
+#endif
+
 // Whole frames known to begin in place, one behind the other from data on,
 // each value decoded by decode and scaled as the value loop of
-// ConvertFrames does, without its search and bookkeeping per frame.
+// ConvertFrames does, without its search and bookkeeping per frame. The
+// values of a frame go stride apart (a time stamp may follow them); uniform
+// as UniformValidPlans says of planOf.
 template <class Decode>
 void ConvertKnownFrames(ZKSensor& sensor, const uint8* data, int32 frames, int32 bpf, int32 header, int32 vpf,
-                        int32 valueBytes, const ValueScalePlan* planOf, int32* rawValues, double* scaledValues, int32 i,
-                        Decode decode)
+                        int32 valueBytes, const ValueScalePlan* planOf, bool uniform, int32 stride, int32* rawValues,
+                        double* scaledValues, int32 i, Decode decode)
 {
     int32 f = 0;
 #if defined(__SSE2__)
+    if (uniform && scaledValues && frames > 0) {
+        const ValueScalePlan& plan = planOf[0];
+        int32* const raw = rawValues ? rawValues + i : nullptr;
+        double* const scaled = scaledValues + i;
+        if (stride == vpf && header + vpf * valueBytes == bpf) {
+            ConvertUniformValues(data + header, 1, frames * vpf, valueBytes, 0, 0, plan, raw, scaled, decode);
+        } else {
+            ConvertUniformValues(data + header, frames, vpf, valueBytes, bpf, stride, plan, raw, scaled, decode);
+        }
+        // Every value was valid: the last frame's are the last valid ones.
+        const double* const last = scaled + (frames - 1) * stride;
+        for (int32 j = 0; j < vpf; ++j) {
+            if (planOf[j].last) {
+                *planOf[j].last = last[j];
+            }
+        }
+        return;
+    }
     // One value a frame on a linear plan: two frames at a time, both valid,
     // through the steps of ValueScalePlan::Apply in its order.
-    if (vpf == 1 && scaledValues && planOf && planOf->kind == ValueScalePlan::Linear) {
+    if (vpf == 1 && stride == 1 && scaledValues && planOf && planOf->kind == ValueScalePlan::Linear) {
         const ValueScalePlan plan = *planOf;
         const __m128d before = _mm_set1_pd(plan.before);
         const __m128d mul = _mm_set1_pd(plan.mul);
@@ -479,7 +618,7 @@ void ConvertKnownFrames(ZKSensor& sensor, const uint8* data, int32 frames, int32
         }
     }
 #endif
-    for (; f < frames; ++f) {
+    for (; f < frames; ++f, i += stride - vpf) {
         const uint8* value = data + f * bpf + header;
         for (int32 j = 0; j < vpf; ++j, ++i, value += valueBytes) {
             const int32 raw = decode(value);
@@ -600,7 +739,7 @@ int32 ConvertFrames(ZKSensor& sensor, const uint8* data, int32 count, XJReadTime
     // Frames the conversion decodes itself, every value handed out and no
     // time stamp behind them, go a known run at a time (bytes a value; 0: not).
     int32 bulkBytes = 0;
-    if (!keepOf && !withTimestamp && vpf > 0) {
+    if (!keepOf && !ownTimestamps && vpf > 0) {
         bulkBytes = groups3 ? 3 : words16 ? 2 : (words || groups) ? 4 : 0;
         if (header + vpf * bulkBytes + trailer != bpf) {
             bulkBytes = 0;
@@ -613,6 +752,9 @@ int32 ConvertFrames(ZKSensor& sensor, const uint8* data, int32 count, XJReadTime
         valuesOut = int32(std::count(keep.begin(), keep.end(), char(1)));
     }
     bool ownBulk = !withTimestamp && valuesOut > 0 && !words && !groups && !groups3 && !words16;
+    // Values and time stamp of a frame as they go out.
+    const int32 frameOut = valuesOut + (withTimestamp ? 1 : 0);
+    const bool uniform = UniformValidPlans(planOf, vpf);
 
 #if defined(__SSE2__)
     // Word frames whose every value is planned and handed out go frame by
@@ -673,7 +815,7 @@ int32 ConvertFrames(ZKSensor& sensor, const uint8* data, int32 count, XJReadTime
         }
         // The whole frames of a known run that fit go in one loop.
         const int32 bulk =
-            known && (bulkBytes > 0 || ownBulk) ? std::min(knownFrames + 1, (capacity - i) / valuesOut) : 0;
+            known && (bulkBytes > 0 || ownBulk) ? std::min(knownFrames + 1, (capacity - i) / frameOut) : 0;
         bool inBulk = bulk > 0 && bulkBytes > 0;
         if (bulk > 0 && bulkBytes == 0) {
             // A class that refuses is not asked again in this conversion.
@@ -687,25 +829,38 @@ int32 ConvertFrames(ZKSensor& sensor, const uint8* data, int32 count, XJReadTime
             if (bulkBytes == 0) {
                 // Converted above.
             } else if (groups3) {
-                ConvertKnownFrames(sensor, frames, bulk, bpf, header, vpf, 3, planOf, rawValues, scaledValues, i,
-                                   [](const uint8* p) {
+                ConvertKnownFrames(sensor, frames, bulk, bpf, header, vpf, 3, planOf, uniform, frameOut, rawValues,
+                                   scaledValues, i, [](const uint8* p) {
                                        int32 at = 0;
                                        return FrameDecoders::Decode3ByteValue(p, at);
                                    });
             } else if (words16) {
-                ConvertKnownFrames(sensor, frames, bulk, bpf, header, vpf, 2, planOf, rawValues, scaledValues, i,
-                                   [](const uint8* p) { return FrameDecoders::Word16BE(p); });
+                ConvertKnownFrames(sensor, frames, bulk, bpf, header, vpf, 2, planOf, uniform, frameOut, rawValues,
+                                   scaledValues, i, [](const uint8* p) { return FrameDecoders::Word16BE(p); });
             } else if (groups) {
-                ConvertKnownFrames(sensor, frames, bulk, bpf, header, vpf, 4, planOf, rawValues, scaledValues, i,
-                                   [typeCode](const uint8* p) {
+                ConvertKnownFrames(sensor, frames, bulk, bpf, header, vpf, 4, planOf, uniform, frameOut, rawValues,
+                                   scaledValues, i, [typeCode](const uint8* p) {
                                        int32 at = 0;
                                        return FrameDecoders::Decode4ByteValue(p, at, typeCode);
                                    });
             } else {
-                ConvertKnownFrames(sensor, frames, bulk, bpf, header, vpf, 4, planOf, rawValues, scaledValues, i,
-                                   [](const uint8* p) { return FrameDecoders::Word32LE(p); });
+                ConvertKnownFrames(sensor, frames, bulk, bpf, header, vpf, 4, planOf, uniform, frameOut, rawValues,
+                                   scaledValues, i, [](const uint8* p) { return FrameDecoders::Word32LE(p); });
             }
-            i += bulk * valuesOut;
+            if (withTimestamp) {
+                // Behind each frame its stamp, as the value loop adds it.
+                for (int32 f = 0; f < bulk; ++f) {
+                    const int32 at = i + f * frameOut + vpf;
+                    const double t = clock->FrameTime(stamps, position + f * bpf + header, k + f, bpf, 0.0);
+                    if (rawValues) {
+                        rawValues[at] = 0;
+                    }
+                    if (scaledValues) {
+                        scaledValues[at] = t;
+                    }
+                }
+            }
+            i += bulk * frameOut;
             k += bulk;
             position += bulk * bpf;
             knownFrames -= bulk - 1;

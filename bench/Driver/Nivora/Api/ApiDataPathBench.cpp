@@ -131,7 +131,7 @@ void BM_PlainDecode(benchmark::State& state)
 
 // The reader stores blocks, waiting only while the ring has no room (so no
 // frame is lost); the benchmark thread drains with TransferDataTS until all
-// have arrived, checking that value 0 of each frame follows the last.
+// have arrived, folding every frame into the value sum the plain side folds.
 void BM_ApiFeedAndTransfer(benchmark::State& state)
 {
     const int32 vals = int32(state.range(0));
@@ -173,11 +173,13 @@ void BM_ApiFeedAndTransfer(benchmark::State& state)
                 wrong = true;
                 break;
             }
-            for (int32_t at = 0; at < read; at += vals) {
-                if (uint32_t(raw[size_t(at)]) !=
-                    NivoraSim::GenericSensorSim::ValueAt(uint64_t(frames % kBlockFrames), 0)) {
-                    wrong = true;
-                }
+            // Each call's first frame follows the last; the value sum, folded
+            // in order as the plain side folds it, checks every other frame.
+            if (read > 0 &&
+                uint32_t(raw[0]) != NivoraSim::GenericSensorSim::ValueAt(uint64_t(frames % kBlockFrames), 0)) {
+                wrong = true;
+            }
+            for (int32_t at = 0; at + vals <= read; at += vals) {
                 values.Take(raw.data() + at, scaled.data() + at);
                 ++frames;
             }

@@ -64,6 +64,13 @@ double SensorGeneric::ScaleRawValue(int32 rawValue, int32, double)
     return double(rawValue);
 }
 
+// Every raw value as it is, none of them an error.
+bool SensorGeneric::PlanValueScale(int32, ValueScalePlan& plan)
+{
+    plan = ValueScalePlan::Scaled(1.0, 1.0);
+    return true;
+}
+
 bool SensorGeneric::CheckFrameStart(const uint8* data, int32 count, int32& position)
 {
     return FrameDecoders::FindFrameStart3Byte(data, count, position, SensorType(), ValsPerFrameInRingBuffer());

@@ -36,6 +36,7 @@ public:
     int32 MaxValuesPerFrame() override;
     int32 ValueOutputIndex(int32 valueIndex) override;
     double ScaleRawValue(int32 rawValue, int32 valueIndex, double companion) override;
+    bool PlanValueScale(int32 valueIndex, ValueScalePlan& plan) override;
     bool CheckFrameStart(const uint8* data, int32 count, int32& position) override;
     int32 FramesAt(const uint8* data, int32 count, int32 position, int32 bytesPerFrame) override;
     bool FramesOfGroups3() override { return true; }

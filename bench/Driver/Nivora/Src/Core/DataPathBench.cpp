@@ -5,9 +5,9 @@
 // takes while a full 1 MiB buffer is being written. Beside it too, the same
 // bytes copied and every value decoded and scaled as the sensor does; the
 // values of both, folded into one sum each, must be equal.
-#include "Src/Core/FrameDecoders.h"
 #include "Src/Core/ZKSensor.h"
 #include "Src/Interfaces/HWInterface.h"
+#include "Src/Sensors/Generic/SensorGeneric.h"
 
 #include "Base/XJExactTime.h"
 #include "BenchSupport/BenchMeasure.h"
@@ -43,31 +43,20 @@ public:
     int SendCmdToSensor(ParamExchange&) override { return 0; }
 };
 
-// Frames of vals 3-byte values, as the generic sensor sends them.
-class BenchSensor : public ZKSensor {
+// The generic sensor (frames of vals 3-byte values), its values scaled as a
+// family with a linear scaling does: through the plan it describes.
+class BenchSensor : public SensorGeneric {
 public:
-    BenchSensor(XJLogFileList& logs, int32 vals) : ZKSensor(logs), m_Vals(vals) {}
-    ~BenchSensor() override { ZKSensor::Close(); }
-    int32 SensorType() override { return 6; }
+    BenchSensor(XJLogFileList& logs, int32 vals) : SensorGeneric(logs) { m_ValsPerFrame.store(vals); }
     const char* SensorTypeName() override { return "BENCH"; }
     bool IsInterfaceSupported(int32) override { return true; }
-    ERR_CODE DetectSensor(ParamExchange&, bool, double*) override { return 0; }
-    int32 BytesPerFrameFromSensor() override { return 3 * m_Vals; }
-    int32 ValsPerFrameFromSensor() override { return m_Vals; }
-    bool CheckFrameStart(const uint8* data, int32 count, int32& position) override
-    {
-        return FrameDecoders::FindFrameStart3Byte(data, count, position, 6, m_Vals);
-    }
-    int32 ExtractRawValue(const uint8* data, int32& position, int32, double& companion) override
-    {
-        companion = 0.0;
-        return FrameDecoders::Decode3ByteValue(data, position);
-    }
     double ScaleRawValue(int32 raw, int32, double) override { return Scale(raw); }
+    bool PlanValueScale(int32, ValueScalePlan& plan) override
+    {
+        plan = ValueScalePlan::Scaled(0.001, 1.0);
+        return true;
+    }
     static double Scale(int32 raw) { return raw * 0.001; }
-
-private:
-    const int32 m_Vals;
 };
 
 std::string MakeFrames(int32 frames, int32 vals)

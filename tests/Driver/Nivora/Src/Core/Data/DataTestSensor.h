@@ -61,9 +61,18 @@ public:
         if (!m_Planned || m_Descending) {
             return false;
         }
-        plan = ValueScalePlan::Scaled(1.0, 2.0).ValidIn(INT32_MIN, kErrorRaw - 1);
+        plan =
+            m_EveryRawValid ? EveryRawValidPlan() : ValueScalePlan::Scaled(1.0, 2.0).ValidIn(INT32_MIN, kErrorRaw - 1);
         plan.last = &m_LastValid;
         return true;
+    }
+    // With m_EveryRawValid: every step of a plan, no raw value an error.
+    static ValueScalePlan EveryRawValidPlan()
+    {
+        ValueScalePlan plan = ValueScalePlan::Offset(0.3, 7.0, 0.25, 1.5).Masked(0x3FFFF).Unsigned();
+        plan.addBefore = true;
+        plan.before = -131072.0;
+        return plan;
     }
     int32 ExtractRawValue(const uint8* data, int32& position, int32, double& companion) override
     {
@@ -73,6 +82,10 @@ public:
     double RawToScaled(int32 raw, int32) override { return m_Descending ? 1000.0 - raw / 2.0 : raw / 2.0; }
     double ScaleRawValue(int32 raw, int32 valueIndex, double) override
     {
+        if (m_EveryRawValid) {
+            m_LastValid = EveryRawValidPlan().Apply(raw);
+            return m_LastValid;
+        }
         if (raw == kErrorRaw) {
             return ErrorValueReplacement(raw, valueIndex);
         }
@@ -123,6 +136,7 @@ public:
     std::atomic<bool> m_NeverMoves{false};
     std::atomic<bool> m_KnownFrames{false};
     bool m_Planned = false;
+    bool m_EveryRawValid = false;
     bool m_OwnTimestamps = false;
     bool m_Descending = false;
     double m_LastValid = 0.0;

@@ -349,13 +349,23 @@ TEST(FrameDecodersTest, ThreeByteFramesKnownAtTheirStartAreThoseTheSearchFinds)
 
 TEST(FrameDecodersTest, ThreeByteGroupFramesKnownAtTheirStartAreThoseTheSearchFinds)
 {
-    // Every group of a frame is looked at, as the search of that many values does.
-    for (int32 vals : {1, 2, 3, 5}) {
+    // Every group of a frame is looked at, as the search of that many values
+    // does; runs of sixteen groups and more are looked at sixteen at a time.
+    const struct {
+        int32 vals;
+        int32 frames;
+    } kCases[] = {{1, 37}, {2, 9}, {3, 9}, {5, 9}, {8, 9}, {17, 4}};
+    for (const auto& c : kCases) {
+        const int32 vals = c.vals;
         SCOPED_TRACE(vals);
         Bytes stream;
-        for (int32 f = 0; f < (vals == 1 ? 37 : 9); ++f) {
-            const Bytes frame = Frame3Byte({f * 100 + 1, 2, 3, 4, 5});
-            stream.insert(stream.end(), frame.begin(), frame.begin() + 3 * vals);
+        for (int32 f = 0; f < c.frames; ++f) {
+            std::vector<int32> values(static_cast<size_t>(vals));
+            for (int32 j = 0; j < vals; ++j) {
+                values[size_t(j)] = j == 0 ? f * 100 + 1 : j + 1;
+            }
+            const Bytes frame = Frame3Byte(values);
+            stream.insert(stream.end(), frame.begin(), frame.end());
         }
         KnownFramesCheck::ExpectAgreesOnDamage(
             stream, 3 * vals, {0x00, 0x40, 0x80, 0xC0, 0xFF},

@@ -185,14 +185,26 @@ TEST(TransferTest, FramesKnownToBeginInPlaceConvertAsSearchedOnes)
     };
     struct Case {
         const char* name;
-        // Time stamps: 0 none, 3 at a constant rate, 2 the sensor's own.
+        // Time stamps: 0 none, 3 at a constant rate, 4 smoothed receive
+        // times, 2 the sensor's own.
         int32 stamps;
         bool planned;
         int32 vals;
+        // Planned without error values: runs go two and four values at a time.
+        bool everyRawValid;
     };
-    const Case cases[] = {{"no stamps", 0, false, 3},        {"no stamps, planned", 0, true, 3},
-                          {"constant rate", 3, true, 3},     {"own stamps", 2, false, 3},
-                          {"one value a frame", 0, true, 1}, {"one value a frame, stamps", 3, true, 1}};
+    const Case cases[] = {{"no stamps", 0, false, 3, false},
+                          {"no stamps, planned", 0, true, 3, false},
+                          {"constant rate", 3, true, 3, false},
+                          {"own stamps", 2, false, 3, false},
+                          {"one value a frame", 0, true, 1, false},
+                          {"one value a frame, stamps", 3, true, 1, false},
+                          {"every raw valid", 0, true, 3, true},
+                          {"every raw valid, one value", 0, true, 1, true},
+                          {"every raw valid, eight values", 0, true, 8, true},
+                          {"every raw valid, constant rate", 3, true, 8, true},
+                          {"every raw valid, smoothed", 4, true, 5, true},
+                          {"every raw valid, one value, stamps", 3, true, 1, true}};
     for (const Case& c : cases) {
         const std::string stream = streamOf(c.vals);
         struct Run {
@@ -207,6 +219,7 @@ TEST(TransferTest, FramesKnownToBeginInPlaceConvertAsSearchedOnes)
             path.sensor->m_KnownFrames.store(known == 1);
             path.sensor->m_OwnTimestamps = c.stamps == 2;
             path.sensor->m_Planned = c.planned;
+            path.sensor->m_EveryRawValid = c.everyRawValid;
             path.Continuous(1000.0);
             if (c.stamps != 0) {
                 ASSERT_EQ(0, EnableTransferStamps(*path.sensor, c.stamps));

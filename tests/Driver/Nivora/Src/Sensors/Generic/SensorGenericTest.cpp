@@ -131,18 +131,19 @@ TEST(SensorGeneric, TheSimulatorsFramesAreWhatTheDecodersFind)
 }
 
 // The generic class as it was before it knew frames in a row: every frame
-// searched for and every value extracted on its own.
+// searched for and every value extracted and scaled on its own.
 class SearchingGeneric : public SensorGeneric {
 public:
     using SensorGeneric::SensorGeneric;
     int32 FramesAt(const uint8*, int32, int32, int32) override { return 0; }
     bool FramesOfGroups3() override { return false; }
+    bool PlanValueScale(int32, ValueScalePlan&) override { return false; }
 };
 
 TEST(SensorGeneric, FramesInARowConvertInBulkAsValueByValue)
 {
     XJLogFileList logs;
-    for (int values : {1, 3, 7}) {
+    for (int values : {1, 2, 3, 7, 8}) {
         SCOPED_TRACE(values);
         SensorGeneric bulk(logs);
         SearchingGeneric single(logs);
@@ -150,6 +151,7 @@ TEST(SensorGeneric, FramesInARowConvertInBulkAsValueByValue)
         single.m_ValsPerFrame.store(values);
         const std::vector<int32> raws =
             BulkScalingCheck::Values(1, {0, 1, 63, 64, 131071, 131072, 262143}, size_t(values) * 900, 5);
+        EXPECT_EQ(BulkScalingCheck::ExpectPlansMatchScaling(bulk, values, raws), values);
         BulkScalingCheck::ExpectSameAsEachValue(bulk, single, 1, raws, values);
 
         // Damaged streams: a stray byte, broken markers (of a first and of a later group),
