@@ -123,9 +123,8 @@ std::string VariableVideoBlock(const std::vector<uint16_t>& pixels)
     return out;
 }
 
-std::string HMQ8662Frame(int64_t stamp, const std::vector<HMQ8662Measurement>& measurements)
+void AppendHMQ8662Frame(std::string& out, int64_t stamp, const std::vector<HMQ8662Measurement>& measurements)
 {
-    std::string out;
     AppendU32(out, 0);
     if (stamp >= 0) {
         AppendU32(out, uint32_t(stamp));
@@ -135,6 +134,12 @@ std::string HMQ8662Frame(int64_t stamp, const std::vector<HMQ8662Measurement>& m
         AppendU16(out, m.state);
         AppendU32(out, uint32_t(m.value));
     }
+}
+
+std::string HMQ8662Frame(int64_t stamp, const std::vector<HMQ8662Measurement>& measurements)
+{
+    std::string out;
+    AppendHMQ8662Frame(out, stamp, measurements);
     return out;
 }
 

@@ -43,6 +43,8 @@ struct HMQ8662Measurement {
 // One HMQ8662 frame: 4 unused bytes, the time stamp in µs (stamp < 0: none),
 // then error word, state word and value (nm) of every measurement.
 std::string HMQ8662Frame(int64_t stamp, const std::vector<HMQ8662Measurement>& measurements);
+// The same frame appended to out, for a stream's inner loop.
+void AppendHMQ8662Frame(std::string& out, int64_t stamp, const std::vector<HMQ8662Measurement>& measurements);
 // An HMQ8662 packet: the magic (0xCDCDCDCD unless a test breaks it), 12
 // unused bytes, frame length, frame count and the counter of the first
 // frame (little-endian), then the frame bytes as given.

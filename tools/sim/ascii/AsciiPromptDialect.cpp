@@ -474,6 +474,12 @@ void PromptDialect::StreamFrames(const AsciiScript& script, uint64_t first, int 
     if (hmq) {
         std::string frameBytes;
         std::vector<HMQ8662Measurement> measurements;
+        // Looked up once: per value of an unpaced stream it was the
+        // simulator's main cost.
+        std::vector<char> isStamp(slots.size());
+        for (size_t s = 0; s < slots.size(); ++s) {
+            isStamp[s] = Upper(slots[s]) == "TIMESTAMP";
+        }
         for (int f = 0; f < count; f += perPacket) {
             const int frames = std::min(perPacket, count - f);
             frameBytes.clear();
@@ -482,13 +488,13 @@ void PromptDialect::StreamFrames(const AsciiScript& script, uint64_t first, int 
                 measurements.clear();
                 for (size_t s = 0; s < slots.size(); ++s) {
                     const uint32_t v = value(first + uint64_t(f + k), s);
-                    if (Upper(slots[s]) == "TIMESTAMP") {
+                    if (isStamp[s]) {
                         stamp = int64_t(v);
                     } else {
                         measurements.push_back({0, 0, int32_t(v)});
                     }
                 }
-                frameBytes += HMQ8662Frame(stamp, measurements);
+                AppendHMQ8662Frame(frameBytes, stamp, measurements);
             }
             const size_t frameLen = frames > 0 ? frameBytes.size() / size_t(frames) : 0;
             out += HMQ8662Packet(uint16_t(frameLen), uint16_t(frames), uint32_t(start + first + uint64_t(f) + gap),

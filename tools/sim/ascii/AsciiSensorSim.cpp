@@ -395,6 +395,10 @@ void AsciiSensorSim::StreamLoop()
     // Answers wait for the batch under way: a stream that fell behind (video
     // lines of kilobytes) catches up in batches of about this size.
     constexpr size_t kBatchBytes = 256 * 1024;
+    // Unpaced, a batch of 1024 small frames (3 KB of single values) made
+    // the sender's own calls the limit of a run; batches of about 64 KB
+    // leave that to the reader.
+    constexpr size_t kUnpacedBatchBytes = 64 * 1024;
     size_t frameBytes = 0;
     while (m_StreamRun.load()) {
         m_StreamPasses.fetch_add(1);
@@ -423,7 +427,7 @@ void AsciiSensorSim::StreamLoop()
                 continue;
             }
         }
-        uint64_t due = 1024;
+        uint64_t due = !paced && frameBytes > 0 ? std::max<uint64_t>(1024, kUnpacedBatchBytes / frameBytes) : 1024;
         if (paced) {
             const double elapsed = std::chrono::duration<double>(Clock::now() - origin).count();
             const uint64_t target = base + uint64_t(std::floor(elapsed * rate));

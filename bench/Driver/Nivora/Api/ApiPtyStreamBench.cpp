@@ -5,12 +5,18 @@
 // as the generic sensor does (3-byte values, handed out unscaled).
 // Each side sleeps until there is data: poll() on the slave for read(), on
 // the data event's descriptor for the driver.
+// The writing thread has a core of its own, both sides the others
+// (BenchCores.h); the driver, read() and read() again as a control run in
+// rounds whose order turns round (Rounds.h).
 // Both sides check every frame's number and fold every raw and scaled value
-// into one sum, so a lost, repeated, torn or changed frame fails the run. Counters: frames a second, process CPU per MB and the ratio of the
-// two.
+// into one sum, so a lost, repeated, torn or changed frame fails the run.
+// Counters: frames a second, the measured side's CPU per MB (the writer's
+// own CPU left out) and the ratios of both to read()'s.
 #include "Nivora.h"
 
+#include "BenchSupport/BenchCores.h"
 #include "BenchSupport/BenchMeasure.h"
+#include "BenchSupport/Rounds.h"
 #include "BenchSupport/ValueSum.h"
 #include "GenericSensorSim.h"
 #include "PtyPair.h"
@@ -38,11 +44,13 @@ constexpr int32_t kValuesPerFrame = 4;
 constexpr int32_t kFrameBytes = kValuesPerFrame * 3;
 // Frame numbers repeat after 2^18 frames, and so do the bytes.
 constexpr uint64_t kCycleFrames = uint64_t(GenericSensorSim::kValueMask) + 1;
-constexpr uint64_t kFrames = 8 * kCycleFrames;
+// Long enough (about a second) that a run's start and end weigh little.
+constexpr uint64_t kFrames = 24 * kCycleFrames;
 constexpr size_t kTotalBytes = size_t(kFrames) * kFrameBytes;
 constexpr size_t kWritePiece = 64 * 1024;
 // Room for the whole run: a caller the machine holds up loses nothing.
-constexpr int32_t kRingSize = 32 << 20;
+constexpr int32_t kRingSize = int32_t((kTotalBytes + (1 << 20)) & ~size_t((1 << 20) - 1));
+constexpr int kRounds = 5;
 constexpr double kStallMs = 5000.0;
 // Values the caller's buffer takes in one transfer; the level at which the
 // data event wakes it is the benchmark's argument.
@@ -66,10 +74,18 @@ double MsSince(Clock::time_point start)
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-// The device: the frames in pieces, as fast as the pty takes them; what
-// the driver sends meanwhile is read and dropped.
-void WriteFrames(NivoraSim::PtyPair& pty, std::atomic<bool>& failed)
+// The device, on the simulator's core: the frames in pieces, as fast as
+// the pty takes them; what the driver sends meanwhile is read and dropped.
+// cpuMs: the thread's own CPU, which neither side is charged.
+void WriteFrames(NivoraSim::PtyPair& pty, std::atomic<bool>& failed, double& cpuMs)
 {
+    BenchCores::PinToSimulator();
+    const double cpu0 = BenchMeasure::CpuMs(CLOCK_THREAD_CPUTIME_ID);
+    struct Charge {
+        double cpu0;
+        double& cpuMs;
+        ~Charge() { cpuMs = BenchMeasure::CpuMs(CLOCK_THREAD_CPUTIME_ID) - cpu0; }
+    } charge{cpu0, cpuMs};
     const std::string& cycle = Cycle();
     char drop[4096];
     for (size_t sent = 0; sent < kTotalBytes;) {
@@ -94,36 +110,33 @@ struct Result {
     BenchValues::ValueSum values{kValuesPerFrame};
 };
 
-double g_PlainFramesPerSecond = 0.0;
-double g_PlainCpuMsPerMB = 0.0;
-
-void Report(benchmark::State& state, const Result& r, bool plain)
+double FramesPerSecond(const Result& r)
 {
-    const double fps = r.seconds > 0.0 ? double(r.frames) / r.seconds : 0.0;
+    return r.seconds > 0.0 ? double(r.frames) / r.seconds : 0.0;
+}
+
+double CpuMsPerMB(const Result& r)
+{
     const double mb = double(r.frames) * kFrameBytes / 1e6;
-    const double cpuPerMB = mb > 0.0 ? r.cpuMs / mb : 0.0;
-    state.counters["frames_per_s"] = fps;
-    state.counters["MB_per_s"] = r.seconds > 0.0 ? mb / r.seconds : 0.0;
-    state.counters["cpu_ms_per_MB"] = cpuPerMB;
-    state.counters["wrong_frames"] = double(r.wrong);
-    if (plain) {
-        g_PlainFramesPerSecond = fps;
-        g_PlainCpuMsPerMB = cpuPerMB;
-    } else {
-        if (g_PlainFramesPerSecond > 0.0) {
-            state.counters["vs_plain_read"] = fps / g_PlainFramesPerSecond;
-        }
-        if (cpuPerMB > 0.0 && g_PlainCpuMsPerMB > 0.0) {
-            state.counters["cpu_vs_plain_read"] = g_PlainCpuMsPerMB / cpuPerMB;
-        }
-    }
+    return mb > 0.0 ? r.cpuMs / mb : 0.0;
+}
+
+// The run's counters (prefix "" for the driver or the plain run alone,
+// "plain_" for read() beside the driver); false with the benchmark failed
+// on an error or a lost or wrong frame.
+bool Report(benchmark::State& state, const Result& r, const std::string& prefix)
+{
+    const double mb = double(r.frames) * kFrameBytes / 1e6;
+    state.counters[prefix + "frames_per_s"] = FramesPerSecond(r);
+    state.counters[prefix + "MB_per_s"] = r.seconds > 0.0 ? mb / r.seconds : 0.0;
+    state.counters[prefix + "cpu_ms_per_MB"] = CpuMsPerMB(r);
+    state.counters[prefix + "wrong_frames"] = double(r.wrong);
     if (!r.error.empty()) {
-        state.SkipWithError(r.error.c_str());
-        return;
+        BenchMeasure::FailRun(state, r.error);
+        return false;
     }
-    if (!BenchMeasure::FailOnLoss(state, double(kFrames - std::min(r.frames, kFrames)), "frames")) {
-        BenchMeasure::FailOnLoss(state, double(r.wrong), "frames (wrong or out of order)");
-    }
+    return !BenchMeasure::FailOnLoss(state, double(kFrames - std::min(r.frames, kFrames)), "frames") &&
+           !BenchMeasure::FailOnLoss(state, double(r.wrong), "frames (wrong or out of order)");
 }
 
 Result PlainRead()
@@ -135,6 +148,7 @@ Result PlainRead()
         return r;
     }
     std::atomic<bool> failed{false};
+    double writerCpuMs = 0.0;
     // Room for a frame's tail left from the read before.
     std::vector<uint8_t> buf(65536 + kFrameBytes);
     size_t kept = 0;
@@ -143,7 +157,7 @@ Result PlainRead()
     double scaled[kValuesPerFrame];
     const double cpu0 = BenchMeasure::CpuMs(CLOCK_PROCESS_CPUTIME_ID);
     const Clock::time_point start = Clock::now();
-    std::thread writer([&] { WriteFrames(pty, failed); });
+    std::thread writer([&] { WriteFrames(pty, failed, writerCpuMs); });
     Clock::time_point last = start;
     while (received < kTotalBytes && MsSince(last) < kStallMs) {
         pollfd p{pty.Slave(), POLLIN, 0};
@@ -178,7 +192,7 @@ Result PlainRead()
     }
     r.seconds = std::chrono::duration<double>(last - start).count();
     writer.join();
-    r.cpuMs = BenchMeasure::CpuMs(CLOCK_PROCESS_CPUTIME_ID) - cpu0;
+    r.cpuMs = BenchMeasure::CpuMs(CLOCK_PROCESS_CPUTIME_ID) - cpu0 - writerCpuMs;
     if (failed.load()) {
         r.error = "the pty took no more bytes";
     }
@@ -225,9 +239,10 @@ Result ThroughTheApi(int32_t eventValues)
         return r;
     }
     std::atomic<bool> failed{false};
+    double writerCpuMs = 0.0;
     const double cpu0 = BenchMeasure::CpuMs(CLOCK_PROCESS_CPUTIME_ID);
     const Clock::time_point start = Clock::now();
-    std::thread writer([&] { WriteFrames(pty, failed); });
+    std::thread writer([&] { WriteFrames(pty, failed, writerCpuMs); });
     Clock::time_point last = start;
     while (r.frames < kFrames && MsSince(last) < kStallMs) {
         // A time-out still takes what is there: the last values of a run
@@ -257,7 +272,7 @@ Result ThroughTheApi(int32_t eventValues)
     // its time-out when the driver stopped reading.
     CloseSensor(handle);
     writer.join();
-    r.cpuMs = BenchMeasure::CpuMs(CLOCK_PROCESS_CPUTIME_ID) - cpu0;
+    r.cpuMs = BenchMeasure::CpuMs(CLOCK_PROCESS_CPUTIME_ID) - cpu0 - writerCpuMs;
     ReleaseSensorInstance(handle);
     if (failed.load() && r.error.empty()) {
         r.error = "the pty took no more bytes";
@@ -267,52 +282,58 @@ Result ThroughTheApi(int32_t eventValues)
 
 void BM_PlainPtyRead(benchmark::State& state)
 {
+    BenchCores::PinToMeasured();
     Cycle();
     for (auto _ : state) {
         const Result r = PlainRead();
         state.SetIterationTime(r.seconds);
-        Report(state, r, true);
+        Report(state, r, "");
+        state.SetLabel(BenchCores::Label());
     }
 }
 
-// The driver beside read() in pairs, the side that goes first changing with
-// every pair, so that a burst of load on the shared machine falls on both
-// alike: vs_plain_read is the median of the pairs' ratios, and every run of
-// either side must deliver every frame.
+// The driver beside read() in rounds (Rounds.h): vs_plain_read is the
+// median of the rounds' ratios, control that of read() beside read(), and
+// every run of either side must deliver every frame with the same values.
 void BM_ApiPtyStream(benchmark::State& state)
 {
-    constexpr int kPairs = 5;
+    // The driver's threads start on the measured cores with the caller.
+    BenchCores::PinToMeasured();
     Cycle();
-    std::vector<double> ratios;
     for (auto _ : state) {
+        Result api;
+        Result plain;
+        Result control;
         double seconds = 0.0;
-        for (int pair = 0; pair < kPairs; ++pair) {
-            Result api;
-            Result plain;
-            for (int turn = 0; turn < 2; ++turn) {
-                if ((turn == 0) == (pair % 2 == 0)) {
-                    api = ThroughTheApi(int32_t(state.range(0)));
-                } else {
-                    plain = PlainRead();
+        std::vector<double> cpuRatios;
+        BenchRounds::Ratios ratios;
+        const bool ok = BenchRounds::Alternate(
+            kRounds,
+            [&](BenchRounds::Side side) {
+                Result& r = side == BenchRounds::Side::Driver  ? api
+                            : side == BenchRounds::Side::Drain ? plain
+                                                               : control;
+                r = side == BenchRounds::Side::Driver ? ThroughTheApi(int32_t(state.range(0))) : PlainRead();
+                const bool fine = Report(state, r, side == BenchRounds::Side::Driver ? "" : "plain_");
+                return fine ? FramesPerSecond(r) : 0.0;
+            },
+            [&] {
+                if (!BenchValues::SameValues(state, api.values, plain.values) ||
+                    !BenchValues::SameValues(state, control.values, plain.values)) {
+                    return false;
                 }
-            }
-            Report(state, plain, true);
-            Report(state, api, false);
-            if (!api.error.empty() || !plain.error.empty() || api.frames < kFrames || plain.frames < kFrames ||
-                api.wrong != 0 || plain.wrong != 0) {
-                return;  // Report has failed the benchmark
-            }
-            if (!BenchValues::SameValues(state, api.values, plain.values)) {
-                return;
-            }
-            seconds += api.seconds;
-            ratios.push_back(state.counters["vs_plain_read"]);
+                seconds += api.seconds;
+                cpuRatios.push_back(CpuMsPerMB(api) > 0.0 ? CpuMsPerMB(plain) / CpuMsPerMB(api) : 0.0);
+                return true;
+            },
+            ratios);
+        state.SetIterationTime(seconds > 0.0 ? seconds : 1.0);
+        if (!ok) {
+            return;
         }
-        state.SetIterationTime(seconds);
+        BenchRounds::Report(state, ratios, "vs_plain_read");
+        state.counters["cpu_vs_plain_read"] = BenchRounds::Median(cpuRatios);
     }
-    std::sort(ratios.begin(), ratios.end());
-    state.counters["vs_plain_read"] = ratios[ratios.size() / 2];
-    state.counters["vs_plain_read_min"] = ratios.front();
 }
 
 }  // namespace

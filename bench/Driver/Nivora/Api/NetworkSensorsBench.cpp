@@ -8,13 +8,21 @@
 // and its callers. Paced sensors cannot show contention (each waits for its
 // own pace); unpaced, eight beside one show what eight cost. Every frame
 // counter and every value is checked, so a lost or wrong frame fails the
-// run. The goal: eight at once take at least 0.8 times the frames of eight
-// single runs, which needs the driver's read path to keep the sensors apart
-// (no lock shared by all). Counters: frames a second (all sensors), the
-// ratio to eight times one, and the driver process's CPU per 1000 frames.
+// run. The simulators all run on the simulator's core and the measured
+// process (the driver's threads and the draining threads) on the others,
+// for one sensor and for eight alike (BenchCores.h). Eight simulators on
+// one core send slower than one does, so the frames a second of eight
+// beside eight times one show the senders' limit as much as the driver's;
+// what the driver's read path costs shows in the measured process's CPU
+// per frame. The goal: eight at once cost at most 1 / 0.8 of one's CPU per
+// frame (cpu_efficiency_vs_one at least 0.8), which needs the driver to keep the
+// sensors apart (no lock shared by all). Counters: frames a second (all
+// sensors), their ratio to eight times one, the measured process's CPU per
+// 1000 frames and one's ÷ eight's.
 #include "Nivora.h"
 
 #include "AsciiSensorSim.h"
+#include "BenchSupport/BenchCores.h"
 #include "BenchSupport/BenchMeasure.h"
 #include "BenchSupport/StreamDrain.h"
 
@@ -35,10 +43,11 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int32_t kTBV8386 = 37;
 constexpr double kStreamSeconds = 2.0;
-constexpr int32_t kRingSize = 32 << 20;
+// Room for an unpaced sensor's whole run (about 11 bytes a frame).
+constexpr int32_t kRingSize = 64 << 20;
 constexpr uint32_t kCounterMask = 0x3FFFF;
-// Frames of an unpaced sensor.
-constexpr uint64_t kUnpacedFrames = 1000000;
+// Frames of an unpaced sensor: half a second or more alone.
+constexpr uint64_t kUnpacedFrames = 5000000;
 
 std::string ErrorText(int32_t handle)
 {
@@ -71,6 +80,7 @@ public:
         const uint64_t frames = m_Frames;
         BenchStream::AsciiChild how;
         how.model = "TBV8386";
+        m_Sim.cores = BenchCores::SimulatorCores();
         how.configure = [rate](NivoraSim::AsciiSensorSim& sim) {
             sim.SetEntry("answer", "MEASMODE", "SEGMENT");
             sim.SetEntry("answer", "OUTDIA_ETH", "NONE");
@@ -192,6 +202,9 @@ void RunSensors(benchmark::State& state, int count)
 {
     const int64_t rate = state.range(0);
     const uint64_t frames = rate > 0 ? uint64_t(double(rate) * kStreamSeconds) : kUnpacedFrames;
+    // The driver's threads start on the measured cores with their caller.
+    BenchCores::PinToMeasured();
+    state.SetLabel(BenchCores::Label());
     for (auto _ : state) {
         std::vector<std::unique_ptr<NetworkSensor>> sensors;
         std::string error;
@@ -245,9 +258,9 @@ void RunSensors(benchmark::State& state, int count)
             g_OneValues[rate] = {sensors[0]->Digest(), sensors[0]->ScaledSum()};
         } else if (g_OneFramesPerSecond[rate] > 0.0) {
             state.counters["vs_n_times_one"] = fps / (double(count) * g_OneFramesPerSecond[rate]);
-            state.counters["cpu_vs_one"] = g_OneCpuMsPerKFrame[rate] > 0 ? cpuPerKFrame / g_OneCpuMsPerKFrame[rate] : 0;
-            BenchMeasure::ReportFloor(state, "floor_vs_n_times_one", fps / (double(count) * g_OneFramesPerSecond[rate]),
-                                      0.8);
+            const double cpuVsOne = cpuPerKFrame > 0.0 ? g_OneCpuMsPerKFrame[rate] / cpuPerKFrame : 0.0;
+            state.counters["cpu_efficiency_vs_one"] = cpuVsOne;
+            BenchMeasure::ReportFloor(state, "floor_cpu_efficiency_vs_one", cpuVsOne, 0.8);
         }
         if (!error.empty()) {
             state.SkipWithError(error.c_str());

@@ -3,6 +3,8 @@
 // or a CPU clock with the sender.
 #pragma once
 
+#include "BenchSupport/BenchCores.h"
+
 #include <algorithm>
 #include <chrono>
 #include <csignal>
@@ -25,6 +27,10 @@ public:
     pid_t pid = -1;
     uint16_t port = 0;
     uint16_t dataPort = 0;
+    // Set before Start: the cores the child runs on (empty: the parent's
+    // thread's), and whether the simulator must have a data port.
+    std::vector<int> cores;
+    bool dataPortNeeded = true;
 
     // Forks; body runs in the child (its value the exit code) and reports
     // the ports through ReportPorts.
@@ -37,6 +43,9 @@ public:
         }
         pid = fork();
         if (pid == 0) {
+            if (!cores.empty()) {
+                BenchCores::PinThread(cores);
+            }
             close(ports[0]);
             close(start[1]);
             // The start pipes of the simulators forked before: only the
@@ -57,7 +66,7 @@ public:
         close(ports[0]);
         port = p[0];
         dataPort = p[1];
-        return ok && port != 0 && dataPort != 0;
+        return ok && port != 0 && (dataPort != 0 || !dataPortNeeded);
     }
 
     // In the child: the command and data port to the parent.

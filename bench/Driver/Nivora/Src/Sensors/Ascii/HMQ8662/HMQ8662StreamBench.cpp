@@ -12,11 +12,16 @@
 // frames lost, heap allocations per packet on the driver's side, and whether
 // it kept 500 000 frames/s (or the plain drain's pace when the sender holds
 // that below). The run fails on a lost frame and on more than one
-// allocation per packet.
+// allocation per packet. Each simulator is a child on a core of its own,
+// the driver and the drain share the others (BenchCores.h), and the
+// driver, the drain and the drain again as a control run in rounds whose
+// order turns round (Rounds.h).
 #include "Nivora.h"
 
 #include "AsciiSensorSim.h"
+#include "BenchSupport/BenchCores.h"
 #include "BenchSupport/BenchMeasure.h"
+#include "BenchSupport/Rounds.h"
 #include "BenchSupport/StreamDrain.h"
 
 #include <benchmark/benchmark.h>
@@ -44,6 +49,7 @@ bool HmqStart(ForkedSim& child)
 {
     BenchStream::AsciiChild how;
     how.model = "HMQ8662";
+    child.cores = BenchCores::SimulatorCores();
     how.configure = [](NivoraSim::AsciiSensorSim& sim) {
         sim.SetEntry("answer", "OUTSEL", "TIMESTAMP M1 M2 M3 M4 M5 M6");
         sim.SetEntry("stream", "perpacket", std::to_string(kHmqPerPacket));
@@ -58,7 +64,6 @@ bool HmqStart(ForkedSim& child)
 const BenchStream::CounterCheck kHmqStamp{60000, 1};
 
 BenchValues::ValueSum g_HmqDriverSum;
-BenchValues::ValueSum g_HmqPlainSum;
 
 // The stamp in µs; per measurement the state word (0, 1 or 2 valid), the
 // error word and the value in nm.
@@ -75,12 +80,11 @@ void HmqScaleFrame(const int32_t* raw, double* scaled)
     }
 }
 
-StreamResult HmqDrainPlain(ForkedSim& sim)
+StreamResult HmqDrainPlain(ForkedSim& sim, BenchValues::ValueSum& sum, std::string& error)
 {
-    std::string error;
     int32_t raw[kHmqValues];
     double scaled[kHmqValues];
-    g_HmqPlainSum = BenchValues::ValueSum(kHmqValues);
+    sum = BenchValues::ValueSum(kHmqValues);
     return BenchStream::DrainPlain(
         sim, kHmqFrames, 24, kHmqStamp, error,
         [](const uint8_t* h, uint32_t& frameLen, uint32_t& frames, std::string&) {
@@ -98,7 +102,7 @@ StreamResult HmqDrainPlain(ForkedSim& sim)
                 raw[3 + 3 * k] = int32_t(BenchStream::LE32(g + 4));
             }
             HmqScaleFrame(raw, scaled);
-            g_HmqPlainSum.Take(raw, scaled);
+            sum.Take(raw, scaled);
             return uint32_t(raw[0]);
         });
 }
@@ -129,26 +133,61 @@ StreamResult HmqDrainDriver(ForkedSim& sim, long& allocations, std::string& erro
 
 void BM_HMQ8662Packets(benchmark::State& state)
 {
+    BenchCores::PinToMeasured();
     for (auto _ : state) {
         long allocations = 0;
         StreamResult driver;
         StreamResult plain;
-        // The plain drain's own trouble shows in its counters only.
-        if (!BenchStream::RunPair(
-                state, kHmqFrames, HmqStart,
-                [&allocations](ForkedSim& sim, std::string& error) { return HmqDrainDriver(sim, allocations, error); },
-                [](ForkedSim& sim, std::string&) { return HmqDrainPlain(sim); }, driver, plain)) {
+        StreamResult control;
+        BenchValues::ValueSum plainSum;
+        BenchValues::ValueSum controlSum;
+        std::string error;
+        BenchRounds::Ratios ratios;
+        double seconds = 0.0;
+        // Each run forks its own simulator before the driver starts a thread.
+        const bool ok = BenchRounds::Alternate(
+            3,
+            [&](BenchRounds::Side side) {
+                ForkedSim sim;
+                if (!HmqStart(sim)) {
+                    error = "no simulator";
+                    return 0.0;
+                }
+                StreamResult r;
+                if (side == BenchRounds::Side::Driver) {
+                    driver = r = HmqDrainDriver(sim, allocations, error);
+                    seconds += r.framesPerSecond > 0.0 ? double(r.frames) / r.framesPerSecond : 0.0;
+                } else if (side == BenchRounds::Side::Drain) {
+                    plain = r = HmqDrainPlain(sim, plainSum, error);
+                } else {
+                    control = r = HmqDrainPlain(sim, controlSum, error);
+                }
+                sim.Stop();
+                if (error.empty() && r.Lost(kHmqFrames) != 0.0) {
+                    error = side == BenchRounds::Side::Driver ? "frames lost on the driver's way"
+                                                              : "the plain drain lost frames";
+                }
+                return error.empty() ? r.framesPerSecond : 0.0;
+            },
+            [&] {
+                return BenchValues::SameValues(state, g_HmqDriverSum, plainSum) &&
+                       BenchValues::SameValues(state, controlSum, plainSum);
+            },
+            ratios);
+        state.SetIterationTime(seconds > 0.0 ? seconds : 1.0);
+        BenchStream::ReportPair(state, driver, plain, kHmqFrames);
+        if (!ok) {
+            if (!BenchMeasure::LossSeen().load()) {
+                BenchMeasure::FailRun(state, error.empty() ? std::string("a run failed") : error);
+            }
             return;
         }
+        BenchRounds::Report(state, ratios, "vs_drain");
         const double packets = double(kHmqFrames) / kHmqPerPacket;
         state.counters["allocations_per_packet"] = double(allocations) / packets;
         std::fprintf(stderr, "driver %.0f frames/s (%llu frames, %ld allocations), plain recv %.0f frames/s (%llu)\n",
                      driver.framesPerSecond, static_cast<unsigned long long>(driver.frames), allocations,
                      plain.framesPerSecond, static_cast<unsigned long long>(plain.frames));
-        if (BenchMeasure::FailOnLoss(state, driver.Lost(kHmqFrames), "frames") ||
-            !BenchValues::SameValues(state, g_HmqDriverSum, g_HmqPlainSum)) {
-            return;
-        }
         BenchStream::KeepsPace(state, driver, plain, 500000.0, "below 500000 frames/s and below the plain drain");
         if (double(allocations) > packets) {
             state.SkipWithError("more than one allocation per packet");

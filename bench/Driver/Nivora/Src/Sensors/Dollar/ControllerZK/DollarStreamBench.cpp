@@ -7,11 +7,17 @@
 // check that no frame is lost or out of order. Counters: frames per second
 // of both and their ratio, frames lost, CPU per million values. Both sides
 // fold every raw and scaled value into one sum; the run fails when the
-// sums differ.
+// sums differ. Each simulator is a child process on a core of its own, the
+// driver and the drain share the others (BenchCores.h); unpaced, the
+// driver, the drain and the drain again as a control run in rounds whose
+// order turns round (Rounds.h).
 #include "Nivora.h"
 
 #include "AsciiSensorSim.h"
+#include "BenchSupport/BenchCores.h"
 #include "BenchSupport/BenchMeasure.h"
+#include "BenchSupport/Rounds.h"
+#include "BenchSupport/StreamDrain.h"
 #include "BenchSupport/TransferLoop.h"
 #include "BenchSupport/ValueSum.h"
 
@@ -29,6 +35,7 @@
 
 namespace {
 
+using BenchStream::ForkedSim;
 using NivoraSim::AsciiSensorSim;
 
 struct Model {
@@ -43,8 +50,9 @@ struct Model {
     bool paced;
 };
 
-const Model kKH1466 = {"KH1466", 28, 1, 3, 16000000, 72000.0, false};
-const Model kTEJ9748 = {"TEJ9748", 17, 16, 4, 600000, 5200.0, false};
+// Unpaced runs last half a second or more.
+const Model kKH1466 = {"KH1466", 28, 1, 3, 40000000, 72000.0, false};
+const Model kTEJ9748 = {"TEJ9748", 17, 16, 4, 4000000, 5200.0, false};
 
 Model Paced(Model model)
 {
@@ -53,23 +61,35 @@ Model Paced(Model model)
     return model;
 }
 
-// The simulator of a model, every channel sent, unpaced, limited, not yet streaming.
-bool StartSim(AsciiSensorSim& sim, const Model& model)
+// The simulator of a model in a child on the simulator's core, every
+// channel sent, unpaced, limited; it streams once told to go.
+bool StartSim(ForkedSim& child, const Model& model)
 {
-    if (!sim.LoadModel(model.name)) {
-        return false;
-    }
-    if (model.valuesPerFrame > 1) {
-        sim.SetEntry("answer", "CHS", "1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1");
-        sim.SetEntry("answer", "CHT?", "1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1");
-    }
-    sim.SetStreaming(false);
-    sim.SetPaced(model.paced);
-    if (model.paced) {
-        sim.SetEntry("stream", "rate", std::to_string(model.pacedRate));
-    }
-    sim.SetStreamLimit(model.frames);
-    return sim.StartTcp();
+    BenchStream::AsciiChild how;
+    how.model = model.name;
+    how.configure = [&model](AsciiSensorSim& sim) {
+        if (model.valuesPerFrame > 1) {
+            sim.SetEntry("answer", "CHS", "1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1");
+            sim.SetEntry("answer", "CHT?", "1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1");
+        }
+        sim.SetStreaming(false);
+        sim.SetPaced(model.paced);
+        if (model.paced) {
+            sim.SetEntry("stream", "rate", std::to_string(model.pacedRate));
+        }
+        sim.SetStreamLimit(model.frames);
+    };
+    child.cores = BenchCores::SimulatorCores();
+    child.dataPortNeeded = false;
+    return BenchStream::StartAscii(child, how);
+}
+
+auto GoOn(ForkedSim& sim)
+{
+    return [&sim] {
+        sim.Go();
+        return true;
+    };
 }
 
 // The frame number a frame's values carry; -1 when its channels are wrong.
@@ -141,14 +161,10 @@ double ScaleValue(const Model& model, int32_t raw)
 }
 
 // The plain peer: recv() on the port, the same frames decoded, scaled and checked.
-Result DrainPlain(const Model& model)
+Result DrainPlain(const Model& model, ForkedSim& sim)
 {
     Result result;
-    AsciiSensorSim sim;
-    if (!StartSim(sim, model)) {
-        return result;
-    }
-    const int fd = BenchStream::ConnectLoopback(sim.TcpPort());
+    const int fd = BenchStream::ConnectLoopback(sim.port);
     if (fd < 0) {
         return result;
     }
@@ -160,7 +176,7 @@ Result DrainPlain(const Model& model)
     SequenceCheck check{ModuloOf(model)};
     result.values = BenchValues::ValueSum(model.valuesPerFrame);
     const BenchStream::ReadResult read = BenchStream::ReadEach(
-        fd, chunk, 60, false, BenchStream::StreamOn(sim), [&] { return result.frames < model.frames; },
+        fd, chunk, 60, false, GoOn(sim), [&] { return result.frames < model.frames; },
         [&](ssize_t n) {
             inbox.insert(inbox.end(), chunk.begin(), chunk.begin() + n);
             size_t at = 0;
@@ -178,7 +194,6 @@ Result DrainPlain(const Model& model)
     result.callerCpuMs = read.callerCpuMs;
     result.processCpuMs = read.processCpuMs;
     close(fd);
-    sim.Stop();
     result.framesPerSecond = read.Rate(result.frames);
     result.gaps = check.gaps;
     result.ok = result.frames == model.frames && check.gaps == 0;
@@ -186,16 +201,11 @@ Result DrainPlain(const Model& model)
 }
 
 // The driver: open with the automatic set-up, then TransferDataTS until every frame is in.
-Result DrainDriver(const Model& model, std::string& error)
+Result DrainDriver(const Model& model, ForkedSim& sim, std::string& error)
 {
     Result result;
-    AsciiSensorSim sim;
-    if (!StartSim(sim, model)) {
-        error = "no simulator";
-        return result;
-    }
     const int32_t handle = CreateSensorInstance(model.type);
-    SetParameterInt(handle, "IP_RemotePort", int32_t(sim.TcpPort()));
+    SetParameterInt(handle, "IP_RemotePort", int32_t(sim.port));
     if (!model.paced) {
         // An unpaced simulator outruns any consumer for a while: the ring
         // holds the whole run, so the figure is the driver's own pace.
@@ -224,14 +234,13 @@ Result DrainDriver(const Model& model, std::string& error)
     rules.stride = frameValues;
     rules.errorPrefix = "";
     const BenchStream::LoopResult loop =
-        BenchStream::TransferEach(handle, model.valuesPerFrame, 8192, model.frames, rules, error,
-                                  BenchStream::StreamOn(sim), [&](const int32_t* frame, const double* scaled) {
+        BenchStream::TransferEach(handle, model.valuesPerFrame, 8192, model.frames, rules, error, GoOn(sim),
+                                  [&](const int32_t* frame, const double* scaled) {
                                       check.Take(FrameNumber(model, frame));
                                       result.values.Take(frame, scaled);
                                   });
     CloseSensor(handle);
     ReleaseSensorInstance(handle);
-    sim.Stop();
     result.framesPerSecond = loop.framesPerSecond;
     result.frames = loop.frames;
     result.callerCpuMs = loop.callerCpuMs;
@@ -241,24 +250,55 @@ Result DrainDriver(const Model& model, std::string& error)
     return result;
 }
 
+// Every simulator of a round is forked before its driver instance starts
+// a thread, and each run has its own.
 void BM_DollarStream(benchmark::State& state)
 {
     const Model& base = state.range(0) == 0 ? kKH1466 : kTEJ9748;
     const Model model = state.range(1) != 0 ? Paced(base) : base;
+    BenchCores::PinToMeasured();
     for (auto _ : state) {
         Result plain;
+        Result control;
         Result driver;
         std::string error;
-        // Three alternating rounds, the best of each side: a busy machine
-        // disturbs the ratio less. A paced run shows the same either way.
-        BenchStream::BestOfRounds(
-            model.paced ? 1 : 3, error, plain, driver, [&] { return DrainPlain(model); },
-            [&] { return DrainDriver(model, error); });
-        if (!BenchStream::ReportBesideDrain(state, driver, plain, model.frames, double(model.valuesPerFrame),
-                                            plain.callerCpuMs, error) ||
-            !BenchValues::SameValues(state, driver.values, plain.values)) {
+        BenchRounds::Ratios ratios;
+        // A paced run shows the same either way: one round.
+        const bool ok = BenchRounds::Alternate(
+            model.paced ? 1 : 3,
+            [&](BenchRounds::Side side) {
+                ForkedSim sim;
+                if (!StartSim(sim, model)) {
+                    error = "no simulator";
+                    return 0.0;
+                }
+                Result& r = side == BenchRounds::Side::Driver  ? driver
+                            : side == BenchRounds::Side::Drain ? plain
+                                                               : control;
+                r = side == BenchRounds::Side::Driver ? DrainDriver(model, sim, error) : DrainPlain(model, sim);
+                sim.Stop();
+                if (side == BenchRounds::Side::Driver) {
+                    return driver.ok && error.empty() ? driver.framesPerSecond : 0.0;
+                }
+                if (!r.ok && error.empty()) {
+                    error = "the plain drain lost frames";
+                }
+                return r.ok ? r.framesPerSecond : 0.0;
+            },
+            [&] {
+                return BenchValues::SameValues(state, driver.values, plain.values) &&
+                       BenchValues::SameValues(state, control.values, plain.values);
+            },
+            ratios);
+        const bool reported = BenchStream::ReportBesideDrain(state, driver, plain, model.frames,
+                                                             double(model.valuesPerFrame), plain.callerCpuMs, error);
+        if (!ok || !reported) {
+            if (!BenchMeasure::LossSeen().load()) {
+                BenchMeasure::FailRun(state, error.empty() ? std::string("a run failed") : error);
+            }
             return;
         }
+        BenchRounds::Report(state, ratios, "vs_drain");
     }
 }
 
