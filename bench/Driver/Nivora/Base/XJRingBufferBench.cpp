@@ -447,6 +447,7 @@ void BM_RingBufferVsBareRing(benchmark::State& state)
     std::vector<double> ratios;
     std::vector<double> controls;
     std::vector<double> oursSeconds;
+    std::vector<double> bareSeconds;
     double shortestRun = 1e9;
     uint64_t chunks = 0;
     bool ok = true;
@@ -463,6 +464,7 @@ void BM_RingBufferVsBareRing(benchmark::State& state)
                 shortestRun = std::min(shortestRun, seconds[side]);
             }
             oursSeconds.push_back(seconds[0]);
+            bareSeconds.push_back(seconds[1]);
             ratios.push_back(seconds[1] / seconds[0]);
             controls.push_back(seconds[1] / seconds[2]);
         }
@@ -480,6 +482,9 @@ void BM_RingBufferVsBareRing(benchmark::State& state)
     const Spread vs = SpreadOf(ratios);
     const Spread control = SpreadOf(controls);
     state.counters["ours_MB_per_s"] = mb / SpreadOf(oursSeconds).median;
+    // The bare ring's own speed shows the state of the machine: where the
+    // two cores exchange cache lines slowly, every wait for one costs more.
+    state.counters["bare_MB_per_s"] = mb / SpreadOf(bareSeconds).median;
     state.counters["vs_bare_ring"] = vs.median;
     state.counters["vs_bare_min"] = vs.min;
     state.counters["vs_bare_max"] = vs.max;
