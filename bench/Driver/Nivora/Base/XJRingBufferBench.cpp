@@ -446,31 +446,31 @@ void BM_RingBufferVsBareRing(benchmark::State& state)
     constexpr int kRounds = 6;
     std::vector<double> ratios;
     std::vector<double> controls;
-    std::vector<double> oursSeconds;
-    std::vector<double> bareSeconds;
+    std::vector<double> oursRates;
+    std::vector<double> bareRates;
     double shortestRun = 1e9;
-    uint64_t chunks = 0;
     bool ok = true;
     for (auto _ : state) {
-        // Warms the buffers and both cores, and sets the run length.
-        const double calibration = BareRingSeconds(kCalibrationChunks, ok);
-        chunks =
-            std::max<uint64_t>(kCalibrationChunks, uint64_t(double(kCalibrationChunks) * kPairSeconds / calibration));
+        // Warms the buffers and both cores, and sets the first run length;
+        // every round sets the next one from its fastest side, as the speed
+        // of this machine changes by a factor of four within seconds.
+        double bestRate = double(kCalibrationChunks) / BareRingSeconds(kCalibrationChunks, ok);
+        double total = 0.0;
         for (int round = 0; round < kRounds; ++round) {
+            const uint64_t chunks = std::max<uint64_t>(kCalibrationChunks, uint64_t(bestRate * kPairSeconds));
             double seconds[3] = {0.0, 0.0, 0.0};
             for (int side : kOrders[round % 6]) {
                 seconds[side] =
                     side == 0 ? RingBufferSeconds(chunks, eventWait, timed, ok) : BareRingSeconds(chunks, ok);
                 shortestRun = std::min(shortestRun, seconds[side]);
             }
-            oursSeconds.push_back(seconds[0]);
-            bareSeconds.push_back(seconds[1]);
+            const double mb = double(chunks) * kChunk / 1e6;
+            oursRates.push_back(mb / seconds[0]);
+            bareRates.push_back(mb / seconds[1]);
             ratios.push_back(seconds[1] / seconds[0]);
             controls.push_back(seconds[1] / seconds[2]);
-        }
-        double total = 0.0;
-        for (double t : oursSeconds) {
-            total += t;
+            bestRate = double(chunks) / std::min({seconds[0], seconds[1], seconds[2]});
+            total += seconds[0];
         }
         state.SetIterationTime(total);
     }
@@ -478,13 +478,11 @@ void BM_RingBufferVsBareRing(benchmark::State& state)
         BenchMeasure::FailRun(state, "a chunk was lost, repeated, changed or out of order");
         return;
     }
-    const double mb = double(chunks) * kChunk / 1e6;
     const Spread vs = SpreadOf(ratios);
     const Spread control = SpreadOf(controls);
-    state.counters["ours_MB_per_s"] = mb / SpreadOf(oursSeconds).median;
-    // The bare ring's own speed shows the state of the machine: where the
-    // two cores exchange cache lines slowly, every wait for one costs more.
-    state.counters["bare_MB_per_s"] = mb / SpreadOf(bareSeconds).median;
+    state.counters["ours_MB_per_s"] = SpreadOf(oursRates).median;
+    // The bare ring's own speed shows the state of the machine.
+    state.counters["bare_MB_per_s"] = SpreadOf(bareRates).median;
     state.counters["vs_bare_ring"] = vs.median;
     state.counters["vs_bare_min"] = vs.min;
     state.counters["vs_bare_max"] = vs.max;
