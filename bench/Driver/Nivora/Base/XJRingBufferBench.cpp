@@ -1,10 +1,13 @@
 // Ring buffer throughput with one writer and one reader thread in 4 KB
-// chunks, beside a plain memcpy of the same chunks through a buffer of the
-// same size. The writer follows the sensor core's protocol (pointer into the
-// storage, commit with a receive time). BM_RingBufferVsBareRing times both
-// in turn and gives the ratio: every chunk carries its number, and both
-// readers check that each arrives once and in order.
+// chunks, beside a bare ring of the same shape copying the same chunks from
+// and into the same buffers on the same two cores. The writer follows the
+// sensor core's protocol (pointer into the storage, commit with a receive
+// time). BM_RingBufferVsBareRing times ours and two bare rings in turn and
+// gives the ratios: every chunk carries its number at both ends, readers
+// check each arrives once and in order, and the run fails (exit 1) when one
+// does not.
 #include "Base/XJRingBuffer.h"
+#include "BenchSupport/BenchMeasure.h"
 
 #include <benchmark/benchmark.h>
 
@@ -16,6 +19,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -79,6 +83,69 @@ private:
     cpu_set_t m_Saved;
     int m_Cpu[2] = {0, 0};
     bool m_Pinned = false;
+};
+
+// The peer: a single-producer, single-consumer byte ring of XJRingBuffer's
+// shape: capacity + 1 bytes from the same allocator, zeroed the same way,
+// one byte always left empty, so that its chunks land at the same storage
+// offsets and split at the end the same way; each side keeps the other's
+// index as last seen. No locks, no time marks, no event: only the two
+// copies and the index lines travel between the cores.
+class BareRing {
+public:
+    explicit BareRing(int32 capacity) : m_Size(capacity + 1), m_Storage(new uint8[size_t(capacity) + 1])
+    {
+        std::memset(m_Storage.get(), 0, size_t(m_Size));
+    }
+
+    // False while fewer than n bytes are free.
+    bool Write(const uint8* src, int32 n)
+    {
+        const int32 w = m_WriteIndex.load(std::memory_order_relaxed);
+        if (Used(w, m_ReadSeen) + n > m_Size - 1) {
+            m_ReadSeen = m_ReadIndex.load(std::memory_order_acquire);
+            if (Used(w, m_ReadSeen) + n > m_Size - 1) {
+                return false;
+            }
+        }
+        const int32 first = std::min(n, m_Size - w);
+        std::memcpy(m_Storage.get() + w, src, size_t(first));
+        if (n > first) {
+            std::memcpy(m_Storage.get(), src + first, size_t(n - first));
+        }
+        m_WriteIndex.store(Wrap(w + n), std::memory_order_release);
+        return true;
+    }
+
+    // False while fewer than n bytes are unread.
+    bool Read(uint8* dst, int32 n)
+    {
+        const int32 r = m_ReadIndex.load(std::memory_order_relaxed);
+        if (Used(m_WriteSeen, r) < n) {
+            m_WriteSeen = m_WriteIndex.load(std::memory_order_acquire);
+            if (Used(m_WriteSeen, r) < n) {
+                return false;
+            }
+        }
+        const int32 first = std::min(n, m_Size - r);
+        std::memcpy(dst, m_Storage.get() + r, size_t(first));
+        if (n > first) {
+            std::memcpy(dst + first, m_Storage.get(), size_t(n - first));
+        }
+        m_ReadIndex.store(Wrap(r + n), std::memory_order_release);
+        return true;
+    }
+
+private:
+    int32 Wrap(int32 v) const { return v >= m_Size ? v - m_Size : v; }
+    int32 Used(int32 w, int32 r) const { return w >= r ? w - r : w - r + m_Size; }
+
+    const int32 m_Size;
+    const std::unique_ptr<uint8[]> m_Storage;
+    alignas(64) std::atomic<int32> m_WriteIndex{0};
+    alignas(64) std::atomic<int32> m_ReadIndex{0};
+    alignas(64) int32 m_ReadSeen = 0;   // writer's
+    alignas(64) int32 m_WriteSeen = 0;  // reader's
 };
 
 void BM_Memcpy4K(benchmark::State& state)
@@ -152,44 +219,32 @@ void WriterLoop(XJRingBuffer& rb, const std::atomic<bool>& stop, bool timed)
     }
 }
 
-// The floor of any two-thread ring on this machine: indexes in atomics, no
-// locks, no time marks, no event; only the two copies and the cache lines
-// that travel between the cores.
+// The bare ring alone: the floor of any two-thread ring of this shape on
+// this machine.
 void BM_BareSpscFloor4K(benchmark::State& state)
 {
-    struct alignas(64) Index {
-        std::atomic<size_t> value{0};
-    };
-    std::vector<uint8> ring(kCapacity);
+    BareRing ring(kCapacity);
     std::vector<uint8> src(kChunk, 0xa5);
     std::vector<uint8> dst(kChunk);
-    Index written;
-    Index read;
     std::atomic<bool> stop{false};
     const PinnedPair cores;
     std::thread writer([&] {
         int spins = 0;
         while (!stop.load(std::memory_order_relaxed)) {
-            const size_t w = written.value.load(std::memory_order_relaxed);
-            if (w - read.value.load(std::memory_order_acquire) + kChunk > size_t(kCapacity)) {
+            if (!ring.Write(src.data(), kChunk)) {
                 Backoff(spins);
                 continue;
             }
             spins = 0;
-            std::memcpy(&ring[w % kCapacity], src.data(), kChunk);
-            written.value.store(w + kChunk, std::memory_order_release);
         }
     });
     cores.PinWriter(writer);
     for (auto _ : state) {
-        const size_t r = read.value.load(std::memory_order_relaxed);
         int spins = 0;
-        while (written.value.load(std::memory_order_acquire) - r < size_t(kChunk)) {
+        while (!ring.Read(dst.data(), kChunk)) {
             Backoff(spins);
         }
-        std::memcpy(dst.data(), &ring[r % kCapacity], kChunk);
         benchmark::DoNotOptimize(dst.data());
-        read.value.store(r + kChunk, std::memory_order_release);
     }
     stop = true;
     writer.join();
@@ -223,20 +278,55 @@ BENCHMARK(BM_RingBufferWriteRead4K)->Args({0, 1})->Args({1, 1})->Args({0, 0})->U
 
 using Clock = std::chrono::steady_clock;
 
-constexpr uint64_t kPairChunks = 20000;
+// A pair run lasts this long at least, so that a scheduler tick or a burst
+// of load on the shared machine is a small part of it; the chunk count is
+// set from a first bare run.
+constexpr double kPairSeconds = 0.6;
+constexpr uint64_t kCalibrationChunks = 100000;
 
-// The chunk's number in its first bytes, written by the writer of either
-// ring; the reader checks it.
-inline void Stamp(std::vector<uint8>& chunk, uint64_t n)
+// The chunks every writer of a pair copies from and every reader copies
+// into: the same two buffers, on their own cache lines, for all sides.
+struct PairBuffers {
+    alignas(64) uint8 src[kChunk];
+    alignas(64) uint8 dst[kChunk];
+};
+
+PairBuffers& Buffers()
 {
-    std::memcpy(chunk.data(), &n, sizeof n);
+    static PairBuffers* const buffers = [] {
+        auto* b = new PairBuffers;
+        std::memset(b->src, 0xa5, sizeof b->src);
+        std::memset(b->dst, 0, sizeof b->dst);
+        return b;
+    }();
+    return *buffers;
+}
+
+// The chunk's number in its first and last bytes (both pieces of a chunk
+// split at the end of the storage carry one), written by the writer of
+// either ring; the reader checks both.
+inline void Stamp(uint8* chunk, uint64_t n)
+{
+    std::memcpy(chunk, &n, sizeof n);
+    std::memcpy(chunk + kChunk - sizeof n, &n, sizeof n);
 }
 
 inline bool Expect(const uint8* chunk, uint64_t n)
 {
-    uint64_t got = 0;
-    std::memcpy(&got, chunk, sizeof got);
-    return got == n;
+    uint64_t head = 0;
+    uint64_t tail = 0;
+    std::memcpy(&head, chunk, sizeof head);
+    std::memcpy(&tail, chunk + kChunk - sizeof tail, sizeof tail);
+    return head == n && tail == n;
+}
+
+// The last chunk of a run, byte by byte: the writer's pattern and the stamps.
+bool WholeChunkIs(const uint8* chunk, uint64_t n)
+{
+    uint8 expected[kChunk];
+    std::memset(expected, 0xa5, sizeof expected);
+    Stamp(expected, n);
+    return std::memcmp(chunk, expected, kChunk) == 0;
 }
 
 // Bytes with a receive time (a chunk split at the end of the storage has two).
@@ -249,127 +339,157 @@ int32 MarkedBytes(const XJReadTimestamps& ts)
     return bytes;
 }
 
-// Seconds for kPairChunks through the bare ring; false in ok for a chunk
-// out of order.
-double BareRingSeconds(bool& ok)
+// Seconds for chunks through one ring: the writer stamps each chunk and
+// puts it in with writeChunk, the reader takes it with readChunk (true when
+// what it got is whole) and checks its number. Both threads are started and
+// pinned before the clock starts; ok turns false on any fault.
+template <class WriteChunkFn, class ReadChunkFn>
+double PairSeconds(uint64_t chunks, WriteChunkFn writeChunk, ReadChunkFn readChunk, bool& ok)
 {
-    struct alignas(64) Index {
-        std::atomic<size_t> value{0};
-    };
-    std::vector<uint8> ring(kCapacity);
-    std::vector<uint8> dst(kChunk);
-    Index written;
-    Index read;
+    PairBuffers& buf = Buffers();
     const PinnedPair cores;
-    const Clock::time_point t0 = Clock::now();
+    std::atomic<bool> go{false};
     std::thread writer([&] {
-        std::vector<uint8> src(kChunk, 0xa5);
-        int spins = 0;
-        for (uint64_t n = 0; n < kPairChunks;) {
-            const size_t w = written.value.load(std::memory_order_relaxed);
-            if (w - read.value.load(std::memory_order_acquire) + kChunk > size_t(kCapacity)) {
-                Backoff(spins);
-                continue;
-            }
-            spins = 0;
-            Stamp(src, n++);
-            std::memcpy(&ring[w % kCapacity], src.data(), kChunk);
-            written.value.store(w + kChunk, std::memory_order_release);
+        while (!go.load(std::memory_order_acquire)) {
+            _mm_pause();
+        }
+        for (uint64_t n = 0; n < chunks; ++n) {
+            Stamp(buf.src, n);
+            writeChunk(buf.src);
         }
     });
     cores.PinWriter(writer);
-    for (uint64_t n = 0; n < kPairChunks; ++n) {
-        const size_t r = read.value.load(std::memory_order_relaxed);
-        int spins = 0;
-        while (written.value.load(std::memory_order_acquire) - r < size_t(kChunk)) {
-            Backoff(spins);
-        }
-        std::memcpy(dst.data(), &ring[r % kCapacity], kChunk);
-        ok = ok && Expect(dst.data(), n);
-        read.value.store(r + kChunk, std::memory_order_release);
+    const Clock::time_point t0 = Clock::now();
+    go.store(true, std::memory_order_release);
+    for (uint64_t n = 0; n < chunks; ++n) {
+        const bool whole = readChunk(buf.dst);
+        ok = ok && whole && Expect(buf.dst, n);
     }
     const double seconds = std::chrono::duration<double>(Clock::now() - t0).count();
     writer.join();
+    ok = ok && chunks > 0 && WholeChunkIs(buf.dst, chunks - 1);
     return seconds;
 }
 
-// The same through XJRingBuffer.
-double RingBufferSeconds(bool eventWait, bool timed, bool& ok)
+double BareRingSeconds(uint64_t chunks, bool& ok)
+{
+    BareRing ring(kCapacity);
+    return PairSeconds(
+        chunks,
+        [&](const uint8* src) {
+            int spins = 0;
+            while (!ring.Write(src, kChunk)) {
+                Backoff(spins);
+            }
+        },
+        [&](uint8* dst) {
+            int spins = 0;
+            while (!ring.Read(dst, kChunk)) {
+                Backoff(spins);
+            }
+            return true;
+        },
+        ok);
+}
+
+// The same through XJRingBuffer, the writer and reader as the sensor core
+// drives them.
+double RingBufferSeconds(uint64_t chunks, bool eventWait, bool timed, bool& ok)
 {
     XJRingBuffer rb;
     rb.Create(kCapacity);
-    std::vector<uint8> dst(kChunk);
     XJReadTimestamps ts;
-    const PinnedPair cores;
-    const Clock::time_point t0 = Clock::now();
-    std::thread writer([&] {
-        std::vector<uint8> src(kChunk, 0xa5);
-        double time = 1.6e12;
-        int spins = 0;
-        for (uint64_t n = 0; n < kPairChunks;) {
-            if (rb.FreeBytes() < kChunk) {
+    double time = 1.6e12;
+    const double seconds = PairSeconds(
+        chunks,
+        [&](const uint8* src) {
+            int spins = 0;
+            while (rb.FreeBytes() < kChunk) {
                 Backoff(spins);
-                continue;
             }
-            spins = 0;
             time += 0.01;
-            Stamp(src, n++);
-            WriteChunk(rb, src.data(), timed ? &time : nullptr);
-        }
-    });
-    cores.PinWriter(writer);
-    for (uint64_t n = 0; n < kPairChunks; ++n) {
-        const int32 got = ReadChunk(rb, dst.data(), eventWait, timed, ts);
-        ok = ok && got == kChunk && Expect(dst.data(), n) && (!timed || MarkedBytes(ts) == kChunk);
-    }
-    const double seconds = std::chrono::duration<double>(Clock::now() - t0).count();
-    writer.join();
+            WriteChunk(rb, src, timed ? &time : nullptr);
+        },
+        [&](uint8* dst) {
+            const int32 got = ReadChunk(rb, dst, eventWait, timed, ts);
+            return got == kChunk && (!timed || MarkedBytes(ts) == kChunk);
+        },
+        ok);
     ok = ok && rb.GetLostBytes() == 0;
     return seconds;
 }
 
-// Both rings in turn, ours first in even rounds and second in odd ones, so
-// that a burst of load on the shared machine falls on both alike; the
-// figure is the median of the rounds' bare time / ours.
+struct Spread {
+    double min = 0.0;
+    double median = 0.0;
+    double max = 0.0;
+};
+
+Spread SpreadOf(std::vector<double> v)
+{
+    if (v.empty()) {
+        return {};
+    }
+    std::sort(v.begin(), v.end());
+    return {v.front(), v[v.size() / 2], v.back()};
+}
+
+// Ours and two instances of the bare ring, every round in another of the
+// six orders, each run kPairSeconds long at least. vs_bare_ring is the
+// median of the rounds' bare time / ours; bare_vs_bare the same for the two
+// bare rings, the noise floor of the figure on this machine.
 void BM_RingBufferVsBareRing(benchmark::State& state)
 {
     const bool eventWait = state.range(0) != 0;
     const bool timed = state.range(1) != 0;
-    constexpr int kRounds = 15;
+    static const int kOrders[6][3] = {{0, 1, 2}, {1, 2, 0}, {2, 0, 1}, {0, 2, 1}, {2, 1, 0}, {1, 0, 2}};
+    constexpr int kRounds = 6;
     std::vector<double> ratios;
-    std::vector<double> oursSeconds;
+    std::vector<double> controls;
+    std::vector<double> oursRates;
+    std::vector<double> bareRates;
+    double shortestRun = 1e9;
     bool ok = true;
     for (auto _ : state) {
-        for (int round = 0; round < kRounds; ++round) {
-            double ours = 0.0;
-            double bare = 0.0;
-            for (int turn = 0; turn < 2; ++turn) {
-                if ((turn == 0) == (round % 2 == 0)) {
-                    ours = RingBufferSeconds(eventWait, timed, ok);
-                } else {
-                    bare = BareRingSeconds(ok);
-                }
-            }
-            oursSeconds.push_back(ours);
-            ratios.push_back(bare / ours);
-        }
+        // Warms the buffers and both cores, and sets the first run length;
+        // every round sets the next one from its fastest side, as the speed
+        // of this machine changes by a factor of four within seconds.
+        double bestRate = double(kCalibrationChunks) / BareRingSeconds(kCalibrationChunks, ok);
         double total = 0.0;
-        for (double t : oursSeconds) {
-            total += t;
+        for (int round = 0; round < kRounds; ++round) {
+            const uint64_t chunks = std::max<uint64_t>(kCalibrationChunks, uint64_t(bestRate * kPairSeconds));
+            double seconds[3] = {0.0, 0.0, 0.0};
+            for (int side : kOrders[round % 6]) {
+                seconds[side] =
+                    side == 0 ? RingBufferSeconds(chunks, eventWait, timed, ok) : BareRingSeconds(chunks, ok);
+                shortestRun = std::min(shortestRun, seconds[side]);
+            }
+            const double mb = double(chunks) * kChunk / 1e6;
+            oursRates.push_back(mb / seconds[0]);
+            bareRates.push_back(mb / seconds[1]);
+            ratios.push_back(seconds[1] / seconds[0]);
+            controls.push_back(seconds[1] / seconds[2]);
+            bestRate = double(chunks) / std::min({seconds[0], seconds[1], seconds[2]});
+            total += seconds[0];
         }
         state.SetIterationTime(total);
     }
     if (!ok) {
-        state.SkipWithError("a chunk was lost, repeated or out of order");
+        BenchMeasure::FailRun(state, "a chunk was lost, repeated, changed or out of order");
         return;
     }
-    auto median = [](std::vector<double> v) {
-        std::sort(v.begin(), v.end());
-        return v.empty() ? 0.0 : v[v.size() / 2];
-    };
-    const double mb = double(kPairChunks) * kChunk / 1e6;
-    state.counters["ours_MB_per_s"] = mb / median(oursSeconds);
-    state.counters["vs_bare_ring"] = median(ratios);
+    const Spread vs = SpreadOf(ratios);
+    const Spread control = SpreadOf(controls);
+    state.counters["ours_MB_per_s"] = SpreadOf(oursRates).median;
+    // The bare ring's own speed shows the state of the machine.
+    state.counters["bare_MB_per_s"] = SpreadOf(bareRates).median;
+    state.counters["vs_bare_ring"] = vs.median;
+    state.counters["vs_bare_min"] = vs.min;
+    state.counters["vs_bare_max"] = vs.max;
+    state.counters["bare_vs_bare"] = control.median;
+    state.counters["bare_vs_bare_min"] = control.min;
+    state.counters["bare_vs_bare_max"] = control.max;
+    state.counters["shortest_run_s"] = shortestRun;
 }
 BENCHMARK(BM_RingBufferVsBareRing)
     ->ArgNames({"event", "timed"})
