@@ -5,6 +5,10 @@
 #include <cstdio>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace QNV89x4Frames {
 
 const char kSpectHeader[] = "QNWSpect";
@@ -48,6 +52,32 @@ inline uint8* q89x4PutSpectrumHeader(uint8* out, double (*now)())
     return out + kSpectHeaderLength + sizeof stamp;
 }
 
+// Inside a frame or a spectrum nearly every word is a value: the values in
+// front of the first word that is not one (special, or the fill word) go
+// eight at a time. Writes 16 bytes at out (the decoder's bound leaves room
+// for them), of which the returned count of values, high byte first.
+inline int32 q89x4ValueRun(const uint8* data, uint16 special, uint8* out)
+{
+#if defined(__SSE2__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    const __m128i u = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data));
+    const __m128i stop = _mm_or_si128(_mm_cmpeq_epi16(u, _mm_set1_epi16(int16(kWordFill))),
+                                      _mm_cmpeq_epi16(u, _mm_set1_epi16(int16(special))));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_or_si128(_mm_slli_epi16(u, 8), _mm_srli_epi16(u, 8)));
+    const uint32 mask = uint32(_mm_movemask_epi8(stop));
+    return mask == 0 ? 8 : int32(__builtin_ctz(mask)) / 2;
+#else
+    int32 n = 0;
+    for (; n < 8; ++n) {
+        const uint16 w = uint16(data[2 * n] | (uint16(data[2 * n + 1]) << 8));
+        if (w == kWordFill || w == special) {
+            break;
+        }
+        q89x4PutWordMsbFirst(out + 2 * n, w);
+    }
+    return n;
+#endif
+}
+
 }  // namespace
 
 int32 DecodeUsbWords(UsbDecoder& s, const uint8* data, int32 count, uint8* out, double (*now)())
@@ -66,6 +96,18 @@ int32 DecodeUsbWords(UsbDecoder& s, const uint8* data, int32 count, uint8* out, 
         i = 1;
     }
     for (;;) {
+        if (!haveFirst && (s.inFrame || s.inSpectrum)) {
+            const uint16 special = s.inFrame ? kWordFrame : kWordSpectrum;
+            int32 n = 8;
+            while (n == 8 && i + 16 <= count) {
+                n = q89x4ValueRun(data + i, special, out);
+                if (n > 0) {
+                    i += 2 * n;
+                    out += 2 * n;
+                    s.lastWord = uint16(data[i - 2] | (uint16(data[i - 1]) << 8));
+                }
+            }
+        }
         uint16 w;
         if (haveFirst) {
             w = first;

@@ -40,7 +40,6 @@ public:
     double ScaleRawValue(int32 rawValue, int32 valueIndex, double companion) override;
     bool PlanValueScale(int32 valueIndex, ValueScalePlan& plan) override;
     int32 ExtractRawValue(const uint8* data, int32& position, int32 valueIndex, double& companion) override;
-    bool FramesOfWords16BE() override { return false; }
     int32 BytesPerFrameFromSensor() override;
     int32 FrameHeaderBytes() override;
     int32 FrameTrailerBytes() override;
