@@ -1,6 +1,6 @@
 // The QNV8964 and QNV8914 ring-buffer frames (FF FF, one 16-bit word a
-// value, high byte first) converted by the core's word path give, bit for
-// bit, what the value-by-value path gives them: raw and scaled values, the
+// value, high byte first) converted whole give, bit for bit, what the
+// value-by-value path gives them: raw and scaled values, the
 // bytes skipped and the last values each output keeps. Every measuring
 // mode with and without a range (the refraction index never applied), any
 // selection of outputs, a stream with damaged frames, too little room,
@@ -27,24 +27,46 @@ template <class Model>
 class ValueByValue : public Model {
 public:
     using Model::Model;
-    bool FramesOfWords16BE() override { return false; }
     int32 FramesAt(const uint8*, int32, int32, int32) override { return 0; }
     bool PlanValueScale(int32, ValueScalePlan&) override { return false; }
+    bool ConvertFramesInBulk(const uint8*, int32, int32, const char*, int32*, double*) override { return false; }
+};
+
+// The class itself, counting the frames it converted in bulk.
+template <class Model>
+class Counted : public Model {
+public:
+    using Model::Model;
+    bool ConvertFramesInBulk(const uint8* data, int32 frames, int32 bytesPerFrame, const char* keep, int32* raw,
+                             double* scaled) override
+    {
+        const bool done = Model::ConvertFramesInBulk(data, frames, bytesPerFrame, keep, raw, scaled);
+        m_BulkFrames += done ? frames : 0;
+        return done;
+    }
+    int32 m_BulkFrames = 0;
 };
 
 struct Pair {
     std::unique_ptr<SensorQNV89x4> bulk;
     std::unique_ptr<SensorQNV89x4> single;
+    int32 BulkFrames() const
+    {
+        if (auto* a = dynamic_cast<Counted<SensorQNV8964>*>(bulk.get())) {
+            return a->m_BulkFrames;
+        }
+        return dynamic_cast<Counted<SensorQNV8914>&>(*bulk).m_BulkFrames;
+    }
 };
 
 Pair MakePair(int32 type, XJLogFileList& logs)
 {
     Pair p;
     if (type == 12) {
-        p.bulk.reset(new SensorQNV8964(logs));
+        p.bulk.reset(new Counted<SensorQNV8964>(logs));
         p.single.reset(new ValueByValue<SensorQNV8964>(logs));
     } else {
-        p.bulk.reset(new SensorQNV8914(logs));
+        p.bulk.reset(new Counted<SensorQNV8914>(logs));
         p.single.reset(new ValueByValue<SensorQNV8914>(logs));
     }
     return p;
@@ -219,7 +241,6 @@ TEST(QNV89x4Bulk, WordFramesConvertAsValueByValue)
         Pair p = MakePair(c.type, logs);
         Prepare(*p.bulk, c);
         Prepare(*p.single, c);
-        ASSERT_EQ(p.bulk->FramesOfWords16BE(), !c.ascii);
         const int32 frames = 700;
         const std::vector<uint8> bytes = Frames(c, frames, uint32(c.outputs.size() * 31 + c.mode));
         int32 vpf = 0;
@@ -229,6 +250,11 @@ TEST(QNV89x4Bulk, WordFramesConvertAsValueByValue)
         const int32 room = frames * (vpf + (c.timestamps ? 1 : 0)) - c.shortBy;
         const Converted bulk = Convert(*p.bulk, bytes, room, c.out);
         const Converted single = Convert(*p.single, bytes, room, c.out);
+        if (c.ascii || c.timestamps) {
+            EXPECT_EQ(p.BulkFrames(), 0);
+        } else {
+            EXPECT_GT(p.BulkFrames(), frames / 2);
+        }
         EXPECT_EQ(bulk.skipped, single.skipped);
         ASSERT_EQ(bulk.written, single.written);
         EXPECT_GT(bulk.written, room / 2);
