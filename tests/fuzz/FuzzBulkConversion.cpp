@@ -4,12 +4,15 @@
 // sensor plans a value index, the plan's value of every valid raw value must
 // be, bit for bit, what ScaleRawValue gives (a difference aborts: the bulk
 // path would deliver other values than the sensor's own scaling). The same
-// bytes then go through ConvertData as frames.
+// bytes then go through ConvertData as frames. The confocal controllers
+// take an output selection from the input first.
 #include "FuzzOpenedSensors.h"
 
 #include "Base/XJRingBuffer.h"
 #include "Core/ValueScalePlan.h"
+#include "Sensors/Dollar/QNV/SensorQNV.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -48,6 +51,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     }
     ZKSensor& sensor = *fuzzsupport::OpenedSensor(types[data[0] % types.size()]);
+    if (auto* qnv = dynamic_cast<SensorQNV*>(&sensor)) {
+        // The confocal controllers count no value before they have read
+        // their output selection: the second byte gives one (as many values
+        // as a frame's FF FF gives all outputs), the last two the measuring
+        // mode and the range.
+        const int32 outputs = std::min<int32>(qnv->MaxValuesPerFrame(), SensorQNV::kMaxOutputs);
+        qnv->m_ValsPerFrame = 1 + data[1] % outputs;
+        for (int32 p = 0; p < qnv->m_ValsPerFrame; ++p) {
+            qnv->m_OutputIndex[p] = uint8((p * (1 + data[1] / 16)) % outputs);
+        }
+        qnv->m_MeasureMode = data[size - 1] % 3;
+        qnv->m_Range = (data[size - 1] & 4) != 0 ? 0.0 : 0.5 + data[size - 2];
+        qnv->m_RefractIndex = 1.0 + data[size - 2] / 256.0;
+    }
     const size_t count = (size - 1) / 4;
     std::vector<int32> raws(count);
     std::memcpy(raws.data(), data + 1, count * 4);

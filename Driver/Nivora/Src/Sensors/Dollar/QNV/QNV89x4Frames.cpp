@@ -5,6 +5,10 @@
 #include <cstdio>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace QNV89x4Frames {
 
 const char kSpectHeader[] = "QNWSpect";
@@ -48,6 +52,32 @@ inline uint8* q89x4PutSpectrumHeader(uint8* out, double (*now)())
     return out + kSpectHeaderLength + sizeof stamp;
 }
 
+// Inside a frame or a spectrum nearly every word is a value: the values in
+// front of the first word that is not one (special, or the fill word) go
+// eight at a time. Writes 16 bytes at out (the decoder's bound leaves room
+// for them), of which the returned count of values, high byte first.
+inline int32 q89x4ValueRun(const uint8* data, uint16 special, uint8* out)
+{
+#if defined(__SSE2__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    const __m128i u = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data));
+    const __m128i stop = _mm_or_si128(_mm_cmpeq_epi16(u, _mm_set1_epi16(int16(kWordFill))),
+                                      _mm_cmpeq_epi16(u, _mm_set1_epi16(int16(special))));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_or_si128(_mm_slli_epi16(u, 8), _mm_srli_epi16(u, 8)));
+    const uint32 mask = uint32(_mm_movemask_epi8(stop));
+    return mask == 0 ? 8 : int32(__builtin_ctz(mask)) / 2;
+#else
+    int32 n = 0;
+    for (; n < 8; ++n) {
+        const uint16 w = uint16(data[2 * n] | (uint16(data[2 * n + 1]) << 8));
+        if (w == kWordFill || w == special) {
+            break;
+        }
+        q89x4PutWordMsbFirst(out + 2 * n, w);
+    }
+    return n;
+#endif
+}
+
 }  // namespace
 
 int32 DecodeUsbWords(UsbDecoder& s, const uint8* data, int32 count, uint8* out, double (*now)())
@@ -66,6 +96,18 @@ int32 DecodeUsbWords(UsbDecoder& s, const uint8* data, int32 count, uint8* out, 
         i = 1;
     }
     for (;;) {
+        if (!haveFirst && (s.inFrame || s.inSpectrum)) {
+            const uint16 special = s.inFrame ? kWordFrame : kWordSpectrum;
+            int32 n = 8;
+            while (n == 8 && i + 16 <= count) {
+                n = q89x4ValueRun(data + i, special, out);
+                if (n > 0) {
+                    i += 2 * n;
+                    out += 2 * n;
+                    s.lastWord = uint16(data[i - 2] | (uint16(data[i - 1]) << 8));
+                }
+            }
+        }
         uint16 w;
         if (haveFirst) {
             w = first;
@@ -128,6 +170,66 @@ int32 DecodeUsbWords(UsbDecoder& s, const uint8* data, int32 count, uint8* out, 
         s.oddByte = data[i];
     }
     return int32(out - start);
+}
+
+void ConvertWordFrames(const uint8* data, int32 frames, int32 bytesPerFrame, int32 vpf, const double* mul,
+                       const double* div, int32* raw, double* scaled)
+{
+    if (!data || frames <= 0 || vpf <= 0 || vpf > kMaxWordValues || bytesPerFrame < 2 + 2 * vpf) {
+        return;
+    }
+    int32 whole = 0;
+#if defined(__SSE2__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    // Eight words at a time; a pair of values whose both steps are by 1.0
+    // (which change no bit) is only converted.
+    whole = vpf / 8 * 8;
+    __m128d mulOf[kMaxWordValues / 2];
+    __m128d divOf[kMaxWordValues / 2];
+    bool scales[kMaxWordValues / 2];
+    for (int32 p = 0; p < whole / 2; ++p) {
+        mulOf[p] = _mm_set_pd(mul[2 * p + 1], mul[2 * p]);
+        divOf[p] = _mm_set_pd(div[2 * p + 1], div[2 * p]);
+        scales[p] = mul[2 * p] != 1.0 || div[2 * p] != 1.0 || mul[2 * p + 1] != 1.0 || div[2 * p + 1] != 1.0;
+    }
+    const __m128i zero = _mm_setzero_si128();
+#endif
+    for (int32 f = 0; f < frames; ++f) {
+        const uint8* const words = data + size_t(f) * size_t(bytesPerFrame) + 2;
+        int32* const r = raw ? raw + size_t(f) * size_t(vpf) : nullptr;
+        double* const s = scaled ? scaled + size_t(f) * size_t(vpf) : nullptr;
+        int32 j = 0;
+#if defined(__SSE2__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+        for (; j < whole; j += 8) {
+            const __m128i u = _mm_loadu_si128(reinterpret_cast<const __m128i*>(words + 2 * j));
+            const __m128i w = _mm_or_si128(_mm_slli_epi16(u, 8), _mm_srli_epi16(u, 8));
+            const __m128i lo = _mm_unpacklo_epi16(w, zero);
+            const __m128i hi = _mm_unpackhi_epi16(w, zero);
+            if (r) {
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(r + j), lo);
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(r + j + 4), hi);
+            }
+            if (!s) {
+                continue;
+            }
+            const __m128d x[4] = {_mm_cvtepi32_pd(lo), _mm_cvtepi32_pd(_mm_srli_si128(lo, 8)), _mm_cvtepi32_pd(hi),
+                                  _mm_cvtepi32_pd(_mm_srli_si128(hi, 8))};
+            for (int32 q = 0; q < 4; ++q) {
+                const int32 p = j / 2 + q;
+                const __m128d y = scales[p] ? _mm_div_pd(_mm_mul_pd(x[q], mulOf[p]), divOf[p]) : x[q];
+                _mm_storeu_pd(s + j + 2 * q, y);
+            }
+        }
+#endif
+        for (; j < vpf; ++j) {
+            const int32 w = int32(words[2 * j]) * 256 + int32(words[2 * j + 1]);
+            if (r) {
+                r[j] = w;
+            }
+            if (s) {
+                s[j] = double(w) * mul[j] / div[j];
+            }
+        }
+    }
 }
 
 int32 ReadTextField(const uint8* data, int32& position)

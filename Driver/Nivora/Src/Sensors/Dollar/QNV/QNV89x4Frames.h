@@ -65,6 +65,15 @@ constexpr int32 MaxDecodedBytes(int32 count)
 // returns the bytes written. now() gives the time stamp of a spectrum.
 int32 DecodeUsbWords(UsbDecoder& state, const uint8* data, int32 count, uint8* out, double (*now)());
 
+// Binary frames in a row from data on (FF FF, then vpf words, high byte
+// first; at most kMaxWordValues): each value's word into raw, and into
+// scaled the word times mul[j] divided by div[j] for value j, rounded as
+// double(word) * mul[j] / div[j] is (either array may be null; frame after
+// frame, vpf values each). Reads nothing past the last frame.
+constexpr int32 kMaxWordValues = 16;
+void ConvertWordFrames(const uint8* data, int32 frames, int32 bytesPerFrame, int32 vpf, const double* mul,
+                       const double* div, int32* raw, double* scaled);
+
 // A value of a text frame: the decimal digits (an optional sign first) at
 // the start of a field of exactly six characters; position moves by six.
 int32 ReadTextField(const uint8* data, int32& position);

@@ -289,6 +289,59 @@ bool SensorQNV89x4::PlanValueScale(int32 valueIndex, ValueScalePlan& plan)
     return true;
 }
 
+bool SensorQNV89x4::ConvertFramesInBulk(const uint8* data, int32 frames, int32 bytesPerFrame, const char* keep,
+                                        int32* rawValues, double* scaledValues)
+{
+    const int32 vpf = ValsPerFrameInRingBuffer();
+    if (!data || frames < 1 || m_Ascii.load() || vpf < 1 || vpf > QNV89x4Frames::kMaxWordValues ||
+        FrameHeaderBytes() != 2 || FrameTrailerBytes() != 0 || bytesPerFrame != 2 + 2 * vpf) {
+        return false;
+    }
+    // Each value index's plan, which scales every word as ScaleRawValue
+    // does; only the form word * mul / div is taken.
+    double mul[QNV89x4Frames::kMaxWordValues];
+    double div[QNV89x4Frames::kMaxWordValues];
+    for (int32 j = 0; j < vpf; ++j) {
+        ValueScalePlan plan;
+        if (!PlanValueScale(j, plan) || plan.kind != ValueScalePlan::Linear || plan.addBefore || plan.addAfter ||
+            plan.factor != 1.0 || (plan.mask & 0xFFFFu) != 0xFFFFu || (plan.invalidBits & 0xFFFFu) != 0 ||
+            (plan.checkMask & 0xFFFFu) != 0xFFFFu || plan.lo > 0 || plan.hi < 0xFFFF || (plan.nibbles & 1u) == 0 ||
+            plan.last != &m_LastScaledValue[j]) {
+            return false;
+        }
+        mul[j] = plan.mul;
+        div[j] = plan.div;
+    }
+    if (!keep) {
+        QNV89x4Frames::ConvertWordFrames(data, frames, bytesPerFrame, vpf, mul, div, rawValues, scaledValues);
+        if (scaledValues) {
+            std::memcpy(m_LastScaledValue, scaledValues + size_t(frames - 1) * size_t(vpf),
+                        size_t(vpf) * sizeof(double));
+        }
+        return true;
+    }
+    // A selection: the values kept, one by one.
+    int32 i = 0;
+    for (int32 f = 0; f < frames; ++f) {
+        const uint8* words = data + size_t(f) * size_t(bytesPerFrame) + 2;
+        for (int32 j = 0; j < vpf; ++j) {
+            if (!keep[j]) {
+                continue;
+            }
+            const int32 w = FrameDecoders::Word16BE(words + 2 * j);
+            if (rawValues) {
+                rawValues[i] = w;
+            }
+            if (scaledValues) {
+                scaledValues[i] = double(w) * mul[j] / div[j];
+                m_LastScaledValue[j] = scaledValues[i];
+            }
+            ++i;
+        }
+    }
+    return true;
+}
+
 int32 SensorQNV89x4::ExtractRawValue(const uint8* data, int32& position, int32, double&)
 {
     if (m_Ascii.load()) {

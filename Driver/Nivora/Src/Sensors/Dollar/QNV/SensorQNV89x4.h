@@ -40,7 +40,10 @@ public:
     double ScaleRawValue(int32 rawValue, int32 valueIndex, double companion) override;
     bool PlanValueScale(int32 valueIndex, ValueScalePlan& plan) override;
     int32 ExtractRawValue(const uint8* data, int32& position, int32 valueIndex, double& companion) override;
+    // Binary frames go whole through ConvertFramesInBulk, not the core's word path.
     bool FramesOfWords16BE() override { return false; }
+    bool ConvertFramesInBulk(const uint8* data, int32 frames, int32 bytesPerFrame, const char* keep, int32* rawValues,
+                             double* scaledValues) override;
     int32 BytesPerFrameFromSensor() override;
     int32 FrameHeaderBytes() override;
     int32 FrameTrailerBytes() override;

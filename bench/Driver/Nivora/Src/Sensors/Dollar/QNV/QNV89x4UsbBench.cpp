@@ -3,12 +3,13 @@
 // reachable inside libNivora.so):
 //
 // - BM_UsbWordsIntoTransfer: a million binary frames of 16 values as words
-//   (0xFFFF, the values, 0xFEFE), handed to the host's reads in 16 KiB
-//   pieces, decoded by the driver and taken out with TransferDataTS. Value
-//   c of frame n is (n + c) mod 32768, so every frame is checked; a lost or
-//   damaged one fails the run. Beside it BM_PlainMemcpyOfTheWords copies
-//   the same words in the same pieces into a buffer and out again, and
-//   BM_PlainDecodeOfTheWords also decodes and scales every value as the
+//   (0xFFFF, the values, 0xFEFE), queued on the device in 16 KiB pieces,
+//   one to each read the host arms, decoded by the driver and taken out
+//   with TransferDataTS. Value c of frame n is (n + c) mod 32768, so every
+//   frame is checked; a lost or damaged one fails the run. Beside it
+//   BM_PlainMemcpyOfTheWords copies the same words in the same pieces into
+//   a buffer and out again, and BM_PlainDecodeOfTheWords also checks each
+//   frame's FFFF and FEFE and decodes, checks and scales every value as the
 //   controller's manual gives it; the driver's values and the decoded ones,
 //   folded into one sum each, must be equal ("vs_decode").
 // - BM_NewestSpectrumOnAFullRing: 250 spectra of 2048 values (over 98 % of
@@ -27,6 +28,7 @@
 #include <benchmark/benchmark.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -112,18 +114,36 @@ public:
     int32_t Handle() const { return m_Handle; }
 
     // Each piece to a read that waits for it; returns when the host has
-    // handled them all (every read armed again). mayGo, when given, holds
-    // the next piece back until it says the ring has room for it.
-    void Deliver(const std::string& words, size_t piece, const std::function<bool(size_t)>& mayGo = nullptr)
+    // handled them all (every read armed again).
+    void Deliver(const std::string& words, size_t piece)
     {
         for (size_t at = 0; at < words.size(); at += piece) {
-            while (m_Device->PendingReads(kIn) == 0 || (mayGo && !mayGo(at))) {
+            while (m_Device->PendingReads(kIn) == 0) {
                 std::this_thread::yield();
             }
             m_Device->SendIn(kIn, words.substr(at, piece));
         }
         while (m_Device->PendingReads(kIn) < 4) {
             std::this_thread::yield();
+        }
+    }
+
+    // The stream of frames: the pieces queue on the device, which hands
+    // one to each read the host arms, so the feed does not wait for the
+    // reads; mayGo holds the next piece back (sleeping, not spinning on a
+    // core the host needs) until it says the ring has room for it.
+    void Stream(const std::vector<std::string>& pieces, const std::function<bool(size_t)>& mayGo)
+    {
+        size_t at = 0;
+        for (const std::string& piece : pieces) {
+            while (!mayGo(at)) {
+                std::this_thread::sleep_for(std::chrono::microseconds(50));
+            }
+            m_Device->SendIn(kIn, piece);
+            at += piece.size();
+        }
+        while (m_Device->PendingReads(kIn) < 4) {
+            std::this_thread::sleep_for(std::chrono::microseconds(50));
         }
     }
 
@@ -180,13 +200,26 @@ double ScaleOutput(int32_t r, int c)
     }
 }
 
+// The values of frame n that differ from what the stream carries; both
+// sides check every frame so.
+uint64_t WrongValues(const int32_t* raw, uint64_t n)
+{
+    uint64_t wrong = 0;
+    for (int c = 0; c < kOutputs; ++c) {
+        wrong += raw[c] != int32_t((n + uint64_t(c)) & 0x7FFF) ? 1 : 0;
+    }
+    return wrong;
+}
+
 double g_DecodeBytesPerSecond = 0.0;
 BenchValues::ValueSum g_DecodedValues;
 
 // The plain copy, and every whole frame copied so far decoded from the
-// buffer: its 16 words behind FFFF, each scaled.
+// buffer: its FFFF and FEFE checked, its 16 words between them decoded,
+// each checked and scaled.
 void BM_PlainDecodeOfTheWords(benchmark::State& state)
 {
+    double wrong = 0.0;
     const std::string& words = FrameStream();
     std::vector<uint8_t> buffer(words.size());
     std::vector<char> out(kPiece);
@@ -202,11 +235,16 @@ void BM_PlainDecodeOfTheWords(benchmark::State& state)
             std::memcpy(buffer.data() + at, words.data() + at, n);
             std::memcpy(out.data(), buffer.data() + at, n);
             for (; frame + kFrameWordBytes <= at + n; frame += kFrameWordBytes) {
-                const uint8_t* f = buffer.data() + frame + 2;
+                const uint8_t* f = buffer.data() + frame;
+                if ((f[0] & f[1]) != 0xFF || f[kFrameWordBytes - 2] != 0xFE || f[kFrameWordBytes - 1] != 0xFE) {
+                    wrong += 1.0;
+                }
+                f += 2;
                 for (int c = 0; c < kOutputs; ++c) {
                     raw[c] = int32_t(f[2 * c] | f[2 * c + 1] << 8);
                     scaled[c] = ScaleOutput(raw[c], c);
                 }
+                wrong += double(WrongValues(raw, uint64_t(frame / kFrameWordBytes)));
                 g_DecodedValues.Take(raw, scaled);
             }
         }
@@ -217,12 +255,18 @@ void BM_PlainDecodeOfTheWords(benchmark::State& state)
     const double bytes = double(words.size()) * double(state.iterations());
     g_DecodeBytesPerSecond = seconds > 0.0 ? bytes / seconds : 0.0;
     state.counters["MB_per_s"] = g_DecodeBytesPerSecond / 1e6;
+    FailOnLoss(state, wrong, "frames");
 }
 BENCHMARK(BM_PlainDecodeOfTheWords)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_UsbWordsIntoTransfer(benchmark::State& state)
 {
     const std::string& words = FrameStream();
+    // The device's pieces, cut before the clock starts.
+    std::vector<std::string> pieces;
+    for (size_t at = 0; at < words.size(); at += kPiece) {
+        pieces.push_back(words.substr(at, kPiece));
+    }
     std::vector<int32_t> raw(16384);
     std::vector<double> scaled(raw.size());
     double seconds = 0.0;
@@ -249,7 +293,7 @@ void BM_UsbWordsIntoTransfer(benchmark::State& state)
         const double cpu0 = CpuMs(CLOCK_PROCESS_CPUTIME_ID);
         const double caller0 = CpuMs(CLOCK_THREAD_CPUTIME_ID);
         XJExactTimeDiff timer;
-        std::thread device([&] { sensor.Deliver(words, kPiece, mayGo); });
+        std::thread device([&] { sensor.Stream(pieces, mayGo); });
         uint64_t frames = 0;
         uint64_t wrong = 0;
         int32_t pending = 0;
@@ -260,14 +304,20 @@ void BM_UsbWordsIntoTransfer(benchmark::State& state)
             if (TransferDataTS(sensor.Handle(), raw.data(), scaled.data(), int32_t(raw.size()), &read, &stamp) != 0) {
                 break;
             }
-            for (int32_t i = 0; i < read; ++i) {
-                const uint64_t n = frames;
-                if (raw[size_t(i)] != int32_t((n + uint64_t(pending)) & 0x7FFF)) {
-                    ++wrong;
+            for (int32_t i = 0; i < read;) {
+                if (pending == 0 && read - i >= kOutputs) {
+                    wrong += WrongValues(raw.data() + i, frames);
+                    values.Take(raw.data() + i, scaled.data() + i);
+                    ++frames;
+                    i += kOutputs;
+                    continue;
                 }
+                // A frame split between two transfers is put together first.
                 frameRaw[pending] = raw[size_t(i)];
                 frameScaled[pending] = scaled[size_t(i)];
+                ++i;
                 if (++pending == kOutputs) {
+                    wrong += WrongValues(frameRaw, frames);
                     values.Take(frameRaw, frameScaled);
                     pending = 0;
                     ++frames;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -135,6 +136,59 @@ TEST(QNV89x4Words, AStreamSplitAtEveryOffsetDecodesTheSame)
     // Every read three bytes long: a word is split in every second read.
     UsbDecoder state;
     EXPECT_EQ(Decode(state, words, std::vector<size_t>(words.size() / 3 + 1, 3)), whole);
+}
+
+// Values inside frames and spectra go eight words at a time in reads of 16
+// bytes or more; reads shorter than that take one word at a time. Both give
+// the same bytes and end in the same state, wherever the special words
+// stand among the values.
+TEST(QNV89x4Words, LongReadsDecodeAsWordByWord)
+{
+    struct Mix {
+        const char* what;
+        std::vector<uint16> special;  // drawn one time in `every`
+        int every;
+    };
+    const Mix mixes[] = {
+        {"frames of 16 values", {}, 0},
+        {"frame words anywhere", {0xFFFF, 0xFEFE}, 5},
+        {"spectra", {0x8000, 0xFEFE}, 60},
+        {"spectrum starts and fills anywhere", {0x8000, 0xFEFE, 0x0124}, 4},
+        {"text among the frames", {0x0124, 0x0141, 0x010D, 0x2222, 0xFEFE, 0xFFFF, 0x8000}, 3},
+    };
+    for (const Mix& m : mixes) {
+        SCOPED_TRACE(m.what);
+        std::mt19937 rng(uint32(m.every + 1));
+        std::vector<uint16> words;
+        for (int frame = 0; frame < 400; ++frame) {
+            words.push_back(m.special.empty() || frame % 7 != 0 ? 0xFFFF : 0x8000);
+            for (int v = 0; v < 16; ++v) {
+                const bool special = !m.special.empty() && int(rng() % uint32(m.every)) == 0;
+                words.push_back(special ? m.special[rng() % m.special.size()] : uint16(rng()));
+            }
+            words.push_back(0xFEFE);
+            if (rng() % 4 == 0) {
+                words.push_back(0x0124);
+            }
+        }
+        std::string bytes;
+        for (uint16 w : words) {
+            bytes += char(w & 0xFF);
+            bytes += char(w >> 8);
+        }
+        UsbDecoder byWord;
+        const std::string expected = Decode(byWord, bytes, std::vector<size_t>(bytes.size() / 15 + 1, 15));
+        for (size_t piece : {size_t(16), size_t(17), size_t(31), size_t(512), size_t(4097), bytes.size()}) {
+            SCOPED_TRACE(piece);
+            UsbDecoder state;
+            ASSERT_EQ(Hex(Decode(state, bytes, std::vector<size_t>(bytes.size() / piece + 1, piece))), Hex(expected));
+            EXPECT_EQ(state.inFrame, byWord.inFrame);
+            EXPECT_EQ(state.inSpectrum, byWord.inSpectrum);
+            EXPECT_EQ(state.insertDollar, byWord.insertDollar);
+            EXPECT_EQ(state.lastWord, byWord.lastWord);
+            EXPECT_EQ(state.hasOddByte, byWord.hasOddByte);
+        }
+    }
 }
 
 TEST(QNV89x4Words, AnOddByteWaitsForTheNextRead)
