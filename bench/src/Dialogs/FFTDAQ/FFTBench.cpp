@@ -461,6 +461,26 @@ struct FftwPlanned {
     }
 };
 
+// Ours and every plan's last output against the reference (bins 0 ... the
+// reference's size).
+bool fftBenchAllAgree(const FftBenchArray& re, const FftBenchArray& im, const FftwPlanned* const (&plans)[4],
+                      const std::vector<fftw_complex>& ref)
+{
+    if (!fftBenchAgrees(re, im, ref))
+        return false;
+    const size_t bins = ref.size();
+    for (const FftwPlanned* p : plans) {
+        FftBenchArray pr(bins), pi(bins);
+        for (size_t k = 0; k < bins; ++k) {
+            pr[k] = p->split ? p->outRe[k] : p->out[k][0];
+            pi[k] = p->split ? p->outIm[k] : p->out[k][1];
+        }
+        if (!fftBenchAgrees(pr, pi, ref))
+            return false;
+    }
+    return true;
+}
+
 std::unique_ptr<FftwPlanned> fftwComplexPlan(int n, unsigned planner)
 {
     auto p = std::make_unique<FftwPlanned>();
@@ -568,20 +588,7 @@ void BM_FFTVersusFFTW(benchmark::State& state)
     }
     // Every side's last output against the reference: before the rounds, and
     // after them on what the timed transforms left.
-    const auto allAgree = [&] {
-        if (!fftBenchAgrees(re, im, ref))
-            return false;
-        for (const FftwPlanned* p : plans) {
-            FftBenchArray pr(n), pi(n);
-            for (uint32_t k = 0; k < n; ++k) {
-                pr[k] = p->split ? p->outRe[k] : p->out[k][0];
-                pi[k] = p->split ? p->outIm[k] : p->out[k][1];
-            }
-            if (!fftBenchAgrees(pr, pi, ref))
-                return false;
-        }
-        return true;
-    };
+    const auto allAgree = [&] { return fftBenchAllAgree(re, im, plans, ref); };
     if (!allAgree()) {
         fftBenchFail(state, "FFTW's plans differ");
         return;
@@ -654,20 +661,7 @@ void BM_FFTRealVersusFFTW(benchmark::State& state)
         fftwSide (*p)(1);
     }
     // As above: every side's last output, before the rounds and after them.
-    const auto allAgree = [&] {
-        if (!fftBenchAgrees(re, im, half))
-            return false;
-        for (const FftwPlanned* p : plans) {
-            FftBenchArray pr(n / 2 + 1), pi(n / 2 + 1);
-            for (uint32_t k = 0; k <= n / 2; ++k) {
-                pr[k] = p->split ? p->outRe[k] : p->out[k][0];
-                pi[k] = p->split ? p->outIm[k] : p->out[k][1];
-            }
-            if (!fftBenchAgrees(pr, pi, half))
-                return false;
-        }
-        return true;
-    };
+    const auto allAgree = [&] { return fftBenchAllAgree(re, im, plans, half); };
     if (!allAgree()) {
         fftBenchFail(state, "FFTW's real-input plans differ");
         return;
