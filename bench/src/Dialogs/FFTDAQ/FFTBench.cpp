@@ -7,7 +7,8 @@
 // take FFTW_PATIENT plans, interleaved and on split arrays (fftw_plan_guru_split_dft and
 // its real-input form), which read the same split input as ours with no copy, and report
 // vs_best: the fastest of FFTW's plans in each round against ours. Every size first checks that both sides agree within
-// 1e-9 relative on the same input; a disagreement fails the run.
+// 1e-9 relative on the same input, and the in-turn runs check every side's last output again after their rounds; any
+// disagreement skips the figure and makes the program exit with 1.
 // Counters: transforms/s; the FFTW runs of the same size give the ratio.
 // BM_FFTVersusFFTW and BM_FFTRealVersusFFTW give the ratios themselves: each
 // side timed in turn in short slices, the ratio the median of the slices'.
@@ -50,6 +51,16 @@ struct FftBenchAllocator {
 };
 
 using FftBenchArray = std::vector<double, FftBenchAllocator<double>>;
+
+// Set by any run whose results disagree: the program then exits with 1
+// instead of leaving a skipped line among the figures.
+bool g_fftBenchFailed = false;
+
+void fftBenchFail(benchmark::State& state, const char* why)
+{
+    g_fftBenchFailed = true;
+    state.SkipWithError(why);
+}
 
 struct FftBenchInput {
     FftBenchArray re, im;
@@ -164,7 +175,7 @@ void BM_FFTCoreRadix2(benchmark::State& state)
     radix2Butterflies(re.data(), im.data(), stages);
     FFTCalculator::bitReverseInPlace(re.data(), im.data(), stages);
     if (!fftBenchAgrees(re, im, fftwReference(in))) {
-        state.SkipWithError("result differs from FFTW");
+        fftBenchFail(state, "result differs from FFTW");
         return;
     }
     for (auto _ : state) {
@@ -184,13 +195,13 @@ void BM_FFTCalculator(benchmark::State& state)
     const uint32_t count = std::min(n, FFTCalculator::MaxCount - 1);
     auto fft = std::make_unique<FFTCalculator>();
     if (!fft->setup(n - 1) || fft->length() != n) {
-        state.SkipWithError("set-up failed");
+        fftBenchFail(state, "set-up failed");
         return;
     }
     const FftBenchInput in = fftBenchInput(n);
     FftBenchArray re = in.re, im = in.im;
     if (!fft->calculate(re.data(), im.data(), count, false) || !fftBenchAgrees(re, im, fftwReference(in))) {
-        state.SkipWithError("result differs from FFTW");
+        fftBenchFail(state, "result differs from FFTW");
         return;
     }
     for (auto _ : state) {
@@ -212,7 +223,7 @@ void BM_FFTCore(benchmark::State& state)
     FftBenchArray re(n), im(n);
     FFTCalculator::transform(in.re.data(), in.im.data(), re.data(), im.data(), stages, false);
     if (!fftBenchAgrees(re, im, fftwReference(in))) {
-        state.SkipWithError("result differs from FFTW");
+        fftBenchFail(state, "result differs from FFTW");
         return;
     }
     for (auto _ : state) {
@@ -238,7 +249,7 @@ void BM_FFTCoreReal(benchmark::State& state)
     std::vector<fftw_complex> half(n / 2 + 1);
     std::copy_n(&full[0][0], 2 * half.size(), &half[0][0]);
     if (!fftBenchAgrees(re, im, half)) {
-        state.SkipWithError("result differs from FFTW");
+        fftBenchFail(state, "result differs from FFTW");
         return;
     }
     for (auto _ : state) {
@@ -307,7 +318,7 @@ void fftwReal(benchmark::State& state, unsigned planner)
     std::vector<fftw_complex> half(size_t(n / 2 + 1));
     std::copy_n(&full[0][0], 2 * half.size(), &half[0][0]);
     if (!fftBenchAgrees(re, im, half)) {
-        state.SkipWithError("real-input plan differs from the complex plan");
+        fftBenchFail(state, "real-input plan differs from the complex plan");
     } else {
         for (auto _ : state) {
             // Same work as the other side: load the input, transform.
@@ -450,6 +461,26 @@ struct FftwPlanned {
     }
 };
 
+// Ours and every plan's last output against the reference (bins 0 ... the
+// reference's size).
+bool fftBenchAllAgree(const FftBenchArray& re, const FftBenchArray& im, const FftwPlanned* const (&plans)[4],
+                      const std::vector<fftw_complex>& ref)
+{
+    if (!fftBenchAgrees(re, im, ref))
+        return false;
+    const size_t bins = ref.size();
+    for (const FftwPlanned* p : plans) {
+        FftBenchArray pr(bins), pi(bins);
+        for (size_t k = 0; k < bins; ++k) {
+            pr[k] = p->split ? p->outRe[k] : p->out[k][0];
+            pi[k] = p->split ? p->outIm[k] : p->out[k][1];
+        }
+        if (!fftBenchAgrees(pr, pi, ref))
+            return false;
+    }
+    return true;
+}
+
 std::unique_ptr<FftwPlanned> fftwComplexPlan(int n, unsigned planner)
 {
     auto p = std::make_unique<FftwPlanned>();
@@ -519,7 +550,7 @@ void BM_FFTVersusFFTW(benchmark::State& state)
     };
     ours(1);
     if (!fftBenchAgrees(re, im, ref)) {
-        state.SkipWithError("result differs from FFTW");
+        fftBenchFail(state, "result differs from FFTW");
         return;
     }
     const std::unique_ptr<FftwPlanned> estimate = fftwComplexPlan(int(n), FFTW_ESTIMATE);
@@ -547,27 +578,30 @@ void BM_FFTVersusFFTW(benchmark::State& state)
             }
         };
     };
-    for (const FftwPlanned* p : {estimate.get(), measure.get(), patient.get(), splitPatient.get()}) {
+    const FftwPlanned* const plans[] = {estimate.get(), measure.get(), patient.get(), splitPatient.get()};
+    for (const FftwPlanned* p : plans) {
         if (!p->plan) {
-            state.SkipWithError("FFTW made no plan");
+            fftBenchFail(state, "FFTW made no plan");
             return;
         }
         fftwSide (*p)(1);
-        FftBenchArray pr(n), pi(n);
-        for (uint32_t k = 0; k < n; ++k) {
-            pr[k] = p->split ? p->outRe[k] : p->out[k][0];
-            pi[k] = p->split ? p->outIm[k] : p->out[k][1];
-        }
-        if (!fftBenchAgrees(pr, pi, ref)) {
-            state.SkipWithError("FFTW's plans differ");
-            return;
-        }
+    }
+    // Every side's last output against the reference: before the rounds, and
+    // after them on what the timed transforms left.
+    const auto allAgree = [&] { return fftBenchAllAgree(re, im, plans, ref); };
+    if (!allAgree()) {
+        fftBenchFail(state, "FFTW's plans differ");
+        return;
     }
     const std::vector<double> ratios = fftBenchInTurn(state, ours,
                                                       {{"estimate", fftwSide(*estimate)},
                                                        {"measure", fftwSide(*measure)},
                                                        {"patient", fftwSide(*patient)},
                                                        {"split_patient", fftwSide(*splitPatient)}});
+    if (!allAgree()) {
+        fftBenchFail(state, "a timed transform changed its result");
+        return;
+    }
     if (ratios.size() == 5) {
         fftBenchFloor(state, "floor_vs_estimate", ratios[0], 1.0);
         fftBenchFloor(state, "floor_vs_measure", ratios[1], 1.0);
@@ -595,7 +629,7 @@ void BM_FFTRealVersusFFTW(benchmark::State& state)
     };
     ours(1);
     if (!fftBenchAgrees(re, im, half)) {
-        state.SkipWithError("result differs from FFTW");
+        fftBenchFail(state, "result differs from FFTW");
         return;
     }
     const std::unique_ptr<FftwPlanned> estimate = fftwRealPlan(int(n), FFTW_ESTIMATE);
@@ -618,27 +652,29 @@ void BM_FFTRealVersusFFTW(benchmark::State& state)
             }
         };
     };
-    for (const FftwPlanned* p : {estimate.get(), measure.get(), patient.get(), splitPatient.get()}) {
+    const FftwPlanned* const plans[] = {estimate.get(), measure.get(), patient.get(), splitPatient.get()};
+    for (const FftwPlanned* p : plans) {
         if (!p->plan) {
-            state.SkipWithError("FFTW made no plan");
+            fftBenchFail(state, "FFTW made no plan");
             return;
         }
         fftwSide (*p)(1);
-        FftBenchArray pr(n / 2 + 1), pi(n / 2 + 1);
-        for (uint32_t k = 0; k <= n / 2; ++k) {
-            pr[k] = p->split ? p->outRe[k] : p->out[k][0];
-            pi[k] = p->split ? p->outIm[k] : p->out[k][1];
-        }
-        if (!fftBenchAgrees(pr, pi, half)) {
-            state.SkipWithError("FFTW's real-input plans differ");
-            return;
-        }
+    }
+    // As above: every side's last output, before the rounds and after them.
+    const auto allAgree = [&] { return fftBenchAllAgree(re, im, plans, half); };
+    if (!allAgree()) {
+        fftBenchFail(state, "FFTW's real-input plans differ");
+        return;
     }
     const std::vector<double> ratios = fftBenchInTurn(state, ours,
                                                       {{"r2c_estimate", fftwSide(*estimate)},
                                                        {"r2c_measure", fftwSide(*measure)},
                                                        {"r2c_patient", fftwSide(*patient)},
                                                        {"r2c_split_patient", fftwSide(*splitPatient)}});
+    if (!allAgree()) {
+        fftBenchFail(state, "a timed transform changed its result");
+        return;
+    }
     // The spectrum page's window.
     if (n == 2048 && ratios.size() == 5) {
         fftBenchFloor(state, "floor_vs_r2c_estimate", ratios[0], 0.7);
@@ -659,4 +695,13 @@ BENCHMARK(BM_FFTWRealMeasure)->RangeMultiplier(2)->Range(512, 65536);
 // One iteration of many rounds; the ratios are the figures.
 BENCHMARK(BM_FFTVersusFFTW)->RangeMultiplier(2)->Range(512, 65536)->Iterations(1)->UseManualTime();
 BENCHMARK(BM_FFTRealVersusFFTW)->RangeMultiplier(2)->Range(512, 65536)->Iterations(1)->UseManualTime();
-BENCHMARK_MAIN();
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return g_fftBenchFailed ? 1 : 0;
+}

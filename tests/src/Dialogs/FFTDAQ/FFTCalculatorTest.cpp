@@ -311,8 +311,9 @@ TEST(FFTCalculatorTest, LongTransformsMatchTheInPlaceCore)
     }
 }
 
-// The passes' storage is placed on cache lines; the caller's arrays may sit
-// anywhere, each on its own offset, and the bins stay bit for bit the same.
+// The passes' storage is placed on cache lines (long transforms: at a fixed
+// place in a page); the caller's arrays may sit anywhere, each on its own
+// offset, and the bins stay bit for bit the same.
 TEST(FFTCalculatorTest, BinsDoNotDependOnWhereTheArraysStart)
 {
     std::mt19937 rng(13);
@@ -320,7 +321,8 @@ TEST(FFTCalculatorTest, BinsDoNotDependOnWhereTheArraysStart)
     // Offsets in doubles of input real, input imaginary, output real,
     // output imaginary from a 64-byte boundary.
     const uint32_t offsets[][4] = {{0, 0, 0, 0}, {1, 3, 5, 7}, {2, 2, 6, 1}, {7, 4, 0, 3}};
-    for (uint32_t stages : {4u, 10u, 11u, 12u, 16u}) {
+    // 13 and 14 start the paged work storage (complex and real transform).
+    for (uint32_t stages : {4u, 10u, 11u, 12u, 13u, 14u, 16u}) {
         const uint32_t n = 1u << stages;
         std::vector<double> re(n), im(n);
         for (uint32_t i = 0; i < n; ++i) {
