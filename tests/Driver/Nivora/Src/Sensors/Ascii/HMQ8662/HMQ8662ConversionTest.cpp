@@ -78,16 +78,27 @@ std::vector<int32> HmqEdges(int32 output)
             int32(0x80000000u)};
 }
 
+// Two controllers set up alike: one converts whole frames, the other
+// scales each value in turn.
+struct HmqPair {
+    HmqPair(const HmqCase& c, XJLogFileList& logs)
+        : bulk(MakeHmq(c, logs)), single(MakeHmq(c, logs)), vpf(bulk->ValsPerFrameInRingBuffer())
+    {
+    }
+    std::unique_ptr<ControllerHMQ8662> bulk;
+    std::unique_ptr<ControllerHMQ8662> single;
+    int32 vpf;
+};
+
 TEST(HMQ8662Conversion, WholeFramesGiveWhatEachValueGives)
 {
     XJLogFileList logs;
     for (const HmqCase& c : kHmqCases) {
         SCOPED_TRACE(c.name);
-        std::unique_ptr<ControllerHMQ8662> bulk = MakeHmq(c, logs);
-        std::unique_ptr<ControllerHMQ8662> single = MakeHmq(c, logs);
-        const int32 vpf = bulk->ValsPerFrameInRingBuffer();
+        HmqPair p(c, logs);
+        const int32 vpf = p.vpf;
         ASSERT_GT(vpf, 0);
-        ASSERT_EQ(bulk->BytesPerFrameInRingBuffer(), c.output == 2 ? 4 * vpf + 4 : 3 * vpf);
+        ASSERT_EQ(p.bulk->BytesPerFrameInRingBuffer(), c.output == 2 ? 4 * vpf + 4 : 3 * vpf);
         // Every value index is planned, and each plan scales as ScaleRawValue
         // (on a sensor of its own: scaling keeps the last valid values).
         std::unique_ptr<ControllerHMQ8662> planned = MakeHmq(c, logs);
@@ -99,27 +110,27 @@ TEST(HMQ8662Conversion, WholeFramesGiveWhatEachValueGives)
 
         const std::vector<int32> values =
             BulkScalingCheck::Values(c.output, HmqEdges(c.output), size_t(vpf) * 1500, uint32(vpf));
-        BulkScalingCheck::ExpectSameAsEachValue(*bulk, *single, c.output, values, vpf);
+        BulkScalingCheck::ExpectSameAsEachValue(*p.bulk, *p.single, c.output, values, vpf);
     }
 }
 
 // Streams as the controller sends them: valid frames for the most part, now
-// and then one with a state, an error word or an RS-422 error code the plans
-// leave to ScaleRawValue; the last frame cut short by the room there is.
+// and then one with a bad state or error word (the fixed value) or an
+// RS-422 error code (left to ScaleRawValue, its error mode and the last
+// valid value); the last frame cut short by the room there is.
 TEST(HMQ8662Conversion, MostlyValidStreamsGiveWhatEachValueGives)
 {
     XJLogFileList logs;
     for (const HmqCase& c : kHmqCases) {
         SCOPED_TRACE(c.name);
-        std::unique_ptr<ControllerHMQ8662> bulk = MakeHmq(c, logs);
-        std::unique_ptr<ControllerHMQ8662> single = MakeHmq(c, logs);
-        const int32 vpf = bulk->ValsPerFrameInRingBuffer();
+        HmqPair p(c, logs);
+        const int32 vpf = p.vpf;
         ASSERT_GT(vpf, 0);
         const std::vector<int32> edges = HmqEdges(c.output);
         std::vector<int32> values(size_t(vpf) * 600);
         for (size_t i = 0; i < values.size(); ++i) {
             const size_t frame = i / size_t(vpf);
-            const int32 kind = bulk->KindOf(int32(i % size_t(vpf)));
+            const int32 kind = p.bulk->KindOf(int32(i % size_t(vpf)));
             // States 0..2, errors 0, measurements and stamps anywhere in 16 bits.
             values[i] = kind >= 6 && kind <= 11    ? int32(frame % 3)
                         : kind >= 12 && kind <= 17 ? 0
@@ -128,7 +139,7 @@ TEST(HMQ8662Conversion, MostlyValidStreamsGiveWhatEachValueGives)
                 values[i] = edges[(frame + i) % edges.size()];
             }
         }
-        BulkScalingCheck::ExpectSameAsEachValue(*bulk, *single, c.output, values, vpf, vpf / 2);
+        BulkScalingCheck::ExpectSameAsEachValue(*p.bulk, *p.single, c.output, values, vpf, vpf / 2);
     }
 }
 
