@@ -5,8 +5,10 @@
 // be, bit for bit, what ScaleRawValue gives (a difference aborts: the bulk
 // path would deliver other values than the sensor's own scaling). The same
 // bytes then go through ConvertData as frames. The confocal controllers
-// take an output selection from the input first.
+// take an output selection from the input first. One pick past the opened
+// types is the controller HMQ8662 with an output picked by byte 1.
 #include "FuzzOpenedSensors.h"
+#include "Sensors/Ascii/HMQ8662/ControllerHMQ8662.h"
 
 #include "Base/XJRingBuffer.h"
 #include "Core/ValueScalePlan.h"
@@ -36,6 +38,24 @@ const std::vector<uint8>& OpenedTypes()
     return types;
 }
 
+// The controller HMQ8662 learns its output from the data it receives, so
+// opened it has none: one not opened, set up as its data would, its link,
+// measurements, stamp and RS-422 range picked by a byte.
+ZKSensor& HmqWithOutput(uint8 pick)
+{
+    static XJLogFileList logs;
+    static ControllerHMQ8662* const hmq = new ControllerHMQ8662(logs);
+    hmq->m_DataOutInterface.store(1 + (pick & 1));
+    const uint32 flags = uint32(pick >> 1) & 0x7Fu;
+    hmq->m_Output.store((flags & 0x3Fu) == 0 ? flags | 1u : flags);
+    hmq->m_RangeMin.store(pick & 0x80 ? -2.5 : 1.0);
+    hmq->m_RangeMax.store(pick & 0x40 ? 7.0 : 1.0);
+    hmq->m_ScaleErrorValues = 1 + (pick >> 2) % 3;
+    hmq->m_OutputChanged.store(true);
+    hmq->CalcTransmittedData();
+    return *hmq;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
@@ -50,7 +70,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size < 5 || types.empty()) {
         return 0;
     }
-    ZKSensor& sensor = *fuzzsupport::OpenedSensor(types[data[0] % types.size()]);
+    // One index past the opened types: the controller HMQ8662.
+    const size_t pick = data[0] % (types.size() + 1);
+    ZKSensor& sensor = pick < types.size() ? *fuzzsupport::OpenedSensor(types[pick]) : HmqWithOutput(data[1]);
     if (auto* qnv = dynamic_cast<SensorQNV*>(&sensor)) {
         // The confocal controllers count no value before they have read
         // their output selection: the second byte gives one (as many values

@@ -55,6 +55,13 @@ public:
     int32 ValueOutputIndex(int32 valueIndex) override;
     double RawToScaled(int32 rawValue, int32 outputIndex) override;
     double ScaleOutputValue(int32 rawValue, int32 valueIndex) override;
+    // IsValidValue and RawToScaled of a valid value as one plan, so that
+    // whole frames convert without a call per value.
+    bool PlanValueScale(int32 valueIndex, ValueScalePlan& plan) override;
+    // Ethernet frames are the marker and little-endian words (ConvertFrames);
+    // RS-422 frames 3-byte groups.
+    bool FramesOfWords32() override { return m_DataOutInterface.load() == 2; }
+    bool FramesOfGroups3() override { return m_DataOutInterface.load() == 1 && !m_VariableDecoder; }
     ERR_CODE GetTransmittedDataInfo(ParamExchange& params) override;
     int32 SensorTimestampKind() override;
     void ExtractSensorTimestamp(int32 valueIndex, int32 rawValue) override;

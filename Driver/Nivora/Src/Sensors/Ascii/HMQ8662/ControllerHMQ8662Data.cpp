@@ -254,6 +254,38 @@ double ControllerHMQ8662::ScaleOutputValue(int32 rawValue, int32 valueIndex)
     return RawToScaled(rawValue, KindOf(valueIndex));
 }
 
+bool ControllerHMQ8662::PlanValueScale(int32 valueIndex, ValueScalePlan& plan)
+{
+    using P = ValueScalePlan;
+    const int32 kind = KindOf(valueIndex);
+    const int32 output = m_DataOutInterface.load();
+    if (kind < 0 || kind > kTimestampKind || (output != 1 && output != 2)) {
+        return false;
+    }
+    if (output == 1) {
+        if (kind > 5) {
+            // Never valid and never an error code.
+            plan = P::Scaled(1.0, 1.0).ValidIn(1, 0).InvalidGives(-1e10);
+            return true;
+        }
+        const double lo = m_RangeMin.load();
+        const double hi = m_RangeMax.load();
+        // 16 bits; a raw value with bit 16 or 17 set is an error code, for ScaleRawValue.
+        plan = (lo != hi ? P::Offset(hi - lo, 65535.0, lo, 1.0) : P::Scaled(1.0, 1.0)).ValidIn(0, 65535);
+    } else if (kind <= 5) {
+        plan = P::Scaled(1.0, 1000000.0);
+    } else if (kind == kTimestampKind) {
+        plan = P::Scaled(1.0, 1000000.0).Unsigned();
+    } else if (kind <= 11) {
+        // State 0, 1 or 2 in the low word.
+        plan = P::Scaled(1.0, 1.0).ValidIn(0, 2, 0, 0xFFFFu).InvalidGives(-1e10);
+    } else {
+        plan = P::Scaled(1.0, 1.0).ValidIn(INT32_MIN, INT32_MAX, 0xFFFF0000u).InvalidGives(-1e10);
+    }
+    plan.last = &m_LastValue[kind];
+    return true;
+}
+
 int32 ControllerHMQ8662::SensorTimestampKind()
 {
     return (m_Output.load() & HMQ8662Frames::kTimestampBit) ? 1 : 0;
