@@ -487,6 +487,8 @@ Run DrainRun()
 void BM_UsbWordsIntoTransfer(benchmark::State& state)
 {
     BenchCores::PinToMeasured();
+    // Words and pieces made before any side's clock starts.
+    Pieces();
     for (auto _ : state) {
         Run driver;
         Run drain;
