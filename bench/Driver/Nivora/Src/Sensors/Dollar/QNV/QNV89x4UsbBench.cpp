@@ -11,7 +11,13 @@
 //   a buffer and out again, and BM_PlainDecodeOfTheWords also checks each
 //   frame's FFFF and FEFE and decodes, checks and scales every value as the
 //   controller's manual gives it; the driver's values and the decoded ones,
-//   folded into one sum each, must be equal ("vs_decode").
+//   folded into one sum each, must be equal ("vs_decode"). In the same
+//   run a plain drain reads the same pieces from a second fake device fed
+//   the same way, as a user-space program reads a bulk pipe (four reads
+//   armed, the oldest waited for, no second thread), and decodes them as
+//   the plain decoding does ("vs_drain"); the driver, the drain and the
+//   drain again as a control run in rounds whose order turns, the feed on
+//   a core of its own.
 // - BM_NewestSpectrumOnAFullRing: 250 spectra of 2048 values (over 98 % of
 //   a 1 MiB ring) and one Get_Spectrum in the newest mode, which must return
 //   the last with 249 passed over; p50/p99 of the call. Beside it
@@ -21,12 +27,16 @@
 
 #include "AsciiSensorSim.h"
 #include "AsciiUsbWordLink.h"
+#include "BenchSupport/BenchCores.h"
 #include "BenchSupport/BenchMeasure.h"
+#include "BenchSupport/Rounds.h"
 #include "BenchSupport/ValueSum.h"
 #include "FakeUsbDevice.h"
+#include "Platform/PlatformError.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -51,6 +61,8 @@ constexpr uint8 kOut = 0x06;
 constexpr int kOutputs = 16;
 constexpr uint64_t kFrames = 1000000;
 constexpr size_t kPiece = 16384;
+// Reads armed on the IN pipe at once: the driver's default (IP_UsbReadBufCnt).
+constexpr int kReads = 4;
 constexpr int kSpectra = 250;
 constexpr int32_t kRingBytes = 4 << 20;
 // One frame on the link (FFFF, the values, FEFE) and in the ring (FF FF, the values).
@@ -74,6 +86,32 @@ const std::string& FrameStream()
         return out;
     }();
     return words;
+}
+
+// The stream of frames, the same for the driver and the plain drain: the
+// pieces queue on the device, which hands one to each read the host arms,
+// so the feed does not wait for the reads; mayGo holds the next piece back
+// (sleeping, not spinning on a core the host needs) until it says the
+// host's buffer has room for it. Returns when the host has handled them
+// all (every read armed again), or at once when stop is set.
+void StreamPieces(FakeUsbDevice& device, const std::vector<std::string>& pieces,
+                  const std::function<bool(size_t)>& mayGo, const std::atomic<bool>& stop)
+{
+    BenchCores::PinToSimulator();
+    size_t at = 0;
+    for (const std::string& piece : pieces) {
+        while (!mayGo(at)) {
+            if (stop.load()) {
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::microseconds(50));
+        }
+        device.SendIn(kIn, piece);
+        at += piece.size();
+    }
+    while (device.PendingReads(kIn) < kReads && !stop.load()) {
+        std::this_thread::sleep_for(std::chrono::microseconds(50));
+    }
 }
 
 // A QNV8964 on a fake device whose commands the simulator answers in words.
@@ -123,29 +161,12 @@ public:
             }
             m_Device->SendIn(kIn, words.substr(at, piece));
         }
-        while (m_Device->PendingReads(kIn) < 4) {
+        while (m_Device->PendingReads(kIn) < kReads) {
             std::this_thread::yield();
         }
     }
 
-    // The stream of frames: the pieces queue on the device, which hands
-    // one to each read the host arms, so the feed does not wait for the
-    // reads; mayGo holds the next piece back (sleeping, not spinning on a
-    // core the host needs) until it says the ring has room for it.
-    void Stream(const std::vector<std::string>& pieces, const std::function<bool(size_t)>& mayGo)
-    {
-        size_t at = 0;
-        for (const std::string& piece : pieces) {
-            while (!mayGo(at)) {
-                std::this_thread::sleep_for(std::chrono::microseconds(50));
-            }
-            m_Device->SendIn(kIn, piece);
-            at += piece.size();
-        }
-        while (m_Device->PendingReads(kIn) < 4) {
-            std::this_thread::sleep_for(std::chrono::microseconds(50));
-        }
-    }
+    FakeUsbDevice& Device() { return *m_Device; }
 
 private:
     int32_t m_Handle;
@@ -211,6 +232,25 @@ uint64_t WrongValues(const int32_t* raw, uint64_t n)
     return wrong;
 }
 
+// Frame n on the link: its FFFF and FEFE checked, its 16 words between
+// them decoded, each checked and scaled, and folded into sum; gives the
+// count of what was wrong.
+uint64_t DecodeFrame(const uint8_t* f, uint64_t n, int32_t* raw, double* scaled, BenchValues::ValueSum& sum)
+{
+    uint64_t wrong = 0;
+    if ((f[0] & f[1]) != 0xFF || f[kFrameWordBytes - 2] != 0xFE || f[kFrameWordBytes - 1] != 0xFE) {
+        ++wrong;
+    }
+    f += 2;
+    for (int c = 0; c < kOutputs; ++c) {
+        raw[c] = int32_t(f[2 * c] | f[2 * c + 1] << 8);
+        scaled[c] = ScaleOutput(raw[c], c);
+    }
+    wrong += WrongValues(raw, n);
+    sum.Take(raw, scaled);
+    return wrong;
+}
+
 double g_DecodeBytesPerSecond = 0.0;
 BenchValues::ValueSum g_DecodedValues;
 
@@ -225,9 +265,10 @@ void BM_PlainDecodeOfTheWords(benchmark::State& state)
     std::vector<char> out(kPiece);
     int32_t raw[kOutputs];
     double scaled[kOutputs];
-    g_DecodedValues = BenchValues::ValueSum(kOutputs);
     double seconds = 0.0;
     for (auto _ : state) {
+        // One pass's values, to set beside one run of the driver's.
+        g_DecodedValues = BenchValues::ValueSum(kOutputs);
         XJExactTimeDiff timer;
         size_t frame = 0;
         for (size_t at = 0; at < words.size(); at += kPiece) {
@@ -235,17 +276,8 @@ void BM_PlainDecodeOfTheWords(benchmark::State& state)
             std::memcpy(buffer.data() + at, words.data() + at, n);
             std::memcpy(out.data(), buffer.data() + at, n);
             for (; frame + kFrameWordBytes <= at + n; frame += kFrameWordBytes) {
-                const uint8_t* f = buffer.data() + frame;
-                if ((f[0] & f[1]) != 0xFF || f[kFrameWordBytes - 2] != 0xFE || f[kFrameWordBytes - 1] != 0xFE) {
-                    wrong += 1.0;
-                }
-                f += 2;
-                for (int c = 0; c < kOutputs; ++c) {
-                    raw[c] = int32_t(f[2 * c] | f[2 * c + 1] << 8);
-                    scaled[c] = ScaleOutput(raw[c], c);
-                }
-                wrong += double(WrongValues(raw, uint64_t(frame / kFrameWordBytes)));
-                g_DecodedValues.Take(raw, scaled);
+                wrong += double(DecodeFrame(buffer.data() + frame, uint64_t(frame / kFrameWordBytes), raw, scaled,
+                                            g_DecodedValues));
             }
         }
         const double elapsed = timer.GetTimeDiff() / 1000.0;
@@ -259,56 +291,96 @@ void BM_PlainDecodeOfTheWords(benchmark::State& state)
 }
 BENCHMARK(BM_PlainDecodeOfTheWords)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
-void BM_UsbWordsIntoTransfer(benchmark::State& state)
+// One side's run of the whole stream.
+struct Run {
+    double bytesPerSecond = 0.0;
+    uint64_t frames = 0;
+    uint64_t wrong = 0;
+    double processCpuMs = 0.0;
+    double callerCpuMs = 0.0;
+    BenchValues::ValueSum values{kOutputs};
+    std::string error;
+
+    bool Ok() const { return error.empty() && frames == kFrames && wrong == 0; }
+};
+
+// The device's pieces, cut before any clock starts.
+const std::vector<std::string>& Pieces()
 {
-    const std::string& words = FrameStream();
-    // The device's pieces, cut before the clock starts.
-    std::vector<std::string> pieces;
-    for (size_t at = 0; at < words.size(); at += kPiece) {
-        pieces.push_back(words.substr(at, kPiece));
+    static const std::vector<std::string> pieces = [] {
+        const std::string& words = FrameStream();
+        std::vector<std::string> out;
+        for (size_t at = 0; at < words.size(); at += kPiece) {
+            out.push_back(words.substr(at, kPiece));
+        }
+        return out;
+    }();
+    return pieces;
+}
+
+// The device waits while the frames the host has not yet taken would fill
+// half the driver's ring, so that no frame is dropped for room; the plain
+// drain is fed by the same rule.
+std::function<bool(size_t)> MayGo(const std::atomic<uint64_t>& drained)
+{
+    return [&drained](size_t at) {
+        const uint64_t sent = uint64_t(at) / kFrameWordBytes;
+        const uint64_t done = drained.load(std::memory_order_relaxed);
+        return sent <= done || (sent - done) * kFrameBytes < uint64_t(kRingBytes / 2);
+    };
+}
+
+// The clock from before the feed starts to the last frame taken; the
+// feeding thread is joined after it stopped.
+template <class Body>
+void Timed(Run& run, FakeUsbDevice& device, const std::atomic<uint64_t>& drained, Body&& body)
+{
+    std::atomic<bool> stop{false};
+    const auto mayGo = MayGo(drained);
+    const double cpu0 = CpuMs(CLOCK_PROCESS_CPUTIME_ID);
+    const double caller0 = CpuMs(CLOCK_THREAD_CPUTIME_ID);
+    XJExactTimeDiff timer;
+    std::thread feed([&] { StreamPieces(device, Pieces(), mayGo, stop); });
+    body();
+    const double seconds = timer.GetTimeDiff() / 1000.0;
+    run.processCpuMs = CpuMs(CLOCK_PROCESS_CPUTIME_ID) - cpu0;
+    run.callerCpuMs = CpuMs(CLOCK_THREAD_CPUTIME_ID) - caller0;
+    if (!run.Ok()) {
+        stop.store(true);
+    }
+    feed.join();
+    run.bytesPerSecond = seconds > 0.0 ? double(FrameStream().size()) / seconds : 0.0;
+}
+
+// The driver: its USB reader thread, its ring, TransferDataTS.
+Run DriverRun()
+{
+    Run run;
+    UsbQNV8964 sensor(kRingBytes);
+    if (!sensor.Ok()) {
+        run.error = "the QNV8964 did not open on the fake device";
+        return run;
     }
     std::vector<int32_t> raw(16384);
     std::vector<double> scaled(raw.size());
-    double seconds = 0.0;
-    double lost = 0.0;
-    double processCpuMs = 0.0;
-    double callerCpuMs = 0.0;
-    BenchValues::ValueSum values(kOutputs);
     int32_t frameRaw[kOutputs];
     double frameScaled[kOutputs];
-    for (auto _ : state) {
-        UsbQNV8964 sensor(kRingBytes);
-        if (!sensor.Ok()) {
-            state.SkipWithError("the QNV8964 did not open on the fake device");
-            return;
-        }
-        // The device waits while the undrained frames would fill half the
-        // ring, so that no frame is dropped for room.
-        std::atomic<uint64_t> drained{0};
-        const auto mayGo = [&](size_t at) {
-            const uint64_t sent = uint64_t(at) / kFrameWordBytes;
-            const uint64_t done = drained.load(std::memory_order_relaxed);
-            return sent <= done || (sent - done) * kFrameBytes < uint64_t(kRingBytes / 2);
-        };
-        const double cpu0 = CpuMs(CLOCK_PROCESS_CPUTIME_ID);
-        const double caller0 = CpuMs(CLOCK_THREAD_CPUTIME_ID);
-        XJExactTimeDiff timer;
-        std::thread device([&] { sensor.Stream(pieces, mayGo); });
-        uint64_t frames = 0;
-        uint64_t wrong = 0;
+    std::atomic<uint64_t> drained{0};
+    Timed(run, sensor.Device(), drained, [&] {
         int32_t pending = 0;
         XJExactTimeDiff deadline(20000.0);
-        while (frames < kFrames && deadline.GetRemainingTime() > 0.0) {
+        while (run.frames < kFrames && deadline.GetRemainingTime() > 0.0) {
             int32_t read = 0;
             double stamp = 0.0;
             if (TransferDataTS(sensor.Handle(), raw.data(), scaled.data(), int32_t(raw.size()), &read, &stamp) != 0) {
+                run.error = "TransferDataTS failed";
                 break;
             }
             for (int32_t i = 0; i < read;) {
                 if (pending == 0 && read - i >= kOutputs) {
-                    wrong += WrongValues(raw.data() + i, frames);
-                    values.Take(raw.data() + i, scaled.data() + i);
-                    ++frames;
+                    run.wrong += WrongValues(raw.data() + i, run.frames);
+                    run.values.Take(raw.data() + i, scaled.data() + i);
+                    ++run.frames;
                     i += kOutputs;
                     continue;
                 }
@@ -317,44 +389,178 @@ void BM_UsbWordsIntoTransfer(benchmark::State& state)
                 frameScaled[pending] = scaled[size_t(i)];
                 ++i;
                 if (++pending == kOutputs) {
-                    wrong += WrongValues(frameRaw, frames);
-                    values.Take(frameRaw, frameScaled);
+                    run.wrong += WrongValues(frameRaw, run.frames);
+                    run.values.Take(frameRaw, frameScaled);
                     pending = 0;
-                    ++frames;
+                    ++run.frames;
                 }
             }
-            drained.store(frames, std::memory_order_relaxed);
+            drained.store(run.frames, std::memory_order_relaxed);
             if (read == 0) {
                 std::this_thread::yield();
             }
         }
-        const double elapsed = timer.GetTimeDiff() / 1000.0;
-        device.join();
-        processCpuMs += CpuMs(CLOCK_PROCESS_CPUTIME_ID) - cpu0;
-        callerCpuMs += CpuMs(CLOCK_THREAD_CPUTIME_ID) - caller0;
-        seconds += elapsed;
-        state.SetIterationTime(elapsed);
-        lost += double(kFrames - frames) + double(wrong);
+    });
+    return run;
+}
+
+// The plain drain: a second fake device fed the same way, opened and read
+// as a user-space program reads a bulk pipe, on the caller's thread alone:
+// kReads reads of a piece each armed at once, the oldest waited for on its
+// event, its bytes taken, the read armed again, and every whole frame
+// checked, decoded and scaled as the plain decoding does.
+Run DrainRun()
+{
+    Run run;
+    FakeUsbBackend backend;
+    const std::string path = "drain:1.0";
+    auto device = std::make_shared<FakeUsbDevice>(std::vector<FakeUsbInterface>{
+        {0, {{0, {{kIn, Platform::kUsbPipeBulk, 512, 0}, {kOut, Platform::kUsbPipeBulk, 512, 0}}}}}});
+    backend.AddDevice(path, device);
+    std::unique_ptr<Platform::UsbDeviceHandle> deviceHandle;
+    std::unique_ptr<Platform::UsbInterfaceHandle> pipe;
+    if (!Platform::GetUsbBackend().OpenDevice(path.c_str(), deviceHandle) || !deviceHandle->Initialize(pipe)) {
+        run.error = "the drain's device did not open";
+        return run;
     }
-    const double bytes = double(words.size()) * double(state.iterations());
-    const double perSecond = seconds > 0.0 ? bytes / seconds : 0.0;
-    state.counters["MB_per_s"] = perSecond / 1e6;
-    state.counters["frames_per_s"] = perSecond / double(kFrameWordBytes);
-    state.counters["process_cpu_ms_per_MB"] = processCpuMs / (bytes / 1e6);
-    state.counters["caller_cpu_ms_per_MB"] = callerCpuMs / (bytes / 1e6);
-    state.counters["frames_lost_or_wrong"] = lost;
-    if (g_MemcpyBytesPerSecond > 0.0) {
-        state.counters["vs_memcpy"] = perSecond / g_MemcpyBytesPerSecond;
+    struct Read {
+        Platform::UsbOverlapped overlapped;
+        std::vector<uint8_t> block = std::vector<uint8_t>(kPiece);
+    };
+    std::vector<std::unique_ptr<Read>> reads;
+    const auto arm = [&](Read& read) {
+        return pipe->ReadPipe(kIn, read.block.data(), uint32(kPiece), read.overlapped) ||
+               Platform::GetLastError() == Platform::kErrorIoPending;
+    };
+    for (int i = 0; i < kReads; ++i) {
+        reads.push_back(std::make_unique<Read>());
+        if (!arm(*reads.back())) {
+            run.error = "the drain could not arm its reads";
+            return run;
+        }
     }
-    if (FailOnLoss(state, lost, "frames")) {
-        return;
-    }
-    if (g_DecodeBytesPerSecond > 0.0 && g_DecodedValues.Frames() > 0) {
-        state.counters["vs_decode"] = perSecond / g_DecodeBytesPerSecond;
-        BenchValues::SameValues(state, values, g_DecodedValues);
+    // The bytes taken and not yet decoded: whole frames leave, a split one
+    // waits at the front for the rest.
+    std::vector<uint8_t> inbox(kPiece + kFrameWordBytes);
+    size_t held = 0;
+    int32_t raw[kOutputs];
+    double scaled[kOutputs];
+    std::atomic<uint64_t> drained{0};
+    Timed(run, *device, drained, [&] {
+        size_t current = 0;
+        XJExactTimeDiff deadline(20000.0);
+        while (run.frames < kFrames && deadline.GetRemainingTime() > 0.0) {
+            Read& read = *reads[current];
+            if (Platform::WaitForSingleObject(read.overlapped.GetEvent(), 20) != Platform::kWaitObject0) {
+                continue;
+            }
+            uint32 got = 0;
+            if (!pipe->GetOverlappedResult(read.overlapped, &got, false)) {
+                run.error = "a bulk read failed";
+                break;
+            }
+            std::memcpy(inbox.data() + held, read.block.data(), got);
+            held += got;
+            if (!arm(read)) {
+                run.error = "a bulk read could not be armed again";
+                break;
+            }
+            current = (current + 1) % reads.size();
+            size_t at = 0;
+            for (; at + kFrameWordBytes <= held; at += kFrameWordBytes) {
+                run.wrong += DecodeFrame(inbox.data() + at, run.frames, raw, scaled, run.values);
+                ++run.frames;
+            }
+            held -= at;
+            std::memmove(inbox.data(), inbox.data() + at, held);
+            drained.store(run.frames, std::memory_order_relaxed);
+        }
+    });
+    return run;
+}
+
+// Rounds of the driver, the plain USB drain and the drain again as a
+// control, in turned order (Rounds.h), the feeding thread on a core of its
+// own and the measured side on the others (BenchCores.h). vs_drain is the
+// driver ÷ that drain; vs_decode the driver ÷ the plain decoding from
+// memory, which has no device, no handoff and no second thread.
+void BM_UsbWordsIntoTransfer(benchmark::State& state)
+{
+    BenchCores::PinToMeasured();
+    // Words and pieces made before any side's clock starts.
+    Pieces();
+    for (auto _ : state) {
+        Run driver;
+        Run drain;
+        Run control;
+        std::vector<double> driverRates;
+        double driverSeconds = 0.0;
+        double processCpuMs = 0.0;
+        double callerCpuMs = 0.0;
+        double drainCallerCpuMs = 0.0;
+        double lost = 0.0;
+        std::string error;
+        BenchRounds::Ratios ratios;
+        const bool ok = BenchRounds::Alternate(
+            3,
+            [&](BenchRounds::Side side) {
+                Run& r = side == BenchRounds::Side::Driver  ? driver
+                         : side == BenchRounds::Side::Drain ? drain
+                                                            : control;
+                r = side == BenchRounds::Side::Driver ? DriverRun() : DrainRun();
+                const char* who = side == BenchRounds::Side::Driver ? "the driver" : "the plain drain";
+                if (side == BenchRounds::Side::Driver) {
+                    lost += double(kFrames - std::min(kFrames, r.frames)) + double(r.wrong);
+                    processCpuMs += r.processCpuMs;
+                    callerCpuMs += r.callerCpuMs;
+                    driverSeconds += double(FrameStream().size()) / r.bytesPerSecond;
+                    driverRates.push_back(r.bytesPerSecond);
+                } else if (side == BenchRounds::Side::Drain) {
+                    drainCallerCpuMs += r.callerCpuMs;
+                }
+                if (!r.Ok() && error.empty()) {
+                    error = std::string(who) + ": " +
+                            (r.error.empty() ? std::to_string(kFrames - std::min(kFrames, r.frames) + r.wrong) +
+                                                   " frames lost or wrong"
+                                             : r.error);
+                }
+                return r.Ok() ? r.bytesPerSecond : 0.0;
+            },
+            [&] {
+                return BenchValues::SameValues(state, driver.values, drain.values) &&
+                       BenchValues::SameValues(state, control.values, drain.values) &&
+                       (g_DecodedValues.Frames() == 0 ||
+                        BenchValues::SameValues(state, driver.values, g_DecodedValues));
+            },
+            ratios);
+        state.SetIterationTime(driverSeconds);
+        state.counters["frames_lost_or_wrong"] = lost;
+        if (!ok) {
+            if (!BenchMeasure::LossSeen().load()) {
+                BenchMeasure::FailRun(state, error.empty() ? std::string("a run failed") : error);
+            }
+            return;
+        }
+        const double bytes = double(FrameStream().size()) * double(driverRates.size());
+        const double perSecond = BenchRounds::Median(driverRates);
+        state.counters["MB_per_s"] = perSecond / 1e6;
+        state.counters["frames_per_s"] = perSecond / double(kFrameWordBytes);
+        state.counters["process_cpu_ms_per_MB"] = processCpuMs / (bytes / 1e6);
+        state.counters["caller_cpu_ms_per_MB"] = callerCpuMs / (bytes / 1e6);
+        state.counters["drain_cpu_ms_per_MB"] = drainCallerCpuMs / (bytes / 1e6);
+        if (g_MemcpyBytesPerSecond > 0.0) {
+            state.counters["vs_memcpy"] = perSecond / g_MemcpyBytesPerSecond;
+        }
+        if (g_DecodeBytesPerSecond > 0.0) {
+            const auto [lo, hi] = std::minmax_element(driverRates.begin(), driverRates.end());
+            state.counters["vs_decode"] = perSecond / g_DecodeBytesPerSecond;
+            state.counters["vs_decode_min"] = *lo / g_DecodeBytesPerSecond;
+            state.counters["vs_decode_max"] = *hi / g_DecodeBytesPerSecond;
+        }
+        BenchRounds::Report(state, ratios, "vs_drain");
     }
 }
-BENCHMARK(BM_UsbWordsIntoTransfer)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_UsbWordsIntoTransfer)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 std::vector<std::vector<uint16_t>> SpectrumValues()
 {
