@@ -2,10 +2,11 @@
 // driver's exports compiled into the program (the USB transport seam is not
 // reachable inside libNivora.so):
 //
-// - BM_UsbWordsIntoTransfer: a million binary frames of 16 values as words
-//   (0xFFFF, the values, 0xFEFE), queued on the device in 16 KiB pieces,
-//   one to each read the host arms, decoded by the driver and taken out
-//   with TransferDataTS. Value c of frame n is (n + c) mod 32768, so every
+// - BM_UsbWordsIntoTransfer: 983 040 binary frames of 16 values as words
+//   (0xFFFF, the values, 0xFEFE), sent three times over, queued on the
+//   device in 16 KiB pieces, one to each read the host arms, decoded by
+//   the driver and taken out with TransferDataTS (woken by its data
+//   event, as the drain is by its read's). Value c of frame n is (n + c) mod 32768, so every
 //   frame is checked; a lost or damaged one fails the run. Beside it
 //   BM_PlainMemcpyOfTheWords copies the same words in the same pieces into
 //   a buffer and out again, and BM_PlainDecodeOfTheWords also checks each
@@ -42,6 +43,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <poll.h>
 #include <string>
 #include <thread>
 #include <vector>
@@ -59,24 +61,35 @@ constexpr uint16 kProduct = 0x8964;
 constexpr uint8 kIn = 0x82;
 constexpr uint8 kOut = 0x06;
 constexpr int kOutputs = 16;
-constexpr uint64_t kFrames = 1000000;
 constexpr size_t kPiece = 16384;
+// The words of 30 × 32768 frames: whole pieces and whole cycles of the
+// values, so a run sends them kPasses times over and frame n is still
+// (n + c) mod 32768. A run of about a third of a second.
+constexpr uint64_t kStreamFrames = 30 * 32768;
+constexpr int kPasses = 3;
+constexpr uint64_t kFrames = kPasses * kStreamFrames;
 // Reads armed on the IN pipe at once: the driver's default (IP_UsbReadBufCnt).
 constexpr int kReads = 4;
 constexpr int kSpectra = 250;
+// Enough rounds that the median
+// stands above the single rounds' spread on a shared machine.
+constexpr int kRounds = 7;
 constexpr int32_t kRingBytes = 4 << 20;
 // One frame on the link (FFFF, the values, FEFE) and in the ring (FF FF, the values).
 constexpr uint64_t kFrameWordBytes = 4 + 2 * kOutputs;
 constexpr uint64_t kFrameBytes = 2 + 2 * kOutputs;
+static_assert(kStreamFrames * kFrameWordBytes % kPiece == 0, "the stream is whole pieces");
 constexpr int kSpectrumValues = 2048;
+// The whole frames' values of one piece.
+constexpr int32_t kPieceValues = int32_t(kPiece / kFrameWordBytes) * kOutputs;
 
 // The frames as the controller sends them on the USB link.
 const std::string& FrameStream()
 {
     static const std::string words = [] {
         std::string out;
-        out.reserve(size_t(kFrames) * (4 + 2 * kOutputs));
-        for (uint64_t n = 0; n < kFrames; ++n) {
+        out.reserve(size_t(kStreamFrames) * (4 + 2 * kOutputs));
+        for (uint64_t n = 0; n < kStreamFrames; ++n) {
             out += AsciiUsbWordLink::Word(0xFFFF);
             for (int c = 0; c < kOutputs; ++c) {
                 out += AsciiUsbWordLink::Word(uint16_t((n + uint64_t(c)) & 0x7FFF));
@@ -88,26 +101,28 @@ const std::string& FrameStream()
     return words;
 }
 
-// The stream of frames, the same for the driver and the plain drain: the
-// pieces queue on the device, which hands one to each read the host arms,
-// so the feed does not wait for the reads; mayGo holds the next piece back
-// (sleeping, not spinning on a core the host needs) until it says the
-// host's buffer has room for it. Returns when the host has handled them
+// The stream of frames kPasses times, the same for the driver and the
+// plain drain: the pieces queue on the device, which hands one to each read
+// the host arms, so the feed does not wait for the reads; mayGo holds the
+// next piece back (sleeping, not spinning on a core the host needs) until
+// it says the host's buffer has room for it. Returns when the host has handled them
 // all (every read armed again), or at once when stop is set.
 void StreamPieces(FakeUsbDevice& device, const std::vector<std::string>& pieces,
                   const std::function<bool(size_t)>& mayGo, const std::atomic<bool>& stop)
 {
     BenchCores::PinToSimulator();
     size_t at = 0;
-    for (const std::string& piece : pieces) {
-        while (!mayGo(at)) {
-            if (stop.load()) {
-                return;
+    for (int pass = 0; pass < kPasses; ++pass) {
+        for (const std::string& piece : pieces) {
+            while (!mayGo(at)) {
+                if (stop.load()) {
+                    return;
+                }
+                std::this_thread::sleep_for(std::chrono::microseconds(50));
             }
-            std::this_thread::sleep_for(std::chrono::microseconds(50));
+            device.SendIn(kIn, piece);
+            at += piece.size();
         }
-        device.SendIn(kIn, piece);
-        at += piece.size();
     }
     while (device.PendingReads(kIn) < kReads && !stop.load()) {
         std::this_thread::sleep_for(std::chrono::microseconds(50));
@@ -270,21 +285,24 @@ void BM_PlainDecodeOfTheWords(benchmark::State& state)
         // One pass's values, to set beside one run of the driver's.
         g_DecodedValues = BenchValues::ValueSum(kOutputs);
         XJExactTimeDiff timer;
-        size_t frame = 0;
-        for (size_t at = 0; at < words.size(); at += kPiece) {
-            const size_t n = std::min(kPiece, words.size() - at);
-            std::memcpy(buffer.data() + at, words.data() + at, n);
-            std::memcpy(out.data(), buffer.data() + at, n);
-            for (; frame + kFrameWordBytes <= at + n; frame += kFrameWordBytes) {
-                wrong += double(DecodeFrame(buffer.data() + frame, uint64_t(frame / kFrameWordBytes), raw, scaled,
-                                            g_DecodedValues));
+        for (int pass = 0; pass < kPasses; ++pass) {
+            const uint64_t first = uint64_t(pass) * kStreamFrames;
+            size_t frame = 0;
+            for (size_t at = 0; at < words.size(); at += kPiece) {
+                const size_t n = std::min(kPiece, words.size() - at);
+                std::memcpy(buffer.data() + at, words.data() + at, n);
+                std::memcpy(out.data(), buffer.data() + at, n);
+                for (; frame + kFrameWordBytes <= at + n; frame += kFrameWordBytes) {
+                    wrong += double(DecodeFrame(buffer.data() + frame, first + uint64_t(frame / kFrameWordBytes), raw,
+                                                scaled, g_DecodedValues));
+                }
             }
         }
         const double elapsed = timer.GetTimeDiff() / 1000.0;
         seconds += elapsed;
         state.SetIterationTime(elapsed);
     }
-    const double bytes = double(words.size()) * double(state.iterations());
+    const double bytes = double(words.size()) * kPasses * double(state.iterations());
     g_DecodeBytesPerSecond = seconds > 0.0 ? bytes / seconds : 0.0;
     state.counters["MB_per_s"] = g_DecodeBytesPerSecond / 1e6;
     FailOnLoss(state, wrong, "frames");
@@ -349,7 +367,7 @@ void Timed(Run& run, FakeUsbDevice& device, const std::atomic<uint64_t>& drained
         stop.store(true);
     }
     feed.join();
-    run.bytesPerSecond = seconds > 0.0 ? double(FrameStream().size()) / seconds : 0.0;
+    run.bytesPerSecond = seconds > 0.0 ? double(FrameStream().size()) * kPasses / seconds : 0.0;
 }
 
 // The driver: its USB reader thread, its ring, TransferDataTS.
@@ -365,11 +383,24 @@ Run DriverRun()
     std::vector<double> scaled(raw.size());
     int32_t frameRaw[kOutputs];
     double frameScaled[kOutputs];
+    // The caller sleeps on the descriptor the C API gives for waiting, as a
+    // C user would, woken once a piece's worth of values is there: the
+    // drain too sleeps until a piece has come.
+    uintptr_t eventFd = 0;
+    if (SetIntExecSCmd(sensor.Handle(), "DataAvail_Event", "IP_EventOnAvailableValues", kPieceValues) != 0 ||
+        GetParameterDWORD_PTR(sensor.Handle(), "IA_DataAvailEvent", &eventFd) != 0 || eventFd == 0) {
+        run.error = "DataAvail_Event failed";
+        return run;
+    }
     std::atomic<uint64_t> drained{0};
     Timed(run, sensor.Device(), drained, [&] {
         int32_t pending = 0;
         XJExactTimeDiff deadline(20000.0);
         while (run.frames < kFrames && deadline.GetRemainingTime() > 0.0) {
+            // A time-out still takes what is there: the last values of a
+            // run may not fill the threshold.
+            pollfd p{int(eventFd), POLLIN, 0};
+            poll(&p, 1, 10);
             int32_t read = 0;
             double stamp = 0.0;
             if (TransferDataTS(sensor.Handle(), raw.data(), scaled.data(), int32_t(raw.size()), &read, &stamp) != 0) {
@@ -396,9 +427,6 @@ Run DriverRun()
                 }
             }
             drained.store(run.frames, std::memory_order_relaxed);
-            if (read == 0) {
-                std::this_thread::yield();
-            }
         }
     });
     return run;
@@ -502,7 +530,7 @@ void BM_UsbWordsIntoTransfer(benchmark::State& state)
         std::string error;
         BenchRounds::Ratios ratios;
         const bool ok = BenchRounds::Alternate(
-            3,
+            kRounds,
             [&](BenchRounds::Side side) {
                 Run& r = side == BenchRounds::Side::Driver  ? driver
                          : side == BenchRounds::Side::Drain ? drain
@@ -513,7 +541,7 @@ void BM_UsbWordsIntoTransfer(benchmark::State& state)
                     lost += double(kFrames - std::min(kFrames, r.frames)) + double(r.wrong);
                     processCpuMs += r.processCpuMs;
                     callerCpuMs += r.callerCpuMs;
-                    driverSeconds += double(FrameStream().size()) / r.bytesPerSecond;
+                    driverSeconds += double(FrameStream().size()) * kPasses / r.bytesPerSecond;
                     driverRates.push_back(r.bytesPerSecond);
                 } else if (side == BenchRounds::Side::Drain) {
                     drainCallerCpuMs += r.callerCpuMs;
@@ -541,7 +569,7 @@ void BM_UsbWordsIntoTransfer(benchmark::State& state)
             }
             return;
         }
-        const double bytes = double(FrameStream().size()) * double(driverRates.size());
+        const double bytes = double(FrameStream().size()) * kPasses * double(driverRates.size());
         const double perSecond = BenchRounds::Median(driverRates);
         state.counters["MB_per_s"] = perSecond / 1e6;
         state.counters["frames_per_s"] = perSecond / double(kFrameWordBytes);
