@@ -44,13 +44,16 @@ constexpr int32_t kValuesPerFrame = 4;
 constexpr int32_t kFrameBytes = kValuesPerFrame * 3;
 // Frame numbers repeat after 2^18 frames, and so do the bytes.
 constexpr uint64_t kCycleFrames = uint64_t(GenericSensorSim::kValueMask) + 1;
-// Long enough (about a second) that a run's start and end weigh little.
-constexpr uint64_t kFrames = 24 * kCycleFrames;
+// Long enough (over half a second) that a run's start and end weigh little.
+constexpr uint64_t kFrames = 36 * kCycleFrames;
 constexpr size_t kTotalBytes = size_t(kFrames) * kFrameBytes;
 constexpr size_t kWritePiece = 64 * 1024;
 // Room for the whole run: a caller the machine holds up loses nothing.
 constexpr int32_t kRingSize = int32_t((kTotalBytes + (1 << 20)) & ~size_t((1 << 20) - 1));
-constexpr int kRounds = 5;
+// Single rounds spread by up to a third on a shared machine (the pty's
+// kernel worker cannot be pinned and runs where the scheduler finds room):
+// enough rounds that the median stands above that.
+constexpr int kRounds = 7;
 constexpr double kStallMs = 5000.0;
 // Values the caller's buffer takes in one transfer; the level at which the
 // data event wakes it is the benchmark's argument.
