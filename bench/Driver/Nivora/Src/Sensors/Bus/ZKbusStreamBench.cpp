@@ -2,18 +2,25 @@
 // int32 values, 2 state bytes, a 4-byte counter) through a pty, paced at
 // 921600 Bd 8E1 or as fast as the pty takes them, with and without an E5h
 // acknowledgement per telegram. Once into libNivora.so and out through
-// TransferDataTS, and once, in the same run, into a plain read() loop on a
-// second pty that answers the E5h itself. The plain loop decodes what the
-// driver does: it checks each telegram's frame (start bytes, length, checksum,
-// end byte) and turns the value-major block into frames of raw values and
-// scaled ones (fixed point, 10^-3); both sides' values are folded into a
-// sum that must be equal. Both clocks start when the stream is asked
-// for, before the simulator sends its first telegram (on the driver's side
-// the clock includes Set_ContinuousMode's round trip). Counters: telegrams per second of both and their ratio,
-// telegrams lost (counter gaps), E5h latency.
+// TransferDataTS, and once into a plain read() loop on a pty of its own
+// that answers the E5h itself. The plain loop decodes what the driver does:
+// it checks each telegram's frame (start bytes, length, checksum, end byte)
+// and turns the value-major block into frames of raw values and scaled ones
+// (fixed point, 10^-3); both sides' values are folded into a sum that must
+// be equal. Both clocks start when the stream is asked for, before the
+// simulator sends its first telegram (on the driver's side the clock
+// includes Set_ContinuousMode's round trip). Each run has its own simulator,
+// whose device thread runs on a core of its own while the driver and the
+// drain share the others (BenchCores.h); the driver, the drain and the drain
+// again as a control run in rounds whose order turns round (Rounds.h).
+// Counters: telegrams per second of both, the rounds' median ratio with its
+// minimum and maximum and the control's, telegrams lost (counter gaps), E5h
+// latency on both sides.
 #include "Nivora.h"
 
+#include "BenchSupport/BenchCores.h"
 #include "BenchSupport/BenchMeasure.h"
+#include "BenchSupport/Rounds.h"
 #include "BenchSupport/ValueSum.h"
 #include "ZKbusBlockImages.h"
 #include "ZKbusSensorSim.h"
@@ -79,6 +86,16 @@ void LoadStreamingSensor(Sim& sim, bool acknowledge)
     sim.SetStreamPeriod(0.0);
 }
 
+// The simulator's device thread starts on the simulator's core; the caller
+// goes back to the measured ones.
+bool StartPinned(Sim& sim)
+{
+    BenchCores::PinToSimulator();
+    const bool started = sim.Start();
+    BenchCores::PinToMeasured();
+    return started;
+}
+
 struct StreamResult {
     double telegramsPerSecond = 0.0;
     int64_t telegrams = 0;
@@ -87,6 +104,10 @@ struct StreamResult {
     int64_t badFrames = 0;
     // Every raw and scaled value of every frame.
     BenchValues::ValueSum values{kTransferredPerFrame};
+    // ms from each telegram's end to its E5h, as the simulator saw them.
+    std::vector<double> ackLatencies;
+    // The driver's Set_ContinuousMode, in the clock: ms.
+    double startMs = 0.0;
     bool ok = false;
 };
 
@@ -105,7 +126,7 @@ StreamResult DrainPlain(bool paced, bool acknowledge, uint64_t telegrams)
     LoadStreamingSensor(sim, acknowledge);
     sim.SetPaced(paced);
     sim.SetStreamLimit(telegrams);
-    if (!sim.Start()) {
+    if (!StartPinned(sim)) {
         return result;
     }
     const int fd = open(sim.PortPath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
@@ -199,6 +220,7 @@ StreamResult DrainPlain(bool paced, bool acknowledge, uint64_t telegrams)
         inbox.erase(inbox.begin(), inbox.begin() + long(at));
     }
     close(fd);
+    result.ackLatencies = sim.AcknowledgeLatencies();
     sim.Kill();
     const double seconds = Seconds(start, last);
     result.telegramsPerSecond = seconds > 0.0 ? double(result.telegrams) / seconds : 0.0;
@@ -207,15 +229,14 @@ StreamResult DrainPlain(bool paced, bool acknowledge, uint64_t telegrams)
 }
 
 // The driver: open, continuous sending, TransferDataTS until every frame is in.
-StreamResult DrainDriver(bool paced, bool acknowledge, uint64_t telegrams, std::vector<double>& ackLatencies,
-                         std::string& error)
+StreamResult DrainDriver(bool paced, bool acknowledge, uint64_t telegrams, std::string& error)
 {
     StreamResult result;
     Sim sim;
     LoadStreamingSensor(sim, acknowledge);
     sim.SetPaced(paced);
     sim.SetStreamLimit(telegrams);
-    if (!sim.Start()) {
+    if (!StartPinned(sim)) {
         error = "no pty";
         return result;
     }
@@ -245,6 +266,7 @@ StreamResult DrainDriver(bool paced, bool acknowledge, uint64_t telegrams, std::
         ReleaseSensorInstance(handle);
         return result;
     }
+    result.startMs = Seconds(start, Clock::now()) * 1000.0;
     std::vector<int32_t> raw(70000);
     std::vector<double> scaled(raw.size());
     const uint64_t frames = telegrams * kFramesPerBlock;
@@ -277,7 +299,7 @@ StreamResult DrainDriver(bool paced, bool acknowledge, uint64_t telegrams, std::
         // millisecond instead of spinning on the call.
         std::this_thread::sleep_for(std::chrono::microseconds(500));
     }
-    ackLatencies = sim.AcknowledgeLatencies();
+    result.ackLatencies = sim.AcknowledgeLatencies();
     CloseSensor(handle);
     ReleaseSensorInstance(handle);
     sim.Kill();
@@ -292,67 +314,64 @@ void BM_ZKbusStream(benchmark::State& state)
 {
     const bool paced = state.range(0) != 0;
     const bool acknowledge = state.range(1) != 0;
-    // About two seconds of a paced line (2.85 ms a telegram); unpaced runs
-    // alternate five times, each side first in turn, and the best of each
-    // side counts, so that a busy machine disturbs the ratio less.
-    const uint64_t telegrams = paced ? 700 : 10000;
-    const int rounds = paced ? 1 : 5;
+    // Paced: about two seconds of the line (2.85 ms a telegram), one round.
+    // Unpaced: a second or more per side, so that the driver's start (two
+    // command round trips, in its clock) weighs little; three rounds.
+    const uint64_t telegrams = paced ? 700 : acknowledge ? 30000 : 100000;
+    const int rounds = paced ? 1 : 3;
+    BenchCores::PinToMeasured();
     for (auto _ : state) {
         StreamResult plain;
+        StreamResult control;
         StreamResult driver;
-        std::vector<double> latencies;
         std::string error;
-        for (int round = 0; round < rounds && error.empty(); ++round) {
-            std::vector<double> l;
-            StreamResult p;
-            StreamResult d;
-            if (round % 2 == 0) {
-                p = DrainPlain(paced, acknowledge, telegrams);
-                d = DrainDriver(paced, acknowledge, telegrams, l, error);
-            } else {
-                d = DrainDriver(paced, acknowledge, telegrams, l, error);
-                p = DrainPlain(paced, acknowledge, telegrams);
-            }
-            if (p.telegramsPerSecond > plain.telegramsPerSecond) {
-                plain = p;
-            }
-            if (d.telegramsPerSecond > driver.telegramsPerSecond || !d.ok || d.gaps != 0) {
-                driver = d;
-                latencies = l;
-            }
-            if (!d.ok || d.gaps != 0) {
-                break;
-            }
-        }
-        state.SetIterationTime(driver.telegramsPerSecond > 0.0 ? double(driver.telegrams) / driver.telegramsPerSecond
-                                                               : 1.0);
-        if (!error.empty()) {
-            state.SkipWithError(error.c_str());
-            return;
-        }
+        BenchRounds::Ratios ratios;
+        double seconds = 0.0;
+        const bool ok = BenchRounds::Alternate(
+            rounds,
+            [&](BenchRounds::Side side) {
+                if (side == BenchRounds::Side::Driver) {
+                    driver = DrainDriver(paced, acknowledge, telegrams, error);
+                    seconds +=
+                        driver.telegramsPerSecond > 0.0 ? double(driver.telegrams) / driver.telegramsPerSecond : 0.0;
+                    if (error.empty() && (!driver.ok || driver.gaps != 0)) {
+                        error = "telegrams lost on the driver's way";
+                    }
+                    return error.empty() ? driver.telegramsPerSecond : 0.0;
+                }
+                StreamResult& r = side == BenchRounds::Side::Drain ? plain : control;
+                r = DrainPlain(paced, acknowledge, telegrams);
+                if (error.empty() && (!r.ok || r.gaps != 0)) {
+                    error = "telegrams lost or malformed on the plain loop's way";
+                }
+                return error.empty() ? r.telegramsPerSecond : 0.0;
+            },
+            [&] {
+                // The same telegrams decoded to the same values on every side.
+                return BenchValues::SameValues(state, driver.values, plain.values) &&
+                       BenchValues::SameValues(state, control.values, plain.values);
+            },
+            ratios);
+        state.SetIterationTime(seconds > 0.0 ? seconds : 1.0);
         state.counters["telegrams_per_s"] = driver.telegramsPerSecond;
         state.counters["drain_telegrams_per_s"] = plain.telegramsPerSecond;
-        state.counters["vs_drain"] =
-            plain.telegramsPerSecond > 0.0 ? driver.telegramsPerSecond / plain.telegramsPerSecond : 0.0;
+        state.counters["start_ms"] = driver.startMs;
         state.counters["lost_telegrams"] = double(int64_t(telegrams) - driver.telegrams + driver.gaps);
         state.counters["drain_lost_telegrams"] = double(int64_t(telegrams) - plain.telegrams + plain.gaps);
         if (acknowledge) {
-            state.counters["e5_p50_ms"] = BenchMeasure::Percentile(latencies, 0.50);
-            state.counters["e5_p99_ms"] = BenchMeasure::Percentile(latencies, 0.99);
+            state.counters["e5_p50_ms"] = BenchMeasure::Percentile(driver.ackLatencies, 0.50);
+            state.counters["e5_p99_ms"] = BenchMeasure::Percentile(driver.ackLatencies, 0.99);
+            state.counters["drain_e5_p50_ms"] = BenchMeasure::Percentile(plain.ackLatencies, 0.50);
+            state.counters["drain_e5_p99_ms"] = BenchMeasure::Percentile(plain.ackLatencies, 0.99);
         }
-        if (!driver.ok || driver.gaps != 0) {
-            // A benchmark that loses a telegram fails.
-            BenchMeasure::FailRun(state, "telegrams lost on the driver's way");
+        if (!ok) {
+            // A run that loses a telegram or hands out other values fails.
+            if (!BenchMeasure::LossSeen().load()) {
+                BenchMeasure::FailRun(state, error.empty() ? std::string("a run failed") : error);
+            }
             return;
         }
-        if (!plain.ok || plain.gaps != 0) {
-            BenchMeasure::FailRun(state, "telegrams lost or malformed on the plain loop's way");
-            return;
-        }
-        // The same telegrams decoded to the same values on both sides.
-        if (!BenchValues::SameValues(state, driver.values, plain.values)) {
-            return;
-        }
+        BenchRounds::Report(state, ratios, "vs_drain");
     }
 }
 
