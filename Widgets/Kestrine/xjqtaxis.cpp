@@ -92,6 +92,42 @@ void XJQtAxisPrivate::measureTitle()
     titleRect = QFontMetrics(axisLabelFont).boundingRect(axisLabel);
 }
 
+namespace {
+
+// Enough for the labels of a few ranges; a long scroll does not grow it without end.
+constexpr int kMaxCachedAdvances = 512;
+
+template <typename T, typename Measure>
+T cachedAdvance(QHash<QString, T>& cache, const QString& text, Measure measure)
+{
+    auto it = cache.constFind(text);
+    if (it != cache.constEnd())
+        return *it;
+    if (cache.size() >= kMaxCachedAdvances)
+        cache.clear();
+    const T advance = measure();
+    cache.insert(text, advance);
+    return advance;
+}
+
+} // namespace
+
+int XJQtAxisPrivate::labelAdvance(const QString& text) const
+{
+    Q_Q(const XJQtAxis);
+    if (!(advances.font == q->font()))
+        advances = Advances{q->font(), {}, {}};
+    return cachedAdvance(advances.whole, text, [&] { return QFontMetrics(q->font()).horizontalAdvance(text); });
+}
+
+qreal XJQtAxisPrivate::exactLabelAdvance(const QString& text) const
+{
+    Q_Q(const XJQtAxis);
+    if (!(advances.font == q->font()))
+        advances = Advances{q->font(), {}, {}};
+    return cachedAdvance(advances.exact, text, [&] { return QFontMetricsF(q->font()).horizontalAdvance(text); });
+}
+
 void XJQtAxisPrivate::updatePositions(bool notify, bool forceNotify)
 {
     Q_Q(XJQtAxis);
@@ -102,7 +138,7 @@ void XJQtAxisPrivate::updatePositions(bool notify, bool forceNotify)
     const QFontMetrics fm(q->font());
     int widest = 0;
     for (const QString& l : labels)
-        widest = std::max(widest, fm.horizontalAdvance(l));
+        widest = std::max(widest, labelAdvance(l));
     labelRect = QSize(widest, fm.height());
     updateSpinBoxDimensions();
     updateSpinBoxAlignment();
@@ -290,12 +326,12 @@ QVector<QRectF> XJQtAxisPrivate::labelRects() const
             r = QRectF(labelsPos, p - lh / 2.0 - 1, labelRect.width(), lh);
             r.moveTop(std::clamp(r.top(), 0.0, std::max(0.0, height - lh)));
         } else if (upright) {
-            const double own = fm.horizontalAdvance(text);
+            const double own = exactLabelAdvance(text);
             const double y = position == Qt::TopEdge ? labelsPos + labelRect.width() - own : labelsPos;
             r = QRectF(p - lh / 2.0, y, lh, own);
             r.moveLeft(std::clamp(r.left(), 0.0, std::max(0.0, width - lh)));
         } else {
-            const double own = std::ceil(fm.horizontalAdvance(text));
+            const double own = std::ceil(exactLabelAdvance(text));
             r = QRectF(p - own / 2.0, labelsPos, own, lh);
             r.moveLeft(std::clamp(r.left(), 0.0, std::max(0.0, width - own)));
         }

@@ -6,6 +6,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QHash>
 #include <QRect>
 #include <QRectF>
 #include <QSize>
@@ -48,6 +49,9 @@ public:
     QVector<QRectF> labelRects() const;
     void applyLabelColorToPainter(QPainter& painter);
     void measureTitle();
+    // A tick label's advance in the axis font, whole pixels as QFontMetrics gives it or exact.
+    int labelAdvance(const QString& text) const;
+    qreal exactLabelAdvance(const QString& text) const;
 
     // Edit boxes of the range ends
     void initMinMaxEditFields();
@@ -113,6 +117,15 @@ public:
     QRect titleRect;
     QStringList labels;
     QSize labelRect;
+    // Labels recur on many refreshes while the range scrolls: shaping a text
+    // again costs more than looking up its width. Valid for one font.
+    struct Advances
+    {
+        QFont font;
+        QHash<QString, int> whole;
+        QHash<QString, qreal> exact;
+    };
+    mutable Advances advances;
     double effMin = 0;
     double effMax = 1;
     double axisLength = 0;
