@@ -7,6 +7,8 @@
 #include <QColor>
 #include <QFont>
 #include <QHash>
+#include <QLine>
+#include <QPen>
 #include <QRect>
 #include <QRectF>
 #include <QSize>
@@ -52,6 +54,8 @@ public:
     // A tick label's advance in the axis font, whole pixels as QFontMetrics gives it or exact.
     int labelAdvance(const QString& text) const;
     qreal exactLabelAdvance(const QString& text) const;
+    QRect axisLinePixels(const QLine& line, const QPen& pen) const;
+    void strokeAxisLine(QPainter& painter, const QLine& line, const QPen& pen) const;
 
     // Edit boxes of the range ends
     void initMinMaxEditFields();
@@ -126,6 +130,15 @@ public:
         QHash<QString, qreal> exact;
     };
     mutable Advances advances;
+    // The axis line filled as the rectangle of pixels it lights.
+    bool fillAxisLine = true;
+    struct AxisLineCache
+    {
+        QLine line;
+        QPen pen;
+        QRect pixels;
+    };
+    mutable AxisLineCache axisLineCache;
     double effMin = 0;
     double effMax = 1;
     double axisLength = 0;
