@@ -92,6 +92,42 @@ void XJQtAxisPrivate::measureTitle()
     titleRect = QFontMetrics(axisLabelFont).boundingRect(axisLabel);
 }
 
+namespace {
+
+// Enough for the labels of a few ranges; a long scroll does not grow it without end.
+constexpr int kMaxCachedAdvances = 512;
+
+template <typename T, typename Measure>
+T cachedAdvance(QHash<QString, T>& cache, const QString& text, Measure measure)
+{
+    auto it = cache.constFind(text);
+    if (it != cache.constEnd())
+        return *it;
+    if (cache.size() >= kMaxCachedAdvances)
+        cache.clear();
+    const T advance = measure();
+    cache.insert(text, advance);
+    return advance;
+}
+
+} // namespace
+
+int XJQtAxisPrivate::labelAdvance(const QString& text) const
+{
+    Q_Q(const XJQtAxis);
+    if (!(advances.font == q->font()))
+        advances = Advances{q->font(), {}, {}};
+    return cachedAdvance(advances.whole, text, [&] { return QFontMetrics(q->font()).horizontalAdvance(text); });
+}
+
+qreal XJQtAxisPrivate::exactLabelAdvance(const QString& text) const
+{
+    Q_Q(const XJQtAxis);
+    if (!(advances.font == q->font()))
+        advances = Advances{q->font(), {}, {}};
+    return cachedAdvance(advances.exact, text, [&] { return QFontMetricsF(q->font()).horizontalAdvance(text); });
+}
+
 void XJQtAxisPrivate::updatePositions(bool notify, bool forceNotify)
 {
     Q_Q(XJQtAxis);
@@ -102,7 +138,7 @@ void XJQtAxisPrivate::updatePositions(bool notify, bool forceNotify)
     const QFontMetrics fm(q->font());
     int widest = 0;
     for (const QString& l : labels)
-        widest = std::max(widest, fm.horizontalAdvance(l));
+        widest = std::max(widest, labelAdvance(l));
     labelRect = QSize(widest, fm.height());
     updateSpinBoxDimensions();
     updateSpinBoxAlignment();
@@ -290,12 +326,12 @@ QVector<QRectF> XJQtAxisPrivate::labelRects() const
             r = QRectF(labelsPos, p - lh / 2.0 - 1, labelRect.width(), lh);
             r.moveTop(std::clamp(r.top(), 0.0, std::max(0.0, height - lh)));
         } else if (upright) {
-            const double own = fm.horizontalAdvance(text);
+            const double own = exactLabelAdvance(text);
             const double y = position == Qt::TopEdge ? labelsPos + labelRect.width() - own : labelsPos;
             r = QRectF(p - lh / 2.0, y, lh, own);
             r.moveLeft(std::clamp(r.left(), 0.0, std::max(0.0, width - lh)));
         } else {
-            const double own = std::ceil(fm.horizontalAdvance(text));
+            const double own = std::ceil(exactLabelAdvance(text));
             r = QRectF(p - own / 2.0, labelsPos, own, lh);
             r.moveLeft(std::clamp(r.left(), 0.0, std::max(0.0, width - own)));
         }
@@ -369,6 +405,58 @@ QVector<QRectF> XJQtAxisPrivate::labelRects() const
     return out;
 }
 
+// The axis line lights a solid rectangle of pixels, yet the raster engine
+// strokes it one pixel span at a time; filling the rectangle it lights is
+// far cheaper. Which pixels it lights is learnt from the engine itself.
+QRect XJQtAxisPrivate::axisLinePixels(const QLine& line, const QPen& pen) const
+{
+    if (axisLineCache.line == line && axisLineCache.pen == pen)
+        return axisLineCache.pixels;
+    constexpr int kMargin = 4;
+    const QRect box = QRect(line.p1(), line.p2()).normalized();
+    QImage scratch(box.size() + QSize(2 * kMargin, 2 * kMargin), QImage::Format_ARGB32_Premultiplied);
+    scratch.fill(Qt::transparent);
+    {
+        QPainter p(&scratch);
+        p.translate(kMargin - box.left(), kMargin - box.top());
+        p.setPen(pen);
+        p.drawLine(line);
+    }
+    QRect lit;
+    for (int y = 0; y < scratch.height(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(scratch.constScanLine(y));
+        for (int x = 0; x < scratch.width(); ++x) {
+            if (row[x] != 0)
+                lit |= QRect(x, y, 1, 1);
+        }
+    }
+    // Only a solid rectangle of the pen's own colour can be filled instead.
+    const QRgb colour = pen.color().rgba();
+    bool solid = !lit.isEmpty() && qAlpha(colour) == 255;
+    for (int y = lit.top(); solid && y <= lit.bottom(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(scratch.constScanLine(y));
+        for (int x = lit.left(); solid && x <= lit.right(); ++x)
+            solid = row[x] == colour;
+    }
+    axisLineCache =
+        AxisLineCache{line, pen, solid ? lit.translated(box.left() - kMargin, box.top() - kMargin) : QRect()};
+    return axisLineCache.pixels;
+}
+
+void XJQtAxisPrivate::strokeAxisLine(QPainter& painter, const QLine& line, const QPen& pen) const
+{
+    const QTransform& t = painter.worldTransform();
+    const QRect pixels = fillAxisLine && !painter.testRenderHint(QPainter::Antialiasing) && painter.opacity() == 1.0
+            && painter.compositionMode() == QPainter::CompositionMode_SourceOver && t.type() <= QTransform::TxTranslate
+            && t.dx() == std::floor(t.dx()) && t.dy() == std::floor(t.dy())
+        ? axisLinePixels(line, pen)
+        : QRect();
+    if (pixels.isEmpty())
+        painter.drawLine(line);
+    else
+        painter.fillRect(pixels, pen.color());
+}
+
 void XJQtAxisPrivate::paintAxis(QPainter& painter)
 {
     Q_Q(XJQtAxis);
@@ -393,7 +481,7 @@ void XJQtAxisPrivate::paintAxis(QPainter& painter)
         const int a1 = vertical ? int(L * highShare + marginHigh) : int(L * lowShare + marginLow);
         const int a2 = vertical ? int((length - marginLow) - L * lowShare) : int((length - marginHigh) - L * highShare);
         if (a1 != a2)
-            painter.drawLine(at(a1, axisLinePos), at(a2, axisLinePos));
+            strokeAxisLine(painter, QLine(at(a1, axisLinePos).toPoint(), at(a2, axisLinePos).toPoint()), linePen);
     }
     if (tickSize > 0) {
         for (double p : tickPixels)

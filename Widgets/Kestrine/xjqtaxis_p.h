@@ -6,6 +6,9 @@
 
 #include <QColor>
 #include <QFont>
+#include <QHash>
+#include <QLine>
+#include <QPen>
 #include <QRect>
 #include <QRectF>
 #include <QSize>
@@ -48,6 +51,11 @@ public:
     QVector<QRectF> labelRects() const;
     void applyLabelColorToPainter(QPainter& painter);
     void measureTitle();
+    // A tick label's advance in the axis font, whole pixels as QFontMetrics gives it or exact.
+    int labelAdvance(const QString& text) const;
+    qreal exactLabelAdvance(const QString& text) const;
+    QRect axisLinePixels(const QLine& line, const QPen& pen) const;
+    void strokeAxisLine(QPainter& painter, const QLine& line, const QPen& pen) const;
 
     // Edit boxes of the range ends
     void initMinMaxEditFields();
@@ -113,6 +121,24 @@ public:
     QRect titleRect;
     QStringList labels;
     QSize labelRect;
+    // Labels recur on many refreshes while the range scrolls: shaping a text
+    // again costs more than looking up its width. Valid for one font.
+    struct Advances
+    {
+        QFont font;
+        QHash<QString, int> whole;
+        QHash<QString, qreal> exact;
+    };
+    mutable Advances advances;
+    // The axis line filled as the rectangle of pixels it lights.
+    bool fillAxisLine = true;
+    struct AxisLineCache
+    {
+        QLine line;
+        QPen pen;
+        QRect pixels;
+    };
+    mutable AxisLineCache axisLineCache;
     double effMin = 0;
     double effMax = 1;
     double axisLength = 0;

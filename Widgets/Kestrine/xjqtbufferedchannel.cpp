@@ -688,7 +688,7 @@ private:
     quint32 m_rest[256];
 };
 
-// Draws the polyline as QPainter does, a thin antialiased solid line on a premultiplied
+// Draws the polyline as QPainter does, a thin antialiased solid line on a premultiplied (or opaque)
 // image clipped to itself stroked by ThinLineStroker.
 void drawPolyline(QPainter& painter, const QPolygonF& polyline)
 {
@@ -701,7 +701,8 @@ void drawPolyline(QPainter& painter, const QPolygonF& polyline)
         QRect bounds;
         bool clippedToImage = false;
         QImage* image = directTarget(painter, pen.color(), offset, bounds, clippedToImage);
-        if (image && clippedToImage && image->format() == QImage::Format_ARGB32_Premultiplied) {
+        if (image && clippedToImage
+            && (image->format() == QImage::Format_ARGB32_Premultiplied || image->format() == QImage::Format_RGB32)) {
             ThinLineStroker(*image, pen.color()).polyline(polyline, offset);
             return;
         }

@@ -243,6 +243,8 @@ public:
     bool m_inChildRemoved = false;
     bool m_destroying = false;
     bool m_cacheGrid = true;
+    // An opaque background keeps the picture without alpha (copied, not blended, into the window).
+    bool m_opaquePicture = true;
     GridPicture m_gridPicture;
 
     static QHash<XJQtPlot::Interaction, QCursor> defaultCursors();

@@ -107,9 +107,14 @@ void XJQtPlot::paint(QPainter* painter)
     if (redraw) {
         d->m_forceRepaint = false;
         d->m_dataChanged = false;
-        if (areaChanged || d->m_image.isNull())
-            d->m_image = QImage(std::max(1, int(d->m_plotRect.width())), std::max(1, int(d->m_plotRect.height())),
-                                QImage::Format_ARGB32_Premultiplied);
+        // On an opaque background the picture is opaque: kept without alpha, it
+        // is copied into the window rather than blended, to the same pixels.
+        const QImage::Format format = d->m_opaquePicture && d->m_backgroundColor.alpha() == 255
+            ? QImage::Format_RGB32
+            : QImage::Format_ARGB32_Premultiplied;
+        if (areaChanged || d->m_image.isNull() || d->m_image.format() != format)
+            d->m_image =
+                QImage(std::max(1, int(d->m_plotRect.width())), std::max(1, int(d->m_plotRect.height())), format);
         d->m_image.fill(d->m_backgroundColor);
         QPainter p(&d->m_image);
         const QPen previous = p.pen();

@@ -283,7 +283,7 @@ void BM_FirstReductionOfTheWholeBuffer(benchmark::State& state)
 
 }  // namespace
 
-BENCHMARK(BM_DAQViewRefreshAndPaint)->Unit(benchmark::kMillisecond)->Iterations(150);
+BENCHMARK(BM_DAQViewRefreshAndPaint)->Unit(benchmark::kMillisecond)->Iterations(600);
 BENCHMARK(BM_DirectChannelsPaint)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_FullReductionAfterReset)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FirstReductionOfTheWholeBuffer)->Unit(benchmark::kMillisecond);

@@ -8,6 +8,7 @@
 
 #include <QDateTime>
 #include <QFont>
+#include <QFontMetricsF>
 
 #include <gtest/gtest.h>
 
@@ -205,5 +206,35 @@ TEST(AxisLabels, EndLabelsStandFromTheFirstLayout)
             QCoreApplication::processEvents();
             EXPECT_EQ(first, shownLabels(bottom));
         }
+    }
+}
+
+// Widths measured once per text are measured again in a new font.
+TEST(AxisLabels, LabelWidthsFollowAFontChange)
+{
+    XJQtAxis axis;
+    axis.setPosition(Qt::BottomEdge);
+    axis.setMinMax(-0.5, 25.5);
+    axis.resize(600, axis.height());
+    axis.show();
+    ASSERT_TRUE(KestrineTest::waitFor([&] { return axis.width() == 600 && !axis.tickLabels().isEmpty(); }));
+    for (int pointSize : {9, 15, 9}) {
+        SCOPED_TRACE(pointSize);
+        QFont font = axis.font();
+        font.setPointSize(pointSize);
+        axis.setFont(font);
+        axis.setMinMax(-0.5, 25.5);
+        QCoreApplication::processEvents();
+        const QFontMetricsF fm(font);
+        const QVector<QRectF> rects = axis.tickLabelRects();
+        const QStringList labels = axis.tickLabels();
+        int measured = 0;
+        for (int i = 0; i < rects.size() && i < labels.size(); ++i) {
+            if (rects.at(i).isEmpty())
+                continue;
+            EXPECT_EQ(rects.at(i).width(), std::ceil(fm.horizontalAdvance(labels.at(i)))) << labels.at(i).toStdString();
+            ++measured;
+        }
+        EXPECT_GE(measured, 2);
     }
 }

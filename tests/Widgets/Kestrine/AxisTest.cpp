@@ -321,3 +321,55 @@ TEST(AxisEdit, CursorAboveAnEditBox)
     EXPECT_TRUE(axis.priv()->cursorAboveEditField(inside));
     EXPECT_FALSE(axis.priv()->cursorAboveEditField(axis.mapToGlobal(QPoint(1, 150))));
 }
+
+// The axis line filled as the pixels it lights shows what stroking it showed,
+// on every edge, for partial drawing ranges and inside a parent at an offset.
+TEST(Axis, FilledAxisLineShowsWhatTheStrokedLineShowed)
+{
+    const struct
+    {
+        const char* what;
+        Qt::Edge edge;
+        bool inverted;
+        bool limited;
+    } cases[] = {
+        {"left", Qt::LeftEdge, false, false},       {"right, limited", Qt::RightEdge, false, true},
+        {"bottom", Qt::BottomEdge, false, false},   {"bottom, inverted, limited", Qt::BottomEdge, true, true},
+        {"top, limited", Qt::TopEdge, false, true},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        QWidget window;
+        window.resize(700, 520);
+        auto* axis = new AxisProbe(&window);
+        axis->setPosition(k.edge);
+        axis->setInverted(k.inverted);
+        axis->setMinMax(-3.7, 41.2);
+        if (k.limited) {
+            axis->setDrawingRangeLimited(true);
+            axis->setDrawMinMax(2.5, 30.25);
+        }
+        const bool vertical = k.edge == Qt::LeftEdge || k.edge == Qt::RightEdge;
+        axis->move(13, 7);
+        if (vertical)
+            axis->resize(axis->width(), 487);
+        else
+            axis->resize(611, axis->height());
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        XJQtAxisPrivate* d = axis->priv();
+        auto shown = [&](bool filled) {
+            d->fillAxisLine = filled;
+            return window.grab().toImage();
+        };
+        const QImage stroked = shown(false);
+        const QImage filled = shown(true);
+        EXPECT_FALSE(d->axisLineCache.pixels.isEmpty()) << "the line was not filled";
+        const QRegion differing = KestrineTest::differingPixels(stroked, filled);
+        EXPECT_TRUE(differing.isEmpty()) << differing.rectCount() << " rectangles differ, the first at "
+                                         << differing.boundingRect().x() << "," << differing.boundingRect().y();
+        // The line is there to compare: without it the picture differs.
+        axis->setDrawAxisLine(false);
+        EXPECT_FALSE(KestrineTest::differingPixels(window.grab().toImage(), filled).isEmpty());
+    }
+}

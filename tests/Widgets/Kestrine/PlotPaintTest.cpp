@@ -347,3 +347,84 @@ TEST(PlotPaint, KeptGridPictureEqualsTheDrawnGrid)
         EXPECT_TRUE(picture(true) == drawn);
     }
 }
+
+// An opaque background keeps the picture without alpha; what the window shows
+// is what the premultiplied picture showed, for each kind of content drawn on it.
+TEST(PlotPaint, OpaquePictureShowsWhatThePremultipliedOneShowed)
+{
+    const struct
+    {
+        const char* what;
+        bool antialiased;
+        int width;
+        Qt::PenStyle style;
+        int points;
+        XJQtBaseChannel::PointStyle pointStyle;
+        int pointSize;
+        QColor background;
+    } cases[] = {
+        {"thin antialiased", true, 1, Qt::SolidLine, 400, XJQtBaseChannel::PointStyle_Rectangle, 0, Qt::white},
+        {"dense antialiased", true, 1, Qt::SolidLine, 20000, XJQtBaseChannel::PointStyle_Rectangle, 0,
+         QColor(0xf0, 0xf4, 0xe0)},
+        {"dense plain", false, 1, Qt::SolidLine, 20000, XJQtBaseChannel::PointStyle_Rectangle, 0, Qt::white},
+        {"wide antialiased", true, 3, Qt::SolidLine, 20000, XJQtBaseChannel::PointStyle_Rectangle, 0, Qt::white},
+        {"dashed with markers", true, 2, Qt::DashLine, 120, XJQtBaseChannel::PointStyle_Circle, 5,
+         QColor(0x20, 0x20, 0x30)},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        PaintProbe plot;
+        plot.resize(523, 317);
+        plot.setBackgroundColor(k.background);
+        plot.setBorderColor(Qt::black);
+        plot.setBorderWidth(1);
+        plot.setControlChannelUpdatesViaPlot(true);
+        plot.setGridModeX(XJQtPlot::SubTickGrid);
+        plot.setGridModeY(XJQtPlot::SubTickGrid);
+        plot.setGridStyle(Qt::DotLine);
+        plot.setGenerateLegend(true);
+        auto* left = new XJQtAxis(&plot);
+        left->setUseForGrid(true);
+        auto* bottom = new XJQtAxis(&plot);
+        bottom->setPosition(Qt::BottomEdge);
+        bottom->setUseForGrid(true);
+        plot.setScalingX(XJQtPlot::AutoFit, XJQtPlot::COSY_0, true);
+        plot.setScalingY(XJQtPlot::AutoFit, XJQtPlot::COSY_0, true);
+        for (int c = 0; c < 2; ++c) {
+            auto* curve = new XJQtBufferedChannel(&plot);
+            curve->setName(QStringLiteral("curve %1").arg(c));
+            // The second curve translucent: Qt blends it on either picture.
+            curve->setLineColor(c == 0 ? QColor(200, 30, 40) : QColor(20, 120, 60, 160));
+            curve->setAntialiasing(k.antialiased);
+            curve->setLineWidth(k.width);
+            curve->setLineStyle(k.style);
+            curve->setPointStyle(k.pointStyle);
+            curve->setPointSize(k.pointSize);
+            curve->setPointColor(Qt::blue);
+            QVector<double> y;
+            for (int i = 0; i < k.points; ++i)
+                y.append(c + std::sin(i * 25.0 / k.points) + 0.3 * std::cos(i * 0.7));
+            curve->setData(y, 0.0, 1.0);
+        }
+        plot.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&plot));
+        ASSERT_TRUE(KestrineTest::waitFor([&] { return bottom->tickPositions().size() >= 3; }));
+        XJQtPlotPrivate* d = plot.priv();
+        auto shown = [&](bool opaque) {
+            d->m_opaquePicture = opaque;
+            d->m_forceRepaint = true;
+            const QImage image = plot.grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+            EXPECT_EQ(d->m_image.format(), opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
+            return image;
+        };
+        const QImage premultiplied = shown(false);
+        const QImage opaque = shown(true);
+        const QRegion differing = KestrineTest::differingPixels(premultiplied, opaque);
+        EXPECT_TRUE(differing.isEmpty()) << differing.rectCount() << " rectangles differ, the first at "
+                                         << differing.boundingRect().x() << "," << differing.boundingRect().y();
+        if (!differing.isEmpty()) {
+            premultiplied.save(KestrineTest::artifactPath(QStringLiteral("picture-premultiplied.png")));
+            opaque.save(KestrineTest::artifactPath(QStringLiteral("picture-opaque.png")));
+        }
+    }
+}
