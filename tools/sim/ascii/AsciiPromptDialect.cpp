@@ -197,7 +197,12 @@ std::vector<std::string> PromptDialect::FrameSlots(const AsciiScript& script) co
     if (!order) {
         return slots;
     }
-    const std::vector<std::string> selected = SelectedWords(script);
+    // Upper-cased once: per entry of the order it was an unpaced stream's
+    // main cost.
+    std::vector<std::string> selected = SelectedWords(script);
+    for (std::string& s : selected) {
+        s = Upper(s);
+    }
     for (const std::string& entry : PromptWords(*order)) {
         const size_t colon = entry.find(':');
         const std::string keyword = entry.substr(0, colon);
@@ -219,7 +224,7 @@ std::vector<std::string> PromptDialect::FrameSlots(const AsciiScript& script) co
                 found = !body.empty() && Upper(body[0]) == part.substr(eq + 1);
             }
             for (const std::string& s : selected) {
-                found = found || Upper(s) == part;
+                found = found || s == part;
             }
             on = found;
             from = amp + 1;
@@ -512,13 +517,16 @@ void PromptDialect::StreamFrames(const AsciiScript& script, uint64_t first, int 
         // time growing this string otherwise.
         out.reserve(out.size() + size_t(count) * (slots.size() + size_t(pad)) * 4 +
                     (size_t(count) / size_t(perPacket) + 1) * 28);
+        values.reserve(size_t(perPacket) * (slots.size() + size_t(pad)));
+        const bool tbvVideo = script.Has("video", "tbvsignals");
+        std::string own;
         for (int f = 0; f < count;) {
             values.clear();
             int frames = 0;
             video.clear();
             while (f + frames < count && frames < perPacket) {
-                std::string own;
-                if (script.Has("video", "tbvsignals")) {
+                own.clear();
+                if (tbvVideo) {
                     AppendSignalVideo(script, first + uint64_t(f + frames), SelectedWords(script), true, own);
                 } else {
                     StreamVideoPixels(script, first + uint64_t(f + frames), own);
