@@ -95,9 +95,17 @@ std::string EthernetVideoPacket3(uint32_t counter, const std::vector<uint32_t>& 
 std::string EthernetDataPacket(uint32_t counter, const std::vector<int32_t>& values, int valuesPerFrame,
                                const std::string& video)
 {
-    const uint32_t frames = valuesPerFrame > 0 ? uint32_t(values.size() / size_t(valuesPerFrame)) : 0;
     std::string out;
-    out.reserve(28 + video.size() + values.size() * 4);
+    AppendEthernetDataPacket(out, counter, values, valuesPerFrame, video);
+    return out;
+}
+
+void AppendEthernetDataPacket(std::string& out, uint32_t counter, const std::vector<int32_t>& values,
+                              int valuesPerFrame, const std::string& video)
+{
+    const uint32_t frames = valuesPerFrame > 0 ? uint32_t(values.size() / size_t(valuesPerFrame)) : 0;
+    const size_t n = size_t(frames) * size_t(valuesPerFrame);
+    out.reserve(out.size() + 28 + video.size() + n * 4);
     out += "DATA";
     out.append(8, '\0');
     AppendU32(out, uint32_t(video.size()));
@@ -107,7 +115,6 @@ std::string EthernetDataPacket(uint32_t counter, const std::vector<int32_t>& val
     out += video;
     // Written in place: byte by byte, an unpaced stream's sender spent its
     // time here.
-    const size_t n = size_t(frames) * size_t(valuesPerFrame);
     const size_t at = out.size();
     out.resize(at + n * 4);
     char* p = &out[at];
@@ -118,7 +125,6 @@ std::string EthernetDataPacket(uint32_t counter, const std::vector<int32_t>& val
         p[2] = char((v >> 16) & 0xFF);
         p[3] = char((v >> 24) & 0xFF);
     }
-    return out;
 }
 
 std::string VariableVideoBlock(const std::vector<uint16_t>& pixels)

@@ -534,18 +534,23 @@ void PromptDialect::StreamFrames(const AsciiScript& script, uint64_t first, int 
                 if (!own.empty() && frames > 0) {
                     break;
                 }
+                // Written in place: pushed one by one, the values were an
+                // unpaced stream's main cost.
+                const size_t at = values.size();
+                values.resize(at + slots.size() + size_t(pad), 0);
+                int32_t* v = values.data() + at;
+                const uint64_t frame = first + uint64_t(f + frames);
                 for (size_t s = 0; s < slots.size(); ++s) {
-                    values.push_back(int32_t(value(first + uint64_t(f + frames), s)));
+                    v[s] = int32_t(value(frame, s));
                 }
-                values.insert(values.end(), size_t(pad), 0);
                 ++frames;
                 if (!own.empty()) {
                     video = own;
                     break;
                 }
             }
-            out +=
-                EthernetDataPacket(uint32_t(start + first + uint64_t(f) + gap), values, int(slots.size()) + pad, video);
+            AppendEthernetDataPacket(out, uint32_t(start + first + uint64_t(f) + gap), values, int(slots.size()) + pad,
+                                     video);
             f += frames;
         }
         return;
