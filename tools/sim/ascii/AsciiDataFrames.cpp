@@ -96,6 +96,7 @@ std::string EthernetDataPacket(uint32_t counter, const std::vector<int32_t>& val
                                const std::string& video)
 {
     std::string out;
+    out.reserve(28 + video.size() + values.size() * 4);
     AppendEthernetDataPacket(out, counter, values, valuesPerFrame, video);
     return out;
 }
@@ -105,7 +106,8 @@ void AppendEthernetDataPacket(std::string& out, uint32_t counter, const std::vec
 {
     const uint32_t frames = valuesPerFrame > 0 ? uint32_t(values.size() / size_t(valuesPerFrame)) : 0;
     const size_t n = size_t(frames) * size_t(valuesPerFrame);
-    out.reserve(out.size() + 28 + video.size() + n * 4);
+    // No reserve here: a batch reserves once, and a reserve of less than
+    // the capacity gives the string new storage.
     out += "DATA";
     out.append(8, '\0');
     AppendU32(out, uint32_t(video.size()));

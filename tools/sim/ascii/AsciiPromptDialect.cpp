@@ -540,8 +540,16 @@ void PromptDialect::StreamFrames(const AsciiScript& script, uint64_t first, int 
                 values.resize(at + slots.size() + size_t(pad), 0);
                 int32_t* v = values.data() + at;
                 const uint64_t frame = first + uint64_t(f + frames);
+                // (frame + 7 * slot) % 60000 with one division a frame: 7 *
+                // slot stays below 60000.
+                const uint32_t running = uint32_t(frame % 60000);
                 for (size_t s = 0; s < slots.size(); ++s) {
-                    v[s] = int32_t(value(frame, s));
+                    if (kinds[s].kind == 2 && !script.epoch && s < 8571) {
+                        const uint32_t t = running + 7u * uint32_t(s);
+                        v[s] = int32_t((t >= 60000u ? t - 60000u : t) + 1u);
+                    } else {
+                        v[s] = int32_t(value(frame, s));
+                    }
                 }
                 ++frames;
                 if (!own.empty()) {
