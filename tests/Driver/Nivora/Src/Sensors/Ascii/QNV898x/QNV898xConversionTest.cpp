@@ -97,19 +97,20 @@ std::vector<int32> QnvEdges()
             2000000};
 }
 
+// Per case: every plan against ScaleRawValue; frames of edge and random
+// values; then a stream as the controller sends it, valid frames for the
+// most part, now and then one with an error code or a value out of its
+// range, the last frame cut short by the room there is.
 TEST(QNV898xConversion, WholeFramesGiveWhatEachValueGives)
 {
     XJLogFileList logs;
     for (const QnvCase& c : kQnvCases) {
         SCOPED_TRACE(c.name);
-        std::unique_ptr<SensorQNV898x> bulk = MakeQnv(c, logs);
-        std::unique_ptr<SensorQNV898x> single = MakeQnv(c, logs);
-        const int32 vpf = bulk->ValsPerFrameInRingBuffer();
-        ASSERT_EQ(vpf, c.values);
-        ASSERT_EQ(bulk->BytesPerFrameInRingBuffer(), 4 * vpf + 4);
-        // Every value index is planned, and each plan scales as ScaleRawValue
-        // (on a sensor of its own: scaling keeps the last valid values).
+        // Each check on sensors of its own: scaling keeps the last valid values.
         std::unique_ptr<SensorQNV898x> planned = MakeQnv(c, logs);
+        const int32 vpf = planned->ValsPerFrameInRingBuffer();
+        ASSERT_EQ(vpf, c.values);
+        ASSERT_EQ(planned->BytesPerFrameInRingBuffer(), 4 * vpf + 4);
         std::vector<int32> raws = QnvEdges();
         for (int32 v = -70000; v <= 300000; v += 997) {
             raws.push_back(v);
@@ -118,33 +119,19 @@ TEST(QNV898xConversion, WholeFramesGiveWhatEachValueGives)
 
         const std::vector<int32> values =
             BulkScalingCheck::Values(2, QnvEdges(), size_t(vpf) * 400, uint32(vpf) + uint32(c.type));
-        BulkScalingCheck::ExpectSameAsEachValue(*bulk, *single, 2, values, vpf);
-    }
-}
+        BulkScalingCheck::ExpectSameAsEachValue(*MakeQnv(c, logs), *MakeQnv(c, logs), 2, values, vpf);
 
-// Streams as the controller sends them: valid frames for the most part, now
-// and then one with an error code or a value out of its range; the last
-// frame cut short by the room there is.
-TEST(QNV898xConversion, MostlyValidStreamsGiveWhatEachValueGives)
-{
-    XJLogFileList logs;
-    for (const QnvCase& c : kQnvCases) {
-        SCOPED_TRACE(c.name);
-        std::unique_ptr<SensorQNV898x> bulk = MakeQnv(c, logs);
-        std::unique_ptr<SensorQNV898x> single = MakeQnv(c, logs);
-        const int32 vpf = bulk->ValsPerFrameInRingBuffer();
-        ASSERT_GT(vpf, 0);
         const std::vector<int32> edges = QnvEdges();
-        std::vector<int32> values(size_t(vpf) * 300);
-        for (size_t i = 0; i < values.size(); ++i) {
+        std::vector<int32> stream(size_t(vpf) * 300);
+        for (size_t i = 0; i < stream.size(); ++i) {
             const size_t frame = i / size_t(vpf);
             // Valid for every kind: shutter and rate need 1000 .. 100000.
-            values[i] = int32(1000 + (frame * 131 + i) % 60000);
+            stream[i] = int32(1000 + (frame * 131 + i) % 60000);
             if ((frame % 11 == 3 || frame + 1 == 300) && i % 5 == 0) {
-                values[i] = edges[(frame + i) % edges.size()];
+                stream[i] = edges[(frame + i) % edges.size()];
             }
         }
-        BulkScalingCheck::ExpectSameAsEachValue(*bulk, *single, 2, values, vpf, vpf / 2);
+        BulkScalingCheck::ExpectSameAsEachValue(*MakeQnv(c, logs), *MakeQnv(c, logs), 2, stream, vpf, vpf / 2);
     }
 }
 
