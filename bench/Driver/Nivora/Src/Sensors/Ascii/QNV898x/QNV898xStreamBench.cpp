@@ -265,9 +265,12 @@ void BM_QNV8900AllOutputs(benchmark::State& state)
             return;
         }
         BenchRounds::Report(state, ratios, "vs_drain");
-        std::fprintf(stderr, "driver %.0f frames/s (%llu frames), plain recv %.0f frames/s (%llu)\n",
-                     driver.framesPerSecond, static_cast<unsigned long long>(driver.frames), plain.framesPerSecond,
-                     static_cast<unsigned long long>(plain.frames));
+        // The process's CPU of the last runs: the driver's reader and caller,
+        // the drain's one thread.
+        std::fprintf(stderr,
+                     "driver %.0f frames/s (%llu frames, %.0f ms CPU), plain recv %.0f frames/s (%llu, %.0f ms CPU)\n",
+                     driver.framesPerSecond, static_cast<unsigned long long>(driver.frames), driver.cpuMs,
+                     plain.framesPerSecond, static_cast<unsigned long long>(plain.frames), plain.cpuMs);
         BenchStream::KeepsPace(state, driver, plain, kQnvFloor, "below 150000 frames/s and below the plain drain");
     }
 }
