@@ -12,9 +12,8 @@ void AppendU16(std::string& out, uint32_t v)
 
 void AppendU32(std::string& out, uint32_t v)
 {
-    for (int i = 0; i < 4; ++i) {
-        out += char((v >> (8 * i)) & 0xFF);
-    }
+    const char bytes[4] = {char(v & 0xFF), char((v >> 8) & 0xFF), char((v >> 16) & 0xFF), char((v >> 24) & 0xFF)};
+    out.append(bytes, 4);
 }
 
 }  // namespace
@@ -96,9 +95,19 @@ std::string EthernetVideoPacket3(uint32_t counter, const std::vector<uint32_t>& 
 std::string EthernetDataPacket(uint32_t counter, const std::vector<int32_t>& values, int valuesPerFrame,
                                const std::string& video)
 {
-    const uint32_t frames = valuesPerFrame > 0 ? uint32_t(values.size() / size_t(valuesPerFrame)) : 0;
     std::string out;
     out.reserve(28 + video.size() + values.size() * 4);
+    AppendEthernetDataPacket(out, counter, values, valuesPerFrame, video);
+    return out;
+}
+
+void AppendEthernetDataPacket(std::string& out, uint32_t counter, const std::vector<int32_t>& values,
+                              int valuesPerFrame, const std::string& video)
+{
+    const uint32_t frames = valuesPerFrame > 0 ? uint32_t(values.size() / size_t(valuesPerFrame)) : 0;
+    const size_t n = size_t(frames) * size_t(valuesPerFrame);
+    // No reserve here: a batch reserves once, and a reserve of less than
+    // the capacity gives the string new storage.
     out += "DATA";
     out.append(8, '\0');
     AppendU32(out, uint32_t(video.size()));
@@ -106,10 +115,18 @@ std::string EthernetDataPacket(uint32_t counter, const std::vector<int32_t>& val
     AppendU32(out, frames);
     AppendU32(out, counter);
     out += video;
-    for (size_t i = 0; i < size_t(frames) * size_t(valuesPerFrame); ++i) {
-        AppendU32(out, uint32_t(values[i]));
+    // Written in place: byte by byte, an unpaced stream's sender spent its
+    // time here.
+    const size_t at = out.size();
+    out.resize(at + n * 4);
+    char* p = &out[at];
+    for (size_t i = 0; i < n; ++i, p += 4) {
+        const uint32_t v = uint32_t(values[i]);
+        p[0] = char(v & 0xFF);
+        p[1] = char((v >> 8) & 0xFF);
+        p[2] = char((v >> 16) & 0xFF);
+        p[3] = char((v >> 24) & 0xFF);
     }
-    return out;
 }
 
 std::string VariableVideoBlock(const std::vector<uint16_t>& pixels)

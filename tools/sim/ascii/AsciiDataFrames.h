@@ -31,6 +31,9 @@ std::string EthernetVideoPacket3(uint32_t counter, const std::vector<uint32_t>& 
 // little-endian) after the video bytes; with video the packet holds one frame.
 std::string EthernetDataPacket(uint32_t counter, const std::vector<int32_t>& values, int valuesPerFrame,
                                const std::string& video);
+// The same packet appended to out.
+void AppendEthernetDataPacket(std::string& out, uint32_t counter, const std::vector<int32_t>& values,
+                              int valuesPerFrame, const std::string& video);
 // A variable-format video block: every pixel value (14 bits) as two 7-bit
 // groups, then the flags byte 0x12 that ends the block.
 std::string VariableVideoBlock(const std::vector<uint16_t>& pixels);

@@ -197,7 +197,12 @@ std::vector<std::string> PromptDialect::FrameSlots(const AsciiScript& script) co
     if (!order) {
         return slots;
     }
-    const std::vector<std::string> selected = SelectedWords(script);
+    // Upper-cased once: per entry of the order it was an unpaced stream's
+    // main cost.
+    std::vector<std::string> selected = SelectedWords(script);
+    for (std::string& s : selected) {
+        s = Upper(s);
+    }
     for (const std::string& entry : PromptWords(*order)) {
         const size_t colon = entry.find(':');
         const std::string keyword = entry.substr(0, colon);
@@ -219,7 +224,7 @@ std::vector<std::string> PromptDialect::FrameSlots(const AsciiScript& script) co
                 found = !body.empty() && Upper(body[0]) == part.substr(eq + 1);
             }
             for (const std::string& s : selected) {
-                found = found || Upper(s) == part;
+                found = found || s == part;
             }
             on = found;
             from = amp + 1;
@@ -512,13 +517,16 @@ void PromptDialect::StreamFrames(const AsciiScript& script, uint64_t first, int 
         // time growing this string otherwise.
         out.reserve(out.size() + size_t(count) * (slots.size() + size_t(pad)) * 4 +
                     (size_t(count) / size_t(perPacket) + 1) * 28);
+        values.reserve(size_t(perPacket) * (slots.size() + size_t(pad)));
+        const bool tbvVideo = script.Has("video", "tbvsignals");
+        std::string own;
         for (int f = 0; f < count;) {
             values.clear();
             int frames = 0;
             video.clear();
             while (f + frames < count && frames < perPacket) {
-                std::string own;
-                if (script.Has("video", "tbvsignals")) {
+                own.clear();
+                if (tbvVideo) {
                     AppendSignalVideo(script, first + uint64_t(f + frames), SelectedWords(script), true, own);
                 } else {
                     StreamVideoPixels(script, first + uint64_t(f + frames), own);
@@ -526,18 +534,31 @@ void PromptDialect::StreamFrames(const AsciiScript& script, uint64_t first, int 
                 if (!own.empty() && frames > 0) {
                     break;
                 }
+                // Written in place: pushed one by one, the values were an
+                // unpaced stream's main cost.
+                const size_t at = values.size();
+                values.resize(at + slots.size() + size_t(pad), 0);
+                int32_t* v = values.data() + at;
+                const uint64_t frame = first + uint64_t(f + frames);
+                // (frame + 7 * slot) % 60000 with one division a frame: 7 *
+                // slot stays below 60000.
+                const uint32_t running = uint32_t(frame % 60000);
                 for (size_t s = 0; s < slots.size(); ++s) {
-                    values.push_back(int32_t(value(first + uint64_t(f + frames), s)));
+                    if (kinds[s].kind == 2 && !script.epoch && s < 8571) {
+                        const uint32_t t = running + 7u * uint32_t(s);
+                        v[s] = int32_t((t >= 60000u ? t - 60000u : t) + 1u);
+                    } else {
+                        v[s] = int32_t(value(frame, s));
+                    }
                 }
-                values.insert(values.end(), size_t(pad), 0);
                 ++frames;
                 if (!own.empty()) {
                     video = own;
                     break;
                 }
             }
-            out +=
-                EthernetDataPacket(uint32_t(start + first + uint64_t(f) + gap), values, int(slots.size()) + pad, video);
+            AppendEthernetDataPacket(out, uint32_t(start + first + uint64_t(f) + gap), values, int(slots.size()) + pad,
+                                     video);
             f += frames;
         }
         return;

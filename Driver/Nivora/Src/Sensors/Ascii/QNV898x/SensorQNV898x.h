@@ -96,6 +96,10 @@ public:
     ERR_CODE ErrorValueText(ParamExchange& params) override;
     double RawToScaled(int32 rawValue, int32 outputIndex) override;
     double ScaleOutputValue(int32 rawValue, int32 valueIndex) override;
+    // On Ethernet: the check and scaling of each output as one plan, and
+    // frames of little-endian words the conversion reads itself.
+    bool PlanValueScale(int32 valueIndex, ValueScalePlan& plan) override;
+    bool FramesOfWords32() override { return m_DataOutInterface.load() == 2; }
     ERR_CODE GetTransmittedDataInfo(ParamExchange& params) override;
     void CalcTransmittedData() override;
     bool CheckDataOutputChanged(const uint8* header, bool& skipData, bool& fifoOverflow) override;
@@ -219,5 +223,7 @@ public:
     ERR_CODE BuildCommand(ParamExchange& params, XJBinaryBuffer& command) override;
     ERR_CODE InterpretGenericAnswer(ParamExchange& params, const char** cursor, SCmd_t cmdIndex) override;
     double RawToScaled(int32 rawValue, int32 outputIndex) override;
+    // The shutter times count in 1/36 µs: planned as they scale.
+    bool PlanValueScale(int32 valueIndex, ValueScalePlan& plan) override;
     ERR_CODE GetSensorProperties(ParamExchange& params) override;
 };

@@ -422,9 +422,74 @@ double SensorQNV890x::RawToScaled(int32 rawValue, int32 outputIndex)
     return SensorQNV898x::RawToScaled(rawValue, outputIndex);
 }
 
+bool SensorQNV890x::PlanValueScale(int32 valueIndex, ValueScalePlan& plan)
+{
+    if (!SensorQNV898x::PlanValueScale(valueIndex, plan)) {
+        return false;
+    }
+    const int32 i = OutputAt(valueIndex);
+    if (i == 36 || i == 39) {
+        plan.mul = 1.0;
+        plan.div = 36.0;
+    }
+    return true;
+}
+
 double SensorQNV898x::ScaleOutputValue(int32 rawValue, int32 valueIndex)
 {
     return RawToScaled(rawValue, OutputAt(valueIndex));
+}
+
+// IsValidRawOfOutput and RawToScaled on Ethernet as one plan. Only distances
+// have error codes; any other value that is not valid gives -1e10.
+bool SensorQNV898x::PlanValueScale(int32 valueIndex, ValueScalePlan& plan)
+{
+    using P = ValueScalePlan;
+    const int32 i = OutputAt(valueIndex);
+    if (m_DataOutInterface.load() != 2 || i < 0 || i >= kQ898oIndexCount) {
+        return false;
+    }
+    switch (Q898oKindOf(i)) {
+    case kQ898oDistance:
+        plan = P::Scaled(1.0, 1000000.0).ValidIn(INT32_MIN, int32(0x7FFFFF00u) - 1);
+        break;
+    case kQ898oIntensity:
+        plan = P::Scaled(1.0, 1024.0, 100.0).Masked(0x7FFu).ValidIn(0, 1024, 0xC000F800u, 0x7FFu).InvalidGives(-1e10);
+        break;
+    case kQ898oUnlin:
+        plan = P::Scaled(1.0, 512.0).ValidIn(0, 262143).InvalidGives(-1e10);
+        break;
+    case kQ898oShutter:
+        plan = P::Scaled(100.0, 1000.0).ValidIn(10, 100000).InvalidGives(-1e10);
+        break;
+    case kQ898oTrigDiff:
+        plan = P::Scaled(100.0, 1000.0).ValidIn(0, 100000).InvalidGives(-1e10);
+        break;
+    case kQ898oEncoder:
+    case kQ898oCounter:
+        plan = P::Scaled(1.0, 1.0).Unsigned();
+        break;
+    case kQ898oMeasrate:
+        plan = P::PerPeriod(10000.0, 1.0).ValidIn(1000, 100000).InvalidGives(-1e10);
+        break;
+    case kQ898oTimestamp:
+        plan = P::Scaled(1.0, 1000000.0).Unsigned();
+        break;
+    case kQ898oTsLow:
+        plan = P::Scaled(1.0, 1000000.0).ValidIn(0, 65535).InvalidGives(-1e10);
+        break;
+    case kQ898oTsHigh:
+        // Below 2^16 the shifted word is the word times 2^16, exactly.
+        plan = P::Scaled(65536.0, 1000000.0).ValidIn(0, 65535).InvalidGives(-1e10);
+        break;
+    case kQ898oSymmetry:
+        plan = P::Scaled(1.0, 262144.0);
+        break;
+    default:
+        return false;
+    }
+    plan.last = &m_LastValue[i];
+    return true;
 }
 
 double SensorQNV898x::ErrorValue(int32 rawValue, int32, int32)

@@ -13,11 +13,16 @@
 // Counters: frames/s of both and their ratio, frames lost, and whether the
 // driver kept 150 000 frames/s (five times the controller's 30 kHz) or the
 // plain drain's pace when the sender holds that below. The run fails on a
-// lost frame and on a frame that is not 122 values long.
+// lost frame and on a frame that is not 122 values long. Each simulator is
+// a child on a core of its own, the driver and the drain share the others
+// (BenchCores.h), and the driver, the drain and the drain again as a
+// control run in rounds whose order turns round (Rounds.h).
 #include "Nivora.h"
 
 #include "AsciiSensorSim.h"
+#include "BenchSupport/BenchCores.h"
 #include "BenchSupport/BenchMeasure.h"
+#include "BenchSupport/Rounds.h"
 #include "BenchSupport/StreamDrain.h"
 
 #include <benchmark/benchmark.h>
@@ -80,6 +85,7 @@ bool QnvStart(ForkedSim& child)
 {
     BenchStream::AsciiChild how;
     how.model = "QNV8900";
+    child.cores = BenchCores::SimulatorCores();
     how.configure = [](NivoraSim::AsciiSensorSim& sim) {
         const QnvEverything everything;
         sim.SetEntry("answer", "OUTPUT", "ETHERNET");
@@ -163,14 +169,13 @@ double QnvScale(int32_t word, int output)
 }
 
 BenchValues::ValueSum g_QnvDriverSum;
-BenchValues::ValueSum g_QnvPlainSum;
 
-StreamResult QnvDrainPlain(ForkedSim& sim, std::string& error)
+StreamResult QnvDrainPlain(ForkedSim& sim, BenchValues::ValueSum& sum, std::string& error)
 {
     const std::vector<int> layout = QnvLayout();
     int32_t raw[kQnvValues];
     double scaled[kQnvValues];
-    g_QnvPlainSum = BenchValues::ValueSum(kQnvValues);
+    sum = BenchValues::ValueSum(kQnvValues);
     return BenchStream::DrainPlain(
         sim, kQnvFrames, kQnvHeader, kQnvCounter, error,
         [](const uint8_t* h, uint32_t& frameLen, uint32_t& frames, std::string& e) {
@@ -183,7 +188,7 @@ StreamResult QnvDrainPlain(ForkedSim& sim, std::string& error)
             return true;
         },
         [&](const uint8_t* f) {
-            BenchValues::TakeWords(g_QnvPlainSum, f, kQnvValues, raw, scaled,
+            BenchValues::TakeWords(sum, f, kQnvValues, raw, scaled,
                                    [&layout](int32_t word, int v) { return QnvScale(word, layout[size_t(v)]); });
             return uint32_t(raw[kQnvCounterAt]);
         });
@@ -211,19 +216,61 @@ StreamResult QnvDrainDriver(ForkedSim& sim, std::string& error)
 
 void BM_QNV8900AllOutputs(benchmark::State& state)
 {
+    BenchCores::PinToMeasured();
     for (auto _ : state) {
         StreamResult driver;
         StreamResult plain;
-        if (!BenchStream::RunPair(state, kQnvFrames, QnvStart, QnvDrainDriver, QnvDrainPlain, driver, plain)) {
+        StreamResult control;
+        BenchValues::ValueSum plainSum;
+        BenchValues::ValueSum controlSum;
+        std::string error;
+        BenchRounds::Ratios ratios;
+        double seconds = 0.0;
+        // Each run forks its own simulator before the driver starts a thread.
+        const bool ok = BenchRounds::Alternate(
+            3,
+            [&](BenchRounds::Side side) {
+                ForkedSim sim;
+                if (!QnvStart(sim)) {
+                    error = "no simulator";
+                    return 0.0;
+                }
+                StreamResult r;
+                if (side == BenchRounds::Side::Driver) {
+                    driver = r = QnvDrainDriver(sim, error);
+                    seconds += r.framesPerSecond > 0.0 ? double(r.frames) / r.framesPerSecond : 0.0;
+                } else if (side == BenchRounds::Side::Drain) {
+                    plain = r = QnvDrainPlain(sim, plainSum, error);
+                } else {
+                    control = r = QnvDrainPlain(sim, controlSum, error);
+                }
+                sim.Stop();
+                if (error.empty() && r.Lost(kQnvFrames) != 0.0) {
+                    error = side == BenchRounds::Side::Driver ? "frames lost on the driver's way"
+                                                              : "the plain drain lost frames";
+                }
+                return error.empty() ? r.framesPerSecond : 0.0;
+            },
+            [&] {
+                return BenchValues::SameValues(state, g_QnvDriverSum, plainSum) &&
+                       BenchValues::SameValues(state, controlSum, plainSum);
+            },
+            ratios);
+        state.SetIterationTime(seconds > 0.0 ? seconds : 1.0);
+        BenchStream::ReportPair(state, driver, plain, kQnvFrames);
+        if (!ok) {
+            if (!BenchMeasure::LossSeen().load()) {
+                BenchMeasure::FailRun(state, error.empty() ? std::string("a run failed") : error);
+            }
             return;
         }
-        std::fprintf(stderr, "driver %.0f frames/s (%llu frames), plain recv %.0f frames/s (%llu)\n",
-                     driver.framesPerSecond, static_cast<unsigned long long>(driver.frames), plain.framesPerSecond,
-                     static_cast<unsigned long long>(plain.frames));
-        if (BenchMeasure::FailOnLoss(state, driver.Lost(kQnvFrames), "frames") ||
-            !BenchValues::SameValues(state, g_QnvDriverSum, g_QnvPlainSum)) {
-            return;
-        }
+        BenchRounds::Report(state, ratios, "vs_drain");
+        // The process's CPU of the last runs: the driver's reader and caller,
+        // the drain's one thread.
+        std::fprintf(stderr,
+                     "driver %.0f frames/s (%llu frames, %.0f ms CPU), plain recv %.0f frames/s (%llu, %.0f ms CPU)\n",
+                     driver.framesPerSecond, static_cast<unsigned long long>(driver.frames), driver.cpuMs,
+                     plain.framesPerSecond, static_cast<unsigned long long>(plain.frames), plain.cpuMs);
         BenchStream::KeepsPace(state, driver, plain, kQnvFloor, "below 150000 frames/s and below the plain drain");
     }
 }
