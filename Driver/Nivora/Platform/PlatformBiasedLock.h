@@ -17,6 +17,8 @@
 #include <cstdint>
 #include <mutex>
 
+#include <pthread.h>
+
 class XJBiasedLock {
 public:
     XJBiasedLock() = default;
@@ -63,14 +65,12 @@ public:
 private:
     static constexpr uintptr_t kRevoked = 1;
 
-    // The calling thread's tag: the address of a thread-local byte (even,
-    // never 0). A thread that ends takes no part any more, so a later thread
-    // that gets the same tag simply inherits the bias.
-    static uintptr_t Self()
-    {
-        alignas(2) static thread_local char tag;
-        return reinterpret_cast<uintptr_t>(&tag);
-    }
+    // The calling thread's tag, the same in every module of the process
+    // (a thread-local would differ between the library and its users): the
+    // address of its thread control block, aligned and never 0. A thread
+    // that ends takes no part any more, so a later thread that gets the
+    // same tag simply inherits the bias.
+    static uintptr_t Self() { return uintptr_t(pthread_self()); }
 
     void EnterSlow(uintptr_t me);
     void LeaveSlow();
