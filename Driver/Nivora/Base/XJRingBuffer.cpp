@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <mutex>
 #include <new>
 
 namespace {
@@ -215,7 +216,7 @@ void XJRingBuffer::ResetLocked()
 
 int32 XJRingBuffer::Resize(int32 capacity)
 {
-    XJAutoLock writeLock(m_WriteLock);
+    std::lock_guard<XJBiasedLock> writeLock(m_WriteLock);
     XJAutoLock readLock(m_ReadLock);
     ResetLocked();
     if (capacity == Capacity()) {
@@ -226,7 +227,7 @@ int32 XJRingBuffer::Resize(int32 capacity)
 
 void XJRingBuffer::Clear()
 {
-    XJAutoLock writeLock(m_WriteLock);
+    std::lock_guard<XJBiasedLock> writeLock(m_WriteLock);
     XJAutoLock readLock(m_ReadLock);
     ResetLocked();
 }
@@ -357,7 +358,7 @@ int32 XJRingBuffer::CommitWrite(int32 n, const double* receiveTime)
 
 int32 XJRingBuffer::Write(const void* data, int32 n, bool overwrite)
 {
-    XJAutoLock writeLock(m_WriteLock);
+    std::lock_guard<XJBiasedLock> writeLock(m_WriteLock);
     if (!HasStorage() || n < 0) {
         return kErrorWrite;
     }

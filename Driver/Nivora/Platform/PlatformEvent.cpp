@@ -1,6 +1,7 @@
 #include "Platform/PlatformEvent.h"
 #include "Platform/PlatformEventDescriptor.h"
 
+#include "Platform/PlatformBarrier.h"
 #include "Platform/PlatformError.h"
 
 #include <algorithm>
@@ -63,6 +64,13 @@ public:
     // signalled with its descriptor in step: a set then has nothing to do
     // and skips the lock (a writer signals its ring for every block).
     std::atomic<bool> settled{false};
+    // Sets take the lock only while someone may sleep on the event or a
+    // descriptor mirrors it (guarded by m). Otherwise a set only stores
+    // pending, which the next look under the lock folds into signalled; a
+    // waiter that registers passes the heavy barrier before its last look,
+    // so that a set either sees it registered or is seen by that look.
+    std::atomic<bool> lockedSets{false};
+    alignas(64) std::atomic<bool> pending{false};
 };
 
 namespace {
@@ -107,9 +115,27 @@ void UpdateSettled(Event* e)
     std::atomic_thread_fence(std::memory_order_seq_cst);
 }
 
+// With the event's lock held: a set made without the lock becomes the state.
+void FoldPending(Event* e)
+{
+    if (e->pending.load(std::memory_order_relaxed) && e->pending.exchange(false, std::memory_order_acq_rel) &&
+        !e->signalled) {
+        e->signalled = true;
+        SyncDescriptor(e);
+        UpdateSettled(e);
+    }
+}
+
+// With the event's lock held, after its waiters or descriptor changed.
+void UpdateLockedSets(Event* e)
+{
+    e->lockedSets.store(!e->waiters.empty() || e->fd >= 0, std::memory_order_relaxed);
+}
+
 // Takes the event when it is set (an auto-reset one is reset); its lock held.
 bool TakeSignal(Event* e)
 {
+    FoldPending(e);
     if (!e->signalled) {
         return false;
     }
@@ -137,6 +163,7 @@ bool TakeAll(const std::vector<Event*>& order)
     }
     bool all = true;
     for (Event* e : order) {
+        FoldPending(e);
         all = all && e->signalled;
     }
     if (all) {
@@ -180,6 +207,12 @@ bool SetEvent(EventHandle event)
         SetLastError(kErrorInvalidHandle);
         return false;
     }
+    // Nobody to wake and no descriptor to mirror: the set is only stored.
+    event->pending.store(true, std::memory_order_release);
+    LightBarrier();
+    if (!event->lockedSets.load(std::memory_order_relaxed)) {
+        return true;
+    }
     // Setting a set event changes nothing: a waiter registered meanwhile
     // looks at the state once more before it sleeps.
     std::atomic_thread_fence(std::memory_order_seq_cst);
@@ -189,7 +222,12 @@ bool SetEvent(EventHandle event)
     // Waiters are woken under the event's lock: a waiter unregisters (and
     // may leave its stack frame) only while holding that lock.
     std::lock_guard<std::mutex> g(event->m);
-    event->signalled = true;
+    // This set is in pending: a waiter that took it meanwhile leaves
+    // nothing to do, and it must not be signalled twice.
+    FoldPending(event);
+    if (!event->signalled) {
+        return true;
+    }
     SyncDescriptor(event);
     UpdateSettled(event);
     for (Waiter* w : event->waiters) {
@@ -215,6 +253,7 @@ bool ResetEvent(EventHandle event)
         return false;
     }
     std::lock_guard<std::mutex> g(event->m);
+    event->pending.exchange(false, std::memory_order_acq_rel);
     event->signalled = false;
     SyncDescriptor(event);
     UpdateSettled(event);
@@ -235,6 +274,11 @@ int GetEventDescriptor(EventHandle event)
             return -1;
         }
         event->fdSet = false;
+        // From here on every set takes the lock and keeps the descriptor
+        // in step; one stored just before is folded in.
+        UpdateLockedSets(event);
+        HeavyBarrier();
+        FoldPending(event);
         SyncDescriptor(event);
         UpdateSettled(event);
     }
@@ -257,7 +301,7 @@ bool IsEventSet(EventHandle event)
         return false;
     }
     std::lock_guard<std::mutex> g(event->m);
-    return event->signalled;
+    return event->signalled || event->pending.load(std::memory_order_acquire);
 }
 
 uint32 WaitForSingleObject(EventHandle event, uint32 timeoutMs)
@@ -303,7 +347,8 @@ uint32 WaitForMultipleObjects(uint32 count, const EventHandle* events, bool wait
         const Clock::time_point spinEnd = Clock::now() + std::chrono::microseconds(kSpinMicroseconds);
         while (taken < 0 && Clock::now() < spinEnd) {
             for (int i = 0; i < 64; ++i) {
-                if (events[0]->settled.load(std::memory_order_relaxed)) {
+                if (events[0]->settled.load(std::memory_order_relaxed) ||
+                    events[0]->pending.load(std::memory_order_relaxed)) {
                     taken = attempt();
                     break;
                 }
@@ -321,7 +366,11 @@ uint32 WaitForMultipleObjects(uint32 count, const EventHandle* events, bool wait
             for (uint32 i = 0; i < count; ++i) {
                 std::lock_guard<std::mutex> g(events[i]->m);
                 events[i]->waiters.push_back(&waiter);
+                UpdateLockedSets(events[i]);
             }
+            // Sets from now on take the lock and wake; one that did not see
+            // the registration stored pending before this returns.
+            HeavyBarrier();
             registered = true;
         } else {
             std::unique_lock<std::mutex> lock(waiter.m);
@@ -339,6 +388,7 @@ uint32 WaitForMultipleObjects(uint32 count, const EventHandle* events, bool wait
             std::lock_guard<std::mutex> g(events[i]->m);
             auto& list = events[i]->waiters;
             list.erase(std::remove(list.begin(), list.end(), &waiter), list.end());
+            UpdateLockedSets(events[i]);
         }
     }
     for (uint32 i = 0; i < count; ++i) {

@@ -8,9 +8,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <deque>
+#include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -721,4 +724,56 @@ TEST(XJRingBuffer, MixedOperationsMatchAPlainQueue)
         ASSERT_EQ(rb.BufferFilled(), int32(model.size()));
         ASSERT_EQ(rb.GetLostBytes(), modelLost);
     }
+}
+
+// The writer pauses often for a moment, so that the reader, which sleeps on
+// the data event whenever it has taken everything, goes to sleep again and
+// again with the writer about to commit. A commit whose wake-up is lost
+// leaves the reader waiting out its (long) time-out; every byte must arrive
+// once and in order.
+TEST(XJRingBuffer, ReaderSleepingOnTheDataEventMissesNoCommit)
+{
+    constexpr int32 kCapacity = 4096;
+    constexpr int kChunks = 20000;
+    constexpr uint32 kGenerousMs = 10000;
+    XJRingBuffer rb;
+    ASSERT_EQ(rb.Create(kCapacity), 0);
+    const std::vector<RingStress::Chunk> plan = RingStress::MakePlan(int64(kChunks) * 300, 600, 23u);
+    const int64 total = plan.back().start + plan.back().length;
+    std::thread writer([&] {
+        std::mt19937 rng(29u);
+        std::uniform_int_distribution<int> pause(0, 99);
+        for (const RingStress::Chunk& c : plan) {
+            RingStress::WriteChunk(rb, c, false);
+            const int us = pause(rng);
+            if (us < 30) {
+                std::this_thread::sleep_for(std::chrono::microseconds(us));
+            }
+        }
+    });
+    int64 read = 0;
+    int64 badBytes = 0;
+    int timeouts = 0;
+    int waits = 0;
+    std::vector<uint8> buf(kCapacity);
+    while (read < total && timeouts == 0) {
+        if (rb.BufferFilled() == 0) {
+            ++waits;
+            if (rb.GetDataEvent().Wait(kGenerousMs) != Platform::kWaitObject0) {
+                ++timeouts;
+            }
+            continue;
+        }
+        int32 got = 0;
+        ASSERT_EQ(rb.Read(buf.data(), int32(buf.size()), &got), 0);
+        for (int32 k = 0; k < got; ++k) {
+            badBytes += buf[size_t(k)] != RingStress::StreamByte(read + k) ? 1 : 0;
+        }
+        read += got;
+    }
+    writer.join();
+    EXPECT_EQ(timeouts, 0);
+    EXPECT_EQ(read, total);
+    EXPECT_EQ(badBytes, 0);
+    EXPECT_GT(waits, 0);
 }
