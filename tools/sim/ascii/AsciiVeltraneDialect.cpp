@@ -84,7 +84,8 @@ private:
     // What a stream's frames take from the script, looked up once for a
     // batch of frames rather than for each.
     struct FrameForm {
-        const std::string* kind = nullptr;
+        bool ldm301 = false;
+        bool prk442 = false;
         bool fixedDistance = false;
         double distance = 0.0;
         bool isError = false;
@@ -256,7 +257,9 @@ double VeltraneDialect::StreamRate(const AsciiScript& script) const
 VeltraneDialect::FrameForm VeltraneDialect::Form(const AsciiScript& script) const
 {
     FrameForm form;
-    form.kind = script.Find("stream", "kind");
+    const std::string* kind = script.Find("stream", "kind");
+    form.ldm301 = kind && *kind == "ldm301";
+    form.prk442 = kind && *kind == "prk442";
     form.distance = Value(script, "distance", 0.0, &form.fixedDistance);
     form.error = int(Value(script, "error", 0.0, &form.isError));
     form.signal = int(Value(script, "signal", 16.0));
@@ -285,11 +288,11 @@ void VeltraneDialect::AppendFrame(const FrameForm& form, const AsciiScript& scri
     const int signal = form.signal;
     const double temperature = form.temperature;
     char text[96];
-    if (form.kind && *form.kind == "ldm301") {
+    if (form.ldm301) {
         out += FrameLdm301(script, n);
         return;
     }
-    if (form.kind && *form.kind == "prk442") {
+    if (form.prk442) {
         const char letter = form.sd.empty() ? 'd' : form.sd[0];
         if (isError) {
             std::snprintf(text, sizeof text, "E%d\r\n", error);
