@@ -241,7 +241,7 @@ void BM_PRK4454Stream(benchmark::State& state)
 {
     // Unpaced: as many frames as keep each side at it for half a second or
     // more; paced: two seconds at the module's 40000 frames/s.
-    const Run run = state.range(0) != 0 ? Run{true, 80000} : Run{false, 16000000};
+    const Run run = state.range(0) != 0 ? Run{true, 80000} : Run{false, 24000000};
     BenchCores::PinToMeasured();
     for (auto _ : state) {
         Result plain;
