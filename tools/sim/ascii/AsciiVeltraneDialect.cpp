@@ -81,7 +81,25 @@ private:
     std::string State(const AsciiScript& script, const std::string& key) const;
     std::string Expand(const AsciiScript& script, const std::string& body, const std::string& parameters) const;
     double Value(const AsciiScript& script, const char* name, double fallback, bool* given = nullptr) const;
+    // What a stream's frames take from the script, looked up once for a
+    // batch of frames rather than for each.
+    struct FrameForm {
+        bool ldm301 = false;
+        bool prk442 = false;
+        bool fixedDistance = false;
+        double distance = 0.0;
+        bool isError = false;
+        int error = 0;
+        int signal = 16;
+        double temperature = 45.0;
+        std::string sd;
+        int format = 0;
+        int content = 0;
+        const char* terminator = "\r\n";
+    };
+    FrameForm Form(const AsciiScript& script) const;
     std::string Frame(const AsciiScript& script, uint64_t n) const;
+    void AppendFrame(const FrameForm& form, const AsciiScript& script, uint64_t n, std::string& out) const;
     std::string FrameLdm301(const AsciiScript& script, uint64_t n) const;
 
     std::string m_Tracking;
@@ -236,22 +254,46 @@ double VeltraneDialect::StreamRate(const AsciiScript& script) const
     return rate > 0.0 && std::isfinite(rate) ? rate : 0.0;
 }
 
+VeltraneDialect::FrameForm VeltraneDialect::Form(const AsciiScript& script) const
+{
+    FrameForm form;
+    const std::string* kind = script.Find("stream", "kind");
+    form.ldm301 = kind && *kind == "ldm301";
+    form.prk442 = kind && *kind == "prk442";
+    form.distance = Value(script, "distance", 0.0, &form.fixedDistance);
+    form.error = int(Value(script, "error", 0.0, &form.isError));
+    form.signal = int(Value(script, "signal", 16.0));
+    form.temperature = Value(script, "temperature", 45.0);
+    form.sd = State(script, "SD");
+    const std::vector<std::string> sd = Words(form.sd);
+    form.format = sd.size() > 0 ? std::atoi(sd[0].c_str()) : 0;
+    form.content = sd.size() > 1 ? std::atoi(sd[1].c_str()) : 0;
+    const int te = std::atoi(State(script, "TE").c_str());
+    form.terminator = te >= 0 && te < 10 ? kTerminators[te] : kTerminators[0];
+    return form;
+}
+
 std::string VeltraneDialect::Frame(const AsciiScript& script, uint64_t n) const
 {
-    const std::string* kind = script.Find("stream", "kind");
-    bool fixed = false;
-    const double distance = Value(script, "distance", double(n % 8192) / 1000.0, &fixed);
-    bool isError = false;
-    const int error = int(Value(script, "error", 0.0, &isError));
-    const int signal = int(Value(script, "signal", 16.0));
-    const double temperature = Value(script, "temperature", 45.0);
+    std::string frame;
+    AppendFrame(Form(script), script, n, frame);
+    return frame;
+}
+
+void VeltraneDialect::AppendFrame(const FrameForm& form, const AsciiScript& script, uint64_t n, std::string& out) const
+{
+    const double distance = form.fixedDistance ? form.distance : double(n % 8192) / 1000.0;
+    const bool isError = form.isError;
+    const int error = form.error;
+    const int signal = form.signal;
+    const double temperature = form.temperature;
     char text[96];
-    if (kind && *kind == "ldm301") {
-        return FrameLdm301(script, n);
+    if (form.ldm301) {
+        out += FrameLdm301(script, n);
+        return;
     }
-    if (kind && *kind == "prk442") {
-        const std::string sd = State(script, "SD");
-        const char letter = sd.empty() ? 'd' : sd[0];
+    if (form.prk442) {
+        const char letter = form.sd.empty() ? 'd' : form.sd[0];
         if (isError) {
             std::snprintf(text, sizeof text, "E%d\r\n", error);
         } else if (letter == 'h') {
@@ -262,51 +304,44 @@ std::string VeltraneDialect::Frame(const AsciiScript& script, uint64_t n) const
         } else {
             std::snprintf(text, sizeof text, "%.3f\r\n", distance);
         }
-        return text;
+        out += text;
+        return;
     }
-    const std::vector<std::string> sd = Words(State(script, "SD"));
-    const int format = sd.size() > 0 ? std::atoi(sd[0].c_str()) : 0;
-    const int content = sd.size() > 1 ? std::atoi(sd[1].c_str()) : 0;
-    const int te = std::atoi(State(script, "TE").c_str());
-    const char* terminator = te >= 0 && te < 10 ? kTerminators[te] : kTerminators[0];
+    const int format = form.format;
+    const int content = form.content;
     const bool withSignal = content == 1 || content == 3;
     const bool withTemperature = content == 2 || content == 3;
     if (format == 2) {
         long mm = std::lround(distance * 1000.0);
         mm = mm < -8192 ? -8192 : (mm > 8191 ? 8191 : mm);
         const unsigned bits = unsigned(mm) & 0x3FFF;
-        std::string frame;
-        frame += char(0x80 | (bits >> 7));
-        frame += char(bits & 0x7F);
+        out += char(0x80 | (bits >> 7));
+        out += char(bits & 0x7F);
         if (withSignal) {
-            frame += char(signal & 0x7F);
+            out += char(signal & 0x7F);
         }
         if (withTemperature) {
-            frame += char(int(std::lround(temperature - 40.0)) & 0x7F);
+            out += char(int(std::lround(temperature - 40.0)) & 0x7F);
         }
-        return frame;
+        return;
     }
-    std::string line;
     if (isError) {
         std::snprintf(text, sizeof text, "DE%02d", error);
-        line = text;
     } else if (format == 1) {
         std::snprintf(text, sizeof text, "D%08lX", static_cast<unsigned long>(std::lround(distance * 10000.0)));
-        line = text;
     } else {
         std::snprintf(text, sizeof text, "D%9.3f", distance);
-        line = text;
     }
+    out += text;
     if (withSignal) {
         std::snprintf(text, sizeof text, " %4d", signal);
-        line += text;
+        out += text;
     }
     if (withTemperature) {
         std::snprintf(text, sizeof text, " %5.1f", temperature);
-        line += text;
+        out += text;
     }
-    (void)fixed;
-    return line + terminator;
+    out += form.terminator;
 }
 
 // Speed and distance count in mm: distance n mod 8192, speed 500 - n mod 1000.
@@ -399,8 +434,9 @@ std::string VeltraneDialect::FrameLdm301(const AsciiScript& script, uint64_t n) 
 
 void VeltraneDialect::StreamFrames(const AsciiScript& script, uint64_t first, int count, std::string& out)
 {
+    const FrameForm form = Form(script);
     for (int i = 0; i < count; ++i) {
-        out += Frame(script, first + uint64_t(i));
+        AppendFrame(form, script, first + uint64_t(i), out);
     }
 }
 

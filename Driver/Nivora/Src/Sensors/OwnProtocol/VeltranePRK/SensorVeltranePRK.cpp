@@ -329,6 +329,23 @@ int32 SensorVeltranePRK::ExtractRawValue(const uint8* data, int32& position, int
     return VeltraneStream::ReadRawValue(data, position, companion);
 }
 
+int32 SensorVeltranePRK::FramesAt(const uint8* data, int32 count, int32 position, int32 bytesPerFrame)
+{
+    return VeltraneStream::RecordFramesAt(data, count, position, bytesPerFrame);
+}
+
+bool SensorVeltranePRK::ConvertFramesInBulk(const uint8* data, int32 frames, int32 bytesPerFrame, const char* keep,
+                                            int32* rawValues, double* scaledValues)
+{
+    // Error numbers are rare: they take ScaleRawValue as in the value loop.
+    auto errorScale = [](void* sensor, int32 raw, int32 valueIndex, double companion) {
+        return static_cast<SensorVeltranePRK*>(sensor)->ScaleRawValue(raw, valueIndex, companion);
+    };
+    VeltraneStream::ConvertRecordFrames(data, frames, bytesPerFrame, keep, rawValues, scaledValues, m_LastValid,
+                                        errorScale, this);
+    return true;
+}
+
 int32 SensorVeltranePRK::BytesPerFrameInRingBuffer()
 {
     return VeltraneStream::kBytesPerValue * ValsPerFrameInRingBuffer() + FrameTrailerBytes() + FrameHeaderBytes();

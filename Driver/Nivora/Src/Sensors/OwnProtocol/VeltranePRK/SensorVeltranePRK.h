@@ -193,6 +193,12 @@ public:
     double ScaleRawValue(int32 rawValue, int32 valueIndex, double companion) override;
     bool CheckFrameStart(const uint8* data, int32 count, int32& position) override;
     int32 ExtractRawValue(const uint8* data, int32& position, int32 valueIndex, double& companion) override;
+    // Runs of whole record frames convert without the value loop, exactly as
+    // ExtractRawValue and ScaleRawValue do it value by value; a model that
+    // reads or scales its values otherwise must not leave these as they are.
+    int32 FramesAt(const uint8* data, int32 count, int32 position, int32 bytesPerFrame) override;
+    bool ConvertFramesInBulk(const uint8* data, int32 frames, int32 bytesPerFrame, const char* keep, int32* rawValues,
+                             double* scaledValues) override;
     int32 BytesPerFrameInRingBuffer() override;
     int32 ValsPerFrameFromSensor() override;
     XJStringA DataConvHint() override;

@@ -2,6 +2,7 @@
 
 #include "Base/DriverUtil.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 
@@ -83,6 +84,13 @@ bool ParseLong(const char* text, int base, long long& value, int32& used)
     value = negative ? -v : v;
     used = int32(p - text);
     return true;
+}
+
+// A binary frame's length; 2 for an unknown content.
+int32 BinaryFrameLength(int32 content)
+{
+    const int32 n = BytesPerFrame4454(2, content);
+    return n > 0 ? n : 2;
 }
 
 bool EndsWithCrLf(const XJBinaryBuffer& line)
@@ -252,6 +260,69 @@ int32 ReadRawValue(const uint8* data, int32& position, double& value)
     return 0;
 }
 
+int32 RecordFramesAt(const uint8* data, int32 length, int32 position, int32 frameLength)
+{
+    if (!data || position < 0 || frameLength < 1 + kBytesPerValue || (frameLength - 1) % kBytesPerValue != 0) {
+        return 0;
+    }
+    const int32 values = (frameLength - 1) / kBytesPerValue;
+    int32 frames = 0;
+    for (int32 at = position; at <= length - frameLength; at += frameLength) {
+        const uint8* f = data + at;
+        if (f[frameLength - 1] != kFrameEnd) {
+            break;
+        }
+        int32 j = 0;
+        while (j < values && f[j * kBytesPerValue] >= kTagSpeed && f[j * kBytesPerValue] <= kTagError) {
+            ++j;
+        }
+        if (j < values) {
+            break;
+        }
+        ++frames;
+    }
+    return frames;
+}
+
+int32 ConvertRecordFrames(const uint8* data, int32 frames, int32 frameLength, const char* keep, int32* raw,
+                          double* scaled, double* lastValid, ErrorScale errorScale, void* context)
+{
+    const int32 values = (frameLength - 1) / kBytesPerValue;
+    int32 i = 0;
+    for (int32 f = 0; f < frames; ++f) {
+        const uint8* record = data + f * frameLength;
+        for (int32 j = 0; j < values; ++j, record += kBytesPerValue) {
+            if (keep && !keep[j]) {
+                continue;
+            }
+            int32 number = 0;
+            double value = 0.0;
+            if (record[0] == kTagError) {
+                std::memcpy(&number, record + 1, 4);
+            } else {
+                float v = 0.0f;
+                std::memcpy(&v, record + 1, 4);
+                value = double(v);
+            }
+            if (raw) {
+                raw[i] = number;
+            }
+            if (scaled) {
+                if (number != 0) {
+                    scaled[i] = errorScale(context, number, j, value);
+                } else {
+                    if (j < 4) {
+                        lastValid[j] = value;
+                    }
+                    scaled[i] = value;
+                }
+            }
+            ++i;
+        }
+    }
+    return frames > 0 ? i / frames : 0;
+}
+
 int32 ValuesOfContent(int32 content)
 {
     switch (content) {
@@ -318,10 +389,7 @@ bool ExtractBinaryFrame(XJBinaryBuffer& frame, const uint8* data, int32 length, 
         return false;
     }
     if (data[position] & 0x80) {
-        int32 frameLength = BytesPerFrame4454(2, format.content);
-        if (frameLength <= 0) {
-            frameLength = 2;
-        }
+        const int32 frameLength = BinaryFrameLength(format.content);
         if (length - position < frameLength) {
             need = true;
             return false;
@@ -358,6 +426,54 @@ bool ExtractBinaryFrame(XJBinaryBuffer& frame, const uint8* data, int32 length, 
         ++position;
     }
     return false;
+}
+
+int32 ConvertBinaryRun4454(const Format4454& format, const uint8* data, int32 length, XJBinaryBuffer& out)
+{
+    const int32 content = format.content;
+    const int32 frameLength = BinaryFrameLength(content);
+    // The checks of ExtractBinaryFrame, the values of the frame's conversion.
+    const bool checkSecond = content >= 1 && content <= 3 && frameLength > 2;
+    const bool checkThird = content == 3 && frameLength > 3;
+    const bool signal = content == 1 || content == 3;
+    const bool temperature = content == 2 || content == 3;
+    const int32 recordLength = kBytesPerValue * (1 + (signal ? 1 : 0) + (temperature ? 1 : 0)) + 1;
+    // A piece at a time: the records' room stays far below the 32-bit limit.
+    const int32 most = length > 0 ? std::min(length / frameLength, int32(1) << 16) : 0;
+    if (!data || most == 0) {
+        return 0;
+    }
+    uint8* const begin = reinterpret_cast<uint8*>(out.GetAppendBuffer(most * recordLength));
+    uint8* to = begin;
+    auto put = [&to](uint8 tag, double value) {
+        const float v = float(value);
+        to[0] = tag;
+        std::memcpy(to + 1, &v, 4);
+        to += kBytesPerValue;
+    };
+    const double scaling = format.scaling;
+    int32 frames = 0;
+    for (const uint8* f = data; frames < most; ++frames, f += frameLength) {
+        if ((f[0] & 0x80) == 0 || (f[1] & 0x80) != 0 || (checkSecond && (f[2] & 0x80) != 0) ||
+            (checkThird && (f[3] & 0x80) != 0)) {
+            break;
+        }
+        int32 v = (int32(f[0] & 0x7F) << 7) | int32(f[1] & 0x7F);
+        if (v & 0x2000) {
+            v -= 0x4000;
+        }
+        put(kTagDistance, double(v) / 1000.0 * scaling);
+        int32 at = 2;
+        if (signal) {
+            put(kTagSignal, double(f[at++] & 0x7F));
+        }
+        if (temperature) {
+            put(kTagTemperature, double(f[at] & 0x7F) + 40.0);
+        }
+        *to++ = kFrameEnd;
+    }
+    out.SetLength(out.GetLength() + int32(to - begin));
+    return frames;
 }
 
 void AppendBinaryValue(XJBinaryBuffer& out, const uint8* bytes, int32& position, uint8 tag, double scaling)
@@ -467,6 +583,12 @@ ConvertResult Convert4454(const Format4454& format, const uint8* data, int32 len
     }
     while (position < length) {
         if (format.format == 2) {
+            // Runs of valid frames, the stream's usual bytes, go straight into records.
+            const int32 run = ConvertBinaryRun4454(format, data + position, length - position, out);
+            if (run > 0) {
+                position += run * BinaryFrameLength(format.content);
+                continue;
+            }
             const int32 old = position;
             bool need = false;
             if (ExtractBinaryFrame(line, data, length, position, format, need)) {

@@ -68,6 +68,25 @@ bool CheckFrameStart(const uint8* data, int32 length, int32& position, int32 fra
 // (value 0.0) for the error tag; another byte reads nothing.
 int32 ReadRawValue(const uint8* data, int32& position, double& value);
 
+// How many frames of records, frameLength bytes each (values of five bytes
+// and the end byte), stand one behind the other from position on, each
+// read whole by ReadRawValue: every value begins with a tag and the frame
+// ends in F0h. 0 when frameLength is no such length.
+int32 RecordFramesAt(const uint8* data, int32 length, int32 position, int32 frameLength);
+
+// The scaled value of a value whose raw value is not 0 (an error number).
+using ErrorScale = double (*)(void* context, int32 raw, int32 valueIndex, double companion);
+
+// Converts frames whole frames that RecordFramesAt counted, from data on,
+// to what reading every value with ReadRawValue gives: its raw value, and
+// as scaled value the float of a value read as 0 (which also becomes
+// lastValid of its value position, for the first four) or errorScale's of
+// any other. A value whose keep entry is 0 is passed over (keep null: none
+// is); raw or scaled null is not written, and without scaled nothing is
+// scaled. Returns the values written a frame.
+int32 ConvertRecordFrames(const uint8* data, int32 frames, int32 frameLength, const char* keep, int32* raw,
+                          double* scaled, double* lastValid, ErrorScale errorScale, void* context);
+
 // Values of a frame by output content (0 distance, 1 + signal, 2 +
 // temperature, 3 all three); 0 for an unknown content.
 int32 ValuesOfContent(int32 content);
@@ -90,6 +109,10 @@ int GetFrameType4454(int32 format, const XJBinaryBuffer& line);
 // otherwise the position has moved past what was looked at.
 bool ExtractBinaryFrame(XJBinaryBuffer& frame, const uint8* data, int32 length, int32& position,
                         const Format4454& format, bool& need);
+// Valid binary frames one behind the other from data on, each appended as
+// the records ExtractBinaryFrame and its conversion give it; returns the
+// frames converted, stopping at the first that is not whole or not valid.
+int32 ConvertBinaryRun4454(const Format4454& format, const uint8* data, int32 length, XJBinaryBuffer& out);
 // Decodes a binary value of a frame by tag and appends it.
 void AppendBinaryValue(XJBinaryBuffer& out, const uint8* bytes, int32& position, uint8 tag, double scaling);
 

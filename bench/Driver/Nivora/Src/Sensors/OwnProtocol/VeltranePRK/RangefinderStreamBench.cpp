@@ -1,16 +1,23 @@
 // A simulated PRK4454 streams 2-byte binary distance frames on a pty, at
 // the module's 40000 frames/s and unpaced. Once into libNivora.so and out
-// through TransferDataTS, and once, in the same run, into a plain read()
-// loop on a second pty that decodes the same frames as the module's manual
-// gives them (14-bit two's complement mm, handed out in metres as a float).
-// Frame n carries the distance n mod 8192 mm, so both sides check that no
-// frame is lost or out of order, and both fold every value into one sum:
-// the run fails when they differ. Counters: frames per second of both and their ratio, frames
-// lost, CPU per million values.
+// through TransferDataTS, and once into a plain read() loop on a pty of its
+// own that decodes the same frames as the module's manual gives them (14-bit
+// two's complement mm, handed out in metres as a float). Frame n carries the
+// distance n mod 8192 mm, so both sides check that no frame is lost or out
+// of order, and both fold every value into one sum: the run fails when they
+// differ. Each simulator is a child process on a core of its own, the driver
+// and the drain share the others (BenchCores.h); the driver, the drain and
+// the drain again as a control run in rounds whose order turns round
+// (Rounds.h). Counters: frames per second of both and their ratio (the
+// median of the rounds, with its least and greatest and the control's),
+// frames lost, CPU per million values.
 #include "Nivora.h"
 
 #include "AsciiSensorSim.h"
+#include "BenchSupport/BenchCores.h"
 #include "BenchSupport/BenchMeasure.h"
+#include "BenchSupport/ForkedSim.h"
+#include "BenchSupport/Rounds.h"
 #include "BenchSupport/TransferLoop.h"
 #include "BenchSupport/ValueSum.h"
 
@@ -28,6 +35,7 @@
 
 namespace {
 
+using BenchStream::ForkedSim;
 using NivoraSim::AsciiSensorSim;
 
 constexpr int32_t kPRK4454 = 69;
@@ -39,7 +47,7 @@ struct Run {
 };
 
 // Binary frames, distance only, at the line's top rate, not yet tracking.
-bool StartSim(AsciiSensorSim& sim, const Run& run)
+bool ConfigureSim(AsciiSensorSim& sim, const Run& run)
 {
     if (!sim.LoadModel("PRK4454")) {
         return false;
@@ -50,7 +58,44 @@ bool StartSim(AsciiSensorSim& sim, const Run& run)
     sim.SetEntry("answer", "BR", std::to_string(kLineRate));
     sim.SetPaced(run.paced);
     sim.SetStreamLimit(run.frames);
-    return sim.StartPty();
+    return true;
+}
+
+// The simulator in a child on the simulator's core, its pty's path sent
+// back on a pipe of its own; it streams once told "DT" and ends when the
+// parent stops it.
+bool StartSim(ForkedSim& child, const Run& run, std::string& path)
+{
+    int paths[2];
+    if (pipe2(paths, O_CLOEXEC) != 0) {
+        return false;
+    }
+    child.cores = BenchCores::SimulatorCores();
+    child.dataPortNeeded = false;
+    const bool started = child.Start([&](ForkedSim& parent) {
+        close(paths[0]);
+        AsciiSensorSim sim;
+        if (!ConfigureSim(sim, run) || !sim.StartPty()) {
+            return 2;
+        }
+        const std::string& port = sim.PortPath();
+        const bool told = write(paths[1], port.data(), port.size()) == ssize_t(port.size());
+        close(paths[1]);
+        if (!told || !parent.ReportPorts(1, 0)) {
+            return 4;
+        }
+        parent.WaitEnd();
+        sim.Stop();
+        return 0;
+    });
+    close(paths[1]);
+    path.clear();
+    char text[256];
+    for (ssize_t n; started && (n = read(paths[0], text, sizeof text)) > 0;) {
+        path.append(text, size_t(n));
+    }
+    close(paths[0]);
+    return started && !path.empty();
 }
 
 struct SequenceCheck {
@@ -95,14 +140,10 @@ void Judge(Result& result, const Run& run, const SequenceCheck& check, double fr
 
 // The plain peer: the pty opened raw at the line rate, "DT" written, the
 // frames read and decoded.
-Result DrainPlain(const Run& run)
+Result DrainPlain(const Run& run, const std::string& port)
 {
     Result result;
-    AsciiSensorSim sim;
-    if (!StartSim(sim, run)) {
-        return result;
-    }
-    const int fd = open(sim.PortPath().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    const int fd = open(port.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
     termios tio{};
     if (fd < 0 || tcgetattr(fd, &tio) != 0) {
         if (fd >= 0) {
@@ -146,30 +187,25 @@ Result DrainPlain(const Run& run)
     }
     result.callerCpuMs = read.callerCpuMs;
     result.processCpuMs = read.processCpuMs;
-    sim.Stop();
     Judge(result, run, check, read.Rate(result.frames));
     return result;
 }
 
 // The driver: open with the automatic set-up at the line rate, start
 // tracking, then TransferDataTS until every frame is in.
-Result DrainDriver(const Run& run, std::string& error)
+Result DrainDriver(const Run& run, const std::string& port, std::string& error)
 {
     Result result;
-    AsciiSensorSim sim;
-    if (!StartSim(sim, run)) {
-        error = "no simulator";
-        return result;
-    }
     const int32_t handle = CreateSensorInstance(kPRK4454);
     SetParameterInt(handle, "IP_Baudrate", kLineRate);
     if (!run.paced) {
         // The unpaced module outruns any consumer for a while: the ring holds
-        // the whole run (6-byte records), so the figure is the driver's pace.
-        SetParameterInt(handle, "IP_RingBufferSize", int32_t(run.frames * 6 * 2));
+        // the whole run (6-byte records) and room to spare, so the figure is
+        // the driver's pace.
+        SetParameterInt(handle, "IP_RingBufferSize", int32_t(run.frames * 6 + (16 << 20)));
     }
     char text[2048] = {};
-    if (OpenSensorRS232(handle, sim.PortPath().c_str()) != 0) {
+    if (OpenSensorRS232(handle, port.c_str()) != 0) {
         GetError(handle, text, int32_t(sizeof text));
         error = text;
         ReleaseSensorInstance(handle);
@@ -192,7 +228,6 @@ Result DrainDriver(const Run& run, std::string& error)
         });
     CloseSensor(handle);
     ReleaseSensorInstance(handle);
-    sim.Stop();
     result.frames = loop.frames;
     result.callerCpuMs = loop.callerCpuMs;
     result.processCpuMs = loop.processCpuMs;
@@ -200,21 +235,58 @@ Result DrainDriver(const Run& run, std::string& error)
     return result;
 }
 
+// Every simulator is forked before its driver instance starts a thread,
+// and each run has its own.
 void BM_PRK4454Stream(benchmark::State& state)
 {
-    // Unpaced: 1000000 frames; paced: two seconds at the module's 40000 frames/s.
-    const Run run = state.range(0) != 0 ? Run{true, 80000} : Run{false, 1000000};
+    // Unpaced: as many frames as keep each side at it for half a second or
+    // more; paced: two seconds at the module's 40000 frames/s.
+    const Run run = state.range(0) != 0 ? Run{true, 80000} : Run{false, 24000000};
+    BenchCores::PinToMeasured();
     for (auto _ : state) {
         Result plain;
+        Result control;
         Result driver;
         std::string error;
-        BenchStream::BestOfRounds(
-            run.paced ? 1 : 3, error, plain, driver, [&] { return DrainPlain(run); },
-            [&] { return DrainDriver(run, error); });
-        if (!BenchStream::ReportBesideDrain(state, driver, plain, run.frames, 1.0, plain.processCpuMs, error) ||
-            !BenchValues::SameValues(state, driver.values, plain.values)) {
+        BenchRounds::Ratios ratios;
+        // A paced run shows the same either way: one round.
+        const bool ok = BenchRounds::Alternate(
+            run.paced ? 1 : 3,
+            [&](BenchRounds::Side side) {
+                ForkedSim sim;
+                std::string port;
+                if (!StartSim(sim, run, port)) {
+                    sim.Stop();
+                    error = "no simulator";
+                    return 0.0;
+                }
+                Result& r = side == BenchRounds::Side::Driver  ? driver
+                            : side == BenchRounds::Side::Drain ? plain
+                                                               : control;
+                r = side == BenchRounds::Side::Driver ? DrainDriver(run, port, error) : DrainPlain(run, port);
+                sim.Stop();
+                if (side == BenchRounds::Side::Driver) {
+                    return driver.ok && error.empty() ? driver.framesPerSecond : 0.0;
+                }
+                if (!r.ok && error.empty()) {
+                    error = "the plain drain lost frames";
+                }
+                return r.ok ? r.framesPerSecond : 0.0;
+            },
+            [&] {
+                return BenchValues::SameValues(state, driver.values, plain.values) &&
+                       BenchValues::SameValues(state, control.values, plain.values);
+            },
+            ratios);
+        const bool reported =
+            BenchStream::ReportBesideDrain(state, driver, plain, run.frames, 1.0, plain.processCpuMs, error);
+        if (!ok || !reported) {
+            if (!BenchMeasure::LossSeen().load()) {
+                BenchMeasure::FailRun(state, error.empty() ? std::string("a run failed") : error);
+            }
             return;
         }
+        BenchRounds::Report(state, ratios, "vs_drain");
         if (!run.paced) {
             // Goal, not a failure: 100000 frames/s unpaced, what a 2000000 Bd
             // line carries.
