@@ -4,17 +4,18 @@ namespace NivoraSim {
 
 namespace {
 
+// A word at a time: byte by byte, an unpaced stream's packets were the
+// simulator's main cost and it, not the reader, set a run's pace.
 void AppendU16(std::string& out, uint32_t v)
 {
-    out += char(v & 0xFF);
-    out += char((v >> 8) & 0xFF);
+    const char bytes[2] = {char(v & 0xFF), char((v >> 8) & 0xFF)};
+    out.append(bytes, 2);
 }
 
 void AppendU32(std::string& out, uint32_t v)
 {
-    for (int i = 0; i < 4; ++i) {
-        out += char((v >> (8 * i)) & 0xFF);
-    }
+    const char bytes[4] = {char(v & 0xFF), char((v >> 8) & 0xFF), char((v >> 16) & 0xFF), char((v >> 24) & 0xFF)};
+    out.append(bytes, 4);
 }
 
 }  // namespace
@@ -41,6 +42,7 @@ std::string EthernetPacket(int kind, uint32_t counter, const std::vector<int32_t
     const uint32_t frames = valuesPerFrame > 0 ? uint32_t(values.size() / size_t(valuesPerFrame)) : 0;
     const uint32_t frameLen = uint32_t(valuesPerFrame) * 4;
     std::string out;
+    out.reserve(32 + size_t(frames) * frameLen);
     if (kind == 0) {
         out += "DATA";
         out.append(8, '\0');
