@@ -61,8 +61,17 @@ std::string EthernetPacket(int kind, uint32_t counter, const std::vector<int32_t
         AppendU16(out, frames);
         AppendU32(out, counter);
     }
-    for (size_t i = 0; i < size_t(frames) * size_t(valuesPerFrame); ++i) {
-        AppendU32(out, uint32_t(values[i]));
+    // The values written in place: appended one by one, they were most of
+    // an unpaced stream's cost.
+    const size_t count = size_t(frames) * size_t(valuesPerFrame);
+    size_t at = out.size();
+    out.resize(at + count * 4);
+    for (size_t i = 0; i < count; ++i, at += 4) {
+        const uint32_t v = uint32_t(values[i]);
+        out[at] = char(v & 0xFF);
+        out[at + 1] = char((v >> 8) & 0xFF);
+        out[at + 2] = char((v >> 16) & 0xFF);
+        out[at + 3] = char((v >> 24) & 0xFF);
     }
     return out;
 }
