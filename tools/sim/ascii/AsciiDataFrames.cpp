@@ -4,10 +4,12 @@ namespace NivoraSim {
 
 namespace {
 
+// A word at a time: byte by byte, an unpaced stream's packets were the
+// simulator's main cost and it, not the reader, set a run's pace.
 void AppendU16(std::string& out, uint32_t v)
 {
-    out += char(v & 0xFF);
-    out += char((v >> 8) & 0xFF);
+    const char bytes[2] = {char(v & 0xFF), char((v >> 8) & 0xFF)};
+    out.append(bytes, 2);
 }
 
 void AppendU32(std::string& out, uint32_t v)
@@ -40,6 +42,7 @@ std::string EthernetPacket(int kind, uint32_t counter, const std::vector<int32_t
     const uint32_t frames = valuesPerFrame > 0 ? uint32_t(values.size() / size_t(valuesPerFrame)) : 0;
     const uint32_t frameLen = uint32_t(valuesPerFrame) * 4;
     std::string out;
+    out.reserve(32 + size_t(frames) * frameLen);
     if (kind == 0) {
         out += "DATA";
         out.append(8, '\0');
@@ -58,8 +61,17 @@ std::string EthernetPacket(int kind, uint32_t counter, const std::vector<int32_t
         AppendU16(out, frames);
         AppendU32(out, counter);
     }
-    for (size_t i = 0; i < size_t(frames) * size_t(valuesPerFrame); ++i) {
-        AppendU32(out, uint32_t(values[i]));
+    // The values written in place: appended one by one, they were most of
+    // an unpaced stream's cost.
+    const size_t count = size_t(frames) * size_t(valuesPerFrame);
+    size_t at = out.size();
+    out.resize(at + count * 4);
+    for (size_t i = 0; i < count; ++i, at += 4) {
+        const uint32_t v = uint32_t(values[i]);
+        out[at] = char(v & 0xFF);
+        out[at + 1] = char((v >> 8) & 0xFF);
+        out[at + 2] = char((v >> 16) & 0xFF);
+        out[at + 3] = char((v >> 24) & 0xFF);
     }
     return out;
 }

@@ -563,6 +563,8 @@ void PromptDialect::StreamFrames(const AsciiScript& script, uint64_t first, int 
         }
         return;
     }
+    out.reserve(out.size() + size_t(count) * (slots.size() + size_t(pad)) * 4 +
+                (size_t(count) / size_t(perPacket) + 1) * 32);
     for (int f = 0; f < count; f += perPacket) {
         const int frames = std::min(perPacket, count - f);
         values.clear();

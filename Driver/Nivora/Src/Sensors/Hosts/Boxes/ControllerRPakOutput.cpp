@@ -211,7 +211,9 @@ bool ControllerRPak::PlanValueScale(int32 valueIndex, ValueScalePlan& plan)
             plan = P::Scaled(1.0, 1.0);
         }
         if (id == 14) {
-            plan.ValidIn(0, 8191);
+            // Ports out of range are no error code: always -1e10, so a
+            // frame with them still converts whole.
+            plan.ValidIn(0, 8191).InvalidGives(-1e10);
         } else if (SerialCoding(output)) {
             plan.ValidIn(0, 262143);
         } else if (output != 2) {

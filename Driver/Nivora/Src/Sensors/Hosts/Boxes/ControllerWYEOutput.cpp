@@ -146,9 +146,15 @@ bool ControllerWYE::PlanValueScale(int32 valueIndex, ValueScalePlan& plan)
         return false;
     }
     const int32 c = m_ValInFrame[kind].load();
-    // Passed-through values keep their own path.
-    if (c == -1 || (object->SensorType() == 70 && m_DataOutInterface.load() == 5)) {
-        return false;
+    const int32 output = m_DataOutInterface.load();
+    if (c == -1 || (object->SensorType() == 70 && output == 5)) {
+        // Passed through as they came: a raw value below the first error
+        // mark is itself, the others keep their own path.
+        if (output != 2 && output != 5) {
+            return false;
+        }
+        plan = ValueScalePlan::Scaled(1.0, 1.0).ValidIn(INT32_MIN, output == 2 ? 0x7FFFFF06 : 261894);
+        return true;
     }
     return object->PlanValueScale(c, plan);
 }

@@ -43,6 +43,7 @@ const BoxBench::BoxStream kRPak2A{
     15,
     12,  // R-PAKCOUNTER, the 13th value: the simulator's running number of its slot
     RPakScale,
+    3000000,  // a second or more of the drain
 };
 
 void BM_RPak2AHostedFrames(benchmark::State& state)

@@ -40,6 +40,7 @@ const BoxBench::BoxStream kWYE{
     21,
     9,  // WYECOUNTER, the 10th value: the simulator's running number of its slot
     WYEScale,
+    3000000,  // a second or more of the drain
 };
 
 void BM_WYEHostedFrames(benchmark::State& state)

@@ -559,7 +559,9 @@ TEST(WYEConversion, BulkConversionMatchesScalingEachValueBitForBit)
         if (output == 2) {
             edges.insert(edges.end(), {-1, 0x7FFFFF07, 0x7FFFFEFF, 0x7FFFFF00, 2147483391, 2147483392, INT32_MIN});
         }
-        for (int32 round = 0; round < 4; ++round) {
+        // From round 4 on, the channels' other values are not their
+        // objects' (a sensor that sends its distance only): passed through.
+        for (int32 round = 0; round < 8; ++round) {
             SCOPED_TRACE("output " + std::to_string(output) + ", round " + std::to_string(round));
             auto make = [&]() {
                 std::unique_ptr<HostingUnit> unit(new HostingUnit(logs));
@@ -584,7 +586,7 @@ TEST(WYEConversion, BulkConversionMatchesScalingEachValueBitForBit)
                 // The channels' kinds at positions 0..13 of their objects.
                 const int32 kinds[] = {0, 1, 2, 3, 12, 13, 14, 4, 5, 6, 7, 15, 16, 17};
                 for (int32 k = 0; k < 14; ++k) {
-                    unit->m_ValInFrame[kinds[k]].store(k % 7);
+                    unit->m_ValInFrame[kinds[k]].store(round >= 4 && k % 7 != 0 && k % 7 != 4 ? -1 : k % 7);
                 }
                 unit->m_Output.store(0x1FFFFFu);
                 unit->m_OutputChanged.store(true);
