@@ -563,8 +563,12 @@ void PromptDialect::StreamFrames(const AsciiScript& script, uint64_t first, int 
         }
         return;
     }
-    out.reserve(out.size() + size_t(count) * (slots.size() + size_t(pad)) * 4 +
-                (size_t(count) / size_t(perPacket) + 1) * 32);
+    // Only ever grown: below its capacity, reserve gives a string new storage.
+    const size_t need =
+        out.size() + size_t(count) * (slots.size() + size_t(pad)) * 4 + (size_t(count) / size_t(perPacket) + 1) * 32;
+    if (out.capacity() < need) {
+        out.reserve(need);
+    }
     for (int f = 0; f < count; f += perPacket) {
         const int frames = std::min(perPacket, count - f);
         values.clear();
