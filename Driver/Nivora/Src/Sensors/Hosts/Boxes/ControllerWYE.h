@@ -47,6 +47,7 @@ public:
         double RawToScaled(int32 rawValue, int32 kind) override;
         bool IsValidValue(int32 rawValue, int32 kind, double companion) override;
         bool IsRawErrorValue(int32 rawValue, int32 kind) override { return !IsValidValue(rawValue, kind, 0.0); }
+        bool PlanValueScale(int32 kind, ValueScalePlan& plan) override;
         double RangeMin() const { return m_RangeMin.load(); }
         double RangeMax() const { return m_RangeMax.load(); }
         std::atomic<double> m_RangeMin{0.0};
@@ -57,6 +58,7 @@ public:
         using WYEChannelHelper::WYEChannelHelper;
         const char* SensorTypeName() override { return "WYEEncoder"; }
         double RawToScaled(int32 rawValue, int32) override { return double(uint32(rawValue)); }
+        bool PlanValueScale(int32 kind, ValueScalePlan& plan) override;
     };
     class WYENoSensor : public WYEChannelHelper {
     public:
@@ -65,6 +67,7 @@ public:
         double RawToScaled(int32 rawValue, int32) override { return double(uint32(rawValue)); }
         bool IsValidValue(int32 rawValue, int32 kind, double companion) override;
         bool IsRawErrorValue(int32 rawValue, int32 kind) override { return !IsValidValue(rawValue, kind, 0.0); }
+        bool PlanValueScale(int32 kind, ValueScalePlan& plan) override;
     };
 
     explicit ControllerWYE(XJLogFileList& parentLogs);

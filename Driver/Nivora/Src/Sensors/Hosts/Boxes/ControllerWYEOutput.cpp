@@ -93,6 +93,56 @@ bool ControllerWYE::WYECalc::IsValidValue(int32 rawValue, int32 kind, double)
     return kind >= 9 && kind <= 11;
 }
 
+// Valid values as RawToScaled gives them; the others keep ScaleRawValue.
+bool ControllerWYE::WYECalc::PlanValueScale(int32 kind, ValueScalePlan& plan)
+{
+    using P = ValueScalePlan;
+    const int32 output = m_DataOutInterface.load();
+    if (output != 2 && output != 5) {
+        return false;
+    }
+    if (IsCalcValueKind(kind)) {
+        if (output == 2) {
+            plan = P::Scaled(1.0, 1e6).ValidIn(INT32_MIN, 2147483391);
+        } else {
+            // Times 2^-17 is the division by 131072, bit for bit.
+            const double lo = m_RangeMin.load();
+            const double hi = m_RangeMax.load();
+            plan = lo == hi ? P::Scaled(1.0, 1.0) : P::Offset(hi - lo, 131072.0, lo, 1.0);
+            plan.ValidIn(0, 131071);
+        }
+    } else if (kind == 9 || kind == 11) {
+        plan = P::Scaled(1.0, 1.0).Unsigned();
+    } else if (kind == 10) {
+        // USB ticks of a negative raw value extend its sign to 64 bits.
+        plan = output == 2 ? P::Scaled(1.0, 1e6).Unsigned() : P::Scaled(256.0, 1e6).ValidIn(0, INT32_MAX);
+    } else {
+        return false;
+    }
+    plan.last = &m_LastValue[kind];
+    return true;
+}
+
+bool ControllerWYE::WYEEncoder::PlanValueScale(int32 kind, ValueScalePlan& plan)
+{
+    if (kind < 0 || kind > 167) {
+        return false;
+    }
+    plan = ValueScalePlan::Scaled(1.0, 1.0).Unsigned();
+    plan.last = &m_LastValue[kind];
+    return true;
+}
+
+bool ControllerWYE::WYENoSensor::PlanValueScale(int32 kind, ValueScalePlan& plan)
+{
+    if (kind < 0 || kind > 7) {
+        return false;
+    }
+    plan = ValueScalePlan::Scaled(1.0, 1.0).ValidIn(0, kind == 0 || kind == 4 ? 131071 : 0);
+    plan.last = &m_LastValue[kind];
+    return true;
+}
+
 bool ControllerWYE::WYENoSensor::IsValidValue(int32 rawValue, int32 kind, double)
 {
     if (kind == 0 || kind == 4) {

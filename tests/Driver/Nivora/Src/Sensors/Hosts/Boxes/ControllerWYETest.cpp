@@ -548,45 +548,64 @@ public:
 };
 
 // Every output, a PRX8166 in both channels (round moves which of its
-// signals each channel value is): converting the frames in bulk gives, bit
-// for bit, what scaling each value on its own gives.
+// signals each channel value is), then an encoder and an empty channel:
+// converting the frames in bulk gives, bit for bit, what scaling each value
+// on its own gives, the unit's own values over the ranges its calculation
+// can have (equal ends give the raw count).
 TEST(WYEConversion, BulkConversionMatchesScalingEachValueBitForBit)
 {
     XJLogFileList logs;
+    // The calculation's range ends of each round.
+    const double ranges[][2] = {{0.0, 10.0}, {0.0, 10.0},     {0.0, 10.0},  {0.0, 10.0},    {0.0, 10.0},
+                                {0.0, 10.0}, {0.0, 10.0},     {0.0, 10.0},  {0.0, 0.0},     {-3.7, 12.25},
+                                {5.0, 5.0},  {100.0, -0.001}, {-1e-3, 1e3}, {0.0, 131072.0}};
+    const int32 rounds = int32(sizeof ranges / sizeof ranges[0]);
     for (int32 output : {2, 5}) {
-        std::vector<int32> edges = {0,      1,      1023,   1024,   0x1FFFF, 0x20000, 131071,
-                                    131072, 261895, 262072, 262073, 262079,  262143};
+        std::vector<int32> edges = {0,      1,      1023,   1024,   0x1FFFF, 0x20000, 131070, 131071,
+                                    131072, 261895, 262072, 262073, 262074,  262075,  262076, 262077,
+                                    262078, 262079, 262080, 262081, 262082,  262083,  262142, 262143};
         if (output == 2) {
-            edges.insert(edges.end(), {-1, 0x7FFFFF07, 0x7FFFFEFF, 0x7FFFFF00, 2147483391, 2147483392, INT32_MIN});
+            edges.insert(edges.end(), {-1, 0x7FFFFF07, 0x7FFFFEFF, 0x7FFFFF00, 2147483391, 2147483392, 0x7FFFFFF4,
+                                       0x7FFFFFF5, 0x7FFFFFF8, 0x7FFFFFFA, 0x7FFFFFFB, 0x7FFFFFFC, INT32_MAX, INT32_MIN,
+                                       INT32_MIN + 1, -131072});
         }
         // From round 4 on, the channels' other values are not their
         // objects' (a sensor that sends its distance only): passed through.
-        for (int32 round = 0; round < 8; ++round) {
+        // From round 8 on, channel 1 counts an encoder and channel 2 is empty.
+        for (int32 round = 0; round < rounds; ++round) {
             SCOPED_TRACE("output " + std::to_string(output) + ", round " + std::to_string(round));
+            const bool children = round >= 8;
             auto make = [&]() {
                 std::unique_ptr<HostingUnit> unit(new HostingUnit(logs));
                 unit->m_ScaleErrorValues = round % 2 ? ZKSensor::LastValid : ZKSensor::NegativeError;
                 unit->m_DataOutInterface.store(output);
+                unit->m_ChannelMode[W::ChIdx1].store(children ? 2 : 1);
                 for (int32 place = W::ChIdx1; place <= W::ChWYE; ++place) {
                     unit->CheckSensorInst(place, nullptr);
                 }
                 unit->Calc()->m_DataOutInterface.store(output);
-                unit->Calc()->m_RangeMax.store(10.0);
+                unit->Calc()->m_RangeMin.store(ranges[round][0]);
+                unit->Calc()->m_RangeMax.store(ranges[round][1]);
                 unit->RetriveSensorParameters(W::ChWYE);
-                for (int32 place = W::ChIdx1; place <= W::ChIdx2; ++place) {
-                    SensorPRX8166* s = new SensorPRX8166(logs);
-                    s->m_DataOutInterface.store(output == 5 ? 1 : 2);
-                    s->m_Range.store(10.0);
-                    s->m_ScaleErrorValues = unit->m_ScaleErrorValues;
-                    for (int32 p = 0; p < SensorPRX8166::kSignalCount; ++p) {
-                        s->selectedData[p].store((p + 7 * round) % SensorPRX8166::kSignalCount);
+                if (children) {
+                    unit->RetriveSensorParameters(W::ChIdx1);
+                    unit->RetriveSensorParameters(W::ChIdx2);
+                } else {
+                    for (int32 place = W::ChIdx1; place <= W::ChIdx2; ++place) {
+                        SensorPRX8166* s = new SensorPRX8166(logs);
+                        s->m_DataOutInterface.store(output == 5 ? 1 : 2);
+                        s->m_Range.store(10.0);
+                        s->m_ScaleErrorValues = unit->m_ScaleErrorValues;
+                        for (int32 p = 0; p < SensorPRX8166::kSignalCount; ++p) {
+                            s->selectedData[p].store((p + 7 * round) % SensorPRX8166::kSignalCount);
+                        }
+                        unit->Host(place, s);
                     }
-                    unit->Host(place, s);
-                }
-                // The channels' kinds at positions 0..13 of their objects.
-                const int32 kinds[] = {0, 1, 2, 3, 12, 13, 14, 4, 5, 6, 7, 15, 16, 17};
-                for (int32 k = 0; k < 14; ++k) {
-                    unit->m_ValInFrame[kinds[k]].store(round >= 4 && k % 7 != 0 && k % 7 != 4 ? -1 : k % 7);
+                    // The channels' kinds at positions 0..13 of their objects.
+                    const int32 kinds[] = {0, 1, 2, 3, 12, 13, 14, 4, 5, 6, 7, 15, 16, 17};
+                    for (int32 k = 0; k < 14; ++k) {
+                        unit->m_ValInFrame[kinds[k]].store(round >= 4 && k % 7 != 0 && k % 7 != 4 ? -1 : k % 7);
+                    }
                 }
                 unit->m_Output.store(0x1FFFFFu);
                 unit->m_OutputChanged.store(true);
@@ -597,9 +616,37 @@ TEST(WYEConversion, BulkConversionMatchesScalingEachValueBitForBit)
             std::unique_ptr<HostingUnit> single = make();
             const int32 vpf = bulk->ValsPerFrameInRingBuffer();
             ASSERT_EQ(vpf, W::kKindCount);
+            // The unit's own values (and the children's) go by their plans.
+            for (int32 j = 0; j < vpf; ++j) {
+                const int32 kind = bulk->ValueOutputIndex(j);
+                ValueScalePlan plan;
+                if (kind >= 8 || children) {
+                    EXPECT_TRUE(bulk->PlanValueScale(j, plan)) << "kind " << kind;
+                }
+            }
             const std::vector<int32> values =
                 BulkScalingCheck::Values(output, edges, size_t(vpf) * 2000, uint32(round + output));
             BulkScalingCheck::ExpectSameAsEachValue(*bulk, *single, output, values, vpf);
+            // The children keep the last valid values their errors fall back on.
+            for (int32 place = W::ChIdx1; place <= W::ChWYE; ++place) {
+                ZKSensor* b = bulk->PlaceObject(place);
+                ZKSensor* s = single->PlaceObject(place);
+                if (W::IsHostedSensor(b)) {
+                    continue;
+                }
+                for (int32 kind = 0; kind < W::kKindCount; ++kind) {
+                    const double expected = s->LastValidValue(kind);
+                    const double got = b->LastValidValue(kind);
+                    EXPECT_EQ(std::memcmp(&expected, &got, sizeof got), 0)
+                        << "place " << place << ", kind " << kind << ": " << got << " instead of " << expected;
+                }
+            }
+            // Raw values no frame of the coding carries (negative on USB)
+            // scale by the plans as each value does.
+            BulkScalingCheck::ExpectPlansMatchScaling(*bulk, vpf,
+                                                      {INT32_MIN, INT32_MIN + 1, -262144, -131072, -256, -1, 0, 1,
+                                                       131071, 262143, 0x01000000, 2147483391, 2147483392, 0x7FFFFFF5,
+                                                       0x7FFFFFFB, INT32_MAX});
         }
     }
 }
