@@ -140,6 +140,18 @@ bool ControllerWYE::WYENoSensor::PlanValueScale(int32 kind, ValueScalePlan& plan
     }
     plan = ValueScalePlan::Scaled(1.0, 1.0).ValidIn(0, kind == 0 || kind == 4 ? 131071 : 0);
     plan.last = &m_LastValue[kind];
+    // The statistics share the last valid value of kinds 0 and 4: frames
+    // with their errors must go value by value to keep it in order.
+    if (kind == 0 || kind == 4) {
+        return true;
+    }
+    // Without a unit output its error values are all plain invalid.
+    const int32 output = m_DataOutInterface.load();
+    if (m_ScaleErrorValues == Fixed) {
+        plan.InvalidGives(m_FixedErrorValue);
+    } else if (m_ScaleErrorValues != LastValid && output != 2 && output != 5) {
+        plan.InvalidGives(kInvalid);
+    }
     return true;
 }
 

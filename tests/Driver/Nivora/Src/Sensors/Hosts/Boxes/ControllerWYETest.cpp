@@ -547,19 +547,38 @@ public:
     }
 };
 
-// Every output, a PRX8166 in both channels (round moves which of its
-// signals each channel value is), then an encoder and an empty channel:
-// converting the frames in bulk gives, bit for bit, what scaling each value
-// on its own gives, the unit's own values over the ranges its calculation
-// can have (equal ends give the raw count).
+// Every output, each way of scaling errors, a PRX8166 in both channels or
+// an encoder and an empty channel: converting the frames in bulk gives, bit
+// for bit, what scaling each value on its own gives, the unit's own values
+// over the ranges its calculation can have (equal ends give the raw count).
 TEST(WYEConversion, BulkConversionMatchesScalingEachValueBitForBit)
 {
     XJLogFileList logs;
-    // The calculation's range ends of each round.
-    const double ranges[][2] = {{0.0, 10.0}, {0.0, 10.0},     {0.0, 10.0},  {0.0, 10.0},    {0.0, 10.0},
-                                {0.0, 10.0}, {0.0, 10.0},     {0.0, 10.0},  {0.0, 0.0},     {-3.7, 12.25},
-                                {5.0, 5.0},  {100.0, -0.001}, {-1e-3, 1e3}, {0.0, 131072.0}};
-    const int32 rounds = int32(sizeof ranges / sizeof ranges[0]);
+    // Each round: the calculation's range ends, how errors scale, what
+    // the channels hold: hosted sensors (H), hosted sensors that send their
+    // distance only, the other values passing through (D), or children: an
+    // encoder and an empty channel (C); all 21 values or only the channels'
+    // (whose errors then alone decide how a frame converts). The hosted
+    // sensors' signals move with the round.
+    const int32 L = ZKSensor::LastValid, N = ZKSensor::NegativeError, F = ZKSensor::Fixed;
+    enum Channels { H, D, C };
+    struct Round {
+        double lo, hi;
+        int32 errors;
+        Channels channels;
+        uint32 selected;
+    };
+    const uint32 all = 0x1FFFFFu, channelKinds = 0x3F0FFu;
+    const Round table[] = {
+        {0.0, 10.0, N, H, all},          {0.0, 10.0, L, H, all},          {0.0, 10.0, N, H, all},
+        {0.0, 10.0, L, H, all},          {0.0, 10.0, N, D, all},          {0.0, 10.0, L, D, all},
+        {0.0, 10.0, N, D, all},          {0.0, 10.0, L, D, all},          {0.0, 0.0, N, C, all},
+        {-3.7, 12.25, L, C, all},        {5.0, 5.0, N, C, all},           {100.0, -0.001, L, C, all},
+        {-1e-3, 1e3, N, C, all},         {0.0, 131072.0, L, C, all},      {0.0, 10.0, F, H, all},
+        {-3.7, 12.25, F, D, all},        {0.0, 0.0, F, C, all},           {2.5, 7.5, F, C, all},
+        {0.0, 10.0, N, C, channelKinds}, {0.0, 10.0, L, C, channelKinds}, {0.0, 10.0, F, C, channelKinds},
+    };
+    const int32 rounds = int32(sizeof table / sizeof table[0]);
     for (int32 output : {2, 5}) {
         std::vector<int32> edges = {0,      1,      1023,   1024,   0x1FFFF, 0x20000, 131070, 131071,
                                     131072, 261895, 262072, 262073, 262074,  262075,  262076, 262077,
@@ -569,23 +588,21 @@ TEST(WYEConversion, BulkConversionMatchesScalingEachValueBitForBit)
                                        0x7FFFFFF5, 0x7FFFFFF8, 0x7FFFFFFA, 0x7FFFFFFB, 0x7FFFFFFC, INT32_MAX, INT32_MIN,
                                        INT32_MIN + 1, -131072});
         }
-        // From round 4 on, the channels' other values are not their
-        // objects' (a sensor that sends its distance only): passed through.
-        // From round 8 on, channel 1 counts an encoder and channel 2 is empty.
         for (int32 round = 0; round < rounds; ++round) {
             SCOPED_TRACE("output " + std::to_string(output) + ", round " + std::to_string(round));
-            const bool children = round >= 8;
+            const bool children = table[round].channels == C;
             auto make = [&]() {
                 std::unique_ptr<HostingUnit> unit(new HostingUnit(logs));
-                unit->m_ScaleErrorValues = round % 2 ? ZKSensor::LastValid : ZKSensor::NegativeError;
+                unit->m_ScaleErrorValues = table[round].errors;
+                unit->m_FixedErrorValue = -7.25;
                 unit->m_DataOutInterface.store(output);
                 unit->m_ChannelMode[W::ChIdx1].store(children ? 2 : 1);
                 for (int32 place = W::ChIdx1; place <= W::ChWYE; ++place) {
                     unit->CheckSensorInst(place, nullptr);
                 }
                 unit->Calc()->m_DataOutInterface.store(output);
-                unit->Calc()->m_RangeMin.store(ranges[round][0]);
-                unit->Calc()->m_RangeMax.store(ranges[round][1]);
+                unit->Calc()->m_RangeMin.store(table[round].lo);
+                unit->Calc()->m_RangeMax.store(table[round].hi);
                 unit->RetriveSensorParameters(W::ChWYE);
                 if (children) {
                     unit->RetriveSensorParameters(W::ChIdx1);
@@ -596,6 +613,7 @@ TEST(WYEConversion, BulkConversionMatchesScalingEachValueBitForBit)
                         s->m_DataOutInterface.store(output == 5 ? 1 : 2);
                         s->m_Range.store(10.0);
                         s->m_ScaleErrorValues = unit->m_ScaleErrorValues;
+                        s->m_FixedErrorValue = unit->m_FixedErrorValue;
                         for (int32 p = 0; p < SensorPRX8166::kSignalCount; ++p) {
                             s->selectedData[p].store((p + 7 * round) % SensorPRX8166::kSignalCount);
                         }
@@ -604,10 +622,11 @@ TEST(WYEConversion, BulkConversionMatchesScalingEachValueBitForBit)
                     // The channels' kinds at positions 0..13 of their objects.
                     const int32 kinds[] = {0, 1, 2, 3, 12, 13, 14, 4, 5, 6, 7, 15, 16, 17};
                     for (int32 k = 0; k < 14; ++k) {
-                        unit->m_ValInFrame[kinds[k]].store(round >= 4 && k % 7 != 0 && k % 7 != 4 ? -1 : k % 7);
+                        unit->m_ValInFrame[kinds[k]].store(
+                            table[round].channels == D && k % 7 != 0 && k % 7 != 4 ? -1 : k % 7);
                     }
                 }
-                unit->m_Output.store(0x1FFFFFu);
+                unit->m_Output.store(table[round].selected);
                 unit->m_OutputChanged.store(true);
                 unit->CalcTransmittedData();
                 return unit;
@@ -615,7 +634,7 @@ TEST(WYEConversion, BulkConversionMatchesScalingEachValueBitForBit)
             std::unique_ptr<HostingUnit> bulk = make();
             std::unique_ptr<HostingUnit> single = make();
             const int32 vpf = bulk->ValsPerFrameInRingBuffer();
-            ASSERT_EQ(vpf, W::kKindCount);
+            ASSERT_EQ(vpf, __builtin_popcount(table[round].selected));
             // The unit's own values (and the children's) go by their plans.
             for (int32 j = 0; j < vpf; ++j) {
                 const int32 kind = bulk->ValueOutputIndex(j);
