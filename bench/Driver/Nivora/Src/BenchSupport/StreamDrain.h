@@ -10,6 +10,7 @@
 #include "AsciiSensorSim.h"
 #include "BenchSupport/BenchMeasure.h"
 #include "BenchSupport/ForkedSim.h"
+#include "BenchSupport/Rounds.h"
 #include "BenchSupport/TransferLoop.h"
 #include "BenchSupport/ValueSum.h"
 
@@ -283,6 +284,70 @@ inline bool KeepsPace(benchmark::State& state, const StreamResult& driver, const
         std::fprintf(stderr, "goal missed: %s\n", goal);
         return false;
     }
+    return true;
+}
+
+// The three sides of a round's runs for a stream whose simulator is forked
+// afresh for each run (start(sim) sets it up): the driver's, the drain's
+// and the drain's again as the control.
+struct ForkedRounds {
+    StreamResult driver;
+    StreamResult plain;
+    StreamResult control;
+    BenchRounds::Ratios ratios;
+    // The driver's runs together, for the iteration time.
+    double seconds = 0.0;
+};
+
+// Runs the rounds: driverRun(sim, error) and drainRun(sim, sum, error) give
+// a side's frames; each round checks that no side lost a frame and that
+// driverSum (the driver run's values) and the control's equal the drain's.
+// Reports the pair and vs_drain; false, the run failed, when a side did.
+template <class Start, class DriverRun, class DrainRun>
+bool RunForkedRounds(benchmark::State& state, int rounds, uint64_t frames, const BenchValues::ValueSum& driverSum,
+                     Start&& start, DriverRun&& driverRun, DrainRun&& drainRun, ForkedRounds& out)
+{
+    BenchValues::ValueSum plainSum;
+    BenchValues::ValueSum controlSum;
+    std::string error;
+    const bool ok = BenchRounds::Alternate(
+        rounds,
+        [&](BenchRounds::Side side) {
+            ForkedSim sim;
+            if (!start(sim)) {
+                error = "no simulator";
+                return 0.0;
+            }
+            StreamResult r;
+            if (side == BenchRounds::Side::Driver) {
+                out.driver = r = driverRun(sim, error);
+                out.seconds += r.framesPerSecond > 0.0 ? double(r.frames) / r.framesPerSecond : 0.0;
+            } else if (side == BenchRounds::Side::Drain) {
+                out.plain = r = drainRun(sim, plainSum, error);
+            } else {
+                out.control = r = drainRun(sim, controlSum, error);
+            }
+            sim.Stop();
+            if (error.empty() && r.Lost(frames) != 0.0) {
+                error = side == BenchRounds::Side::Driver ? "frames lost on the driver's way"
+                                                          : "the plain drain lost frames";
+            }
+            return error.empty() ? r.framesPerSecond : 0.0;
+        },
+        [&] {
+            return BenchValues::SameValues(state, driverSum, plainSum) &&
+                   BenchValues::SameValues(state, controlSum, plainSum);
+        },
+        out.ratios);
+    state.SetIterationTime(out.seconds > 0.0 ? out.seconds : 1.0);
+    ReportPair(state, out.driver, out.plain, frames);
+    if (!ok) {
+        if (!BenchMeasure::LossSeen().load()) {
+            BenchMeasure::FailRun(state, error.empty() ? std::string("a run failed") : error);
+        }
+        return false;
+    }
+    BenchRounds::Report(state, out.ratios, "vs_drain");
     return true;
 }
 

@@ -136,53 +136,16 @@ void BM_HMQ8662Packets(benchmark::State& state)
     BenchCores::PinToMeasured();
     for (auto _ : state) {
         long allocations = 0;
-        StreamResult driver;
-        StreamResult plain;
-        StreamResult control;
-        BenchValues::ValueSum plainSum;
-        BenchValues::ValueSum controlSum;
-        std::string error;
-        BenchRounds::Ratios ratios;
-        double seconds = 0.0;
+        BenchStream::ForkedRounds rounds;
         // Each run forks its own simulator before the driver starts a thread.
-        const bool ok = BenchRounds::Alternate(
-            3,
-            [&](BenchRounds::Side side) {
-                ForkedSim sim;
-                if (!HmqStart(sim)) {
-                    error = "no simulator";
-                    return 0.0;
-                }
-                StreamResult r;
-                if (side == BenchRounds::Side::Driver) {
-                    driver = r = HmqDrainDriver(sim, allocations, error);
-                    seconds += r.framesPerSecond > 0.0 ? double(r.frames) / r.framesPerSecond : 0.0;
-                } else if (side == BenchRounds::Side::Drain) {
-                    plain = r = HmqDrainPlain(sim, plainSum, error);
-                } else {
-                    control = r = HmqDrainPlain(sim, controlSum, error);
-                }
-                sim.Stop();
-                if (error.empty() && r.Lost(kHmqFrames) != 0.0) {
-                    error = side == BenchRounds::Side::Driver ? "frames lost on the driver's way"
-                                                              : "the plain drain lost frames";
-                }
-                return error.empty() ? r.framesPerSecond : 0.0;
-            },
-            [&] {
-                return BenchValues::SameValues(state, g_HmqDriverSum, plainSum) &&
-                       BenchValues::SameValues(state, controlSum, plainSum);
-            },
-            ratios);
-        state.SetIterationTime(seconds > 0.0 ? seconds : 1.0);
-        BenchStream::ReportPair(state, driver, plain, kHmqFrames);
-        if (!ok) {
-            if (!BenchMeasure::LossSeen().load()) {
-                BenchMeasure::FailRun(state, error.empty() ? std::string("a run failed") : error);
-            }
+        if (!BenchStream::RunForkedRounds(
+                state, 3, kHmqFrames, g_HmqDriverSum, HmqStart,
+                [&](ForkedSim& sim, std::string& error) { return HmqDrainDriver(sim, allocations, error); },
+                HmqDrainPlain, rounds)) {
             return;
         }
-        BenchRounds::Report(state, ratios, "vs_drain");
+        const StreamResult& driver = rounds.driver;
+        const StreamResult& plain = rounds.plain;
         const double packets = double(kHmqFrames) / kHmqPerPacket;
         state.counters["allocations_per_packet"] = double(allocations) / packets;
         std::fprintf(stderr, "driver %.0f frames/s (%llu frames, %ld allocations), plain recv %.0f frames/s (%llu)\n",

@@ -218,53 +218,15 @@ void BM_QNV8900AllOutputs(benchmark::State& state)
 {
     BenchCores::PinToMeasured();
     for (auto _ : state) {
-        StreamResult driver;
-        StreamResult plain;
-        StreamResult control;
-        BenchValues::ValueSum plainSum;
-        BenchValues::ValueSum controlSum;
-        std::string error;
-        BenchRounds::Ratios ratios;
-        double seconds = 0.0;
+        BenchStream::ForkedRounds rounds;
         // Each run forks its own simulator before the driver starts a thread.
-        const bool ok = BenchRounds::Alternate(
-            3,
-            [&](BenchRounds::Side side) {
-                ForkedSim sim;
-                if (!QnvStart(sim)) {
-                    error = "no simulator";
-                    return 0.0;
-                }
-                StreamResult r;
-                if (side == BenchRounds::Side::Driver) {
-                    driver = r = QnvDrainDriver(sim, error);
-                    seconds += r.framesPerSecond > 0.0 ? double(r.frames) / r.framesPerSecond : 0.0;
-                } else if (side == BenchRounds::Side::Drain) {
-                    plain = r = QnvDrainPlain(sim, plainSum, error);
-                } else {
-                    control = r = QnvDrainPlain(sim, controlSum, error);
-                }
-                sim.Stop();
-                if (error.empty() && r.Lost(kQnvFrames) != 0.0) {
-                    error = side == BenchRounds::Side::Driver ? "frames lost on the driver's way"
-                                                              : "the plain drain lost frames";
-                }
-                return error.empty() ? r.framesPerSecond : 0.0;
-            },
-            [&] {
-                return BenchValues::SameValues(state, g_QnvDriverSum, plainSum) &&
-                       BenchValues::SameValues(state, controlSum, plainSum);
-            },
-            ratios);
-        state.SetIterationTime(seconds > 0.0 ? seconds : 1.0);
-        BenchStream::ReportPair(state, driver, plain, kQnvFrames);
-        if (!ok) {
-            if (!BenchMeasure::LossSeen().load()) {
-                BenchMeasure::FailRun(state, error.empty() ? std::string("a run failed") : error);
-            }
+        if (!BenchStream::RunForkedRounds(
+                state, 3, kQnvFrames, g_QnvDriverSum, QnvStart,
+                [](ForkedSim& sim, std::string& error) { return QnvDrainDriver(sim, error); }, QnvDrainPlain, rounds)) {
             return;
         }
-        BenchRounds::Report(state, ratios, "vs_drain");
+        const StreamResult& driver = rounds.driver;
+        const StreamResult& plain = rounds.plain;
         // The process's CPU of the last runs: the driver's reader and caller,
         // the drain's one thread.
         std::fprintf(stderr,
