@@ -43,12 +43,24 @@ ErrorCode SpecialSensorInstance::startStreaming(const QString&, QString*)
     return kNoError;
 }
 
+namespace {
+
+// A stop that warns (the driver cleared the values of the old data rate
+// while the stream ended) has stopped the stream: the command and the
+// restart must follow, or the sensor is left silent.
+bool stopFailed(ErrorCode stopped)
+{
+    return stopped != kNoError && stopped != kWarning;
+}
+
+}  // namespace
+
 template <typename Step>
 ErrorCode SpecialSensorInstance::prepared(const QString& command, int flags, QString* errorText, Step&& step)
 {
     if (needsStop(command, flags)) {
         const ErrorCode stopped = stopStreaming(command, errorText);
-        if (stopped != kNoError)
+        if (stopFailed(stopped))
             return stopped;
     }
     ErrorCode result;
@@ -88,7 +100,7 @@ ErrorCode SpecialSensorInstance::sensorCommand(const QString& command, int flags
 {
     if (needsStop(command, flags)) {
         const ErrorCode stopped = stopStreaming(command, errorText);
-        if (stopped != kNoError)
+        if (stopFailed(stopped))
             return stopped;
     }
     const ErrorCode result = SensorInstance::sensorCommand(command, errorText);
@@ -254,7 +266,7 @@ ErrorCode SpecialSensorInstancePRK445x7x::startStreaming(const QString&, QString
 ErrorCode SpecialSensorInstancePRK445x7x::prepareMeasurement(QString* errorText)
 {
     const ErrorCode stopped = stopStreaming(QString(), errorText);
-    if (stopped != kNoError)
+    if (stopFailed(stopped))
         return stopped;
     return startStreaming(QString(), errorText);
 }

@@ -186,4 +186,40 @@ TEST_F(SpecialInstanceTest, MeasurementsStartAsEachModelNeeds)
     EXPECT_EQ(std::vector<std::string>({"StopTracking", "DistanceTracking"}), sentSince(mark, prk.handle()));
 }
 
+TEST_F(SpecialInstanceTest, AStopThatWarnsStillRestartsTheTracking)
+{
+    // The driver warns when the stop cleared values of the old data rate;
+    // only a failed stop keeps the rangefinder from tracking again.
+    struct Case {
+        const char* name;
+        int code;
+        const char* report;
+        int result;
+        std::vector<std::string> sent;
+    };
+    const Case cases[] = {
+        {"output changed",
+         -26,
+         "-26 (ERR_WARNING): ZKSensor::OutputChanged, Datarate has changed from 0.0 to 200.0.",
+         0,
+         {"StopTracking", "DistanceTracking"}},
+        {"no answer", -8, "-8 (T): no answer", -8, {"StopTracking"}},
+    };
+    for (const Case& c : cases) {
+        FakeNivora::onCommand("StopTracking", [&c](FakeNivora::Instance& in) { return in.fail(c.code, c.report); });
+        SpecialSensorInstancePRK445x7x prk(69, 0);
+        const size_t mark = FakeNivora::commandNames(prk.handle()).size();
+        EXPECT_EQ(c.result, prk.prepareMeasurement()) << c.name;
+        EXPECT_EQ(c.sent, sentSince(mark, prk.handle())) << c.name;
+
+        // A page's setting goes out and tracking resumes after a stop that warned.
+        const size_t before = FakeNivora::commandNames(prk.handle()).size();
+        EXPECT_EQ(c.result, prk.sendCommandSetParameters("Set_Thing", {})) << c.name;
+        std::vector<std::string> setting = {"StopTracking"};
+        if (c.result == 0)
+            setting.insert(setting.end(), {"Set_Thing", "DistanceTracking"});
+        EXPECT_EQ(setting, sentSince(before, prk.handle())) << c.name;
+    }
+}
+
 }  // namespace
