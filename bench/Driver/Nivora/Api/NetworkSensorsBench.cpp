@@ -8,17 +8,16 @@
 // and its callers. Paced sensors cannot show contention (each waits for its
 // own pace); unpaced, eight beside one show what eight cost. Every frame
 // counter and every value is checked, so a lost or wrong frame fails the
-// run. The simulators all run on the simulator's core and the measured
-// process (the driver's threads and the draining threads) on the others,
-// for one sensor and for eight alike (BenchCores.h). Eight simulators on
-// one core send slower than one does, so the frames a second of eight
-// beside eight times one show the senders' limit as much as the driver's;
-// what the driver's read path costs shows in the measured process's CPU
-// per frame. The goal: eight at once cost at most 1 / 0.8 of one's CPU per
-// frame (cpu_efficiency_vs_one at least 0.8), which needs the driver to keep the
-// sensors apart (no lock shared by all). Counters: frames a second (all
-// sensors), their ratio to eight times one, the measured process's CPU per
-// 1000 frames and one's ÷ eight's.
+// run. The simulators share the first cores the benchmark was started on
+// and the measured process (the driver's threads and the draining threads)
+// the last half, two at least (BenchCores.h: on 12-14 the simulators get
+// 12; on 9-14 they get 9-11, the measured side 12-14), for one sensor and
+// for eight alike. The goal: eight at once keep 0.8 of eight times one's
+// frames a second (vs_n_times_one), which needs the driver to keep the
+// sensors apart (no lock shared by all) and, unpaced, the senders and the
+// measured side the cores eight streams take. Counters: frames a second
+// (all sensors), their ratio to eight times one, the measured process's
+// CPU per 1000 frames and one's ÷ eight's.
 #include "Nivora.h"
 
 #include "AsciiSensorSim.h"
@@ -80,7 +79,8 @@ public:
         const uint64_t frames = m_Frames;
         BenchStream::AsciiChild how;
         how.model = "TBV8386";
-        m_Sim.cores = BenchCores::SimulatorCores();
+        // The simulators' cores together: the scheduler spreads them.
+        m_Sim.cores = BenchCores::SimulatorShare();
         how.configure = [rate](NivoraSim::AsciiSensorSim& sim) {
             sim.SetEntry("answer", "MEASMODE", "SEGMENT");
             sim.SetEntry("answer", "OUTDIA_ETH", "NONE");
@@ -203,8 +203,9 @@ void RunSensors(benchmark::State& state, int count)
     const int64_t rate = state.range(0);
     const uint64_t frames = rate > 0 ? uint64_t(double(rate) * kStreamSeconds) : kUnpacedFrames;
     // The driver's threads start on the measured cores with their caller.
-    BenchCores::PinToMeasured();
-    state.SetLabel(BenchCores::Label());
+    BenchCores::Started();
+    BenchCores::PinThread(BenchCores::MeasuredShare());
+    state.SetLabel(BenchCores::Label(BenchCores::SimulatorShare(), BenchCores::MeasuredShare()));
     for (auto _ : state) {
         std::vector<std::unique_ptr<NetworkSensor>> sensors;
         std::string error;
@@ -257,10 +258,12 @@ void RunSensors(benchmark::State& state, int count)
             g_OneCpuMsPerKFrame[rate] = cpuPerKFrame;
             g_OneValues[rate] = {sensors[0]->Digest(), sensors[0]->ScaledSum()};
         } else if (g_OneFramesPerSecond[rate] > 0.0) {
-            state.counters["vs_n_times_one"] = fps / (double(count) * g_OneFramesPerSecond[rate]);
-            const double cpuVsOne = cpuPerKFrame > 0.0 ? g_OneCpuMsPerKFrame[rate] / cpuPerKFrame : 0.0;
-            state.counters["cpu_efficiency_vs_one"] = cpuVsOne;
-            BenchMeasure::ReportFloor(state, "floor_cpu_efficiency_vs_one", cpuVsOne, 0.8);
+            const double vsOne = fps / (double(count) * g_OneFramesPerSecond[rate]);
+            state.counters["vs_n_times_one"] = vsOne;
+            state.counters["cpu_efficiency_vs_one"] =
+                cpuPerKFrame > 0.0 ? g_OneCpuMsPerKFrame[rate] / cpuPerKFrame : 0.0;
+            // A goal, not a failure.
+            BenchMeasure::ReportFloor(state, "floor_vs_n_times_one", vsOne, 0.8);
         }
         if (!error.empty()) {
             state.SkipWithError(error.c_str());

@@ -9,6 +9,8 @@
 #include <pthread.h>
 #include <sched.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -75,8 +77,31 @@ inline bool PinToMeasured()
     return PinThread(MeasuredCores());
 }
 
+// For simulators that need more than a core between them (several sending
+// unpaced at once): the last half of the cores started on, two at least,
+// are the measured side's and the others the simulators'. On three cores
+// this is the split above.
+inline std::vector<int> MeasuredShare()
+{
+    const std::vector<int>& all = Started();
+    if (all.size() < 2) {
+        return all;
+    }
+    const size_t measured = all.size() >= 3 ? std::max<size_t>(2, all.size() / 2) : 1;
+    return std::vector<int>(all.end() - std::ptrdiff_t(measured), all.end());
+}
+
+inline std::vector<int> SimulatorShare()
+{
+    const std::vector<int>& all = Started();
+    if (all.size() < 2) {
+        return all;
+    }
+    return std::vector<int>(all.begin(), all.end() - std::ptrdiff_t(MeasuredShare().size()));
+}
+
 // "sim 12 | measured 13,14": for the benchmark's label.
-inline std::string Label()
+inline std::string Label(const std::vector<int>& simulator, const std::vector<int>& measured)
 {
     auto text = [](const std::vector<int>& cores) {
         std::string out;
@@ -85,7 +110,12 @@ inline std::string Label()
         }
         return out.empty() ? std::string("?") : out;
     };
-    return "sim " + text(SimulatorCores()) + " | measured " + text(MeasuredCores());
+    return "sim " + text(simulator) + " | measured " + text(measured);
+}
+
+inline std::string Label()
+{
+    return Label(SimulatorCores(), MeasuredCores());
 }
 
 }  // namespace BenchCores

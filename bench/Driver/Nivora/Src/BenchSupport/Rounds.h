@@ -69,7 +69,26 @@ inline double Median(std::vector<double> v)
 }
 
 // name (the median of the rounds), name_min, name_max, and the same of the
-// control as control, control_min, control_max; the cores in the label.
+// control as control, control_min, control_max (a second set of rounds in
+// the same run: under names of its own).
+inline void ReportNamed(benchmark::State& state, const Ratios& ratios, const std::string& name,
+                        const std::string& control)
+{
+    if (ratios.vsDrain.empty()) {
+        return;
+    }
+    const auto [lo, hi] = std::minmax_element(ratios.vsDrain.begin(), ratios.vsDrain.end());
+    const auto [clo, chi] = std::minmax_element(ratios.control.begin(), ratios.control.end());
+    state.counters[name] = Median(ratios.vsDrain);
+    state.counters[name + "_min"] = *lo;
+    state.counters[name + "_max"] = *hi;
+    state.counters[control] = Median(ratios.control);
+    state.counters[control + "_min"] = *clo;
+    state.counters[control + "_max"] = *chi;
+}
+
+// As ReportNamed under name and "control", with the rounds and the cores
+// in the label.
 inline void Report(benchmark::State& state, const Ratios& ratios, const std::string& name)
 {
     if (ratios.vsDrain.empty()) {

@@ -61,6 +61,8 @@ public:
     double ScaleRawValue(int32 rawValue, int32 valueIndex, double companion) override;
     // A hosted value plans as its object does, the box's own as RawToScaled.
     bool PlanValueScale(int32 valueIndex, ValueScalePlan& plan) override;
+    // A sensor's main value (id 0 or 2) without its object.
+    bool PlanMainWithoutObject(int32 id, ValueScalePlan& plan);
     double ErrorValue(int32 rawValue, int32 valueIndex, int32 mode) override;
     int32 SensorTimestampKind() override;
     double SensorTimestampPeriod() override;

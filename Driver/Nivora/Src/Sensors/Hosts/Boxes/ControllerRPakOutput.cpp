@@ -171,6 +171,33 @@ double ControllerRPak::ScaleRawValue(int32 rawValue, int32 valueIndex, double co
     return SensorVQ::ScaleRawValue(rawValue, valueIndex, companion);
 }
 
+// A main value without its object is never valid: every raw value scales
+// to its error replacement. Where that is one value for a whole run of raw
+// values the plan gives it, so that the frames of a box without sensors
+// still convert whole; error codes with a value of their own keep
+// ScaleRawValue.
+bool ControllerRPak::PlanMainWithoutObject(int32 id, ValueScalePlan& plan)
+{
+    using P = ValueScalePlan;
+    const int32 output = m_DataOutInterface.load();
+    if (!SerialCoding(output) && output != 2) {
+        return false;
+    }
+    if (m_ScaleErrorValues == LastValid || m_ScaleErrorValues == Fixed) {
+        // No raw value valid; nothing changes the last valid value.
+        plan = P::Scaled(1.0, 1.0).ValidIn(1, 0);
+        plan.InvalidGives(m_ScaleErrorValues == Fixed ? m_FixedErrorValue : LastValidValue(id));
+        return true;
+    }
+    // ErrorValue is -1e10 below the first code of its own: 262073 serial,
+    // on Ethernet the relayed serial code 262080 (error 8). Those raw
+    // values count as valid for a plan that gives -1e10 (x * 0 is 0 or -0,
+    // either less 1e10 is -1e10) and keeps no last value.
+    plan = P::Offset(0.0, 1.0, -1e10, 1.0).ValidIn(INT32_MIN, output == 2 ? 262079 : 262072);
+    plan.last = nullptr;
+    return true;
+}
+
 bool ControllerRPak::PlanValueScale(int32 valueIndex, ValueScalePlan& plan)
 {
     using P = ValueScalePlan;
@@ -182,9 +209,8 @@ bool ControllerRPak::PlanValueScale(int32 valueIndex, ValueScalePlan& plan)
         if (hosted && h != -1) {
             return hosted->PlanValueScale(h, plan);
         }
-        // A main value without its object is never valid.
         if (id == 0 || id == 2) {
-            return false;
+            return PlanMainWithoutObject(id, plan);
         }
         plan = P::Scaled(1.0, 1.0);
     } else if (id == 8 || id == 11) {

@@ -2,24 +2,30 @@
 // every output (39 values: shutter, measuring rate, three encoders,
 // counter, time stamp, six peaks with their intensities, state, trigger
 // time difference, fifteen thicknesses, three statistic values) unpaced on
-// its data port. The simulator runs in a child process. Once into
-// libNivora.so (OpenSensorTCPIP learns the selection from the controller's
-// parameter list, then TransferDataTS), and once, in the same run, into a
-// plain recv() loop that parses the same packets and, as the driver, hands
-// out every value raw and scaled. The counter value of frame n is n modulo
-// 2^18, so both sides see a lost frame; the driver must also report no
-// loss (-26). Counters: frames/s of both and their ratio,
-// frames lost, the driver's CPU time per million values (all of it, its
-// reader thread's and the converting caller's), and whether it
-// kept 350 000 frames/s (five times the controller's 70 kHz) or the plain
+// its data port. Once into libNivora.so (OpenSensorTCPIP learns the
+// selection from the controller's parameter list, then TransferDataTS),
+// and once into a plain recv() loop that parses the same packets and, as
+// the driver, hands out every value raw and scaled. Both sides fold every
+// raw and scaled value into one sum; the run fails when the sums differ.
+// The counter value of frame n is n modulo 2^18, so both sides see a lost
+// frame; the driver must also report no loss (-26). Each simulator is a
+// child process on a core of its own, the driver and the drain share the
+// others (BenchCores.h), and the driver, the drain and the drain again as a
+// control run in rounds whose order turns round (Rounds.h); the figure is
+// the median of the rounds' driver / drain. Counters besides: frames/s of
+// both, frames lost, the driver's CPU time per million values (all of it,
+// its reader thread's and the converting caller's), and whether it kept
+// 350 000 frames/s (five times the controller's 70 kHz) or the plain
 // drain's pace when the sender holds that below. The run fails on a lost
-// frame and on a frame that is not 39 values long. The simulator's packets are built before
-// the run and sent as fast as each side reads (NIVORA_BENCH_LIVE_SIM=1:
-// built while streaming, as the simulator does).
+// frame and on a frame that is not 39 values long. The simulator's packets
+// are built before the run and sent as fast as each side reads
+// (NIVORA_BENCH_LIVE_SIM=1: built while streaming, as the simulator does).
 #include "Nivora.h"
 
 #include "AsciiSensorSim.h"
+#include "BenchSupport/BenchCores.h"
 #include "BenchSupport/BenchMeasure.h"
+#include "BenchSupport/Rounds.h"
 #include "BenchSupport/StreamDrain.h"
 #include "BenchSupport/ValueSum.h"
 
@@ -45,9 +51,9 @@ using BenchStream::StreamResult;
 constexpr int kQnvValues = 39;
 // The unpaced simulator sends faster than any consumer converts, so the
 // run fits the driver's ring (kQnvRing): what is measured is the driver,
-// not the ring's overflow.
-constexpr uint64_t kQnvFrames = 600000;
-constexpr int32_t kQnvRing = 128 << 20;
+// not the ring's overflow. Half a second or more of the drain.
+constexpr uint64_t kQnvFrames = 2000000;
+constexpr int32_t kQnvRing = 384 << 20;
 constexpr int kQnvPerPacket = 16;
 // Frames the simulator's stream builds at a time (whole packets).
 constexpr uint64_t kQnvPiece = 1024;
@@ -81,6 +87,7 @@ bool QnvStart(ForkedSim& child)
     std::vector<std::string> pieces;
     BenchStream::AsciiChild how;
     how.model = "QNV8954";
+    child.cores = BenchCores::SimulatorCores();
     how.configure = [](NivoraSim::AsciiSensorSim& sim) {
         const QnvEverything everything;
         sim.SetEntry("answer", "OUTPUT", "ETHERNET");
@@ -119,9 +126,8 @@ bool QnvStart(ForkedSim& child)
 // The frame counter runs in 18 bits.
 const BenchStream::CounterCheck kQnvCounter{1u << 18};
 
-// Both sides fold every raw and scaled value of every frame into one sum.
+// The driver run's values; the drain's go into the sum it is given.
 BenchValues::ValueSum g_QnvDriverSum;
-BenchValues::ValueSum g_QnvPlainSum;
 
 // "SAEM", 8 bytes, the two output words, frame length and frame count
 // (16 bits each), counter: 28 bytes.
@@ -182,7 +188,7 @@ void QnvRules(QnvRule* rules)
     rules[20].kind = QnvRule::TrigDiff;
 }
 
-StreamResult QnvDrainPlain(ForkedSim& sim, std::string& error)
+StreamResult QnvDrainPlain(ForkedSim& sim, BenchValues::ValueSum& sum, std::string& error)
 {
     // Every value decoded, checked and scaled as the QNV8954's manual gives
     // it for Ethernet, as the driver hands them out: raw words and doubles.
@@ -191,7 +197,7 @@ StreamResult QnvDrainPlain(ForkedSim& sim, std::string& error)
     QnvRule rules[kQnvValues];
     QnvRules(rules);
     size_t out = 0;
-    g_QnvPlainSum = BenchValues::ValueSum(kQnvValues);
+    sum = BenchValues::ValueSum(kQnvValues);
     const StreamResult result = BenchStream::DrainPlain(
         sim, kQnvFrames, kQnvHeader, kQnvCounter, error,
         [](const uint8_t* h, uint32_t& frameLen, uint32_t& frames, std::string& e) {
@@ -212,7 +218,7 @@ StreamResult QnvDrainPlain(ForkedSim& sim, std::string& error)
                 raw[out + size_t(v)] = word;
                 scaled[out + size_t(v)] = rules[v].Scale(word);
             }
-            g_QnvPlainSum.Take(raw.data() + out, scaled.data() + out);
+            sum.Take(raw.data() + out, scaled.data() + out);
             const uint32_t counter = uint32_t(raw[out + size_t(kQnvCounterAt)]);
             out += kQnvValues;
             return counter;
@@ -227,7 +233,7 @@ double g_QnvCallerMs = 0.0;
 
 StreamResult QnvDrainDriver(ForkedSim& sim, std::string& error)
 {
-    // 128 MB hold about 860 000 frames of 156 bytes.
+    // 384 MB hold about 2 580 000 frames of 156 bytes.
     const int32_t h = BenchStream::OpenOnLoopback(26, sim, kQnvRing, 0, error);
     if (h == 0) {
         return StreamResult();
@@ -259,12 +265,16 @@ StreamResult QnvDrainDriver(ForkedSim& sim, std::string& error)
 
 void BM_QNV8954AllOutputs(benchmark::State& state)
 {
+    BenchCores::PinToMeasured();
     for (auto _ : state) {
-        StreamResult driver;
-        StreamResult plain;
-        if (!BenchStream::RunPair(state, kQnvFrames, QnvStart, QnvDrainDriver, QnvDrainPlain, driver, plain)) {
+        BenchStream::ForkedRounds rounds;
+        // Each run forks its own simulator before the driver starts a thread.
+        if (!BenchStream::RunForkedRounds(state, 3, kQnvFrames, g_QnvDriverSum, QnvStart, QnvDrainDriver, QnvDrainPlain,
+                                          rounds)) {
             return;
         }
+        const StreamResult& driver = rounds.driver;
+        const StreamResult& plain = rounds.plain;
         const double values = double(driver.frames) * kQnvValues;
         const double perMillion = values > 0.0 ? 1e6 / values : 0.0;
         const double cpuPerMillion = driver.cpuMs * perMillion;
@@ -279,17 +289,15 @@ void BM_QNV8954AllOutputs(benchmark::State& state)
         state.counters["drain_cpu_ms_per_million_values"] = drainPerMillion;
         std::fprintf(stderr,
                      "driver %.0f frames/s (%llu frames, %.1f ms CPU per million values: reader %.1f, caller %.1f), "
-                     "plain recv %.0f frames/s (%llu, %.1f ms CPU per million values)\n",
+                     "plain recv %.0f frames/s (%llu, %.1f ms CPU per million values); driver / drain of the "
+                     "rounds %.2f, control %.2f\n",
                      driver.framesPerSecond, static_cast<unsigned long long>(driver.frames), cpuPerMillion,
                      readerMs * perMillion, g_QnvCallerMs * perMillion, plain.framesPerSecond,
-                     static_cast<unsigned long long>(plain.frames), drainPerMillion);
-        if (BenchMeasure::FailOnLoss(state, driver.Lost(kQnvFrames), "frames")) {
-            return;
-        }
-        if (!BenchValues::SameValues(state, g_QnvDriverSum, g_QnvPlainSum)) {
-            return;
-        }
+                     static_cast<unsigned long long>(plain.frames), drainPerMillion,
+                     BenchRounds::Median(rounds.ratios.vsDrain), BenchRounds::Median(rounds.ratios.control));
         BenchStream::KeepsPace(state, driver, plain, kQnvFloor, "below 350000 frames/s and below the plain drain");
+        // A goal, not a failure.
+        BenchMeasure::ReportFloor(state, "floor_vs_drain", BenchRounds::Median(rounds.ratios.vsDrain), 0.9);
     }
 }
 

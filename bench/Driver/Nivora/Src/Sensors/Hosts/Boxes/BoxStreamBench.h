@@ -10,9 +10,12 @@
 // others (BenchCores.h), and the driver, the drain and the drain again as a
 // control run in rounds whose order turns round (Rounds.h); the figure is
 // the median of the rounds' driver ÷ drain. Besides, the same frames from
-// the box without sensors (no hosted scaling) go through the driver once.
-// Goals: the driver at 0.9 of the drain or more, 400 000 frames a second
-// (five times the box's 80 kHz), and half the rate without hosted sensors.
+// the box without sensors (no hosted scaling) go through the driver: in
+// rounds of their own beside a drain that hands the values out as such a
+// box does, where the box gives that scaling, else once. Goals: the driver
+// at 0.9 of the drain or more (with hosted sensors and without), 400 000
+// frames a second (five times the box's 80 kHz), and half the rate without
+// hosted sensors.
 #pragma once
 
 #include "Nivora.h"
@@ -50,6 +53,8 @@ struct BoxStream {
     int counterAt;
     double (*scale)(int32_t raw, int position);
     uint64_t frames;
+    // The same without hosted sensors (null: no drain of that stream).
+    double (*unhostedScale)(int32_t raw, int position) = nullptr;
 };
 
 constexpr int kRounds = 3;
@@ -125,8 +130,10 @@ inline StreamResult DriverRun(ForkedSim& sim, const BoxStream& box, BenchValues:
 
 // The plain side: every packet's header checked, every value decoded,
 // checked and scaled as the manual gives it.
-inline StreamResult DrainRun(ForkedSim& sim, const BoxStream& box, BenchValues::ValueSum& sum, std::string& error)
+inline StreamResult DrainRun(ForkedSim& sim, const BoxStream& box, bool hosted, BenchValues::ValueSum& sum,
+                             std::string& error)
 {
+    double (*const scale)(int32_t, int) = hosted ? box.scale : box.unhostedScale;
     std::vector<int32_t> raw(size_t(box.values));
     std::vector<double> scaled(raw.size());
     sum = BenchValues::ValueSum(box.values);
@@ -143,27 +150,30 @@ inline StreamResult DrainRun(ForkedSim& sim, const BoxStream& box, BenchValues::
             return true;
         },
         [&](const uint8_t* frame) {
-            BenchValues::TakeWords(sum, frame, box.values, raw.data(), scaled.data(), box.scale);
+            BenchValues::TakeWords(sum, frame, box.values, raw.data(), scaled.data(), scale);
             return uint32_t(raw[size_t(box.counterAt)]);
         });
 }
 
 // One run of a side on a simulator of its own; 0 with error set when it
-// failed or lost a frame.
-enum class Kind { Driver, Plain, Drain };
+// failed or lost a frame. Plain: the driver on the box without sensors;
+// PlainDrain: the drain of that stream.
+enum class Kind { Driver, Plain, Drain, PlainDrain };
 
 inline double RunSide(Kind kind, const BoxStream& box, BenchValues::ValueSum& sum, StreamResult& result,
                       int32_t& perFrame, std::string& error)
 {
     ForkedSim sim;
-    if (!StartBox(sim, box, kind != Kind::Plain)) {
+    const bool hosted = kind == Kind::Driver || kind == Kind::Drain;
+    const bool drain = kind == Kind::Drain || kind == Kind::PlainDrain;
+    if (!StartBox(sim, box, hosted)) {
         error = "no simulator";
         return 0.0;
     }
-    result = kind == Kind::Drain ? DrainRun(sim, box, sum, error) : DriverRun(sim, box, sum, perFrame, error);
+    result = drain ? DrainRun(sim, box, hosted, sum, error) : DriverRun(sim, box, sum, perFrame, error);
     sim.Stop();
     if (error.empty() && result.Lost(box.frames) != 0.0) {
-        error = kind == Kind::Drain ? "the plain drain lost frames" : "frames lost on the driver's way";
+        error = drain ? "the plain drain lost frames" : "frames lost on the driver's way";
     }
     return error.empty() ? result.framesPerSecond : 0.0;
 }
@@ -214,7 +224,41 @@ inline void RunHostedFrames(benchmark::State& state, const BoxStream& box)
         StreamResult plain;
         BenchValues::ValueSum plainSum;
         int32_t plainPerFrame = 0;
-        if (!(RunSide(Kind::Plain, box, plainSum, plain, plainPerFrame, error) > 0.0)) {
+        BenchRounds::Ratios plainRatios;
+        if (box.unhostedScale) {
+            StreamResult plainDrain;
+            BenchValues::ValueSum plainDrainSum;
+            BenchValues::ValueSum plainControlSum;
+            const bool plainOk = BenchRounds::Alternate(
+                kRounds,
+                [&](BenchRounds::Side side) {
+                    if (side == BenchRounds::Side::Driver) {
+                        return RunSide(Kind::Plain, box, plainSum, plain, plainPerFrame, error);
+                    }
+                    StreamResult r;
+                    const double rate = RunSide(Kind::PlainDrain, box,
+                                                side == BenchRounds::Side::Drain ? plainDrainSum : plainControlSum, r,
+                                                plainPerFrame, error);
+                    if (side == BenchRounds::Side::Drain) {
+                        plainDrain = r;
+                    }
+                    return rate;
+                },
+                [&] {
+                    return BenchValues::SameValues(state, plainSum, plainDrainSum) &&
+                           BenchValues::SameValues(state, plainControlSum, plainDrainSum);
+                },
+                plainRatios);
+            if (!plainOk) {
+                if (!BenchMeasure::LossSeen().load()) {
+                    BenchMeasure::FailRun(state, "without hosted sensors: " +
+                                                     (error.empty() ? std::string("a run failed") : error));
+                }
+                return;
+            }
+            state.counters["plain_drain_frames_per_s"] = plainDrain.framesPerSecond;
+            BenchRounds::ReportNamed(state, plainRatios, "plain_vs_drain", "plain_control");
+        } else if (!(RunSide(Kind::Plain, box, plainSum, plain, plainPerFrame, error) > 0.0)) {
             BenchMeasure::FailRun(state, "without hosted sensors: " + error);
             return;
         }
@@ -241,6 +285,18 @@ inline void RunHostedFrames(benchmark::State& state, const BoxStream& box)
         BenchMeasure::ReportFloor(state, "floor_frames_per_s", driver.framesPerSecond, 400000.0);
         BenchMeasure::ReportFloor(state, "half_plain_frames_per_s", driver.framesPerSecond,
                                   0.5 * plain.framesPerSecond);
+        if (!plainRatios.vsDrain.empty()) {
+            std::fprintf(stderr,
+                         "without hosted sensors: driver / drain of the rounds %.2f (%.2f .. %.2f), control %.2f "
+                         "(%.2f .. %.2f)\n",
+                         BenchRounds::Median(plainRatios.vsDrain),
+                         *std::min_element(plainRatios.vsDrain.begin(), plainRatios.vsDrain.end()),
+                         *std::max_element(plainRatios.vsDrain.begin(), plainRatios.vsDrain.end()),
+                         BenchRounds::Median(plainRatios.control),
+                         *std::min_element(plainRatios.control.begin(), plainRatios.control.end()),
+                         *std::max_element(plainRatios.control.begin(), plainRatios.control.end()));
+            BenchMeasure::ReportFloor(state, "floor_plain_vs_drain", BenchRounds::Median(plainRatios.vsDrain), 0.9);
+        }
     }
 }
 

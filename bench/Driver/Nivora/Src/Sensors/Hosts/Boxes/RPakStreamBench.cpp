@@ -1,6 +1,7 @@
 // The R-Pak/2A's "SAEM" packets, every one of its 15 outputs selected: ten
 // of the values are the hosted sensors' (scaled by their PRX8166 objects,
-// the reflectivity slots as temperatures), five the box's own.
+// the reflectivity slots as temperatures), five the box's own; and the
+// same frames from the box without sensors.
 #include "BoxStreamBench.h"
 
 namespace {
@@ -34,6 +35,24 @@ double RPakScale(int32_t raw, int position)
     }
 }
 
+// The same frames from a box without sensors: a channel's main value has
+// no object to scale it and is never valid (the driver's default error
+// value, the lowest double), its other values pass as they came, the
+// reflectivity slots are no temperatures.
+double RPakUnhostedScale(int32_t raw, int position)
+{
+    switch (position) {
+    case 0:
+    case 5:
+        return BenchValues::ValidOrError(false, true, 0.0);
+    case 4:
+    case 9:
+        return double(uint32_t(raw));
+    default:
+        return RPakScale(raw, position);
+    }
+}
+
 const BoxBench::BoxStream kRPak2A{
     "R-Pak",
     38,
@@ -44,6 +63,7 @@ const BoxBench::BoxStream kRPak2A{
     12,  // R-PAKCOUNTER, the 13th value: the simulator's running number of its slot
     RPakScale,
     3000000,  // a second or more of the drain
+    RPakUnhostedScale,
 };
 
 void BM_RPak2AHostedFrames(benchmark::State& state)

@@ -1,7 +1,7 @@
 // The R-Pak's frames converted in bulk give, bit for bit, what scaling each
 // value on its own gives: valid values, error values in every error mode,
-// the box's own values and those of hosted PRX8166 objects, on the serial
-// and the Ethernet coding.
+// the box's own values and those of hosted PRX8166 objects or of channels
+// without one, on the serial and the Ethernet coding.
 #include "Src/Sensors/Ascii/PRX8166/SensorPRX8166.h"
 #include "Src/Sensors/Hosts/Boxes/ControllerRPak.h"
 
@@ -45,7 +45,11 @@ const Case kCases[] = {
     {"Ethernet, hosted, negative errors", 2, true, R::NegativeError, 10.0, false, 0, 0.0, 0.0, R::RPak_2A, 0},
     {"Ethernet, hosted, last valid", 2, true, R::LastValid, 10.0, true, 1, 0.0, 0.0, R::RPak_2A, 0},
     {"serial, no sensors, last valid", 1, false, R::LastValid, 0.0, false, 0, 0.0, 10.0, R::RPak_2A, 0},
+    {"serial, no sensors, negative errors", 1, false, R::NegativeError, 0.0, false, 0, 0.0, 10.0, R::RPak_2A, 0},
+    {"serial, no sensors, fixed", 1, false, R::Fixed, 0.0, false, 0, 0.0, 10.0, R::RPak_2A, 0},
     {"Ethernet, no sensors, negative errors", 2, false, R::NegativeError, 0.0, false, 0, 0.0, 0.0, R::RPak_2A, 0},
+    {"Ethernet, no sensors, last valid", 2, false, R::LastValid, 0.0, false, 0, 0.0, 0.0, R::RPak_2A, 0},
+    {"Ethernet, no sensors, fixed", 2, false, R::Fixed, 0.0, false, 0, 0.0, 0.0, R::RPak_2A, 0},
     {"analog box with time stamp, serial", 1, true, R::NegativeError, 10.0, false, 0, 0.0, 10.0, R::RPak_Analog, 1},
     {"analog box with counter, Ethernet", 2, true, R::Fixed, 10.0, false, 0, 0.0, 0.0, R::RPak_Analog, 0},
     {"analog box with digital ports, serial", 1, false, R::NegativeError, 0.0, false, 0, 0.0, 0.0, R::RPak_Analog, 2},
@@ -55,13 +59,15 @@ const Case kCases[] = {
 std::vector<int32> EdgeValues(int32 output)
 {
     if (output == 1) {
-        return {0,       1,       511,    512,    1023,   1024,   8191,   8192,   131071, 131072, 0x1FFFF,
-                0x20000, 0x3FFFF, 262072, 262073, 262076, 262080, 262081, 262082, 262083, 262143};
+        return {0,       1,      511,    512,    1023,   1024,   8191,   8192,   131071, 131072, 0x1FFFF, 0x20000,
+                0x3FFFF, 262072, 262073, 262074, 262075, 262076, 262079, 262080, 262081, 262082, 262083,  262143};
     }
+    // The serial codes a box relays from its sensors, too.
     return {0,          1,          -1,         -512,       -513,       511,        512,        0x3FF,
             0x400,      0x3C00,     0x1FFFF,    0x20000,    0x3FFFF,    0x40000,    0x7F80,     0xC000,
             0x40000000, 0x1FFFFFF,  0x2000000,  2147483391, 2147483392, 2147483637, 2147483638, 2147483639,
-            2147483641, 2147483643, 0x7FFFFEFF, 0x7FFFFF00, 0x7FFFFFFB, 0x7FFFFFFF, INT32_MIN,  -1000000};
+            2147483640, 2147483641, 2147483643, 0x7FFFFEFF, 0x7FFFFF00, 0x7FFFFFFB, 0x7FFFFFFF, INT32_MIN,
+            -1000000,   262072,     262073,     262079,     262080,     262081,     262143};
 }
 
 class RPakConversion : public ::testing::Test {
@@ -81,6 +87,10 @@ protected:
         box->m_Output.store(0x7FFF | (c.addType << R::kAddTypeShift));
         box->m_OutputChanged.store(true);
         box->CalcTransmittedData();
+        // What a main value without its object keeps as its last valid one
+        // (set before its object went).
+        box->m_LastValue[0] = 3.25;
+        box->m_LastValue[2] = -0.5;
         static const int32 kHostedIds[2][4] = {{0, 1, 6, 7}, {2, 3, 9, 10}};
         for (int32 channel = 0; c.hosted && channel < 2; ++channel) {
             SensorPRX8166* s = new SensorPRX8166(m_Logs);
@@ -116,6 +126,10 @@ TEST_F(RPakConversion, BulkConversionMatchesScalingEachValueBitForBit)
             const std::vector<int32> values = BulkScalingCheck::Values(
                 c.output, EdgeValues(c.output), size_t(vpf) * 3000, uint32(round * 31 + c.output));
             BulkScalingCheck::ExpectSameAsEachValue(*bulk, *single, c.output, values, vpf);
+            // Without sensors every value has a plan, so that frames convert whole.
+            if (!c.hosted) {
+                EXPECT_EQ(BulkScalingCheck::ExpectPlansMatchScaling(*single, vpf, values), vpf);
+            }
         }
     }
 }
