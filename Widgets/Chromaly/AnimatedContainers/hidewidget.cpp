@@ -81,15 +81,13 @@ void HideWidgetPanelPrivate::setToolTips(const QString& hidden, const QString& v
         button->setToolTip(isHidden() ? toolTipHidden : toolTipVisible);
 }
 
-// While the panel is visible the sizes are only stored for the next toggle: pinning a
-// companion's minimum and maximum now would freeze it at that size, so it could no
-// longer follow its layout. While hidden the hidden sizes apply at once.
+// The companions take the sizes of the state the panel is in now, the visible
+// sizes while it shows as the hidden ones while it is collapsed.
 void HideWidgetPanelPrivate::setCompanionSizes(const QVector<int>& visibleSizes, const QVector<int>& hiddenSizes)
 {
     companionSizesVisible = visibleSizes;
     companionSizesHidden = hiddenSizes;
-    if (isHidden())
-        applyCompanionSizes();
+    applyCompanionSizes();
 }
 
 void HideWidgetPanelPrivate::setCompanionWidgets(const QVector<QWidget*>& widgets)
@@ -97,13 +95,12 @@ void HideWidgetPanelPrivate::setCompanionWidgets(const QVector<QWidget*>& widget
     companions.clear();
     for (QWidget* w : widgets)
         companions.append(w);
-    if (isHidden())
-        applyCompanionSizes();
+    applyCompanionSizes();
 }
 
 void HideWidgetPanelPrivate::applyCompanionSizes()
 {
-    const QVector<int>& sizes = companionSizesHidden;
+    const QVector<int>& sizes = isHidden() ? companionSizesHidden : companionSizesVisible;
     const int n = qMin(sizes.size(), companions.size());
     for (int i = 0; i < n; ++i) {
         QWidget* c = companions.at(i);

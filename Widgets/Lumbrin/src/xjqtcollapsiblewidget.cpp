@@ -182,10 +182,27 @@ void XJQtCollapsibleWidgetPrivate::giveSizesToContainer()
 {
     if (!hideContainer)
         return;
-    if (animationDirection == XJQtCollapsibleWidget::VERTICAL)
-        hideContainer->setVerticalCompanionSizes(visibleSizes, hiddenSizes);
-    else if (animationDirection == XJQtCollapsibleWidget::HORIZONTAL)
-        hideContainer->setHorizontalCompanionSizes(visibleSizes, hiddenSizes);
+    keepingOwnExtent([this]() {
+        if (animationDirection == XJQtCollapsibleWidget::VERTICAL)
+            hideContainer->setVerticalCompanionSizes(visibleSizes, hiddenSizes);
+        else if (animationDirection == XJQtCollapsibleWidget::HORIZONTAL)
+            hideContainer->setHorizontalCompanionSizes(visibleSizes, hiddenSizes);
+    });
+}
+
+void XJQtCollapsibleWidgetPrivate::keepingOwnExtent(const std::function<void()>& call)
+{
+    // The container gives every companion the size of the state it is in;
+    // the first companion is this widget, whose open extent follows the
+    // size its layout gives it and is only tracked, so it keeps its own
+    // limits while open.
+    const QSize minimum = owner->minimumSize();
+    const QSize maximum = owner->maximumSize();
+    call();
+    if (contentVisible && !animationRunning) {
+        owner->setMinimumSize(minimum);
+        owner->setMaximumSize(maximum);
+    }
 }
 
 void XJQtCollapsibleWidgetPrivate::updateButtonSize()
@@ -492,7 +509,7 @@ void XJQtCollapsibleWidget::setAdditionalWidgets(QVector<QWidget*> widgets)
     d->animatedWidgets.resize(1);
     d->animatedWidgets << widgets;
     if (d->hideContainer)
-        d->hideContainer->setCompanionWidgets(d->animatedWidgets);
+        d->keepingOwnExtent([d]() { d->hideContainer->setCompanionWidgets(d->animatedWidgets); });
 }
 
 void XJQtCollapsibleWidget::setAdditionalSizes(const QVector<int>& visibleSizes, const QVector<int>& hiddenSizes)
@@ -581,13 +598,13 @@ void XJQtCollapsibleWidget::timerEvent(QTimerEvent* event)
         if (height() != d->trackedExtent && d->contentVisible) {
             d->trackedExtent = height();
             d->visibleSizes[0] = height();
-            d->hideContainer->setVerticalCompanionSizes(d->visibleSizes, d->hiddenSizes);
+            d->giveSizesToContainer();
         }
     } else if (d->animationDirection == HORIZONTAL) {
         if (width() != d->trackedExtent && d->contentVisible) {
             d->trackedExtent = width();
             d->visibleSizes[0] = width();
-            d->hideContainer->setHorizontalCompanionSizes(d->visibleSizes, d->hiddenSizes);
+            d->giveSizesToContainer();
         }
     }
     d->updateButtonSize();

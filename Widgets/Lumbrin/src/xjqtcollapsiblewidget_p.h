@@ -9,6 +9,8 @@
 #include <QPushButton>
 #include <QSpacerItem>
 
+#include <functional>
+
 class HideWidget;
 class OrientationLabel;
 
@@ -26,6 +28,8 @@ public:
     void updateButtonSize();
     void rebuildHideContainer();
     void giveSizesToContainer();
+    // Runs a call that gives the container sizes or companions.
+    void keepingOwnExtent(const std::function<void()>& call);
 
     void onButtonClicked();
     void onAnimationStarted(bool fromVisible);

@@ -136,8 +136,17 @@ void DialogKH1466::exportCalibration()
     out << lines.join(QLatin1Char('\n'));
     out.flush();
     progress(90);
+    // A full disk or a vanished folder leaves no calibration behind: that
+    // is never reported as saved.
+    const bool written = out.status() == QTextStream::Ok && file.flush();
+    const QString reason = file.errorString();
     file.close();
     progress(100);
+    if (!written) {
+        progress(-1, false);
+        StatusBar::instance()->setStatusText(tr("$ExportFailed$") + QLatin1Char(' ') + reason, LogError, false, 5000);
+        return;
+    }
     DriverCall::pause(500);
     progress(-1, false);
     showStatus(tr("$ExportSuccess$"));

@@ -480,6 +480,7 @@ void DialogOAL3368::SetDialogParamValue(const QString& id, const QString& value,
             const QSignalBlocker blocker(box);
             box->setValue(shown);
         }
+        m_parameters.keepShown(box);
         box->setToolTip(valueRangeTip(box));
         if (box == ui->spinBoxLowPassFrq)
             onFIRFrequencyValueInUiChanged(box->value());
@@ -507,6 +508,7 @@ void DialogOAL3368::SetDialogParamValue(const QString& id, const QString& value,
         }
         const QSignalBlocker blocker(combo);
         combo->setCurrentIndex(index);
+        m_parameters.keepShown(combo);
         return;
     }
     qCWarning(lcConfiguration) << "Found no ui element for parameter " << id;
@@ -589,6 +591,8 @@ void DialogOAL3368::SetSelectedFilterType(const QString& value, const QString& m
     ui->spinBoxLowPassFrq->setEnabled(staticFilter);
     ui->labelLowPassFrq->setEnabled(staticFilter);
     m_filterRadioButtons.at(type)->setChecked(true);
+    for (QRadioButton* radio : m_filterRadioButtons)
+        m_parameters.keepShown(radio);
 }
 
 void DialogOAL3368::onFIRFrequencyValueInUiChanged(double value)

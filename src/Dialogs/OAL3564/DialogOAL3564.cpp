@@ -221,8 +221,9 @@ void DialogOAL3564::buildParameterRows()
     // A write changes limits and texts of others: the page is read again,
     // and a new start keeps the end angle by writing the width after it.
     m_parameters.afterWrite = [this](const ParameterKey& key, int) {
+        // The end angle is written although its box did not change.
         if (key.name() == kMeasureOffset)
-            OnLeaveWidget(ui->messbereichSpin);
+            m_parameters.commit(ui->messbereichSpin);
         else
             reloadParameters();
         return true;
@@ -291,6 +292,7 @@ void DialogOAL3564::reloadParameters()
     if (m_measureRange) {
         const QSignalBlocker blocker(ui->messbereichSpin);
         ui->messbereichSpin->setValue(ui->offsetSpin->value() + *m_measureRange);
+        m_parameters.keepShown(ui->messbereichSpin);
     }
     m_parametersLoaded = true;
     // The shown values changed with their signals blocked.
@@ -318,6 +320,20 @@ void DialogOAL3564::SetDialogParamValue(const QString& name, const QString& valu
     }
     if (!control)
         return;
+    showValue(control, name, value, minimum, maximum);
+    // What the sensor holds: a refused edit returns to it, and an edit that
+    // finishes again without a change writes nothing.
+    m_parameters.keepShown(control);
+}
+
+void DialogOAL3564::showValue(QWidget* control, const QString& name, const QString& value, const QString& minimum,
+                              const QString& maximum)
+{
+    double number = 0.0;
+    double low = 0.0;
+    double high = 0.0;
+    const bool hasValue = parseNumber(value, &number);
+    const bool hasRange = parseNumber(minimum, &low) && parseNumber(maximum, &high);
     // A shown value never goes back to the sensor.
     const QSignalBlocker blocker(control);
     if (auto* box = qobject_cast<QDoubleSpinBox*>(control)) {
@@ -366,7 +382,9 @@ void DialogOAL3564::SetDialogParamValue(const QString& name, const QString& valu
 
 void DialogOAL3564::OnLeaveWidget(QWidget* widget)
 {
-    if (m_parametersLoaded)
+    // A box reports its editing finished on Enter and again when the focus
+    // leaves it: only a value that differs from the sensor's is written.
+    if (m_parametersLoaded && !m_parameters.showsKept(widget))
         m_parameters.commit(widget);
 }
 

@@ -63,6 +63,8 @@ private:
     void OnLeaveWidget(QWidget* widget);
     void OnPushButton(QPushButton* button);
     void SetDialogParamValue(const QString& name, const QString& value, const QString& minimum, const QString& maximum);
+    void showValue(QWidget* control, const QString& name, const QString& value, const QString& minimum,
+                   const QString& maximum);
     void reloadParameters();
     void updateAnalogOutput();
     void setupWidgetHelp();

@@ -316,7 +316,7 @@ void DialogPRK442x::fillOutputFormatItems()
 {
     QComboBox* combo = m_ui->dataFormatCombo;
     NivoraQt::SensorInstance* sensor = m_instance ? m_instance->sensorInstance() : nullptr;
-    if (combo->count() > 0 || !sensor)
+    if ((combo->count() > 0 && m_outputFormatsKnown) || !sensor)
         return;
     if (!DriverCall::run([&]() { return sensor->isOpen(); }))
         return;
@@ -329,11 +329,15 @@ void DialogPRK442x::fillOutputFormatItems()
     // Every firmware has the two distance formats; only the third needs a
     // firmware number, which not every identification text carries.
     const QStringList fields = version.split(QStringLiteral(", "));
-    const double firmware = fields.size() >= 3 ? fields.at(2).mid(2).toDouble() : 0.0;
+    // A text without it is asked again on the next resume.
+    m_outputFormatsKnown = fields.size() >= 3;
+    const double firmware = m_outputFormatsKnown ? fields.at(2).mid(2).toDouble() : 0.0;
     const QSignalBlocker blocker(combo);
-    combo->addItem(tr("$decimalDistance$"));
-    combo->addItem(tr("$hexadecimalDistance$"));
-    if (firmware > 7.02)
+    if (combo->count() == 0) {
+        combo->addItem(tr("$decimalDistance$"));
+        combo->addItem(tr("$hexadecimalDistance$"));
+    }
+    if (firmware > 7.02 && combo->count() < 3)
         combo->addItem(tr("$decimal$"));
     QString model = fields.at(0);
     model.remove(QStringLiteral("PRK442"));

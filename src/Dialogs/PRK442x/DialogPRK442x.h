@@ -76,6 +76,8 @@ private:
     NivoraQt::SpecialSensorInstancePRK442x* m_special = nullptr;
     int m_resetRetryCount = 0;
     bool m_parametersRead = false;
+    // The identification text named the firmware: the output formats are complete.
+    bool m_outputFormatsKnown = false;
     SignalOutputStream* m_stream = nullptr;
     WidgetHelpDisplay m_helpDisplay;
 };

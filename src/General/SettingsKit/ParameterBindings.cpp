@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QSignalBlocker>
 #include <QSpinBox>
 
 #include <cmath>
@@ -161,12 +162,49 @@ bool writes(const ParameterRow& row)
     return (int(row.direction) & int(Direction::Write)) != 0;
 }
 
+// What a user can change in a control, as it stands.
+QVariant stateOf(const QWidget* widget)
+{
+    if (const auto* combo = qobject_cast<const QComboBox*>(widget))
+        return combo->currentIndex();
+    if (const auto* button = qobject_cast<const QAbstractButton*>(widget))
+        return button->isCheckable() ? QVariant(button->isChecked()) : QVariant();
+    if (const auto* box = qobject_cast<const QDoubleSpinBox*>(widget))
+        return box->value();
+    if (const auto* box = qobject_cast<const QSpinBox*>(widget))
+        return box->value();
+    if (const auto* edit = qobject_cast<const QLineEdit*>(widget))
+        return edit->text();
+    return QVariant();
+}
+
+void setState(QWidget* widget, const QVariant& state)
+{
+    if (!state.isValid())
+        return;
+    const QSignalBlocker blocker(widget);
+    if (auto* combo = qobject_cast<QComboBox*>(widget))
+        combo->setCurrentIndex(state.toInt());
+    else if (auto* button = qobject_cast<QAbstractButton*>(widget))
+        button->setChecked(state.toBool());
+    else if (auto* box = qobject_cast<QDoubleSpinBox*>(widget))
+        box->setValue(state.toDouble());
+    else if (auto* box = qobject_cast<QSpinBox*>(widget))
+        box->setValue(state.toInt());
+    else if (auto* edit = qobject_cast<QLineEdit*>(widget))
+        edit->setText(state.toString());
+}
+
 }  // namespace
 
 ParameterBindings::ParameterBindings(ParameterExchange exchange) : m_exchange(std::move(exchange)) {}
 
 void ParameterBindings::add(ParameterRow row)
 {
+    // Until the sensor's value is shown, an edit refused returns to the
+    // form's own value.
+    if (row.widget && !m_kept.contains(row.widget.data()))
+        m_kept.insert(row.widget.data(), Kept{stateOf(row.widget.data()), 0});
     m_rows.append(std::move(row));
 }
 
@@ -209,6 +247,9 @@ bool ParameterBindings::show(const ParameterKey& key, const QString& value)
     }
     if (onShown)
         onShown(key, value);
+    // What the controls show now is the sensor's value, put there by a
+    // codec or by the page's own rules.
+    keepRowsOf(key, true);
     return shown;
 }
 
@@ -271,14 +312,75 @@ int ParameterBindings::commitRow(const ParameterRow* found, const QWidget* widge
     const QString text = value ? *value : found->codec.valueOf ? found->codec.valueOf(widget) : QString();
     if (text.isNull())
         return 1;
+    const quint64 before = m_confirmations;
     const int result = m_exchange.write(key, text);
-    if (afterWrite && afterWrite(key, result))
+    if (result == 0)
+        keepRowsOf(key, false);
+    if (afterWrite && afterWrite(key, result)) {
+        // The page read back by itself; a control it did not show again
+        // (its parameter missing on the sensor) would keep the refused value.
+        if (result != 0)
+            restoreRowsOf(key, before, true);
         return result;
+    }
     for (const ParameterKey& dependent : dependents)
         refresh(dependent);
     if (readBack)
         refresh(key);
+    if (result != 0)
+        restoreRowsOf(key, before, false);
     return result;
+}
+
+void ParameterBindings::keepShown(const QWidget* widget)
+{
+    keep(widget, true);
+}
+
+bool ParameterBindings::showsKept(const QWidget* widget) const
+{
+    const auto kept = m_kept.constFind(widget);
+    return kept != m_kept.constEnd() && kept->state.isValid() && kept->state == stateOf(widget);
+}
+
+void ParameterBindings::keep(const QWidget* widget, bool read)
+{
+    if (!widget)
+        return;
+    Kept& kept = m_kept[widget];
+    kept.state = stateOf(widget);
+    kept.confirmed = ++m_confirmations;
+    kept.shownRead = kept.shownRead || read;
+}
+
+void ParameterBindings::keepRowsOf(const ParameterKey& key, bool read)
+{
+    for (const ParameterRow& row : m_rows) {
+        if (row.key == key && row.widget)
+            keep(row.widget.data(), read);
+    }
+}
+
+void ParameterBindings::restoreRowsOf(const ParameterKey& key, quint64 since, bool shownReadOnly)
+{
+    bool restored = false;
+    QString value;
+    // Copies: a page rule run below may rebuild the rows.
+    const QVector<ParameterRow> rows = m_rows;
+    for (const ParameterRow& row : rows) {
+        if (row.key != key || !row.widget)
+            continue;
+        const auto kept = m_kept.constFind(row.widget.data());
+        if (kept == m_kept.constEnd() || kept->confirmed > since || (shownReadOnly && !kept->shownRead))
+            continue;
+        setState(row.widget.data(), kept->state);
+        if (!restored && reads(row) && row.codec.valueOf)
+            value = row.codec.valueOf(row.widget.data());
+        restored = true;
+    }
+    // The page's rules follow the value the control shows again.
+    if (restored && !value.isNull() && onShown)
+        onShown(key, value);
 }
 
 }  // namespace SettingsKit

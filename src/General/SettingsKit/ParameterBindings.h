@@ -12,8 +12,10 @@
 
 #include "General/SettingsKit/ParameterExchange.h"
 
+#include <QHash>
 #include <QPointer>
 #include <QString>
+#include <QVariant>
 #include <QVector>
 #include <QWidget>
 
@@ -92,8 +94,10 @@ public:
     int refreshAll();
     // A user's edit of the control: writes its row's value, then reads back
     // the dependents and the row itself - also after a refusal, so the
-    // control shows what the sensor kept. The write's result; 1 when the
-    // control has no writable row or its codec sent nothing.
+    // control shows what the sensor kept. A refused value that no read-back
+    // replaced goes back to what the control showed before the edit. The
+    // write's result; 1 when the control has no writable row or its codec
+    // sent nothing.
     int commit(const QWidget* widget);
     // The same with a value the page took before its own rules ran (a
     // choice that a nested read-back has shown over already).
@@ -101,6 +105,15 @@ public:
     // The same for the control's row of this parameter: a control that
     // shows one parameter and writes another.
     int commit(const QWidget* widget, const ParameterKey& key);
+
+    // A page that puts a read value into a control by itself tells the kit
+    // so: that value is what a refused edit of the control returns to.
+    void keepShown(const QWidget* widget);
+    // True while the control shows what was last shown in it or written
+    // from it: a signal that fires again without a change (editing that
+    // finishes once with Enter and once more when the focus leaves) is no
+    // new edit.
+    bool showsKept(const QWidget* widget) const;
 
     // After a value was shown: the page's own rules (enabling, labels).
     std::function<void(const ParameterKey& key, const QString& value)> onShown;
@@ -110,11 +123,28 @@ public:
     std::function<bool(const ParameterKey& key, int result)> afterWrite;
 
 private:
+    // What a control showed as the sensor's value, when it was last
+    // confirmed (0: only taken when its row was added), and whether values
+    // read are ever shown in it through the kit.
+    struct Kept {
+        QVariant state;
+        quint64 confirmed = 0;
+        bool shownRead = false;
+    };
+
     // The value, or the row codec's value of the control when null.
     int commitRow(const ParameterRow* found, const QWidget* widget, const QString* value);
+    void keep(const QWidget* widget, bool read);
+    void keepRowsOf(const ParameterKey& key, bool read);
+    // Puts back the kept state of the rows of key that nothing confirmed
+    // after since; with shownReadOnly, only controls that show what is read
+    // through the kit (a page reading back by itself may show it otherwise).
+    void restoreRowsOf(const ParameterKey& key, quint64 since, bool shownReadOnly);
 
     ParameterExchange m_exchange;
     QVector<ParameterRow> m_rows;
+    QHash<const QWidget*, Kept> m_kept;
+    quint64 m_confirmations = 0;
 };
 
 }  // namespace SettingsKit

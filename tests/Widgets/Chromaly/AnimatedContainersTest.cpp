@@ -286,44 +286,52 @@ TEST(C2x2Widget, MaximisingOnePanelCollapsesTheOthersAndRestoresHalves)
     EXPECT_TRUE(BaseAnimation::c2x2_widgets().isEmpty());
 }
 
-TEST(HHideWidget, SizesGivenWhileVisibleWaitForTheNextToggle)
+TEST(HHideWidget, CompanionSizesApplyForTheStateThePanelIsIn)
 {
     QWidget window;
     auto* row = new QHBoxLayout(&window);
     auto* button = new QPushButton;
     auto* panel = new QWidget;
     auto* companion = new QWidget;
+    auto* other = new QWidget;
     row->addWidget(button);
     row->addWidget(panel, 1);
     row->addWidget(companion, 1);
+    row->addWidget(other, 1);
     window.resize(600, 100);
     window.show();
-    ASSERT_TRUE(chromalytest::waitFor([&] { return companion->width() > 150; }));
+    ASSERT_TRUE(chromalytest::waitFor([&] { return companion->width() > 100; }));
     HideWidget& hide = BaseAnimation::addHHideWidget(panel, button, "a.ico", "b.ico", "", "", {companion}, {200}, {40},
                                                      QEasingCurve::Linear, QEasingCurve::Linear, kNoCurves, kNoCurves);
     QSignalSpy finished(&hide, &HideWidget::animationFinished);
+    EXPECT_EQ(companion->maximumWidth(), QWIDGETSIZE_MAX) << "construction applies no sizes";
 
-    // A visible panel only stores: the companion keeps following its layout.
-    hide.setHorizontalCompanionSizes({250}, {60});
-    hide.setCompanionWidgets({companion});
-    EXPECT_EQ(companion->minimumWidth(), 0);
-    EXPECT_EQ(companion->maximumWidth(), QWIDGETSIZE_MAX);
-    const int before = companion->width();
-    window.resize(900, 100);
-    ASSERT_TRUE(chromalytest::waitFor([&] { return companion->width() > before + 100; }));
+    // A visible panel gives its companions their visible sizes at once.
+    hide.setHorizontalCompanionSizes({150}, {60});
+    EXPECT_EQ(companion->minimumWidth(), 150);
+    EXPECT_EQ(companion->maximumWidth(), 150);
+    ASSERT_TRUE(chromalytest::waitFor([&] { return companion->width() == 150; }));
+    // New companions take them too; the sizes stay with the list's positions.
+    hide.setCompanionWidgets({other, companion});
+    EXPECT_EQ(other->minimumWidth(), 150);
+    EXPECT_EQ(other->maximumWidth(), 150);
+    hide.setHorizontalCompanionSizes({120, 90}, {60, 30});
+    EXPECT_EQ(other->maximumWidth(), 120);
+    EXPECT_EQ(companion->maximumWidth(), 90);
 
-    // The stored sizes drive the next hide; hidden sizes given while it runs apply at its end.
+    // The hide runs from the visible sizes to the hidden ones; hidden sizes
+    // given while it runs apply at its end.
     button->click();
-    EXPECT_GT(companion->maximumWidth(), 200) << "the hide starts from the stored visible size 250";
-    hide.setHorizontalCompanionSizes({250}, {55});
+    EXPECT_GT(companion->maximumWidth(), 30);
+    hide.setHorizontalCompanionSizes({120, 90}, {55, 35});
     ASSERT_TRUE(chromalytest::waitFor([&] { return finished.count() == 1; }));
-    EXPECT_EQ(companion->maximumWidth(), 55);
-    EXPECT_EQ(companion->minimumWidth(), 55);
+    EXPECT_EQ(other->maximumWidth(), 55);
+    EXPECT_EQ(companion->minimumWidth(), 35);
 
-    // While hidden new hidden sizes apply at once.
-    hide.setHorizontalCompanionSizes({250}, {70});
-    EXPECT_EQ(companion->minimumWidth(), 70);
-    EXPECT_EQ(companion->maximumWidth(), 70);
+    // While hidden the hidden sizes apply at once.
+    hide.setHorizontalCompanionSizes({120, 90}, {70, 20});
+    EXPECT_EQ(other->minimumWidth(), 70);
+    EXPECT_EQ(companion->maximumWidth(), 20);
     EXPECT_TRUE(BaseAnimation::removeHideWidget(&hide));
 }
 

@@ -279,7 +279,9 @@ TEST(XJQtCollapsibleWidget, ExtraWidgetsFollowTheirOwnSizes)
     layout->addWidget(w);
     w->setAdditionalWidgets({neighbour});
     w->setAdditionalSizes({200}, {350});
-    EXPECT_EQ(neighbour->minimumWidth(), 0) << "while open the sizes wait for the next toggle";
+    EXPECT_EQ(neighbour->minimumWidth(), 200) << "while open the neighbour takes its open size";
+    EXPECT_EQ(neighbour->maximumWidth(), 200);
+    EXPECT_EQ(w->maximumWidth(), QWIDGETSIZE_MAX) << "the panel itself follows its layout";
     TimerCounter timers;
     w->installEventFilter(&timers);
     window.resize(600, 200);

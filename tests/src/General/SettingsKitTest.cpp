@@ -169,6 +169,111 @@ TEST(SettingsKit, ACommitWritesTheControlsValueAndShowsWhatTheSensorKept)
     QLocale::setDefault(previous);
 }
 
+TEST(SettingsKit, ARefusedValueNoReadBackReplacesGoesBackToWhatTheControlShowed)
+{
+    Page page;
+    page.sensor.refused << "2";
+    page.sensor.values["id:6"] = "4";
+    QComboBox mode;
+    mode.addItems({"a", "b", "c"});
+    QSpinBox count;
+    count.setRange(0, 10);
+    // 5 is unknown to the sensor: neither written nor read.
+    page.bindings.add(&mode, ParameterKey::byId(5), Codecs::comboIndex());
+    page.bindings.add(&count, ParameterKey::byId(6), Codecs::spinBox());
+    QStringList shown;
+    page.bindings.onShown = [&](const ParameterKey& key, const QString& value) { shown << key.text() + "=" + value; };
+    QSignalSpy modeChanged(&mode, QOverload<int>::of(&QComboBox::currentIndexChanged));
+
+    struct Step {
+        const char* name;
+        std::function<void()> edit;
+        int result;
+        std::function<bool()> shows;
+    };
+    const Step steps[] = {
+        {"never shown: the form's value", [&] { mode.setCurrentIndex(2); }, -13,
+         [&] { return mode.currentIndex() == 0; }},
+        {"shown, then lost on the sensor: the value shown",
+         [&] {
+             page.bindings.refresh(ParameterKey::byId(6));
+             page.sensor.values.erase("id:6");
+             count.setValue(2);
+         },
+         -13, [&] { return count.value() == 4; }},
+        {"taken, then refused: the value taken", [&] { count.setValue(7); }, 0, [&] { return count.value() == 7; }},
+        {"",
+         [&] {
+             page.sensor.values.erase("id:6");
+             count.setValue(2);
+         },
+         -13, [&] { return count.value() == 7; }},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        modeChanged.clear();
+        step.edit();
+        const int edits = modeChanged.count();
+        QWidget* widget = QString(step.name).startsWith("never") ? static_cast<QWidget*>(&mode) : &count;
+        EXPECT_EQ(page.bindings.commit(widget), step.result);
+        EXPECT_TRUE(step.shows());
+        EXPECT_EQ(modeChanged.count(), edits) << "putting it back is no user's edit";
+    }
+    // The page's rules follow the value put back.
+    EXPECT_TRUE(shown.contains("5=0")) << shown.join(' ').toStdString();
+    EXPECT_TRUE(page.bindings.showsKept(&count));
+    count.setValue(3);
+    EXPECT_FALSE(page.bindings.showsKept(&count));
+}
+
+TEST(SettingsKit, APageThatReadsBackByItselfKeepsWhatItShowed)
+{
+    Page page;
+    page.sensor.refused << "9";
+    page.sensor.values = {{"id:1", "1"}, {"id:2", "2"}};
+    QSpinBox byKit;
+    QSpinBox byPage;
+    QSpinBox missing;
+    page.bindings.add(&byKit, ParameterKey::byId(1), Codecs::spinBox());
+    page.bindings.add(&byPage, ParameterKey::byId(2), Codecs::spinBox());
+    page.bindings.add(&missing, ParameterKey::byId(3), Codecs::spinBox());
+    EXPECT_EQ(page.bindings.refreshAll(), -13);
+    // The page reloads everything after a write and shows 2 itself; 1 comes
+    // through the kit; 3 is missing on the sensor.
+    page.bindings.afterWrite = [&](const ParameterKey&, int) {
+        page.bindings.refresh(ParameterKey::byId(1));
+        const QSignalBlocker blocker(byPage);
+        byPage.setValue(5);
+        page.bindings.keepShown(&byPage);
+        return true;
+    };
+    byKit.setValue(9);
+    EXPECT_EQ(page.bindings.commit(&byKit), -13);
+    EXPECT_EQ(byKit.value(), 1);
+    byPage.setValue(9);
+    EXPECT_EQ(page.bindings.commit(&byPage), -13);
+    EXPECT_EQ(byPage.value(), 5) << "what the page showed after the write stays";
+    // A control the page never shows in is left to the page.
+    missing.setValue(9);
+    EXPECT_EQ(page.bindings.commit(&missing), -13);
+    EXPECT_EQ(missing.value(), 9);
+
+    // A row whose codec only sends, shown by the page's rules: the read-back
+    // stays, it is not put back over.
+    Page rules;
+    rules.sensor.refused << "9";
+    rules.sensor.values = {{"id:4", "6"}};
+    QSpinBox ruled;
+    rules.bindings.add(&ruled, ParameterKey::byId(4), ParameterCodec{Codecs::spinBox().valueOf, nullptr});
+    rules.bindings.onShown = [&](const ParameterKey&, const QString& value) {
+        const QSignalBlocker blocker(ruled);
+        ruled.setValue(value.toInt());
+    };
+    ruled.setValue(9);
+    EXPECT_EQ(rules.bindings.commit(&ruled), -13);
+    EXPECT_EQ(ruled.value(), 6);
+}
+
 TEST(SettingsKit, DependentsAreReadBackBeforeTheRowAndShownWithoutSignals)
 {
     Page page;

@@ -344,9 +344,68 @@ std::vector<MapBlock> OAL3564Sensor()
     return map;
 }
 
+namespace {
+
+struct OAL3368Signal {
+    const char* name;
+    uint8_t unit;
+    float range;
+    float offset;
+};
+
+// Rotation rates in degrees a second, accelerations in g, the controller's
+// temperature in degrees C, the angles in degrees.
+const OAL3368Signal kOAL3368Signals[12] = {
+    {"Rotation rate X", 13, 600.0f, -300.0f},
+    {"Rotation rate Y", 13, 600.0f, -300.0f},
+    {"Rotation rate Z", 13, 600.0f, -300.0f},
+    {"Acceleration X", 11, 4.0f, -2.0f},
+    {"Acceleration Y", 11, 4.0f, -2.0f},
+    {"Acceleration Z", 11, 4.0f, -2.0f},
+    {"Controller temperature", 6, 125.0f, -40.0f},
+    {"Longitudinal Euler angle", kUnitDegree, 360.0f, -180.0f},
+    {"Lateral Euler angle", kUnitDegree, 360.0f, -180.0f},
+    {"Tilt X position angle", kUnitDegree, 360.0f, -180.0f},
+    {"Tilt Y position angle", kUnitDegree, 360.0f, -180.0f},
+    {"Test", 15, 1.0f, 0.0f},
+};
+
+}  // namespace
+
+ValueEntry OAL3368SignalEntry(int signal)
+{
+    return ValueEntry{uint8_t(0x1F + signal), 5, 1, 3, 0, 0};
+}
+
 std::vector<MapBlock> OAL3368Sensor()
 {
-    std::vector<MapBlock> map = InclinationBase("OAL3368", {0x10, 0x20, 0x50, 0x60, 0x70, 0x80, 0xB0, 0xC0, 0xC8});
+    std::vector<MapBlock> base =
+        InclinationBase("OAL3368", {0x10, 0x20, 0x21, 0x22, 0x23, 0x24, 0x25, 0x26, 0x27, 0x28,
+                                    0x29, 0x2A, 0x2B, 0x50, 0x60, 0x70, 0x80, 0xB0, 0xC0, 0xC8});
+    // One sensor block a signal in place of the base's angle, and the
+    // value configuration of the signals listed below (8 and 9).
+    std::vector<MapBlock> map{base[0]};
+    for (int n = 1; n <= 12; ++n) {
+        const OAL3368Signal& info = kOAL3368Signals[n - 1];
+        Sensor signal;
+        signal.name = info.name;
+        signal.unit = info.unit;
+        signal.nominalRange = info.range;
+        signal.realRange = info.range;
+        signal.realOffset = info.offset;
+        map.push_back({uint8_t(0x1F + n), 1, SensorImage(signal)});
+    }
+    for (size_t i = 2; i < base.size(); ++i) {
+        if (base[i].index == 0x70) {
+            ValueConf vc;
+            vc.stateBytes = 1;
+            vc.counterType = 2;
+            vc.valuesPerArray = 4;
+            vc.entries = {OAL3368SignalEntry(8), OAL3368SignalEntry(9)};
+            base[i].bytes = ValueConfImage(vc);
+        }
+        map.push_back(base[i]);
+    }
     // Three description pages of one parameter page; the offsets follow
     // the entries' sizes and pad bytes.
     ConfDescr first;

@@ -187,7 +187,12 @@ namespace ZKbusImages {
 // and sensors/OAL3368.txt. The OAL3564 describes only its filter block; the
 // program installs the rest. Its angle lies in block D7h at offset 48.
 std::vector<MapBlock> OAL3564Sensor();
+// The OAL3368 measures the signals its list (parameter 50560, offset 20 of
+// C8h) selects: signal n has sensor block 1Fh + n and, in value
+// configuration 70h, the entry OAL3368SignalEntry(n) (thousandths of the
+// signal's unit, int32).
 std::vector<MapBlock> OAL3368Sensor();
+ValueEntry OAL3368SignalEntry(int signal);
 
 }  // namespace ZKbusImages
 }  // namespace NivoraSim

@@ -209,6 +209,33 @@ bool ZKbusSensorSim::LoadText(const std::string& text, std::string* error)
                         uint8_t(std::strtoul(value.c_str(), nullptr, 16)), target, bytes);
             continue;
         }
+        if (word == "signals") {
+            std::string index;
+            std::string valueConf;
+            int page = 0;
+            int offset = 0;
+            int count = 0;
+            if (!(in >> index >> page >> offset >> count >> valueConf) || offset < 0 || count <= 0) {
+                return fail("signals <index> <page> <offset> <count> <value configuration> expected");
+            }
+            std::lock_guard<std::mutex> lock(m_Lock);
+            m_HasSignalList = true;
+            m_SignalList.block = Key(uint8_t(std::strtoul(index.c_str(), nullptr, 16)), uint8_t(page));
+            m_SignalList.offset = offset;
+            m_SignalList.count = count;
+            m_SignalList.valueConf = uint8_t(std::strtoul(valueConf.c_str(), nullptr, 16));
+            continue;
+        }
+        if (word == "signal") {
+            int signal = 0;
+            std::vector<uint8_t> bytes;
+            if (!(in >> signal) || signal <= 0 || signal > 255 || !ParseHexBytes(in, bytes) || bytes.size() != 12) {
+                return fail("signal <number> <12 entry bytes> expected");
+            }
+            std::lock_guard<std::mutex> lock(m_Lock);
+            m_SignalList.entries[signal] = bytes;
+            continue;
+        }
         char* end = nullptr;
         const unsigned long index = std::strtoul(word.c_str(), &end, 16);
         int page = 0;
@@ -223,7 +250,38 @@ bool ZKbusSensorSim::LoadText(const std::string& text, std::string* error)
         haveCurrent = true;
         SetBlock(current.first, current.second, bytes);
     }
+    std::lock_guard<std::mutex> lock(m_Lock);
+    SelectSignalsLocked();
     return true;
+}
+
+void ZKbusSensorSim::SelectSignalsLocked()
+{
+    if (!m_HasSignalList) {
+        return;
+    }
+    const auto list = m_Blocks.find(m_SignalList.block);
+    const auto vc = m_Blocks.find(Key(m_SignalList.valueConf, 1));
+    // The fixed part of a value configuration: eight bytes, the count at 5.
+    if (list == m_Blocks.end() || vc == m_Blocks.end() || vc->second.size() < 8) {
+        return;
+    }
+    std::vector<uint8_t> image(vc->second.begin(), vc->second.begin() + 8);
+    uint8_t count = 0;
+    for (int i = 0; i < m_SignalList.count; ++i) {
+        const size_t at = size_t(m_SignalList.offset + i);
+        if (at >= list->second.size()) {
+            break;
+        }
+        const auto entry = m_SignalList.entries.find(list->second[at]);
+        if (list->second[at] == 0 || entry == m_SignalList.entries.end()) {
+            continue;
+        }
+        image.insert(image.end(), entry->second.begin(), entry->second.end());
+        ++count;
+    }
+    image[5] = count;
+    vc->second = image;
 }
 
 bool ZKbusSensorSim::LoadFile(const std::string& path, std::string* error)
@@ -872,6 +930,11 @@ void ZKbusSensorSim::StoreWrite(uint8_t index, uint8_t page, int offset, const s
         image.resize(size_t(offset) + data.size(), 0);
     }
     std::copy(data.begin(), data.end(), image.begin() + offset);
+    // A new signal list changes what the sensor measures from the next block on.
+    if (m_HasSignalList && Key(index, page) == m_SignalList.block &&
+        offset < m_SignalList.offset + m_SignalList.count && offset + int(data.size()) > m_SignalList.offset) {
+        SelectSignalsLocked();
+    }
     auto selected = m_Selected.find(Key(index, page));
     if (selected != m_Selected.end()) {
         for (const Selected& rule : selected->second) {

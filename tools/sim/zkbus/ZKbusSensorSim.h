@@ -216,6 +216,16 @@ private:
         std::vector<uint8_t> bytes;
     };
     typedef std::pair<uint8_t, uint8_t> Key;
+    // A list of signal numbers in a parameter block that selects what the
+    // sensor measures: value configuration valueConf holds, in the list's
+    // order, the entry of every signal listed (0 and unknown numbers none).
+    struct SignalList {
+        Key block{0, 0};
+        int offset = 0;
+        int count = 0;
+        uint8_t valueConf = 0x70;
+        std::map<int, std::vector<uint8_t>> entries;
+    };
 
     void Run();
     void Wake();
@@ -229,6 +239,7 @@ private:
     std::vector<uint8_t> MeasureBlockLocked(uint64_t blockNumber) const;
     void StreamDue();
     void StoreWrite(uint8_t index, uint8_t page, int offset, const std::vector<uint8_t>& data);
+    void SelectSignalsLocked();
     // ms one measure block takes to measure (0: unknown).
     double BlockPeriodMsLocked() const;
     // The number of the next polled block and when its frames are measured.
@@ -247,6 +258,8 @@ private:
     std::map<Key, std::vector<uint8_t>> m_Blocks;
     std::map<Key, std::vector<Rounded>> m_Rounded;
     std::map<Key, std::vector<Selected>> m_Selected;
+    bool m_HasSignalList = false;
+    SignalList m_SignalList;
     std::map<uint32_t, uint8_t> m_Code;
     std::vector<uint8_t> m_Ident{'Z', 'K', 'b', 'u', 's', ' ', 's', 'i', 'm'};
     std::vector<Fault> m_Faults;

@@ -1852,6 +1852,10 @@ Place the target at the mid position and enter its measured distance.</translati
         <translation>The calibration was saved.</translation>
     </message>
     <message>
+        <source>$ExportFailed$</source>
+        <translation>Saving the calibration failed:</translation>
+    </message>
+    <message>
         <source>$ImportSuccess$</source>
         <translation>The calibration was loaded.</translation>
     </message>

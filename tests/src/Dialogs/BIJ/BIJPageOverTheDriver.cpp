@@ -14,6 +14,7 @@
 #include "General/StatusBar.h"
 #include "NivoraQt/SensorInstance.h"
 
+#include <QComboBox>
 #include <QGroupBox>
 #include <QTest>
 
@@ -96,6 +97,41 @@ TEST_F(BIJPageOverTheDriver, TheEmissivityComesFromItsBlockAndAnEditLandsThere)
         EXPECT_DOUBLE_EQ(0.8, ui->doubleSpinBoxEmissivity->value()) << "shown as read back";
         EXPECT_EQ(1, ui->comboBoxOutputMode->currentIndex()) << "the neighbouring value stays";
         EXPECT_EQ(1, sim.Block(0xC8, 1).at(8));
+    }
+    managed.sensorInstance()->close();
+}
+
+TEST_F(BIJPageOverTheDriver, AModeTheSensorDoesNotHaveGoesBackToWhatThePageShowed)
+{
+    auto* wrapper = openPyrometer();
+    QString text;
+    QString controller;
+    ASSERT_EQ(0, wrapper->sendCommandGetString("Get_ControllerInfo", "SA_ControllerName", &controller, &text))
+        << text.toStdString();
+    wrapper->storeSensorInformation({{"SA_ControllerName", controller}}, 1);
+    ManagedSensorInstance managed(NivoraQt::SensorInfo(parameters, kQZPyrometer), wrapper, 0);
+    {
+        SharedWidgetManager widgets;
+        DialogBIJ page(&managed, &widgets, nullptr);
+        page.resume();
+        Ui_DialogBIJ* ui = page.form();
+        ASSERT_TRUE(page.valuesLoaded());
+        QComboBox* mode = ui->comboBoxAveragingMode;
+        const int before = mode->currentIndex();
+        const int hysteresis = mode->count() - 1;
+        ASSERT_NE(before, hysteresis);
+        const std::vector<uint8_t> block = sim.Block(0xC8, 1);
+        // The QZ has no averaging mode (50005): the write and its read-back fail.
+        mode->setCurrentIndex(hysteresis);
+        EXPECT_EQ(before, mode->currentIndex()) << "the page shows what the sensor kept";
+        EXPECT_EQ(block, sim.Block(0xC8, 1));
+        // Leaving the page and coming back shows the same.
+        page.suspend();
+        page.resume();
+        EXPECT_EQ(before, mode->currentIndex());
+        // An edit the sensor takes is shown as before.
+        ui->doubleSpinBoxEmissivity->setValue(0.8);
+        EXPECT_DOUBLE_EQ(0.8, ui->doubleSpinBoxEmissivity->value());
     }
     managed.sensorInstance()->close();
 }

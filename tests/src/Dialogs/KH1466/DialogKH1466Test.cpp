@@ -639,6 +639,25 @@ TEST(KH1466CalibrationFile, FailedCommandsWriteNoFileAndReportNoSuccess)
     EXPECT_EQ(QString("$SensorError$"), StatusBar::instance()->statusText());
 }
 
+TEST(KH1466CalibrationFile, AnExportThatCannotBeWrittenSaysSoWithTheReason)
+{
+    if (!QFile::exists("/dev/full"))
+        GTEST_SKIP() << "no /dev/full";
+    FileFixture f;
+    f.path = "/dev/full";
+    StatusBar::instance()->setStatusText("before", LogInfo, true);
+    f.page->exportCalibration();
+    const QString text = StatusBar::instance()->statusText();
+    EXPECT_TRUE(text.startsWith("$ExportFailed$ ")) << text.toStdString();
+    // The system's reason, as the file reports it.
+    QFile full("/dev/full");
+    ASSERT_TRUE(full.open(QIODevice::WriteOnly));
+    full.write("x");
+    EXPECT_FALSE(full.flush());
+    EXPECT_TRUE(text.endsWith(full.errorString())) << text.toStdString();
+    EXPECT_FALSE(full.errorString().isEmpty());
+}
+
 TEST(KH1466Page, HelpOnHoverAndTheRenderedPages)
 {
     PageFixture f;

@@ -14,6 +14,8 @@
 
 #include "../../Support/TestWait.h"
 
+#include <QApplication>
+#include <QFocusEvent>
 #include <QHoverEvent>
 #include <QTest>
 
@@ -242,6 +244,34 @@ TEST(OAL3564Page, WritesByNameWithTheirEncodings)
     edit(f.ui()->filterSpin, 2.25);
     EXPECT_EQ((Writes{{"FIR-Frequency", "2.25"}}), f.writes());
     EXPECT_EQ("2.25", f.model.valueOf(50100));
+}
+
+TEST(OAL3564Page, AValueConfirmedWithEnterIsNotWrittenAgainWhenTheFocusLeaves)
+{
+    Fixture f;
+    f.load();
+    QDoubleSpinBox* box = f.ui()->filterSpin;
+    const auto leave = [box]() {
+        QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+        QApplication::sendEvent(box, &out);
+    };
+    box->selectAll();
+    QTest::keyClicks(box, "3");
+    QTest::keyClick(box, Qt::Key_Return);
+    EXPECT_EQ((Writes{{"FIR-Frequency", "3"}}), f.writes());
+    leave();
+    EXPECT_EQ((Writes{{"FIR-Frequency", "3"}}), f.writes()) << "one write per change";
+    EXPECT_EQ(1, countSince(f.mark, "Get_ConfigDescription"));
+
+    // Passing through a box writes nothing; the next change is written once.
+    f.mark = commandMark();
+    leave();
+    EXPECT_TRUE(f.writes().empty());
+    box->selectAll();
+    QTest::keyClicks(box, "2");
+    leave();
+    QTest::keyClick(box, Qt::Key_Return);
+    EXPECT_EQ((Writes{{"FIR-Frequency", "2"}}), f.writes());
 }
 
 TEST(OAL3564Page, AStartAngleEditWritesTheOffsetThenTheWidthAndReloadsOnce)

@@ -24,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <memory>
@@ -349,6 +350,26 @@ TEST(PRK442xPage, TheOutputFormatsFollowTheFirmwareAndThePRK4424GreysFiftyHertz)
     f.page->suspend();
     f.resume();
     EXPECT_EQ(3, f.ui()->dataFormatCombo->count()) << "the next resume tries again";
+
+    // A short text gives the two distance formats; a full one later adds the
+    // third, and the sensor's format chosen meanwhile stays selected.
+    PageFixture g;
+    answerInfo("PRK4426, FW7.03");
+    g.resume();
+    ASSERT_EQ(2, g.ui()->dataFormatCombo->count());
+    answerAll({{"SA_OutputFormat", 1}});
+    answerInfo("PRK4426, 1, FW7.03");
+    g.page->suspend();
+    g.resume();
+    EXPECT_EQ(3, g.ui()->dataFormatCombo->count());
+    EXPECT_EQ(1, g.ui()->dataFormatCombo->currentIndex());
+    g.page->suspend();
+    g.mark = FakeNivora::commands().size();
+    g.page->resume();
+    EXPECT_EQ(3, g.ui()->dataFormatCombo->count());
+    const Strings again = g.sent();
+    EXPECT_EQ(again.end(), std::find(again.begin(), again.end(), "Get_Info"))
+        << "a complete list is not asked for again";
 }
 
 TEST(PRK442xPage, TheMeasureTimeListFollowsTheModeAndAModeChangeKeepsTheTime)
