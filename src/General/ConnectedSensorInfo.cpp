@@ -159,9 +159,14 @@ void ConnectedSensorInfo::setSensorInfo(const NivoraQt::SensorInfo& info, const 
             m_title = controller;
     }
     const QVariantMap descriptionParameters = m_sensorType == 57 ? info.parameters() : QVariantMap();
-    for (int i = 0; i < informations.size(); ++i) {
+    // A sensor that answers no identification (the HMQ8662) still shows what
+    // it is and how it is connected, from its own description.
+    QVector<QVariantMap> shown = informations;
+    if (shown.isEmpty() && !group && m_sensorType != 99999)
+        shown.append(info.parameters());
+    for (int i = 0; i < shown.size(); ++i) {
         const QString suffix = group ? QStringLiteral("#%1").arg(i + 1) : QString();
-        QVariantMap map = informations.at(i);
+        QVariantMap map = shown.at(i);
         if (m_sensorType == 57) {
             for (auto it = descriptionParameters.constBegin(); it != descriptionParameters.constEnd(); ++it) {
                 if (!it.value().isValid())

@@ -119,6 +119,20 @@ TEST(ConnectedSensorInfo, SingleSensorThenGroupThenSingleAgain)
     EXPECT_EQ(sidebar.title(), NivoraQt::sensorTypeName(20, false));
 }
 
+TEST(ConnectedSensorInfo, ASensorWithoutInformationShowsItsDescription)
+{
+    // A controller that answers no identification still names itself and its link.
+    const NivoraQt::SensorInfo controller(
+        {{"IP_Interface", "TCP/IP"}, {"IP_RemoteAddr", "127.0.0.1"}, {"IP_RemotePort", 10001}}, 20);
+    ConnectedSensorInfo sidebar(controller, {});
+    EXPECT_EQ(sidebar.title(), NivoraQt::sensorTypeName(20, false));
+    ASSERT_EQ(sidebar.sensorParameters().size(), 1);
+    auto* params = sidebar.findChild<QGridLayout*>(QStringLiteral("lytParams"));
+    ASSERT_NE(params, nullptr);
+    EXPECT_TRUE(connectedValues(params).contains(QStringLiteral("127.0.0.1")))
+        << connectedValues(params).join(", ").toStdString();
+}
+
 TEST(ConnectedSensorInfo, ReplayTitles)
 {
     const NivoraQt::SensorInfo replay({{"IP_Interface", "Protocol"}}, 99999);
