@@ -1,6 +1,7 @@
 // The measurement page, made first for every connected sensor, and the
 // shared acquisition sidebars it brings, as the window sees them.
 #include "DAQ/xjdatabuffer.h"
+#include "Dialogs/DAQ/bufferedreducer.h"
 #include "Dialogs/DAQ/daqplugin.h"
 #include "Dialogs/DAQ/daqview/daqview.h"
 #include "Flankpanes/CSVControl/csvcontrol.h"
@@ -54,6 +55,23 @@ SorvexPages::MeasurementPageOps measurementPageOps()
         return view ? view->refreshCount() : 0;
     };
     ops.dataBuffer = [](DaqPlugin* page) { return page->dataBuffer(); };
+    ops.newestSampleShown = [](DaqPlugin* page) {
+        DAQView* view = page->getDaqViewInstance();
+        XJDataBuffer* buffer = page->dataBuffer();
+        if (!view || !buffer || buffer->sampleCount() == 0)
+            return false;
+        const double newest = buffer->lastTimestamp();
+        const QRectF axis = view->plotArea();
+        if (!(newest >= axis.left() && newest <= axis.right()))
+            return false;
+        auto& set = view->mainSet();
+        const double step = set.reducer ? set.reducer->step() : 0.0;
+        for (const PlotChannelData& record : qAsConst(set.records)) {
+            if (record.visible && !record.points.isEmpty() && record.points.last().x() > newest - step - 1e-9)
+                return true;
+        }
+        return false;
+    };
     ops.connectSharedSidebars = &connectSharedSidebars;
     ops.signalProcessingHeader = [](SharedWidgetManager& shared, QStringList* header) {
         SignalProcessingControl* processing = shared.heldSignalProcessingControl();

@@ -207,6 +207,10 @@ private:
         }
         if (ops.viewRefreshCount(page) <= m_refreshesWithSamples)
             return;
+        // Samples in the buffer and a refresh are not yet a plot: samples
+        // dated beside the time axis leave it empty.
+        if (ops.newestSampleShown && !ops.newestSampleShown(page))
+            return;
         m_poll.stop();
         m_drawn();
     }
@@ -225,11 +229,19 @@ void takeScreenshot(QtSorvex* window, const QString& path)
         return;
     }
     const bool saved = window->grab().save(path);
-    QCoreApplication::exit(saved ? 0 : 2);
+    // A plot that drew once and lost its newest samples beside the time axis
+    // since then is no plot either.
+    const SorvexPages::MeasurementPageOps& ops = SorvexPages::measurementPage();
+    DaqPlugin* page = window->measurementPage();
+    const bool shown = page && ops.newestSampleShown && ops.newestSampleShown(page);
+    if (saved && !shown)
+        std::fputs("Sorvex: the plot does not show the newest sample\n", stderr);
+    QCoreApplication::exit(!saved ? 2 : shown ? 0 : 3);
 }
 
 // SORVEX_SCREENSHOT=FILE: the window's picture, taken 2 s after the
-// measurement view first drew samples; then the program ends with 0.
+// measurement view first drew samples within its time axis; then the
+// program ends with 0, or with 3 when the newest sample is no longer shown.
 void takeScreenshotOnceDrawn(QtSorvex* window, const QString& path)
 {
     new FirstSamplesWatch(window, 100, [window, path]() {
