@@ -62,12 +62,15 @@ SorvexPages::MeasurementPageOps measurementPageOps()
             return false;
         const double newest = buffer->lastTimestamp();
         const QRectF axis = view->plotArea();
-        if (!(newest >= axis.left() && newest <= axis.right()))
-            return false;
         auto& set = view->mainSet();
-        const double step = set.reducer ? set.reducer->step() : 0.0;
+        // Blocks arrive between two refreshes of the view: the curve may end
+        // a refresh behind the buffer (a second holds on a loaded machine).
+        const double behind = (set.reducer ? set.reducer->step() : 0.0) + 1000.0;
         for (const PlotChannelData& record : qAsConst(set.records)) {
-            if (record.visible && !record.points.isEmpty() && record.points.last().x() > newest - step - 1e-9)
+            if (!record.visible || record.points.isEmpty())
+                continue;
+            const double last = record.points.last().x();
+            if (last >= axis.left() && last <= axis.right() && newest - last <= behind)
                 return true;
         }
         return false;

@@ -77,8 +77,8 @@ struct MeasurementPageOps {
     std::function<QWidget*(DaqPlugin* page)> view;
     std::function<int(DaqPlugin* page)> viewRefreshCount;
     std::function<XJDataBuffer*(DaqPlugin* page)> dataBuffer;
-    // The buffer's newest sample lies within the plot's time axis and its
-    // curve reaches it: what a person sees as a plot that draws.
+    // A curve ends inside the plot's time axis, at most a refresh behind
+    // the buffer's newest sample: what a person sees as a plot that draws.
     std::function<bool(DaqPlugin* page)> newestSampleShown;
     // The shared acquisition sidebars wired to the window once connected.
     std::function<void(QtSorvex& window)> connectSharedSidebars;

@@ -180,8 +180,16 @@ void showHelp(const QStringList& arguments)
     box.exec();
 }
 
+// The measurement page's plot shows the newest samples.
+bool newestSampleShown(QtSorvex* window)
+{
+    const SorvexPages::MeasurementPageOps& ops = SorvexPages::measurementPage();
+    DaqPlugin* page = window->measurementPage();
+    return page && ops.newestSampleShown && ops.newestSampleShown(page);
+}
+
 // Calls back once the measurement view has drawn its first samples: the
-// first refresh after the buffer held some.
+// first refresh after the buffer held some that shows the newest of them.
 class FirstSamplesWatch : public QObject {
 public:
     FirstSamplesWatch(QtSorvex* window, int intervalMs, std::function<void()> drawn)
@@ -209,7 +217,7 @@ private:
             return;
         // Samples in the buffer and a refresh are not yet a plot: samples
         // dated beside the time axis leave it empty.
-        if (ops.newestSampleShown && !ops.newestSampleShown(page))
+        if (!newestSampleShown(m_window))
             return;
         m_poll.stop();
         m_drawn();
@@ -221,19 +229,19 @@ private:
     int m_refreshesWithSamples = -1;
 };
 
-void takeScreenshot(QtSorvex* window, const QString& path)
+// A plot that drew once and has lost its newest samples beside the time
+// axis since then is no plot either: the picture waits up to 5 s for them.
+void takeScreenshot(QtSorvex* window, const QString& path, int triesLeft = 50)
 {
     // Not inside a driver call's wait: the loop would not end there.
-    if (DriverCall::isPending()) {
-        QTimer::singleShot(50, window, [window, path]() { takeScreenshot(window, path); });
+    const bool shown = !DriverCall::isPending() && newestSampleShown(window);
+    if (!shown && (DriverCall::isPending() || triesLeft > 0)) {
+        QTimer::singleShot(100, window, [window, path, triesLeft]() {
+            takeScreenshot(window, path, DriverCall::isPending() ? triesLeft : triesLeft - 1);
+        });
         return;
     }
     const bool saved = window->grab().save(path);
-    // A plot that drew once and lost its newest samples beside the time axis
-    // since then is no plot either.
-    const SorvexPages::MeasurementPageOps& ops = SorvexPages::measurementPage();
-    DaqPlugin* page = window->measurementPage();
-    const bool shown = page && ops.newestSampleShown && ops.newestSampleShown(page);
     if (saved && !shown)
         std::fputs("Sorvex: the plot does not show the newest sample\n", stderr);
     QCoreApplication::exit(!saved ? 2 : shown ? 0 : 3);
