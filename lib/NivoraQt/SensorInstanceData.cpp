@@ -208,6 +208,8 @@ ErrorCode SensorInstance::transmittedDataInfo(TransmittedDataInfo* info, QString
     const bool group = baseType(m_sensorType) == kMultiSensor;
     QVector<SignalDescription> records;
     records.reserve(values);
+    QVector<SignalDescription> described;
+    described.reserve(values);
     int extra = 0;
     for (int i = 1; i <= values; ++i) {
         SignalDescription d = describedChannel(answers, i);
@@ -216,6 +218,7 @@ ErrorCode SensorInstance::transmittedDataInfo(TransmittedDataInfo* info, QString
         if (forAcquisition && k >= 0 && sd.sensorFirstValue[k] == -1)
             sd.sensorFirstValue[k] = extra + i - 1;
         renameBusSensorChannel(m_sensorType, i, answerName, d);
+        described.append(d);
         if (!forAcquisition || k < 0) {
             records.append(d);
             continue;
@@ -284,6 +287,7 @@ ErrorCode SensorInstance::transmittedDataInfo(TransmittedDataInfo* info, QString
         info->maxValuesPerFrame = maxValues;
         info->activeVideoSignalCount = m_activeVideoSignals.size();
         info->signalDescriptions = records;
+        info->driverDescriptions = described;
         info->videoSignals = m_activeVideoSignals;
     }
     return kNoError;

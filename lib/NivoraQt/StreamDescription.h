@@ -54,6 +54,9 @@ struct TransmittedDataInfo {
     int maxValuesPerFrame = 0;
     int activeVideoSignalCount = 0;
     QVector<SignalDescription> signalDescriptions;
+    // The values as the driver describes them, state signals not split: what
+    // a later query without acquisition answers.
+    QVector<SignalDescription> driverDescriptions;
     QVector<VideoSignal> videoSignals;  // the active ones
 };
 

@@ -7,6 +7,7 @@
 #include <QMutexLocker>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -27,10 +28,78 @@ int clampedPrecision(int precision)
     return std::max(0, std::min(precision, 18));
 }
 
-// A value keeps the digits the driver delivered: up to 15 significant
-// digits (what a double carries without its binary noise), at least the
-// channel's own precision, trailing zeros beyond that dropped. A display
-// precision alone writes a sub-micrometre value in mm as 0.000.
+// Whether v is exactly a 32-bit float (a bus value is one): its digits are
+// then the float's, not those of the float's binary expansion.
+bool isExactFloat(double magnitude, double v)
+{
+    return magnitude <= double(std::numeric_limits<float>::max()) && double(float(v)) == v;
+}
+
+// The shortest decimal digits that read back as the float f, without sign
+// and point, and the decimal exponent of the first of them.
+int shortestFloatDigits(float f, char* digits, int* exponent)
+{
+    char text[48];
+    const std::to_chars_result r = std::to_chars(text, text + sizeof text, f, std::chars_format::scientific);
+    const char* p = text;
+    const char* const end = r.ptr;
+    if (p < end && *p == '-')
+        ++p;
+    int count = 0;
+    for (; p < end && *p != 'e'; ++p) {
+        if (*p != '.')
+            digits[count++] = *p;
+    }
+    int e = 0;
+    std::from_chars(p < end ? p + 1 + (p[1] == '+' ? 1 : 0) : end, end, e);
+    *exponent = e;
+    return count;
+}
+
+// The float's shortest digits as fixed text with at least the precision's
+// decimals (zeros added), right-aligned in the channel's field.
+int writeFloatFixed(char* out, double v, int precision, bool decimalComma)
+{
+    char digits[16];
+    int exponent = 0;
+    const int count = shortestFloatDigits(float(v), digits, &exponent);
+    char* p = out;
+    if (v < 0.0)
+        *p++ = '-';
+    int decimals = 0;
+    if (exponent >= 0) {
+        for (int i = 0; i <= exponent; ++i)
+            *p++ = i < count ? digits[i] : '0';
+        decimals = std::max(0, count - exponent - 1);
+    } else {
+        *p++ = '0';
+        decimals = count - exponent - 1;
+    }
+    const int shown = std::max(decimals, precision);
+    if (shown > 0) {
+        *p++ = decimalComma ? ',' : '.';
+        for (int i = 0; i < shown; ++i) {
+            // Decimal i stands for the power -(i + 1).
+            const int at = exponent + 1 + i;
+            *p++ = at >= 0 && at < count ? digits[at] : '0';
+        }
+    }
+    int length = int(p - out);
+    const int width = precision + 4;
+    if (length < width) {
+        std::memmove(out + (width - length), out, std::size_t(length));
+        std::memset(out, ' ', std::size_t(width - length));
+        length = width;
+    }
+    out[length] = '\0';
+    return length;
+}
+
+// A value keeps the digits the driver delivered: a float's shortest digits
+// that read back as it, a double's up to 15 significant digits (what a
+// double carries without its binary noise); at least the channel's own
+// precision, trailing zeros beyond that dropped. A display precision alone
+// writes a sub-micrometre value in mm as 0.000.
 int writeValue(char* out, double v, int precision, bool decimalComma)
 {
     int decimals = precision;
@@ -39,7 +108,16 @@ int writeValue(char* out, double v, int precision, bool decimalComma)
         const int exponent = int(std::floor(std::log10(magnitude)));
         // The text is exponential outside these (one digit before the mark).
         const bool exponential = exponent > 18 || exponent < -15;
-        decimals = std::max(precision, exponential ? 14 : 14 - exponent);
+        const bool fromFloat = isExactFloat(magnitude, v);
+        if (fromFloat && !exponential)
+            return writeFloatFixed(out, v, precision, decimalComma);
+        int significant = 15;
+        if (fromFloat) {
+            char digits[16];
+            int floatExponent = 0;
+            significant = shortestFloatDigits(float(v), digits, &floatExponent);
+        }
+        decimals = std::max(precision, exponential ? significant - 1 : significant - 1 - exponent);
     }
     decimals = clampedPrecision(decimals);
     int length = formatDouble(out, v, decimals, decimalComma, 0);

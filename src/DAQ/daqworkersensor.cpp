@@ -278,23 +278,22 @@ bool DAQWorkerSensor::sameMeaning(const QVector<NivoraQt::SignalDescription>& a,
 
 bool DAQWorkerSensor::endsForNewDescription()
 {
-    // Only a run that was told its description can tell a change; state
-    // words split for the run are described unsplit by the query, so such
-    // runs are left as they are.
+    // Only a run that was told its description can tell a change. It holds
+    // the driver's own description, state words unsplit, as the query.
     if (!m_sensorInstance)
         return false;
     m_seenCommands = m_sensorInstance->settingCommandCount();
-    if (m_signalDescriptions.isEmpty() || m_sensorInstance->stateDescription().expandValues)
+    if (m_signalDescriptions.isEmpty())
         return false;
     NivoraQt::TransmittedDataInfo now;
     const int result = m_sensorInstance->transmittedDataInfo(&now, nullptr, false);
     // The query's own commands (the active video signals) are no change.
     m_seenCommands = m_sensorInstance->settingCommandCount();
-    if (result != 0 || sameMeaning(m_signalDescriptions, now.signalDescriptions))
+    if (result != 0 || sameMeaning(m_signalDescriptions, now.driverDescriptions))
         return false;
     qCWarning(lcDAQWorkerSensor).noquote()
         << QStringLiteral("The driver describes %1 values otherwise than at the start: acquisition ends")
-               .arg(now.signalDescriptions.size());
+               .arg(now.driverDescriptions.size());
     m_running.store(false);
     emit descriptionChanged();
     return true;

@@ -284,6 +284,7 @@ private:
     double m_previousSensorTime = -1.0;
     quint32 m_wrapCount = 0;
     bool m_missingChannelReported = false;
+    bool m_driftReported = false;
 };
 
 // The pyrometers on the ZK-bus: loop maintenance feeds the sensor, pass by

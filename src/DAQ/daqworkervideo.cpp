@@ -14,6 +14,9 @@ Q_LOGGING_CATEGORY(lcDAQWorkerBIJ, "Sorvex.DAQWorkerBIJ")
 namespace {
 
 constexpr double kLpaWrapMs = 262143.0;
+// More than two wraps between a sample's time and its read: no pause
+// explains that, the sensor's clock stepped back.
+constexpr double kLpaDriftLimitMs = 600000.0;
 
 }  // namespace
 
@@ -152,6 +155,7 @@ void DAQWorkerLPA::finishWork()
     m_timestampChannel = -1;
     m_clockOffset = -1.0;
     m_wrapCount = 0;
+    m_driftReported = false;
 }
 
 double DAQWorkerLPA::sensorSeconds(int i) const
@@ -194,6 +198,14 @@ void DAQWorkerLPA::fillSignalSample(SignalSample& sample, int i, int n, double& 
     m_previousSensorTime = s;
     timeStamp = m_clockOffset + kLpaWrapMs * m_wrapCount + s;
     sample.timestamp = timeStamp;
+    if (!m_driftReported && std::fabs(timeStamp - m_lastReadTime) > kLpaDriftLimitMs) {
+        m_driftReported = true;
+        const QString text =
+            QStringLiteral("LPA sample times are %1 s away from the computer's clock: the sensor's clock stepped back.")
+                .arg(qRound64((timeStamp - m_lastReadTime) / 1000.0));
+        qCWarning(lcDAQWorkerSensor).noquote() << text;
+        emit sendWorkerErrorMessage(text, LogWarning, false, 5000);
+    }
 }
 
 // --- DAQWorkerBIJ ------------------------------------------------------------

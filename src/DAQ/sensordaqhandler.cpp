@@ -507,7 +507,7 @@ int SensorDAQHandler::runStartSequence(int mode)
         createWorker(interval);
     }
     if (auto* sensorWorker = qobject_cast<DAQWorkerSensor*>(m_worker.get()))
-        sensorWorker->setSignalDescriptions(m_dataInfo.signalDescriptions);
+        sensorWorker->setSignalDescriptions(m_dataInfo.driverDescriptions);
     if (group)
         m_pendingCommands.append({QStringLiteral("Sync_Start"), {}});
     executeNivoraCommandList();

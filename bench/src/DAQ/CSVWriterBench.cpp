@@ -1,7 +1,13 @@
-// CSVWriter's write pass over 200 ms of 100 kHz data, 8 channels at
-// precision 6, beside fprintf of the same text to the same kind of file.
-// Both runs count the lines of their file afterwards; a setup step checks
-// that both write the same bytes.
+// What a recording costs: CSVWriter takes 200 ms of 100 kHz data, 8 channels
+// at precision 6, as the stream hands it over (writeBuffer) and writes it
+// in one pass, beside fprintf writing the same lines with "%10.6f" from the
+// same buffer to the same kind of file. A recording keeps every digit a
+// value carries, so the inputs are exact: multiples of 1/64, which have at
+// most six decimals in binary as in text. Channels 0-3 are floats (a bus
+// sensor's values: the writer's float path), channels 4-7 doubles that are
+// no float (its double path). Both runs count the lines of their file
+// afterwards; a setup step compares both texts row by row and value by
+// value and fails at the first difference.
 #include "DAQ/csvwriter.h"
 
 #include <QCoreApplication>
@@ -11,6 +17,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
@@ -27,10 +34,13 @@ QString benchBase(const char* name)
     return QDir::tempPath() + "/" + name;
 }
 
-// Three-decimal values: no rounding tie, so both sides write the same digits.
+// Exact in binary and in six decimals; no rounding on either side. Below 16
+// a float's shortest digits are all six decimals; above 2^18 an odd count of
+// 64ths needs 25 bits, no float.
 double valueAt(int i, int c)
 {
-    return ((i * 7 + c * 13) % 200000) * 0.001 - 100.0 + c;
+    const int n = (i * 7 + c * 13) % 100000;
+    return c < 4 ? double(n % 2048) / 64.0 - 16.0 : 262144.0 * (c - 2) + double(2 * n + 1) / 64.0;
 }
 
 XJDataBuffer passBlock(int pass)
@@ -89,6 +99,16 @@ struct PeerWriter {
                      date, hour / 3600, hour / 60 % 60, hour % 60, micro, ms, values[0], values[1], values[2],
                      values[3], values[4], values[5], values[6], values[7]);
     }
+    // One pass over the buffer the writer is handed.
+    void pass(const XJDataBuffer& block)
+    {
+        double values[kChannels];
+        for (quint64 i = 0; i < block.sampleCount(); ++i) {
+            for (int c = 0; c < kChannels; ++c)
+                values[c] = block.valueAt(i, c);
+            line(block.timestampAt(i), values);
+        }
+    }
 };
 
 CSVWriter* makeWriter(const QString& base)
@@ -111,9 +131,7 @@ void BM_CSVWriterPass(benchmark::State& state)
     long passes = 0;
     bool ok = true;
     for (auto _ : state) {
-        state.PauseTiming();
         writer->writeBuffer(block);
-        state.ResumeTiming();
         ok = writer->writePending() && ok;
         ++passes;
     }
@@ -131,20 +149,14 @@ void BM_FprintfLines(benchmark::State& state)
     const QString path = benchBase("sorvex-fprintf-csv-bench.csv");
     PeerWriter peer;
     peer.file = std::fopen(path.toLocal8Bit().constData(), "ab");
+    // A buffer as large as the writer's text stream flushes (16 KiB) and more.
+    static char buffer[1 << 16];
+    std::setvbuf(peer.file, buffer, _IOFBF, sizeof buffer);
     std::fputs("# Sorvex V0.0.0.0\r\n# YYYY-MM-DD date; DAQ-Time; Epoch time (ms)\r\n", peer.file);
     const XJDataBuffer block = passBlock(0);
-    std::vector<double> times(kPassSamples);
-    std::vector<double> values(std::size_t(kPassSamples) * kChannels);
-    for (int i = 0; i < kPassSamples; ++i) {
-        const SignalSample sample = block[quint64(i)];
-        times[std::size_t(i)] = sample.timestamp;
-        for (int c = 0; c < kChannels; ++c)
-            values[std::size_t(i) * kChannels + std::size_t(c)] = sample.values[c];
-    }
     long passes = 0;
     for (auto _ : state) {
-        for (int i = 0; i < kPassSamples; ++i)
-            peer.line(times[std::size_t(i)], values.data() + std::size_t(i) * kChannels);
+        peer.pass(block);
         std::fflush(peer.file);
         ++passes;
     }
@@ -157,14 +169,15 @@ void BM_FprintfLines(benchmark::State& state)
     QFile::remove(path);
 }
 
-// Both sides must write the same data lines.
-bool sameText()
+// Both sides must write the same data lines: the first row or value that
+// differs ends the run.
+bool sameText(int pass)
 {
     const QString base = benchBase("sorvex-csv-compare");
     const QString peerPath = benchBase("sorvex-csv-compare-peer.csv");
     QFile::remove(base + ".csv");
     QFile::remove(peerPath);
-    const XJDataBuffer block = passBlock(3);
+    const XJDataBuffer block = passBlock(pass);
     {
         CSVWriter* writer = makeWriter(base);
         writer->setChannelInfos(block.channelInfos());
@@ -174,10 +187,7 @@ bool sameText()
     }
     PeerWriter peer;
     peer.file = std::fopen(peerPath.toLocal8Bit().constData(), "wb");
-    for (quint64 i = 0; i < block.sampleCount(); ++i) {
-        const SignalSample sample = block[i];
-        peer.line(sample.timestamp, sample.values.constData());
-    }
+    peer.pass(block);
     std::fclose(peer.file);
     QFile ours(base + ".csv");
     QFile theirs(peerPath);
@@ -188,8 +198,23 @@ bool sameText()
     const QByteArray b = theirs.readAll();
     QFile::remove(base + ".csv");
     QFile::remove(peerPath);
-    if (a != b) {
-        std::fprintf(stderr, "texts differ:\n%s\n%s\n", a.left(300).constData(), b.left(300).constData());
+    const QList<QByteArray> rowsA = a.split('\n');
+    const QList<QByteArray> rowsB = b.split('\n');
+    if (rowsA.size() != rowsB.size() || rowsA.size() != int(block.sampleCount()) + 1) {
+        std::fprintf(stderr, "rows differ: %d written, %d by fprintf, %llu samples\n", rowsA.size() - 1,
+                     rowsB.size() - 1, static_cast<unsigned long long>(block.sampleCount()));
+        return false;
+    }
+    for (int row = 0; row < rowsA.size(); ++row) {
+        if (rowsA[row] == rowsB[row])
+            continue;
+        const QList<QByteArray> fieldsA = rowsA[row].split(';');
+        const QList<QByteArray> fieldsB = rowsB[row].split(';');
+        int field = 0;
+        while (field < std::min(fieldsA.size(), fieldsB.size()) && fieldsA[field] == fieldsB[field])
+            ++field;
+        std::fprintf(stderr, "row %d, field %d differs:\n%s\n%s\n", row, field, rowsA[row].constData(),
+                     rowsB[row].constData());
         return false;
     }
     return true;
@@ -203,8 +228,10 @@ int main(int argc, char** argv)
     QCoreApplication::setApplicationVersion(QStringLiteral("0.0.0.0"));
     setenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3", 1);
     tzset();
-    if (!sameText())
-        return 1;
+    for (int pass : {0, 3, 17}) {
+        if (!sameText(pass))
+            return 1;
+    }
     benchmark::RegisterBenchmark("BM_CSVWriterPass", BM_CSVWriterPass)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("BM_FprintfLines", BM_FprintfLines)->Unit(benchmark::kMillisecond);
     benchmark::Initialize(&argc, argv);

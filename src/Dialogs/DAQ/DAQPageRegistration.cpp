@@ -1,6 +1,7 @@
 // The measurement page, made first for every connected sensor, and the
 // shared acquisition sidebars it brings, as the window sees them.
 #include "DAQ/xjdatabuffer.h"
+#include "Dialogs/DAQ/bufferedreducer.h"
 #include "Dialogs/DAQ/daqplugin.h"
 #include "Dialogs/DAQ/daqview/daqview.h"
 #include "Flankpanes/CSVControl/csvcontrol.h"
@@ -54,6 +55,26 @@ SorvexPages::MeasurementPageOps measurementPageOps()
         return view ? view->refreshCount() : 0;
     };
     ops.dataBuffer = [](DaqPlugin* page) { return page->dataBuffer(); };
+    ops.newestSampleShown = [](DaqPlugin* page) {
+        DAQView* view = page->getDaqViewInstance();
+        XJDataBuffer* buffer = page->dataBuffer();
+        if (!view || !buffer || buffer->sampleCount() == 0)
+            return false;
+        const double newest = buffer->lastTimestamp();
+        const QRectF axis = view->plotArea();
+        auto& set = view->mainSet();
+        // Blocks arrive between two refreshes of the view: the curve may end
+        // a refresh behind the buffer (a second holds on a loaded machine).
+        const double behind = (set.reducer ? set.reducer->step() : 0.0) + 1000.0;
+        for (const PlotChannelData& record : qAsConst(set.records)) {
+            if (!record.visible || record.points.isEmpty())
+                continue;
+            const double last = record.points.last().x();
+            if (last >= axis.left() && last <= axis.right() && newest - last <= behind)
+                return true;
+        }
+        return false;
+    };
     ops.connectSharedSidebars = &connectSharedSidebars;
     ops.signalProcessingHeader = [](SharedWidgetManager& shared, QStringList* header) {
         SignalProcessingControl* processing = shared.heldSignalProcessingControl();

@@ -77,6 +77,9 @@ struct MeasurementPageOps {
     std::function<QWidget*(DaqPlugin* page)> view;
     std::function<int(DaqPlugin* page)> viewRefreshCount;
     std::function<XJDataBuffer*(DaqPlugin* page)> dataBuffer;
+    // A curve ends inside the plot's time axis, at most a refresh behind
+    // the buffer's newest sample: what a person sees as a plot that draws.
+    std::function<bool(DaqPlugin* page)> newestSampleShown;
     // The shared acquisition sidebars wired to the window once connected.
     std::function<void(QtSorvex& window)> connectSharedSidebars;
     // The signal-processing sidebar's header lines; false without one.

@@ -180,8 +180,16 @@ void showHelp(const QStringList& arguments)
     box.exec();
 }
 
+// The measurement page's plot shows the newest samples.
+bool newestSampleShown(QtSorvex* window)
+{
+    const SorvexPages::MeasurementPageOps& ops = SorvexPages::measurementPage();
+    DaqPlugin* page = window->measurementPage();
+    return page && ops.newestSampleShown && ops.newestSampleShown(page);
+}
+
 // Calls back once the measurement view has drawn its first samples: the
-// first refresh after the buffer held some.
+// first refresh after the buffer held some that shows the newest of them.
 class FirstSamplesWatch : public QObject {
 public:
     FirstSamplesWatch(QtSorvex* window, int intervalMs, std::function<void()> drawn)
@@ -207,6 +215,10 @@ private:
         }
         if (ops.viewRefreshCount(page) <= m_refreshesWithSamples)
             return;
+        // Samples in the buffer and a refresh are not yet a plot: samples
+        // dated beside the time axis leave it empty.
+        if (!newestSampleShown(m_window))
+            return;
         m_poll.stop();
         m_drawn();
     }
@@ -217,19 +229,27 @@ private:
     int m_refreshesWithSamples = -1;
 };
 
-void takeScreenshot(QtSorvex* window, const QString& path)
+// A plot that drew once and has lost its newest samples beside the time
+// axis since then is no plot either: the picture waits up to 5 s for them.
+void takeScreenshot(QtSorvex* window, const QString& path, int triesLeft = 50)
 {
     // Not inside a driver call's wait: the loop would not end there.
-    if (DriverCall::isPending()) {
-        QTimer::singleShot(50, window, [window, path]() { takeScreenshot(window, path); });
+    const bool shown = !DriverCall::isPending() && newestSampleShown(window);
+    if (!shown && (DriverCall::isPending() || triesLeft > 0)) {
+        QTimer::singleShot(100, window, [window, path, triesLeft]() {
+            takeScreenshot(window, path, DriverCall::isPending() ? triesLeft : triesLeft - 1);
+        });
         return;
     }
     const bool saved = window->grab().save(path);
-    QCoreApplication::exit(saved ? 0 : 2);
+    if (saved && !shown)
+        std::fputs("Sorvex: the plot does not show the newest sample\n", stderr);
+    QCoreApplication::exit(!saved ? 2 : shown ? 0 : 3);
 }
 
 // SORVEX_SCREENSHOT=FILE: the window's picture, taken 2 s after the
-// measurement view first drew samples; then the program ends with 0.
+// measurement view first drew samples within its time axis; then the
+// program ends with 0, or with 3 when the newest sample is no longer shown.
 void takeScreenshotOnceDrawn(QtSorvex* window, const QString& path)
 {
     new FirstSamplesWatch(window, 100, [window, path]() {

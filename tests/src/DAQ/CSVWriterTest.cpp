@@ -214,6 +214,61 @@ TEST_F(CSVWriterTest, ValuesKeepTheirSignificantDigits)
     }
 }
 
+// A value that is exactly a 32-bit float (a bus value) is written with the
+// float's shortest digits, not its binary expansion; a double that is no
+// float (0.1) keeps its 15 digits. The display precision stays the least.
+TEST_F(CSVWriterTest, FloatValuesKeepTheFloatsDigits)
+{
+    const struct {
+        double value;
+        int precision;
+        const char* point;
+        const char* comma;
+    } cases[] = {
+        {double(9.81f), 3, "9.810", "9,810"},
+        {double(9.81f), 1, "9.81", "9,81"},
+        {double(-9.972f), 3, "-9.972", "-9,972"},
+        {double(0.1f), 0, "0.1", "0,1"},
+        {double(-0.001f), 6, "-0.001000", "-0,001000"},
+        {double(1.5e-10f), 3, "0.00000000015", "0,00000000015"},
+        {double(123456.79f), 2, "123456.79", "123456,79"},
+        {double(1.2345679e11f), 3, "123456790000.000", "123456790000,000"},
+        {double(16777216.0f), 0, "16777216", "16777216"},
+        {double(1e-20f), 3, "1.000e-20", "1,000e-20"},
+        {double(3.0f), 2, "3.00", "3,00"},
+        {0.1, 3, "0.100", "0,100"},
+        {9.81, 3, "9.810", "9,810"},
+        {0.1, 0, "0.1", "0,1"},
+        {-9.97199999999999, 3, "-9.97199999999999", "-9,97199999999999"},
+        {1.0 / 3.0, 2, "0.333333333333333", "0,333333333333333"},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        for (const bool comma : {false, true}) {
+            CSVWriter* w = writer(QStringLiteral("float%1").arg(n++));
+            w->setPrecisions({c.precision});
+            w->setUseDecimalComma(comma);
+            w->writeSample(sample(localMs(2024, 1, 15, 12, 0, 0), {c.value}));
+            ASSERT_TRUE(w->writePending());
+            w->closePart();
+            const QList<QByteArray> lines = dataLines(w->baseName() + ".csv");
+            ASSERT_EQ(1, lines.size());
+            const QByteArray line = lines[0];
+            QByteArray field = line.mid(line.lastIndexOf(';') + 1);
+            EXPECT_GE(field.size(), c.precision + 4) << "right-aligned in its field";
+            field = field.trimmed();
+            EXPECT_EQ(QByteArray(comma ? c.comma : c.point), field) << c.point << (comma ? " (comma)" : "");
+            // The text reads back as the value it came from: the float as
+            // that float, the double as itself to 15 digits.
+            const double back = QByteArray(field).replace(',', '.').toDouble();
+            if (double(float(c.value)) == c.value)
+                EXPECT_EQ(float(c.value), float(back)) << c.point;
+            else
+                EXPECT_NEAR(c.value, back, std::fabs(c.value) * 1e-14) << c.point;
+        }
+    }
+}
+
 TEST_F(CSVWriterTest, PrecisionsBeyondTheListTakeItsLastEntry)
 {
     const struct {

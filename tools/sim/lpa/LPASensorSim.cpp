@@ -928,6 +928,7 @@ bool LPASensorSim::StartSerial()
         return false;
     }
     m_SerialRunning.store(true);
+    m_SerialStart = std::chrono::steady_clock::now();
     m_SerialThread = std::thread([this] { SerialLoop(); });
     return true;
 }
@@ -946,17 +947,32 @@ void LPASensorSim::SerialWrite(const std::string& bytes)
     m_Pty.WriteAll(bytes, 2000);
 }
 
-std::string LPASensorSim::SerialSampleBytes(size_t index) const
+std::string LPASensorSim::SerialSampleBytes(size_t index, long long elapsedUs) const
 {
+    // A binary frame carries the clock's 18-bit millisecond counter.
+    constexpr long long kFrameClockMask = 0x3FFFF;
     std::lock_guard<std::mutex> lock(m_Lock);
     if (m_SerialStream == "binary") {
-        return m_Frames.empty() ? std::string() : EncodeFrame(m_Frames[index % m_Frames.size()]);
+        if (m_Frames.empty()) {
+            return std::string();
+        }
+        std::vector<uint32_t> frame = m_Frames[index % m_Frames.size()];
+        if (frame.size() > 3) {
+            frame[3] = uint32_t((elapsedUs / 1000) & kFrameClockMask);
+        }
+        return EncodeFrame(frame);
     }
     if (m_Samples.empty()) {
         return std::string();
     }
+    std::string sample = m_Samples[index % m_Samples.size()];
+    size_t at = 0;
+    size_t length = 0;
+    if (SampleTimestamp(sample, &at, &length) >= 0) {
+        sample.replace(at, length, std::to_string(elapsedUs));
+    }
     // The byte before the NUL closes the sample, as the status byte of an answer.
-    return "{\"data\":" + m_Samples[index % m_Samples.size()] + ",\"errors\":[]}" + std::string("\x20\x00", 2);
+    return "{\"data\":" + sample + ",\"errors\":[]}" + std::string("\x20\x00", 2);
 }
 
 void LPASensorSim::SerialLoop()
@@ -998,7 +1014,9 @@ void LPASensorSim::SerialLoop()
         }
         const auto now = std::chrono::steady_clock::now();
         if (m_Streaming.load() && now >= next) {
-            SerialWrite(SerialSampleBytes(sample++));
+            const long long elapsedUs =
+                std::chrono::duration_cast<std::chrono::microseconds>(now - m_SerialStart).count();
+            SerialWrite(SerialSampleBytes(sample++, elapsedUs));
             next = now + std::chrono::milliseconds(20);
         }
     }

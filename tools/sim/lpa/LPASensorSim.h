@@ -36,6 +36,7 @@
 #include "PtyPair.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -136,7 +137,9 @@ private:
     void SerialLine(const std::string& line);
     // Writes under m_SerialWriteLock so a frame and an answer never mix.
     void SerialWrite(const std::string& bytes);
-    std::string SerialSampleBytes(size_t index) const;
+    // Sample or frame index of the file, stamped with the time since the
+    // serial line started (a sensor's clock runs; the file's stamps do not).
+    std::string SerialSampleBytes(size_t index, long long elapsedUs) const;
 
     mutable std::mutex m_Lock;
     std::map<std::string, std::string> m_Resources;
@@ -171,6 +174,7 @@ private:
     PtyPair m_Pty;
     std::thread m_SerialThread;
     std::atomic<bool> m_SerialRunning{false};
+    std::chrono::steady_clock::time_point m_SerialStart;
     // Samples or frames go out between commands.
     std::atomic<bool> m_Streaming{false};
     std::mutex m_SerialWriteLock;

@@ -5,9 +5,11 @@
 // command line on a pseudo-terminal instead, which needs no privileged
 // port (the sensor class reaches the network sensor on port 80); with -l every
 // request line is printed as it comes. The file's samples go to every open
-// WebSocket, over and over, rate times a second (default 10; 0: never), each
-// round with time stamps that follow the last, so that a driver connected by
-// hand receives and plots values.
+// WebSocket, over and over, at most rate rounds a second (default 10; 0:
+// never), each round with time stamps that follow the last; a round goes out
+// once the simulator's clock has reached its stamps, so that the sensor's
+// clock runs with the computer's and a driver connected by hand receives and
+// plots values.
 #include "LPASensorSim.h"
 
 #include <algorithm>
@@ -104,8 +106,11 @@ int main(int argc, char** argv)
     auto nextLog = std::chrono::steady_clock::now();
     const long long stampStep = sim.SamplePeriod();
     long long shift = 0;
+    const auto start = std::chrono::steady_clock::now();
     while (!g_Stop) {
-        if (rate > 0) {
+        const long long elapsedUs =
+            std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start).count();
+        if (rate > 0 && shift <= elapsedUs) {
             sim.PushSamples(shift);
             shift += stampStep;
         }

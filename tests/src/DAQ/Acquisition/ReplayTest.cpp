@@ -37,7 +37,11 @@ protected:
         AcquisitionTest::TearDown();
     }
 
-    static double value(int line, int channel) { return line * 0.125 + channel * 1000.0 - 7.5; }
+    // Channel 1 as a bus float delivers it: recorded with the float's digits.
+    static double value(int line, int channel)
+    {
+        return channel == 1 ? double(float(line * 0.01 + 3.3)) : line * 0.125 + channel * 1000.0 - 7.5;
+    }
 
     // 1000 samples of three channels at 500 Hz, as the recorder writes them.
     void record(const QStringList& sensorItems = {"SensorTypeName:Model 40", "SerialNumber:1234"})
@@ -111,6 +115,7 @@ TEST_F(ReplayTest, OwnRecordingReplaysAtItsRateWithEveryValue)
         ASSERT_EQ(3, s.valueCount) << i;
         for (int c = 0; c < 3; ++c)
             ASSERT_NEAR(value(i, c), s.values[c], 1e-6) << i << "/" << c;
+        ASSERT_EQ(float(value(i, 1)), float(s.values[1])) << i << ": the float read back";
     }
 }
 

@@ -583,3 +583,71 @@ TEST_F(SensorDAQHandlerTest, ARangeLearnedDuringARunStartsANewRun)
     EXPECT_EQ(SensorService::Running, handler->state());
     handler->stopDAQ();
 }
+
+namespace {
+
+// The length channel and the sensor's state word (two one-bit fields),
+// which the run splits into outputs of its own.
+void describeDistanceAndState(double scaledMax)
+{
+    FakeNivora::onCommand("Get_SensorStateDescription", [](FakeNivora::Instance& in) {
+        in.setText("SA_StateSignalName", "State");
+        in.setText("SA_SensorStateDescription", "0x00000001: Bit A:off|on\r\n0x00000002: Bit B:off|on\r\n");
+        return 0;
+    });
+    FakeNivora::onCommand("Get_TransmittedDataInfo", [scaledMax](FakeNivora::Instance& in) {
+        in.setInt("IA_ValuesPerFrame", 2);
+        in.setInt("IA_MaxValuesPerFrame", 2);
+        in.setDouble("IA_Datarate", 1000.0);
+        in.setText("IA_Scaled_Name1", "Distance1");
+        in.setText("IA_Scaled_Unit1", "mm");
+        in.setDouble("IA_Raw_RangeMin1", 0.0);
+        in.setDouble("IA_Raw_RangeMax1", 65520.0);
+        in.setDouble("IA_Scaled_RangeMax1", scaledMax);
+        in.setDouble("IA_Scaled_Datarate1", 1000.0);
+        in.setInt("IA_MajorSignal1", 1);
+        in.setText("IA_Scaled_Name2", "State");
+        in.setDouble("IA_Scaled_Datarate2", 1000.0);
+        return 0;
+    });
+}
+
+}  // namespace
+
+// The same for a run whose state word is split into its fields: the run is
+// told the driver's own description, so a learned range restarts it and a
+// query that describes the state word unsplit as before restarts nothing.
+TEST_F(SensorDAQHandlerTest, ARangeLearnedDuringARunWithAStateWordStartsANewRun)
+{
+    describeDistanceAndState(65520.0);
+    SensorDAQHandler* handler = connectSensor(49);
+    QSignalSpy started(handler, &SignalOutputStream::daqStarted);
+    ASSERT_EQ(0, handler->startService());
+    ASSERT_EQ(0, handler->startDAQ(0));
+    ASSERT_TRUE(m_managed->sensorInstance()->stateDescription().expandValues);
+    EXPECT_EQ(4, handler->channelInfos().valueChannelCount()) << "distance, state and its two fields";
+    EXPECT_EQ(QString(), handler->channelInfos().channelUnitText(0));
+    fake().pushValues({32760.0, 1.0}, 0.0);
+    ASSERT_TRUE(waitUntil([&] { return m_sink.samples().size() == 1; }));
+
+    NivoraQt::SensorInstance* sensor = m_managed->sensorInstance();
+    QVariantMap answers;
+    sensor->sendCommandGetParameters(QStringLiteral("Get_Info"), QVariantMap(), &answers, nullptr,
+                                     NivoraQt::AnswerOnSuccess);
+    fake().pushValues({32761.0, 2.0}, 0.0);
+    ASSERT_TRUE(waitUntil([&] { return m_sink.samples().size() == 2; }));
+    QTest::qWait(100);
+    EXPECT_EQ(1, started.count()) << "an unchanged description restarts nothing";
+
+    describeDistanceAndState(10.0);
+    sensor->sendCommandGetParameters(QStringLiteral("Get_Info"), QVariantMap(), &answers, nullptr,
+                                     NivoraQt::AnswerOnSuccess);
+    ASSERT_TRUE(waitUntil([&] { return started.count() == 2 && handler->state() == SensorService::Running; }));
+    EXPECT_EQ(QStringLiteral("mm"), handler->channelInfos().channelUnitText(0));
+    EXPECT_EQ(4, handler->channelInfos().valueChannelCount());
+    fake().pushValues({5.0, 3.0}, 0.0);
+    ASSERT_TRUE(waitUntil([&] { return m_sink.samples().size() == 3; }));
+    EXPECT_EQ(5.0, m_sink.samples().back().values.at(0));
+    EXPECT_EQ(1.0, m_sink.samples().back().values.at(3)) << "bit B of state 3";
+    handler->stopDAQ();
+}

@@ -71,6 +71,34 @@ TEST_F(SpecialWorkersTest, LpaFollowsTheSensorClockAcrossWraps)
     EXPECT_NEAR(t + 2.0 + 2 * 262143.0, later[0], 1e-6);
 }
 
+// A sensor clock that steps back at every second sample (stamps replayed
+// over and over) counts a wrap each time, as the rule has it; once the
+// times are more than ten minutes away from the reads the run says so, once.
+TEST_F(SpecialWorkersTest, LpaTimesRunningAwayFromTheClockAreReportedOnce)
+{
+    open(53);
+    ChannelInfos infos(2, 10.0, QStringLiteral("LPA"));
+    infos.setChannelName(0, "L");
+    infos.setChannelName(1, "Timestamp");
+    Stepped<DAQWorkerLPA> worker(m_sensor.get(), XJDataBuffer(2, 0), infos, 100.0, -1);
+    worker.setClock([this] { return m_now; });
+    QSignalSpy messages(&worker, &DAQWorkerBase::sendWorkerErrorMessage);
+    worker.prepareWork();
+    for (int b = 0; b < 6; ++b) {
+        push({1, 2.5, 2, 2.6});
+        m_now += 200.0;
+        worker.doWork();
+        const std::vector<double> batch = stamps(worker);
+        ASSERT_EQ(2u, batch.size()) << b;
+        EXPECT_NEAR(b * 262143.0, batch[1] - (1.7e12 + 200.0), 1e-3) << "one wrap per step back";
+        EXPECT_EQ(b < 3 ? 0 : 1, messages.count()) << b;
+    }
+    ASSERT_EQ(1, messages.count());
+    EXPECT_TRUE(messages.at(0).at(0).toString().contains(QStringLiteral("away from the computer's clock")))
+        << messages.at(0).at(0).toString().toStdString();
+    worker.finishWork();
+}
+
 TEST_F(SpecialWorkersTest, LpaWithoutTimestampChannelKeepsTheGridAndSaysSoOnce)
 {
     open(53);

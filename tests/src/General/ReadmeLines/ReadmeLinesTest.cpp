@@ -1,8 +1,9 @@
 // Every row of the README's table of simulated sensors, run as a user runs
 // it: the simulator line, then Sorvex (offscreen) with the row's arguments
 // and the pseudo-terminal the simulator printed. Sorvex writes its window's
-// picture once its view drew values (SORVEX_SCREENSHOT) and ends; a row
-// passes when that picture came within the limit. The pictures stay in the
+// picture once its plot drew the newest sample inside its time axis
+// (SORVEX_SCREENSHOT) and ends with 0 when the plot still shows it then; a
+// row passes when that picture came within the limit. The pictures stay in the
 // artifact folder. Each row runs in a network namespace of its own, so its
 // fixed TCP port meets no other run's.
 #include <QDir>
@@ -130,7 +131,7 @@ TEST_P(ReadmeLine, PlotsWithinTheLimit)
     EXPECT_EQ(0, run.exitCode()) << row.simulator.toStdString() << "\n"
                                  << row.arguments.toStdString() << "\n"
                                  << output.toStdString() << "\nsimulator: " << simulated.toStdString();
-    EXPECT_TRUE(QFile::exists(shot)) << "values were drawn";
+    EXPECT_TRUE(QFile::exists(shot)) << "values were drawn inside the time axis";
 }
 
 INSTANTIATE_TEST_SUITE_P(Readme, ReadmeLine, ::testing::ValuesIn(readmeRows()),

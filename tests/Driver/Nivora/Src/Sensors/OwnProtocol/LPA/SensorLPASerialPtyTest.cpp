@@ -93,8 +93,11 @@ TEST_F(LPASerialPty, BinaryEmitterSendsFrames)
         EXPECT_DOUBLE_EQ(values[i], expected[i]) << "value " << i;
         EXPECT_DOUBLE_EQ(values[11 + i], expected[i]) << "value " << 11 + i;
     }
-    // Time stamps 1.5 and 1.6 s, one after the other.
-    EXPECT_NEAR(std::fabs(values[19] - values[8]), 0.1, 1e-9);
+    // The simulator's clock in ms: the second frame is not older than the
+    // first (no wrap so early), and both lie within the run.
+    EXPECT_GE(values[19], values[8]);
+    EXPECT_LT(values[19] - values[8], 60.0);
+    EXPECT_LT(values[19], 262.143);
 }
 
 TEST_F(LPASerialPty, JsonSamplesAfterTheStreamStarts)
@@ -111,11 +114,16 @@ TEST_F(LPASerialPty, JsonSamplesAfterTheStreamStarts)
     const std::vector<double> values = WaitForValues(34);
     ASSERT_GE(values.size(), 34u);
     // A sample that came while the start was answered may be gone: the
-    // model's two samples are told by their time stamps.
+    // model's two samples are told by their colours. Their time stamps are
+    // the simulator's running clock, never stepping back.
     int seen = 0;
+    double previous = -1.0;
     for (size_t at = 0; at + 17 <= values.size(); at += 17) {
         const double* v = values.data() + at;
-        if (v[11] == 2.5) {
+        EXPECT_GE(v[11], previous) << "sample " << at / 17;
+        EXPECT_LT(v[11], 600.0);
+        previous = v[11];
+        if (v[0] == 40.0) {
             // "matcher" m-b is not in the (empty) list.
             EXPECT_DOUBLE_EQ(v[0], 40.0);
             EXPECT_DOUBLE_EQ(v[10], 0.0);
@@ -123,7 +131,7 @@ TEST_F(LPASerialPty, JsonSamplesAfterTheStreamStarts)
             EXPECT_DOUBLE_EQ(v[16], -1.0);
             seen |= 1;
         } else {
-            EXPECT_DOUBLE_EQ(v[11], 2.6);
+            EXPECT_DOUBLE_EQ(v[0], 41.0);
             EXPECT_DOUBLE_EQ(v[16], 0.75);
             EXPECT_DOUBLE_EQ(v[7], -1.0);
             seen |= 2;
