@@ -591,6 +591,8 @@ public:
 
     bool IsDataSource(HWInterface* source);
     void ProcessDataAvailEvent();
+    // Sets or resets the registered event; set in any case once the link is lost.
+    void ApplyDataAvailEvent(bool due);
     ERR_CODE RegisterDataAvailEvent(ParamExchange* params);
     ERR_CODE DataAvail(int32& values);
     ERR_CODE CheckTimeout();

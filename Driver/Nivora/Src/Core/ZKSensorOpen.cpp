@@ -416,6 +416,8 @@ void ZKSensor::InterfaceClosed(HWInterface* source)
         m_SensorErrorMsgAsync.SetError(ERR_HW_COMMUNICATION, kLocation, text);
         // A command waiting for its answer ends now, not after its time.
         source->EndWaitsForLostLink();
+        // So does a caller that waits on the data-available event.
+        ApplyDataAvailEvent(true);
     }
 }
 
