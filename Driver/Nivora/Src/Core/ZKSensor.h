@@ -506,6 +506,8 @@ public:
     // Command dispatch and cycle.
 
     ERR_CODE SensorCommand(ParamExchange& params);
+    // The steps of SensorCommand once the command is known and the link stands.
+    ERR_CODE RunSensorCommand(ParamExchange& params, const XJStringA& command);
     ERR_CODE ExchangeSensorCommand(bool increase);
     double ExtractTimeout(ParamExchange& params, bool noDefault);
     void SetInternalAnswerTimeout(ParamExchange& params, double value, int32 mode);

@@ -49,6 +49,9 @@ struct StepTimeout {
 
 ERR_CODE ZKSensor::FailOpen(const char* step)
 {
+    // A link lost on the way is the open's failure, whichever step met it
+    // (a clearing of the gone port, a detection without answer).
+    ConnectionLostError();
     ErrorMsg saved;
     saved.Move(m_SensorErrorMsg);
     Close();
@@ -225,6 +228,8 @@ ERR_CODE ZKSensor::OpenSteps(ParamExchange& params)
     }
 
     CHECK_ERR_AT_OPEN(ClearDataHWDevBuffers(false), "ClearDataHWDevBuffers");
+    // A link that went during the open leaves nothing open.
+    CHECK_ERR_AT_OPEN(ConnectionLostError(), "ZKSensor::Open");
 
     m_SensorOpen.store(true);
     params.LogParameters(m_SensorLogs);
