@@ -396,7 +396,7 @@ bool IsLossText(const std::string& text)
 bool CommandKillRun(const Link& link, double delayMs, int32_t& result, double& ms, std::string& why)
 {
     Device device;
-    if (!device.Start({link.sim, "--model", "KH0366", "--tcp", "--hold", "VER=480"})) {
+    if (!device.Start(link.StreamArgs())) {
         why = "the simulator did not start";
         return false;
     }
@@ -407,8 +407,10 @@ bool CommandKillRun(const Link& link, double delayMs, int32_t& result, double& m
         return false;
     }
     Clock::time_point ended;
+    // The rate index 2 lets the controller settle for 480 ms before it is
+    // asked for the answer; the command changes the data, which are cleared.
     std::thread command([&] {
-        result = ExecSCmd(h, "Get_Version");
+        result = SetIntExecSCmd(h, "Set_SRIndex", "SP_SRIndex", 2);
         ended = Clock::now();
     });
     std::this_thread::sleep_for(std::chrono::microseconds(int64_t(delayMs * 1000.0)));
@@ -473,6 +475,9 @@ bool OpenKillRun(const Link& link, double delayMs, int32_t& result, double& ms, 
         const std::string bare = std::to_string(result) + " (";
         ok = result != -3 && text.find(bare) == 0 && text.find(", ") != std::string::npos &&
              text.size() > text.find(", ") + 2;
+        if (ok) {
+            why = "refused with " + text;
+        }
     }
     if (!ok && why.empty()) {
         why = "the open returned " + std::to_string(result) + ": " + text;

@@ -423,7 +423,7 @@ public:
     // and the command path's pauses end at once.
     void SetAbortEvent(XJEvent* event);
     bool AbortRequested() const;
-    // SleepMs that the abort ends early; false once aborted.
+    // SleepMs that the abort or a lost link ends early; false once ended so.
     bool PauseMs(double ms);
     // Bytes per second of the data link; 0.0 without bits per character.
     double DataLinkByteRate(double* baudrate = nullptr, int32* bitsPerCharacter = nullptr);
@@ -694,6 +694,8 @@ public:
     // The text of an unexpected close (a literal), set by InterfaceClosed on
     // a reader thread; null while the connection stands. Cleared by Close.
     std::atomic<const char*> m_LostConnectionText{nullptr};
+    // Set (manual reset) while m_LostConnectionText is: ends pauses at once.
+    XJEvent m_LinkLostEvent;
     // Unread data bytes the clear before a command dropped, and the names of
     // the commands; the next data call reports them beside the ring
     // buffer's overflow (a command does not take them).

@@ -364,6 +364,7 @@ ERR_CODE ZKSensor::Close()
     m_CmdCloseExpected.store(false);
     m_DataCloseExpected.store(false);
     if (const char* lost = m_LostConnectionText.exchange(nullptr)) {
+        m_LinkLostEvent.Reset();
         // The close is what the loss asks for: its report, collected or
         // not, ends with the connection and is no later call's result.
         const bool pending = DropAsyncLines(ERR_HW_COMMUNICATION, lost);
@@ -418,6 +419,7 @@ void ZKSensor::InterfaceClosed(HWInterface* source)
         // report must find the loss kept for its next calls.
         const char* none = nullptr;
         m_LostConnectionText.compare_exchange_strong(none, text);
+        m_LinkLostEvent.Set();
         m_SensorErrorMsgAsync.SetError(ERR_HW_COMMUNICATION, kLocation, text);
         // A command waiting for its answer ends now, not after its time.
         source->EndWaitsForLostLink();

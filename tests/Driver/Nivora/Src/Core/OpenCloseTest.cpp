@@ -555,6 +555,31 @@ TEST_F(OpenCloseTest, ALinkLostDuringTheOpenFailsIt)
     ExpectClosedAndReopenable();
 }
 
+// A pause of the command path (the sleep a slow command takes before its
+// answer) ends with the link, not after its time; so does one begun later.
+TEST_F(OpenCloseTest, ALostLinkEndsThePauses)
+{
+    ParamExchange p = Params();
+    ASSERT_EQ(m_Sensor->Open(p), 0);
+    bool slept = true;
+    double ms = 0.0;
+    std::thread pause([&] {
+        XJExactTimeDiff clock;
+        slept = m_Sensor->PauseMs(60000.0);
+        ms = clock.GetTimeDiff();
+    });
+    Fake()->SimulateClose();
+    pause.join();
+    EXPECT_FALSE(slept);
+    EXPECT_LT(ms, 30000.0);
+    XJExactTimeDiff clock;
+    EXPECT_FALSE(m_Sensor->PauseMs(60000.0));
+    EXPECT_LT(clock.GetTimeDiff(), 30000.0);
+    // Closed, a pause lasts its time again.
+    EXPECT_EQ(m_Sensor->Close(), 0);
+    EXPECT_TRUE(m_Sensor->PauseMs(1.0));
+}
+
 TEST_F(OpenCloseTest, TwoInterfacesReportWhichOneClosed)
 {
     m_Sensor->SetNumHWDev(2);
