@@ -641,11 +641,13 @@ TEST_F(KH0366Loss, ABlockWiseWaiterLearnsOfAKillAndTakesTheValuesWaiting)
     EXPECT_EQ(0, CloseSensor(m_Handle)) << ApiError(m_Handle);
 }
 
-// The controller settles before it is asked for the answer of a new sample
-// rate (480 ms for index 2): a kill meanwhile ends the command at once.
+// A command that pauses before it reads its answer (as a controller given
+// a new sample rate settles first): a kill meanwhile ends it at once.
 TEST_F(KH0366Loss, ACommandSleepingBeforeItsAnswerEndsWhenTheDeviceGoes)
 {
     OpenStreaming();
+    // The answer never comes: only the loss ends the pause and the wait.
+    m_Sim.SetEntry("silent", "VER", "");
     const size_t before = m_Sim.Commands().size();
     SetParameterDouble(m_Handle, "CP_SleepBeforeSensorAnswer", 60000.0);
     int32_t result = 0;
