@@ -49,18 +49,18 @@ void ZKSensor::DataRead(int32 bytes)
 
 void ZKSensor::ProcessDataAvailEvent()
 {
-    // Decided and applied in one step under the data interface's data
-    // lock, which the reader holds over each block and its decision: a
-    // reset decided before a block arrived cannot land after the set that
-    // block made, which would leave a waiter asleep beside its values.
-    HWInterface* data = DataHWDev();
-    XJAutoLock dataLock(data ? &data->m_BufferWriteLock : nullptr);
     {
         XJAutoLock lock(m_DataStateLock);
         if (!m_DataAvailEvent.IsCreated()) {
             return;
         }
     }
+    // Decided and applied in one step under the data interface's data
+    // lock, which the reader holds over each block and its decision: a
+    // reset decided before a block arrived cannot land after the set that
+    // block made, which would leave a waiter asleep beside its values.
+    HWInterface* data = DataHWDev();
+    XJAutoLock dataLock(data ? &data->m_BufferWriteLock : nullptr);
     bool due = false;
     const int32 values = m_EventOnAvailableValues.load();
     if (values != -1 && ValuesAvailForTransferData() >= values) {
