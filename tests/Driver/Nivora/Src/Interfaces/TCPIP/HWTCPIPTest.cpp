@@ -201,8 +201,8 @@ TEST(HWTCPIPClient, EchoThroughSocatArrivesWithReceiveTimesAndKillReportsClosed)
     EXPECT_EQ(rig.ReadRing(10), "0123456789");
 
     socat.Kill();
-    ASSERT_TRUE(WaitUntil([&] { return rig.sensor.InterfaceClosedCount() == 1; }));
-    EXPECT_FALSE(rig.hw.IsOpen());
+    // The owner is told before the interface counts as closed.
+    ASSERT_TRUE(WaitUntil([&] { return rig.sensor.InterfaceClosedCount() == 1 && !rig.hw.IsOpen(); }));
     XJStringA text;
     EXPECT_EQ(rig.sensor.GetError(text), ERR_HW_COMMUNICATION);
     EXPECT_NE(std::string(text.c_str())
