@@ -98,9 +98,14 @@ int main(int argc, char** argv)
         double timestamp = 0.0;
         int32_t i;
         code = DataAvail(handle, &avail);
-        if (Report(handle, "DataAvail", code)) {
-            failed = 1;
-            break;
+        /* A lost device (-7) comes with the count of the values that
+         * arrived before it: they are taken first, and the transfer that
+         * finds none left reports the loss. */
+        if (code != -7 || avail == 0) {
+            if (Report(handle, "DataAvail", code)) {
+                failed = 1;
+                break;
+            }
         }
         if (avail == 0) {
             /* Nothing there yet: a short pause keeps up with any rate the ring buffer holds. */

@@ -364,8 +364,16 @@ ErrorCode SensorInstance::transferData(QVector<double>* values, double* timeStam
             return read;
     }
     int available = 0;
-    ErrorCode result = dataAvail(&available, errorText);
-    if (available < 1 || (result != kNoError && result != kWarning)) {
+    m_lastCommand = QStringLiteral("Data_Avail");
+    ErrorCode result = DataAvail(m_handle, &available);
+    // A lost link comes with the count of the values still waiting: they
+    // are taken first, and the call that finds none left reports the loss.
+    const bool lostWithValues = result == kHWCommunication && available > 0;
+    if (lostWithValues)
+        discardPendingError();
+    else
+        recordResult(result, errorText);
+    if (available < 1 || (result != kNoError && result != kWarning && !lostWithValues)) {
         values->resize(0);
         return result;
     }

@@ -6,9 +6,16 @@
 //  - command: a command waits for an answer the device never sends; the
 //    device is killed; the command must end with -7, and the time from the
 //    kill to its end is printed.
+// With --blocks the runs are those of a caller that takes blocks of 400
+// values as the data event's descriptor tells it they are there: the
+// device is killed between two blocks; the caller must be told (-7 with
+// the count) and take every value that waited. With --kills (TCP) a device
+// is killed at a random moment of a 480 ms command, and of an open: -7
+// with its text, or the open's refusal with its reason.
 // After each run the instance is closed and released, both with 0.
 //
 //   link_loss_check --serial GENERIC_SIM | --tcp ASCII_SIM [--runs N] [--max-command-ms MS]
+//                   [--blocks [--max-told-ms MS]] [--kills]
 //
 // GENERIC_SIM is nivora-generic-sim (a pseudo-terminal), ASCII_SIM
 // nivora-ascii-sim, run with the KH0366 model on loopback TCP. Prints one
@@ -22,10 +29,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -204,7 +213,8 @@ bool StreamRun(const Link& link, int64_t& buffered, int64_t& delivered, int64_t&
     while (MsSince(killed) < kWaitMs) {
         int32_t read = 0;
         code = DataAvail(h, &avail);
-        if (code == 0 && avail > 0) {
+        // The loss comes with the count of the values still waiting.
+        if ((code == 0 || code == kClosed) && avail > 0) {
             code = TransferData(h, raw.data(), nullptr, int32_t(raw.size()), &read);
         }
         if (code != 0 && code != -26) {
@@ -280,10 +290,318 @@ bool CommandRun(const Link& link, double& ms, std::string& why)
     return ok;
 }
 
+constexpr int32_t kBlock = 400;
+
+// One block-wise run; told: ms from the kill to the caller's -7; held: the
+// frames taken before the kill plus those the driver held then; taken: all
+// frames taken.
+bool BlockRun(const Link& link, double& told, int64_t& held, int64_t& taken, int64_t& gaps, std::string& why)
+{
+    Device device;
+    if (!device.Start(link.StreamArgs())) {
+        why = "the simulator did not start";
+        return false;
+    }
+    int32_t h = 0;
+    if (link.Open(device, h) != 0) {
+        why = "open failed: " + ErrorText(h);
+        ReleaseSensorInstance(h);
+        return false;
+    }
+    SetParameterInt(h, "IP_EventOnAvailableValues", kBlock);
+    uintptr_t descriptor = 0;
+    if (ExecSCmd(h, "DataAvail_Event") != 0 || GetParameterDWORD_PTR(h, "IA_DataAvailEvent", &descriptor) != 0 ||
+        descriptor == 0) {
+        why = "no event: " + ErrorText(h);
+        CloseAndRelease(h, why);
+        return false;
+    }
+    const int32_t vpf = link.valuesPerFrame;
+    std::vector<int32_t> raw(kBlock);
+    int blocks = 0;
+    bool killed = false;
+    Clock::time_point killedAt;
+    told = -1.0;
+    held = 0;
+    taken = 0;
+    gaps = 0;
+    bool started = false;
+    uint32_t next = 0;
+    int32_t code = 0;
+    const Clock::time_point start = Clock::now();
+    while (MsSince(start) < kWaitMs) {
+        pollfd p{int(descriptor), POLLIN, 0};
+        if (poll(&p, 1, int(kWaitMs)) != 1) {
+            why = "the descriptor never became readable";
+            break;
+        }
+        int32_t avail = 0;
+        code = DataAvail(h, &avail);
+        if (code == kClosed && told < 0.0) {
+            told = MsSince(killedAt);
+        }
+        if (code != 0 && code != kClosed) {
+            why = "DataAvail " + std::to_string(code) + ": " + ErrorText(h);
+            break;
+        }
+        if (code == 0 && avail < kBlock) {
+            continue;
+        }
+        int32_t read = 0;
+        const int32_t t = TransferData(h, raw.data(), nullptr, std::min(avail, kBlock), &read);
+        for (int32_t at = 0; at + vpf <= read; at += vpf) {
+            const uint32_t number = link.FrameNumber(raw.data() + at);
+            if (started && number != next) {
+                ++gaps;
+            }
+            started = true;
+            next = (number + 1) % link.Modulus();
+            ++taken;
+        }
+        if (code == kClosed && (t == kClosed || read == 0)) {
+            break;
+        }
+        if (code == 0 && ++blocks >= 3 && !killed) {
+            // Between two blocks: fewer than a block of the next one in.
+            const Clock::time_point looked = Clock::now();
+            while ((DataAvail(h, &avail) != 0 || avail == 0) && MsSince(looked) < kWaitMs) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            if (avail > 0 && avail < kBlock) {
+                killedAt = Clock::now();
+                device.Kill();
+                killed = true;
+                held = taken + avail / vpf;
+            }
+        }
+    }
+    bool ok = killed && code == kClosed && told >= 0.0 && taken >= held && gaps == 0;
+    if (!ok && why.empty()) {
+        why = !killed ? "no kill between two blocks" : "ended with " + std::to_string(code) + ": " + ErrorText(h);
+    }
+    std::string released;
+    if (!CloseAndRelease(h, released)) {
+        why += (why.empty() ? "" : "; ") + released;
+        ok = false;
+    }
+    return ok;
+}
+
+bool IsLossText(const std::string& text)
+{
+    return text.find("Hardware interface was closed unexpected!") != std::string::npos;
+}
+
+// A kill at delayMs into a 480 ms command (TCP); ms: from the kill to its end.
+bool CommandKillRun(const Link& link, double delayMs, int32_t& result, double& ms, std::string& why)
+{
+    Device device;
+    if (!device.Start(link.StreamArgs())) {
+        why = "the simulator did not start";
+        return false;
+    }
+    int32_t h = 0;
+    if (link.Open(device, h) != 0) {
+        why = "open failed: " + ErrorText(h);
+        ReleaseSensorInstance(h);
+        return false;
+    }
+    Clock::time_point ended;
+    // The rate index 2 lets the controller settle for 480 ms before it is
+    // asked for the answer; the command changes the data, which are cleared.
+    std::thread command([&] {
+        result = SetIntExecSCmd(h, "Set_SRIndex", "SP_SRIndex", 2);
+        ended = Clock::now();
+    });
+    std::this_thread::sleep_for(std::chrono::microseconds(int64_t(delayMs * 1000.0)));
+    const Clock::time_point killed = Clock::now();
+    device.Kill();
+    command.join();
+    ms = std::chrono::duration<double, std::milli>(ended - killed).count();
+    const std::string text = ErrorText(h);
+    // An answer that was out before the kill is no failure.
+    bool ok = result == 0 || (result == kClosed && IsLossText(text));
+    if (!ok) {
+        why = "the command returned " + std::to_string(result) + ": " + text;
+    }
+    std::string released;
+    if (!CloseAndRelease(h, released)) {
+        why += (why.empty() ? "" : "; ") + released;
+        ok = false;
+    }
+    return ok;
+}
+
+// A kill at delayMs into an open (TCP); ms: from the kill to its end.
+bool OpenKillRun(const Link& link, double delayMs, int32_t& result, double& ms, std::string& why)
+{
+    Device device;
+    if (!device.Start(link.StreamArgs())) {
+        why = "the simulator did not start";
+        return false;
+    }
+    int32_t h = 0;
+    Clock::time_point ended;
+    std::thread open([&] {
+        result = link.Open(device, h);
+        ended = Clock::now();
+    });
+    std::this_thread::sleep_for(std::chrono::microseconds(int64_t(delayMs * 1000.0)));
+    const Clock::time_point killed = Clock::now();
+    device.Kill();
+    open.join();
+    ms = std::chrono::duration<double, std::milli>(ended - killed).count();
+    const std::string text = ErrorText(h);
+    bool ok = true;
+    if (result == 0) {
+        // Open before the kill: the next call tells the loss.
+        int32_t code = 0;
+        for (const Clock::time_point since = Clock::now(); MsSince(since) < kWaitMs;) {
+            int32_t avail = 0;
+            code = DataAvail(h, &avail);
+            if (code == kClosed) {
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        ok = code == kClosed && IsLossText(ErrorText(h));
+        if (!ok) {
+            why = "opened, then " + std::to_string(code);
+        }
+    } else if (result == kClosed) {
+        ok = IsLossText(text);
+    } else {
+        // A refusal (the port already gone): with its reason, never a bare code.
+        const std::string bare = std::to_string(result) + " (";
+        ok = result != -3 && text.find(bare) == 0 && text.find(", ") != std::string::npos &&
+             text.size() > text.find(", ") + 2;
+        if (ok) {
+            why = "refused with " + text;
+        }
+    }
+    if (!ok && why.empty()) {
+        why = "the open returned " + std::to_string(result) + ": " + text;
+    }
+    std::string released;
+    if (!CloseAndRelease(h, released)) {
+        why += (why.empty() ? "" : "; ") + released;
+        ok = false;
+    }
+    return ok;
+}
+
+// The duration of an undisturbed open, for the kill moments.
+double OpenDurationMs(const Link& link)
+{
+    Device device;
+    if (!device.Start(link.StreamArgs())) {
+        return 0.0;
+    }
+    int32_t h = 0;
+    const Clock::time_point start = Clock::now();
+    const int32_t opened = link.Open(device, h);
+    const double ms = MsSince(start);
+    std::string ignored;
+    CloseAndRelease(h, ignored);
+    return opened == 0 ? ms : 0.0;
+}
+
+void PrintTimes(const char* what, std::vector<double> times)
+{
+    if (times.empty()) {
+        return;
+    }
+    std::sort(times.begin(), times.end());
+    std::printf("%s min %.1f / median %.1f / max %.1f ms\n", what, times.front(), times[times.size() / 2],
+                times.back());
+}
+
+int BlockRuns(const Link& link, int runs, double maxToldMs)
+{
+    const char* name = link.tcp ? "tcp" : "serial";
+    int failed = 0;
+    int64_t lostTotal = 0;
+    std::vector<double> times;
+    for (int run = 1; run <= runs; ++run) {
+        double told = 0.0;
+        int64_t held = 0;
+        int64_t taken = 0;
+        int64_t gaps = 0;
+        std::string why;
+        bool ok = BlockRun(link, told, held, taken, gaps, why);
+        if (ok && maxToldMs >= 0.0 && told > maxToldMs) {
+            ok = false;
+            why = "told later than " + std::to_string(maxToldMs) + " ms";
+        }
+        const int64_t lost = std::max<int64_t>(0, held - taken) + gaps;
+        lostTotal += lost;
+        times.push_back(told);
+        std::printf("%s block run %d: told %.1f ms after the kill, %lld frames held, %lld taken, %lld lost%s%s\n", name,
+                    run, told, (long long)held, (long long)taken, (long long)lost, why.empty() ? "" : ": ",
+                    why.c_str());
+        std::fflush(stdout);
+        failed += ok ? 0 : 1;
+    }
+    std::printf("%s: %d block runs, %lld frames lost, %d failed; ", name, runs, (long long)lostTotal, failed);
+    PrintTimes("told after the kill", times);
+    return failed == 0 ? 0 : 1;
+}
+
+int KillRuns(const Link& link, int runs)
+{
+    std::mt19937 random(12345);
+    int failed = 0;
+    std::vector<double> times;
+    std::vector<int> results(2, 0);
+    for (int run = 1; run <= runs; ++run) {
+        const double delay = std::uniform_real_distribution<double>(0.0, 480.0)(random);
+        int32_t result = 0;
+        double ms = 0.0;
+        std::string why;
+        const bool ok = CommandKillRun(link, delay, result, ms, why);
+        times.push_back(ms);
+        ++results[result == 0 ? 0 : 1];
+        std::printf("command kill %d at %.1f ms: %d, ended %.1f ms after the kill%s%s\n", run, delay, int(result), ms,
+                    why.empty() ? "" : ": ", why.c_str());
+        std::fflush(stdout);
+        failed += ok ? 0 : 1;
+    }
+    std::printf("command kills: %d runs, %d answered before the kill, %d with -7, %d failed; ", runs, results[0],
+                results[1], failed);
+    PrintTimes("end after the kill", times);
+
+    const double openMs = OpenDurationMs(link);
+    std::printf("an undisturbed open takes %.1f ms\n", openMs);
+    times.clear();
+    int opened = 0;
+    int lost = 0;
+    int refused = 0;
+    int openFailed = 0;
+    for (int run = 1; run <= runs; ++run) {
+        const double delay = std::uniform_real_distribution<double>(0.0, std::max(openMs, 1.0))(random);
+        int32_t result = 0;
+        double ms = 0.0;
+        std::string why;
+        const bool ok = OpenKillRun(link, delay, result, ms, why);
+        times.push_back(ms);
+        opened += result == 0 ? 1 : 0;
+        lost += result == kClosed ? 1 : 0;
+        refused += result != 0 && result != kClosed ? 1 : 0;
+        std::printf("open kill %d at %.1f ms: %d, ended %.1f ms after the kill%s%s\n", run, delay, int(result), ms,
+                    why.empty() ? "" : ": ", why.c_str());
+        std::fflush(stdout);
+        openFailed += ok ? 0 : 1;
+    }
+    std::printf("open kills: %d runs, %d opened before the kill, %d with -7, %d refused, %d failed; ", runs, opened,
+                lost, refused, openFailed);
+    PrintTimes("end after the kill", times);
+    return failed + openFailed == 0 ? 0 : 1;
+}
+
 int Usage()
 {
     std::fprintf(stderr, "usage: link_loss_check --serial GENERIC_SIM | --tcp ASCII_SIM [--runs N] "
-                         "[--max-command-ms MS]\n");
+                         "[--max-command-ms MS] [--blocks [--max-told-ms MS]] [--kills]\n");
     return 2;
 }
 
@@ -294,6 +612,9 @@ int main(int argc, char** argv)
     Link link;
     int runs = 10;
     double maxCommandMs = -1.0;
+    double maxToldMs = -1.0;
+    bool blocks = false;
+    bool kills = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if ((arg == "--serial" || arg == "--tcp") && i + 1 < argc) {
@@ -304,12 +625,24 @@ int main(int argc, char** argv)
             runs = std::atoi(argv[++i]);
         } else if (arg == "--max-command-ms" && i + 1 < argc) {
             maxCommandMs = std::atof(argv[++i]);
+        } else if (arg == "--max-told-ms" && i + 1 < argc) {
+            maxToldMs = std::atof(argv[++i]);
+        } else if (arg == "--blocks") {
+            blocks = true;
+        } else if (arg == "--kills") {
+            kills = true;
         } else {
             return Usage();
         }
     }
-    if (link.sim.empty() || runs < 1) {
+    if (link.sim.empty() || runs < 1 || (kills && !link.tcp)) {
         return Usage();
+    }
+    if (blocks) {
+        return BlockRuns(link, runs, maxToldMs);
+    }
+    if (kills) {
+        return KillRuns(link, runs);
     }
     const char* name = link.tcp ? "tcp" : "serial";
     int failed = 0;

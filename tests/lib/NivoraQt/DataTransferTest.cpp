@@ -129,6 +129,37 @@ TEST_F(DataTransferTest, AWarningOfTheDriverDoesNotStopTheTransfer)
     EXPECT_TRUE(errors.reports()[0].text.endsWith(" -> Please check hardware setup."));
 }
 
+// The driver tells a lost link at once, with the count of the values still
+// waiting: they reach the caller first, and the loss comes with the call
+// that finds none left.
+TEST_F(DataTransferTest, ALostLinksWaitingValuesComeBeforeTheLoss)
+{
+    FakeNivora::onCommand("Get_SensorStateDescription", [](FakeNivora::Instance&) { return 0; });
+    SensorInstance sensor(49, 0);
+    ASSERT_EQ(0, sensor.openSensor());
+    ASSERT_EQ(0, sensor.transmittedDataInfo(nullptr));
+    auto fake = FakeNivora::instance(sensor.handle());
+    fake->pushValues({1, 2, 3, 4}, 1.0);
+    const std::string lost = "-7 (ERR_HW_COMMUNICATION): ZKSensor::InterfaceClosed, Hardware interface was closed "
+                             "unexpected! Call CloseSensor before reopening the connection.";
+    fake->failEveryDataAvail(-7, lost);
+    ErrorRecorder errors(sensor);
+    QVector<double> values;
+    double stamp = 0.0;
+    QString text;
+    EXPECT_EQ(0, sensor.transferData(&values, &stamp, &text));
+    EXPECT_EQ((QVector<double>{1, 2, 3, 4}), values);
+    EXPECT_TRUE(text.isEmpty()) << text.toStdString();
+    EXPECT_EQ(0, errors.count()) << "the loss is not told before its values are taken";
+
+    EXPECT_EQ(kHWCommunication, sensor.transferData(&values, &stamp, &text));
+    EXPECT_TRUE(values.isEmpty());
+    EXPECT_TRUE(text.contains(QStringLiteral("Hardware interface was closed unexpected!"))) << text.toStdString();
+    ASSERT_EQ(1, errors.count());
+    EXPECT_EQ(QStringLiteral("Data_Avail"), errors.reports()[0].command);
+    EXPECT_EQ(kHWCommunication, errors.reports()[0].code);
+}
+
 TEST(InsertArrays, BlocksReplaceTheStateValueOfTheirSensor)
 {
     // Sensor 1 has no block this time, sensor 2 a 4-byte one, sensor 3 no

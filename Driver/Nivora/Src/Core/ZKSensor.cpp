@@ -165,6 +165,8 @@ ZKSensor::ZKSensor(XJLogFileList& parentLogs)
     m_SensorErrorMsgAsync.m_pOwnerLock = &m_IfLock;
     m_SensorErrorMsgAsync.m_DuplicateMode = ERRMSG_APPEND_DIFFERENT;
     ResetDataState();
+    // Without it a pause still ends at the loss, only not at once.
+    m_LinkLostEvent.Create(true, false);
 }
 
 ZKSensor::~ZKSensor()

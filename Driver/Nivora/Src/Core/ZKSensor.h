@@ -423,7 +423,7 @@ public:
     // and the command path's pauses end at once.
     void SetAbortEvent(XJEvent* event);
     bool AbortRequested() const;
-    // SleepMs that the abort ends early; false once aborted.
+    // SleepMs that the abort or a lost link ends early; false once ended so.
     bool PauseMs(double ms);
     // Bytes per second of the data link; 0.0 without bits per character.
     double DataLinkByteRate(double* baudrate = nullptr, int32* bitsPerCharacter = nullptr);
@@ -506,6 +506,8 @@ public:
     // Command dispatch and cycle.
 
     ERR_CODE SensorCommand(ParamExchange& params);
+    // The steps of SensorCommand once the command is known and the link stands.
+    ERR_CODE RunSensorCommand(ParamExchange& params, const XJStringA& command);
     ERR_CODE ExchangeSensorCommand(bool increase);
     double ExtractTimeout(ParamExchange& params, bool noDefault);
     void SetInternalAnswerTimeout(ParamExchange& params, double value, int32 mode);
@@ -591,6 +593,8 @@ public:
 
     bool IsDataSource(HWInterface* source);
     void ProcessDataAvailEvent();
+    // Sets or resets the registered event; set in any case once the link is lost.
+    void ApplyDataAvailEvent(bool due);
     ERR_CODE RegisterDataAvailEvent(ParamExchange* params);
     ERR_CODE DataAvail(int32& values);
     ERR_CODE CheckTimeout();
@@ -690,6 +694,8 @@ public:
     // The text of an unexpected close (a literal), set by InterfaceClosed on
     // a reader thread; null while the connection stands. Cleared by Close.
     std::atomic<const char*> m_LostConnectionText{nullptr};
+    // Set (manual reset) while m_LostConnectionText is: ends pauses at once.
+    XJEvent m_LinkLostEvent;
     // Unread data bytes the clear before a command dropped, and the names of
     // the commands; the next data call reports them beside the ring
     // buffer's overflow (a command does not take them).

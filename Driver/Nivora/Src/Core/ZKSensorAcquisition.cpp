@@ -55,18 +55,28 @@ void ZKSensor::ProcessDataAvailEvent()
             return;
         }
     }
+    // Decided and applied in one step under the data interface's data
+    // lock, which the reader holds over each block and its decision: a
+    // reset decided before a block arrived cannot land after the set that
+    // block made, which would leave a waiter asleep beside its values.
+    HWInterface* data = DataHWDev();
+    XJAutoLock dataLock(data ? &data->m_BufferWriteLock : nullptr);
     bool due = false;
     const int32 values = m_EventOnAvailableValues.load();
     if (values != -1 && ValuesAvailForTransferData() >= values) {
         due = true;
     }
     const double fill = m_EventOnBufferFillsize.load();
-    HWInterface* data = DataHWDev();
     if (!due && fill < 1.0 && data) {
         const int32 capacity = data->m_RingBuffer.HasStorage() ? data->m_RingBuffer.Capacity() : 0;
         const double fraction = capacity > 0 ? double(data->m_RingBuffer.BufferFilled()) / double(capacity) : 0.0;
         due = fraction >= fill;
     }
+    ApplyDataAvailEvent(due);
+}
+
+void ZKSensor::ApplyDataAvailEvent(bool due)
+{
     bool failed = false;
     uint32 error = 0;
     {
@@ -74,6 +84,9 @@ void ZKSensor::ProcessDataAvailEvent()
         if (!m_DataAvailEvent.IsCreated()) {
             return;
         }
+        // A lost link keeps the event set: a waiter for a whole block wakes
+        // and learns of the loss beside the values still waiting.
+        due = due || m_LostConnectionText.load() != nullptr;
         if (!(due ? m_DataAvailEvent.Set() : m_DataAvailEvent.Reset())) {
             m_DataAvailEvent.StoreLastError();
             error = uint32(m_DataAvailEvent.GetLastError());
@@ -305,11 +318,20 @@ ERR_CODE ZKSensor::DataAvail(int32& values)
     }
     // Counting the frames also skips leading bytes that belong to no frame.
     values = ValuesAvailForTransferData();
-    // After a loss the silence is the loss's, which follows the values left.
-    if (CheckTimeout() != 0 && !m_LostConnectionText.load()) {
-        return ShowSensorError(__FILE__, __LINE__, "CheckTimeout()");
+    // A lost link is told at once, with the count of the values still
+    // waiting: a caller that takes whole blocks would otherwise wait for
+    // ever beside fewer than a block. The transfers still deliver them
+    // (and report what the ring buffer lost) before they report the loss.
+    if (m_LostConnectionText.load()) {
+        return ConnectionLostError();
     }
-    return DataCallResult(CollectErrors(true, true), values > 0);
+    // A loss that comes meanwhile is the answer, not the silence it made.
+    if (CheckTimeout() != 0) {
+        const ERR_CODE silent = ShowSensorError(__FILE__, __LINE__, "CheckTimeout()");
+        return m_LostConnectionText.load() ? ConnectionLostError() : silent;
+    }
+    const ERR_CODE collected = CollectErrors(true, true);
+    return m_LostConnectionText.load() ? ConnectionLostError() : collected;
 }
 
 ERR_CODE ZKSensor::CheckTimeout()

@@ -38,7 +38,14 @@ ERR_CODE ZKSensor::SensorCommand(ParamExchange& params)
     if (const ERR_CODE lost = ConnectionLostError()) {
         return lost;
     }
+    // A link lost while the command ran ends it with the loss, whichever
+    // step met it: a clearing of the gone port, a send or an answer that
+    // never came.
+    return LossOver(RunSensorCommand(params, command));
+}
 
+ERR_CODE ZKSensor::RunSensorCommand(ParamExchange& params, const XJStringA& command)
+{
     LogSensorMessage(SENSORLOG_HIGH, XJLOG_TRACE, kLocation, "Enter, this= %lpPtr, S_Command= %s",
                      static_cast<void*>(this), command.c_str());
     LogCommandParameters(m_SensorLogs, params);
@@ -174,7 +181,7 @@ ERR_CODE ZKSensor::SensorCommand(ParamExchange& params)
         LogCommandParameters(m_SensorLogs, params);
         LogSensorMessage(SENSORLOG_HIGH, XJLOG_ERROR, kLocation, "Leave, PrepareSending returned %s",
                          GetErrorCodeName(r));
-        return LossOver(r);
+        return r;
     }
 
     const int32 sendResult = cmdIf->SendCmdToSensor(params);
@@ -184,7 +191,7 @@ ERR_CODE ZKSensor::SensorCommand(ParamExchange& params)
         endExchange();
         LogCommandParameters(m_SensorLogs, params);
         LogSensorMessage(SENSORLOG_HIGH, XJLOG_ERROR, kLocation, "Leave, SendDone returned %s", GetErrorCodeName(r));
-        return LossOver(r);
+        return r;
     }
 
     const double pause =
@@ -253,9 +260,7 @@ ERR_CODE ZKSensor::SensorCommand(ParamExchange& params)
         LogCommandParameters(m_SensorLogs, params);
         LogSensorMessage(SENSORLOG_HIGH, XJLOG_ERROR, kLocation, "Leave, returned previous error %s",
                          GetErrorCodeName(r));
-        // A link lost while the answer was awaited ended the wait: the loss
-        // is the command's result, not the missing answer.
-        return LossOver(r);
+        return r;
     }
 
     {

@@ -224,7 +224,19 @@ bool ZKSensor::AbortRequested() const
 
 bool ZKSensor::PauseMs(double ms)
 {
-    return SleepMsOrAbort(ms, m_AbortEvent.load());
+    // Nothing a pause waits for comes over a lost link: it ends at once,
+    // as an abort ends it.
+    if (m_LostConnectionText.load()) {
+        return false;
+    }
+    if (!m_LinkLostEvent.IsCreated()) {
+        return SleepMsOrAbort(ms, m_AbortEvent.load());
+    }
+    const int64 whole = XJExactTimeDetail::SleepMsToWhole(ms);
+    bool aborted = false;
+    const uint32 result = XJEvent::WaitUnlessAborted(m_LinkLostEvent.GetHandle(), m_AbortEvent.load(),
+                                                     whole < 0 ? 0 : uint32(whole), &aborted);
+    return result == Platform::kWaitTimeout && !aborted;
 }
 
 int32 ZKSensor::LocalInterfaceType()

@@ -49,6 +49,9 @@ struct StepTimeout {
 
 ERR_CODE ZKSensor::FailOpen(const char* step)
 {
+    // A link lost on the way is the open's failure, whichever step met it
+    // (a clearing of the gone port, a detection without answer).
+    ConnectionLostError();
     ErrorMsg saved;
     saved.Move(m_SensorErrorMsg);
     Close();
@@ -225,6 +228,8 @@ ERR_CODE ZKSensor::OpenSteps(ParamExchange& params)
     }
 
     CHECK_ERR_AT_OPEN(ClearDataHWDevBuffers(false), "ClearDataHWDevBuffers");
+    // A link that went during the open leaves nothing open.
+    CHECK_ERR_AT_OPEN(ConnectionLostError(), "ZKSensor::Open");
 
     m_SensorOpen.store(true);
     params.LogParameters(m_SensorLogs);
@@ -359,6 +364,7 @@ ERR_CODE ZKSensor::Close()
     m_CmdCloseExpected.store(false);
     m_DataCloseExpected.store(false);
     if (const char* lost = m_LostConnectionText.exchange(nullptr)) {
+        m_LinkLostEvent.Reset();
         // The close is what the loss asks for: its report, collected or
         // not, ends with the connection and is no later call's result.
         const bool pending = DropAsyncLines(ERR_HW_COMMUNICATION, lost);
@@ -413,9 +419,12 @@ void ZKSensor::InterfaceClosed(HWInterface* source)
         // report must find the loss kept for its next calls.
         const char* none = nullptr;
         m_LostConnectionText.compare_exchange_strong(none, text);
+        m_LinkLostEvent.Set();
         m_SensorErrorMsgAsync.SetError(ERR_HW_COMMUNICATION, kLocation, text);
         // A command waiting for its answer ends now, not after its time.
         source->EndWaitsForLostLink();
+        // So does a caller that waits on the data-available event.
+        ApplyDataAvailEvent(true);
     }
 }
 

@@ -796,10 +796,13 @@ void HWInterface::InterfaceClosed()
 {
     static const char* const kLocation = "HWInterface::InterfaceClosed";
     LogHW(HWLOG_MIDDLE, XJLOG_TRACE, kLocation, "Enter, this= %lpPtr", this);
-    m_IsOpen.store(false);
+    // The owner first: a caller's step that finds the interface closed
+    // must find the loss already known, so that it reports the loss and
+    // not the closed interface.
     if (m_Owner) {
         m_Owner->InterfaceClosed(this);
     }
+    m_IsOpen.store(false);
     LogHW(HWLOG_MIDDLE, XJLOG_TRACE, kLocation, "Leave");
 }
 

@@ -57,6 +57,22 @@ bool IsWildcardAddress(const XJStringA& address)
     return address.IsEmpty() || address.Compare("0.0.0.0") == 0 || address.Compare("::") == 0;
 }
 
+// Send failures of a connection the sensor reset or closed.
+bool IsPeerGoneError(int32 code)
+{
+    switch (uint32(code)) {
+    case Platform::WSAENETRESET:
+    case Platform::WSAECONNABORTED:
+    case Platform::WSAECONNRESET:
+    case Platform::WSAENOTCONN:
+    case Platform::WSAESHUTDOWN:
+    case Platform::WSAEDISCON:
+        return true;
+    default:
+        return false;
+    }
+}
+
 }  // namespace
 
 HWTCPIP::HWTCPIP(HWSensorHooks* owner, XJLogFileList& ownerLogs) : HWInterface(owner, ownerLogs), m_Socket(ownerLogs)
@@ -671,10 +687,21 @@ int HWTCPIP::ClearBuffers(bool clearHWDevice, bool clearTimestamp)
 
 bool HWTCPIP::SendPiece(const void* data, int32 length, const char* location, bool logData)
 {
+    const bool stream = m_LocalProtocol == kLocalTcpServer || m_LocalProtocol == kLocalTcpClient;
+    // A send that finds the sensor gone tells the owner now: the socket
+    // thread's close event may come after the caller's next step, which
+    // must report the loss, not this send's own failure.
+    auto failed = [&](XJSocket& socket) {
+        const int32 code = socket.PeekError();
+        m_HWErrorMsgMain.SetError(ERR_HW_COMMUNICATION, location, socket.GetErrorText());
+        if (stream && !m_ClosingSocket.load() && IsPeerGoneError(code)) {
+            InterfaceClosed();
+        }
+        return false;
+    };
     if (m_LocalProtocol != kLocalTcpServer || m_RemotePort == 0) {
         if (!m_Socket.SendData(data, length, logData)) {
-            m_HWErrorMsgMain.SetError(ERR_HW_COMMUNICATION, location, m_Socket.GetErrorText());
-            return false;
+            return failed(m_Socket);
         }
         return true;
     }
@@ -686,8 +713,7 @@ bool HWTCPIP::SendPiece(const void* data, int32 length, const char* location, bo
         }
         ++sentTo;
         if (!client->SendData(data, length, logData)) {
-            m_HWErrorMsgMain.SetError(ERR_HW_COMMUNICATION, location, client->GetErrorText());
-            return false;
+            return failed(*client);
         }
     }
     if (sentTo == 0) {

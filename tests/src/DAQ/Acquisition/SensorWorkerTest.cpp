@@ -281,6 +281,27 @@ TEST_F(SensorWorkerTest, ALostLinkEndsTheLoop)
     EXPECT_EQ(1, lost.count());
 }
 
+// The driver tells a lost link with the count of the values that came
+// before it: the run records them, and only then counts the loss.
+TEST_F(SensorWorkerTest, ValuesWaitingAtALossAreRecordedBeforeItIsTold)
+{
+    auto worker = makeWorker(1, 1.0);
+    worker->prepareWork();
+    QSignalSpy lost(worker.get(), &DAQWorkerSensor::connectionLost);
+    FakeNivora::Instance& fake = *FakeNivora::instance(m_sensor->handle());
+    push(7, 100.0);
+    fake.failEveryDataAvail(-7, "-7 (ERR_HW_COMMUNICATION): ZKSensor::InterfaceClosed, gone");
+    m_now += 10.0;
+    worker->doWork();
+    const XJDataBuffer taken = worker->takeBuffer();
+    ASSERT_EQ(7u, taken.sampleCount());
+    EXPECT_EQ(0, lost.count());
+    for (int i = 0; i < 15; ++i, m_now += 100.0)
+        worker->doWork();
+    EXPECT_EQ(1, lost.count());
+    EXPECT_EQ(0u, worker->takeBuffer().sampleCount());
+}
+
 struct OverflowCase {
     const char* name;
     const char* text;

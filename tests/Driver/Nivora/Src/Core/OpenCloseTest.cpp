@@ -495,6 +495,91 @@ TEST_F(OpenCloseTest, ALostLinkEndsTheWaitsForItsBytes)
     EXPECT_FALSE(Fake()->IsLinkLost());
 }
 
+// A port that the device leaves just as the sensor clears it: the clearing
+// finds it closed (as a TCP/IP interface refuses to flush a gone socket).
+class GoneAtClearFake : public FakeHWInterface {
+public:
+    using FakeHWInterface::FakeHWInterface;
+    static HWInterface* Make(HWSensorHooks* owner, XJLogFileList& logs) { return new GoneAtClearFake(owner, logs); }
+    int ClearBuffers(bool clearHWDevice, bool clearTimestamp) override
+    {
+        if (clearHWDevice && s_GoAtNextClear.exchange(false)) {
+            SimulateClose();
+        }
+        if (clearHWDevice && !IsOpen()) {
+            m_HWErrorMsgMain.SetError(ERR_NOT_OPEN, "GoneAtClearFake::ClearBuffers", "");
+            return VerifyNoHWError();
+        }
+        return FakeHWInterface::ClearBuffers(clearHWDevice, clearTimestamp);
+    }
+    static std::atomic<bool> s_GoAtNextClear;
+};
+std::atomic<bool> GoneAtClearFake::s_GoAtNextClear{false};
+
+// Whichever step meets the loss, the open or the command reports it as the
+// loss, with its text: not as the step's refusal of a closed port.
+TEST_F(OpenCloseTest, ALossDuringAnOpenOrACommandIsReportedAsTheLoss)
+{
+    ZKSensor::SetHWInterfaceMaker(kGeneric, &GoneAtClearFake::Make);
+    const std::string lost = "Hardware interface was closed unexpected! Call CloseSensor before reopening the "
+                             "connection.";
+    GoneAtClearFake::s_GoAtNextClear.store(true);
+    ParamExchange p = Params();
+    EXPECT_EQ(m_Sensor->Open(p), ERR_HW_COMMUNICATION);
+    EXPECT_TRUE(Contains(OpenText(m_Sensor->m_SensorErrorMsg), lost)) << OpenText(m_Sensor->m_SensorErrorMsg);
+    EXPECT_FALSE(m_Sensor->IsSensorOpen());
+    EXPECT_EQ(FakeHWInterface::LiveCount(), 0);
+
+    // A command whose clearing meets the loss.
+    m_Sensor->m_SensorErrorMsg.Clear();
+    ParamExchange again = Params();
+    ASSERT_EQ(m_Sensor->Open(again), 0) << OpenText(m_Sensor->m_SensorErrorMsg);
+    GoneAtClearFake::s_GoAtNextClear.store(true);
+    ParamExchange command;
+    command.SetParameter("S_Command", XJStringA("Clear_Buffers"), true);
+    EXPECT_EQ(m_Sensor->SensorCommand(command), ERR_HW_COMMUNICATION);
+    EXPECT_TRUE(Contains(OpenText(m_Sensor->m_SensorErrorMsg), lost)) << OpenText(m_Sensor->m_SensorErrorMsg);
+    EXPECT_EQ(m_Sensor->Close(), 0);
+    GoneAtClearFake::s_GoAtNextClear.store(false);
+}
+
+// A link lost after the steps that would meet it still leaves nothing open.
+TEST_F(OpenCloseTest, ALinkLostDuringTheOpenFailsIt)
+{
+    m_Sensor->m_OnInitAfterOpen = [this] { Fake()->SimulateClose(); };
+    ParamExchange p = Params();
+    EXPECT_EQ(m_Sensor->Open(p), ERR_HW_COMMUNICATION);
+    EXPECT_TRUE(Contains(OpenText(m_Sensor->m_SensorErrorMsg), "Hardware interface was closed unexpected!"))
+        << OpenText(m_Sensor->m_SensorErrorMsg);
+    m_Sensor->m_OnInitAfterOpen = nullptr;
+    ExpectClosedAndReopenable();
+}
+
+// A pause of the command path (the sleep a slow command takes before its
+// answer) ends with the link, not after its time; so does one begun later.
+TEST_F(OpenCloseTest, ALostLinkEndsThePauses)
+{
+    ParamExchange p = Params();
+    ASSERT_EQ(m_Sensor->Open(p), 0);
+    bool slept = true;
+    double ms = 0.0;
+    std::thread pause([&] {
+        XJExactTimeDiff clock;
+        slept = m_Sensor->PauseMs(60000.0);
+        ms = clock.GetTimeDiff();
+    });
+    Fake()->SimulateClose();
+    pause.join();
+    EXPECT_FALSE(slept);
+    EXPECT_LT(ms, 30000.0);
+    XJExactTimeDiff clock;
+    EXPECT_FALSE(m_Sensor->PauseMs(60000.0));
+    EXPECT_LT(clock.GetTimeDiff(), 30000.0);
+    // Closed, a pause lasts its time again.
+    EXPECT_EQ(m_Sensor->Close(), 0);
+    EXPECT_TRUE(m_Sensor->PauseMs(1.0));
+}
+
 TEST_F(OpenCloseTest, TwoInterfacesReportWhichOneClosed)
 {
     m_Sensor->SetNumHWDev(2);

@@ -64,6 +64,9 @@ ERR_CODE TestSensor::InitAtOpen(ParamExchange& params, double* timeout)
 ERR_CODE TestSensor::InitAfterOpen(ParamExchange& params, double* timeout)
 {
     const ERR_CODE base = ZKSensor::InitAfterOpen(params, timeout);
+    if (m_OnInitAfterOpen) {
+        m_OnInitAfterOpen();
+    }
     return base != 0 ? base : FailIfAsked("InitAfterOpen");
 }
 

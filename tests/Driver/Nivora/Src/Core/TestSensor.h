@@ -6,6 +6,7 @@
 #include "Src/Core/ZKSensor.h"
 
 #include <atomic>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,9 @@ public:
     int32 BytesPerFrameFromSensor() override { return m_BytesPerFrame; }
     int32 ValsPerFrameFromSensor() override { return m_ValsPerFrame; }
     ERR_CODE Close() override;
+
+    // Runs at the end of InitAfterOpen (a device that goes meanwhile, say).
+    std::function<void()> m_OnInitAfterOpen;
 
     // Records.
     int InitAtOpenCalls() const { return m_InitAtOpenCalls.load(); }

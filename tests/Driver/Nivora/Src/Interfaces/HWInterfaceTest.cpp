@@ -704,6 +704,28 @@ TEST_F(HWInterfaceTest, InterfaceClosedByTheOtherSide)
     EXPECT_EQ(sensor.AsyncError().GetErrorCode(), ERR_HW_COMMUNICATION);
 }
 
+// The owner learns of the close while the interface still counts as open:
+// a caller's step that finds it closed finds the loss already known, and
+// reports the loss rather than a closed port.
+TEST(HWInterfaceClose, TheOwnerKnowsOfTheLossBeforeTheInterfaceCountsAsClosed)
+{
+    struct Owner : FakeSensor {
+        std::atomic<int> openWhenTold{-1};
+        void InterfaceClosed(HWInterface* source) override
+        {
+            openWhenTold.store(source && source->IsOpen() ? 1 : 0);
+            FakeSensor::InterfaceClosed(source);
+        }
+    };
+    Owner sensor;
+    TestInterface hw(sensor);
+    ParamExchange params;
+    ASSERT_EQ(hw.OpenInterface(params), 0);
+    hw.InterfaceClosed();
+    EXPECT_EQ(sensor.openWhenTold.load(), 1);
+    EXPECT_FALSE(hw.IsOpen());
+}
+
 // ---------------------------------------------------------------------------
 // Command channel and log files.
 

@@ -13,6 +13,8 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 #include <vector>
@@ -180,11 +182,13 @@ TEST(AcquisitionTest, ALinkLostDuringADataCallIsItsOnlyReport)
     static_cast<HungUpInterface*>(path.dev)->hungUp = true;
     const std::string lost = "-7 (ERR_HW_COMMUNICATION): ZKSensor::InterfaceClosed, Hardware interface was closed "
                              "unexpected! Call CloseSensor before reopening the connection.";
-    // The frames that came before go out first, and the gone port's failed
-    // query is not reported at all.
+    // The loss is told at once with the count of the frames that came
+    // before, which go out first; the gone port's failed query is not
+    // reported at all.
     int32 values = 0;
-    EXPECT_EQ(0, path.sensor->DataAvail(values)) << ErrorText(*path.sensor);
+    EXPECT_EQ(ERR_HW_COMMUNICATION, path.sensor->DataAvail(values));
     EXPECT_EQ(6, values);
+    EXPECT_EQ(lost, ErrorText(*path.sensor));
     int32 raw[6] = {};
     double scaled[6] = {};
     int32 read = 0;
@@ -201,6 +205,46 @@ TEST(AcquisitionTest, ALinkLostDuringADataCallIsItsOnlyReport)
         EXPECT_EQ(lost, ErrorText(*path.sensor));
     }
     static_cast<HungUpInterface*>(path.dev)->hungUp = false;
+}
+
+// A caller that waits on the event for a whole block, while fewer values
+// wait: the loss wakes it, DataAvail tells it with their count, and the
+// transfers hand them over before they report the loss.
+TEST(AcquisitionTest, ALostLinkWakesAWaiterForAWholeBlock)
+{
+    DataPath path(3, 4096);
+    ParamExchange params;
+    params.SetParameter("IP_EventOnAvailableValues", int32_t(30), true);
+    ASSERT_EQ(0, path.sensor->RegisterDataAvailEvent(&params));
+    const int fd = int(params.FindParameter("IA_DataAvailEvent", ParamExchange::PTR)->GetPtr());
+    ASSERT_GE(fd, 0);
+    ASSERT_TRUE(path.Inject(Frames(4, 3), 1.0));
+    EXPECT_FALSE(Readable(fd, 0));
+
+    bool woken = false;
+    std::thread waiter([&] { woken = Readable(fd, kWaitLimitMs); });
+    path.dev->SimulateClose();
+    waiter.join();
+    EXPECT_TRUE(woken);
+
+    int32 values = 0;
+    EXPECT_EQ(ERR_HW_COMMUNICATION, path.sensor->DataAvail(values));
+    EXPECT_EQ(12, values);
+    EXPECT_NE(std::string::npos, ErrorText(*path.sensor).find("Hardware interface was closed unexpected!"));
+    int32 raw[30] = {};
+    int32 read = 0;
+    EXPECT_EQ(0, path.sensor->TransferData(raw, nullptr, 30, &read, nullptr)) << ErrorText(*path.sensor);
+    ASSERT_EQ(12, read);
+    for (int32 i = 0; i < read; ++i) {
+        EXPECT_EQ(i, raw[i]);
+    }
+    // The event stays set for whoever waits next, until the close.
+    EXPECT_TRUE(Readable(fd, 0));
+    EXPECT_EQ(ERR_HW_COMMUNICATION, path.sensor->TransferData(raw, nullptr, 30, &read, nullptr));
+    EXPECT_EQ(0, read);
+    EXPECT_TRUE(Readable(fd, 0));
+    EXPECT_EQ(ERR_HW_COMMUNICATION, path.sensor->DataAvail(values));
+    EXPECT_EQ(0, values);
 }
 
 TEST(AcquisitionTest, DataRateChangeClearsTheBufferBeforeTheNewBlock)
@@ -342,6 +386,59 @@ TEST(AcquisitionTest, DataAvailableEventByValuesAndByFillFraction)
     ParamExchange bad;
     bad.SetParameter("IP_EventOnBufferFillsize", 1.5, true);
     EXPECT_EQ(ERR_WRONG_PARAMETER, path.sensor->RegisterDataAvailEvent(&bad));
+}
+
+// A transfer that found nothing decides to reset the event; a block that
+// arrives before that reset is applied must still leave the event set, or
+// a caller waiting on it sleeps beside its values.
+TEST(AcquisitionTest, AResetDecidedBeforeABlockNeverLandsAfterItsSet)
+{
+    DataPath path(3, 1000);
+    ParamExchange params;
+    params.SetParameter("IP_EventOnAvailableValues", int32_t(3), true);
+    params.SetParameter("CP_GetXJEventPtr", int32_t(1), true);
+    ASSERT_EQ(0, path.sensor->RegisterDataAvailEvent(&params));
+
+    std::mutex lock;
+    std::condition_variable changed;
+    bool decided = false;
+    bool release = false;
+    // The transfer stops right after its count, before it applies the reset.
+    path.sensor->m_OnNextValuesCount = [&] {
+        std::unique_lock<std::mutex> hold(lock);
+        decided = true;
+        changed.notify_all();
+        changed.wait(hold, [&] { return release; });
+    };
+    std::thread caller([&] {
+        int32 raw[3] = {};
+        int32 read = 0;
+        path.sensor->TransferData(raw, nullptr, 3, &read, nullptr);
+    });
+    {
+        std::unique_lock<std::mutex> hold(lock);
+        ASSERT_TRUE(changed.wait_for(hold, std::chrono::milliseconds(kWaitLimitMs), [&] { return decided; }));
+    }
+    std::atomic<bool> fed{false};
+    std::thread feeder([&] {
+        path.Inject(Frames(1, 3), 1.0);
+        fed.store(true);
+    });
+    // A block that may be stored and signalled meanwhile is given the time
+    // to be; one that must wait for the transfer's step stays out.
+    WaitUntil([&] { return fed.load(); }, 500);
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        release = true;
+    }
+    changed.notify_all();
+    caller.join();
+    feeder.join();
+
+    EXPECT_TRUE(path.sensor->m_DataAvailEvent.IsSignalled()) << "a block is waiting";
+    int32 values = 0;
+    EXPECT_EQ(0, path.sensor->DataAvail(values));
+    EXPECT_EQ(3, values);
 }
 
 TEST(AcquisitionTest, DataAvailWithoutInterfaceOrFrameLayout)

@@ -129,6 +129,19 @@ public:
         return ZKSensor::ValsPerFrameForTransferData();
     }
 
+    // Runs once, at the next count of the values ready (the data-available
+    // event's decision), after the count.
+    int32 ValuesAvailForTransferData() override
+    {
+        const int32 values = ZKSensor::ValuesAvailForTransferData();
+        std::function<void()> hook;
+        hook.swap(m_OnNextValuesCount);
+        if (hook) {
+            hook();
+        }
+        return values;
+    }
+
     // The raw value that stands for "no measurement".
     static constexpr int32 kErrorRaw = 262143;
 
@@ -142,6 +155,7 @@ public:
     double m_LastValid = 0.0;
     std::atomic<int> m_DescriptionRuns{0};
     std::function<void()> m_OnNextCount;
+    std::function<void()> m_OnNextValuesCount;
 };
 
 // Builds frames of DataTestSensor.

@@ -44,8 +44,8 @@ TEST_P(HWTCPIPServer, ListensTakesDataAnswersAndReportsTheSensorLeaving)
     EXPECT_EQ(rig.hw.GetRefusedPeerCount(), 0);
 
     sensor.Close();
-    ASSERT_TRUE(WaitUntil([&] { return rig.sensor.InterfaceClosedCount() == 1; }));
-    EXPECT_FALSE(rig.hw.IsOpen());
+    // The owner is told before the interface counts as closed.
+    ASSERT_TRUE(WaitUntil([&] { return rig.sensor.InterfaceClosedCount() == 1 && !rig.hw.IsOpen(); }));
     EXPECT_EQ(rig.hw.Close(), 0);
 }
 
@@ -76,8 +76,8 @@ TEST_P(HWTCPIPServer, ResetBySensorIsReportedAsClosed)
     ASSERT_TRUE(sensor.Send("x"));
     EXPECT_EQ(rig.ReadRing(1), "x");
     sensor.Reset();
-    ASSERT_TRUE(WaitUntil([&] { return rig.sensor.InterfaceClosedCount() == 1; }));
-    EXPECT_FALSE(rig.hw.IsOpen());
+    // The owner is told before the interface counts as closed.
+    ASSERT_TRUE(WaitUntil([&] { return rig.sensor.InterfaceClosedCount() == 1 && !rig.hw.IsOpen(); }));
 }
 
 INSTANTIATE_TEST_SUITE_P(Families, HWTCPIPServer, ::testing::Values(false, true),

@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 using namespace TcpipTest;
 
 namespace {
@@ -198,8 +201,8 @@ TEST(HWTCPIPClient, EchoThroughSocatArrivesWithReceiveTimesAndKillReportsClosed)
     EXPECT_EQ(rig.ReadRing(10), "0123456789");
 
     socat.Kill();
-    ASSERT_TRUE(WaitUntil([&] { return rig.sensor.InterfaceClosedCount() == 1; }));
-    EXPECT_FALSE(rig.hw.IsOpen());
+    // The owner is told before the interface counts as closed.
+    ASSERT_TRUE(WaitUntil([&] { return rig.sensor.InterfaceClosedCount() == 1 && !rig.hw.IsOpen(); }));
     XJStringA text;
     EXPECT_EQ(rig.sensor.GetError(text), ERR_HW_COMMUNICATION);
     EXPECT_NE(std::string(text.c_str())
@@ -415,6 +418,37 @@ TEST(HWTCPIPReadPath, ReadEventWithNothingAvailableReturnsAtOnce)
     EXPECT_FALSE(log.Contains("sleep"));
     EXPECT_TRUE(log.Contains("Leave, completeRead= 0"));
     EXPECT_EQ(rig.sensor.BlockCount(), 0);
+}
+
+// A send that finds the sensor gone tells the owner at once: the socket
+// thread (held here in a read) may post the close only later, and the
+// caller's next step must find the loss known.
+TEST(HWTCPIPSend, ASendToAResetPeerTellsTheOwnerAtOnce)
+{
+    const int port = FreePort(false, false);
+    PeerSocket listener;
+    ASSERT_TRUE(listener.Listen("127.0.0.1", port));
+    Rig rig;
+    ASSERT_EQ(rig.Open(Rig::Params(0, "127.0.0.1", port)), 0) << rig.OpenError();
+    PeerSocket sensor;
+    ASSERT_TRUE(listener.Accept(sensor));
+    {
+        XJAutoLock readLock(rig.hw.GetReadLock());
+        // The socket thread waits in the read of this byte.
+        ASSERT_TRUE(sensor.Send("x"));
+        ASSERT_TRUE(WaitUntil([&] { return rig.hw.GetSocket().ReadAvail() == 1; }));
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        sensor.Reset();
+        ParamExchange command;
+        command.SetParameter("SP_CmdStr", XJBinaryBuffer("PING\r\n", 6), true);
+        int sent = 0;
+        for (const WaitDeadline deadline; !deadline.Passed() && (sent = rig.hw.SendCmdToSensor(command)) == 0;) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        EXPECT_EQ(sent, ERR_HW_COMMUNICATION);
+        EXPECT_GE(rig.sensor.InterfaceClosedCount(), 1);
+        EXPECT_FALSE(rig.hw.IsOpen());
+    }
 }
 
 TEST(HWTCPIPSend, MissingCommandIsReported)

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <poll.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -130,7 +132,9 @@ bool Drain(int32_t handle, double ms, FrameChecker& checker, std::vector<double>
     while (MsSince(start) < ms || (checker.frames < minFrames && MsSince(start) < limit)) {
         int32_t avail = 0;
         int32_t code = DataAvail(handle, &avail);
-        if (code == 0 && avail > 0) {
+        // A lost link is told with the count of the values still waiting,
+        // which the transfers hand over before they report the loss.
+        if ((code == 0 || code == kClosed) && avail > 0) {
             int32_t read = 0;
             double stamp = 0.0;
             code = TransferDataTS(handle, raw.data(), scaled.data(), int32_t(raw.size()), &read, &stamp);
@@ -477,6 +481,85 @@ TEST(GenericOverTheApi, AKilledDeviceLeavesEveryBufferedFrameBeforeTheLoss)
     // Closed, the loss is over: the release reports nothing of it.
     EXPECT_EQ(0, CloseSensor(h)) << ErrorText(h);
     EXPECT_EQ(0, ReleaseSensorInstance(h));
+}
+
+// A caller that takes whole blocks of 400 values, woken by the data event's
+// descriptor: the device dies between two blocks, with fewer than a block
+// waiting. The loss wakes the caller at once, DataAvail tells it with the
+// count, and every value the device sent is taken.
+TEST(GenericOverTheApi, ABlockWiseWaiterLearnsOfAKillAndTakesTheValuesWaiting)
+{
+    constexpr int32_t kBlock = 400;
+    GenericSensorSim device;
+    device.SetValuesPerFrame(kValuesPerFrame);
+    device.SetFrameRate(1000.0);
+    ASSERT_TRUE(device.Start());
+    GenericInstance sensor;
+    const int32_t h = sensor.Handle();
+    ASSERT_EQ(0, sensor.Open(device.PortPath(), 1000.0)) << ErrorText(h);
+    SetParameterInt(h, "IP_EventOnAvailableValues", kBlock);
+    ASSERT_EQ(0, ExecSCmd(h, "DataAvail_Event")) << ErrorText(h);
+    uintptr_t descriptor = 0;
+    ASSERT_EQ(0, GetParameterDWORD_PTR(h, "IA_DataAvailEvent", &descriptor));
+    ASSERT_GT(descriptor, 0u);
+    const int fd = int(descriptor);
+    device.StartStreaming();
+
+    FrameChecker checker;
+    std::vector<int32_t> raw(kBlock);
+    int blocks = 0;
+    bool killed = false;
+    int64_t heldAtKill = 0;
+    Clock::time_point killedAt;
+    double toldAfterMs = -1.0;
+    int32_t code = 0;
+    for (const WaitDeadline deadline; !deadline.Passed();) {
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, kWaitLimitMs) != 1) {
+            break;
+        }
+        int32_t avail = 0;
+        code = DataAvail(h, &avail);
+        if (code == kClosed && toldAfterMs < 0.0) {
+            toldAfterMs = MsSince(killedAt);
+        }
+        if (code != 0 && code != kClosed) {
+            break;
+        }
+        if (code == 0 && avail < kBlock) {
+            continue;  // woken early: waits on
+        }
+        // A whole block, or what is left after the loss.
+        int32_t read = 0;
+        const int32_t t = TransferData(h, raw.data(), nullptr, std::min(avail, kBlock), &read);
+        checker.Check(raw.data(), read);
+        if (code == kClosed && (t == kClosed || read == 0)) {
+            break;
+        }
+        // Between two blocks, once some values of the next are in (a
+        // reader held up may bring more than a block: that one is taken).
+        if (code == 0 && ++blocks >= 3 && !killed &&
+            WaitUntil([&] { return DataAvail(h, &avail) == 0 && avail > 0; }) && avail < kBlock) {
+            killedAt = Clock::now();
+            device.Kill();
+            killed = true;
+            // Frames taken and frames the driver held at the kill.
+            heldAtKill = checker.frames + avail / kValuesPerFrame;
+        }
+    }
+    ASSERT_TRUE(killed);
+    EXPECT_EQ(kClosed, code) << ErrorText(h);
+    EXPECT_GE(toldAfterMs, 0.0);
+    // Not the deadline of a waiter that was never woken.
+    EXPECT_LT(toldAfterMs, double(kWaitLimitMs));
+    EXPECT_EQ(0u, checker.first);
+    EXPECT_GE(checker.frames, heldAtKill);
+    EXPECT_EQ(0, checker.gaps);
+    EXPECT_EQ(0, checker.wrong);
+    int32_t avail = -1;
+    EXPECT_EQ(kClosed, DataAvail(h, &avail));
+    EXPECT_EQ(0, avail);
+    EXPECT_EQ(0, CloseSensor(h)) << ErrorText(h);
 }
 
 TEST(GenericOverTheApi, ACommandWaitingForItsAnswerEndsWhenTheDeviceGoes)

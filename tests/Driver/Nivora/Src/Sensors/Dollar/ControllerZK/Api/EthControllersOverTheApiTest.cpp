@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <poll.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstring>
@@ -575,6 +577,93 @@ TEST_F(KH0366Loss, AKilledDeviceLeavesEveryBufferedFrameBeforeTheLoss)
     m_Handle = 0;
 }
 
+// A caller that takes whole blocks of 400 values, woken by the data event's
+// descriptor; the device dies between two blocks, with fewer than a block
+// waiting: the loss wakes the caller, DataAvail tells it with the count,
+// and every value the driver held is taken, in order.
+TEST_F(KH0366Loss, ABlockWiseWaiterLearnsOfAKillAndTakesTheValuesWaiting)
+{
+    constexpr int32_t kBlock = 400;
+    OpenStreaming();
+    SetParameterInt(m_Handle, "IP_EventOnAvailableValues", kBlock);
+    ASSERT_EQ(0, ExecSCmd(m_Handle, "DataAvail_Event")) << ApiError(m_Handle);
+    uintptr_t descriptor = 0;
+    ASSERT_EQ(0, GetParameterDWORD_PTR(m_Handle, "IA_DataAvailEvent", &descriptor));
+    ASSERT_GT(descriptor, 0u);
+
+    std::vector<int32_t> raw;
+    std::vector<int32_t> block(kBlock);
+    int blocks = 0;
+    bool killed = false;
+    bool told = false;
+    size_t heldAtKill = 0;
+    int32_t code = 0;
+    for (const WaitDeadline deadline; !deadline.Passed();) {
+        pollfd p{int(descriptor), POLLIN, 0};
+        if (poll(&p, 1, kWaitLimitMs) != 1) {
+            break;
+        }
+        int32_t avail = 0;
+        code = DataAvail(m_Handle, &avail);
+        told = told || code == -7;
+        if (code != 0 && code != -7) {
+            break;
+        }
+        if (code == 0 && avail < kBlock) {
+            continue;
+        }
+        int32_t read = 0;
+        const int32_t t = TransferData(m_Handle, block.data(), nullptr, std::min(avail, kBlock), &read);
+        raw.insert(raw.end(), block.begin(), block.begin() + read);
+        if (code == -7 && (t == -7 || read == 0)) {
+            break;
+        }
+        if (code == 0 && ++blocks >= 3 && !killed &&
+            WaitUntil([&] { return DataAvail(m_Handle, &avail) == 0 && avail > 0; }) && avail < kBlock) {
+            m_Sim.Stop();
+            killed = true;
+            heldAtKill = raw.size() + size_t(avail);
+        }
+    }
+    ASSERT_TRUE(killed);
+    EXPECT_TRUE(told);
+    EXPECT_EQ(-7, code) << ApiError(m_Handle);
+    EXPECT_GE(raw.size(), heldAtKill);
+    ASSERT_EQ(0u, raw.size() % 2);
+    int gaps = 0;
+    for (size_t i = 0; i < raw.size(); i += 2) {
+        ASSERT_EQ(raw[i] | 1, raw[i + 1]) << i;
+        if (i > 0 && ((raw[i] >> 3) & 0xFFFF) != (((raw[i - 2] >> 3) + 1) & 0xFFFF)) {
+            ++gaps;
+        }
+    }
+    EXPECT_EQ(0, gaps);
+    EXPECT_EQ(0, CloseSensor(m_Handle)) << ApiError(m_Handle);
+}
+
+// A command that pauses before it reads its answer (as a controller given
+// a new sample rate settles first): a kill meanwhile ends it at once.
+TEST_F(KH0366Loss, ACommandSleepingBeforeItsAnswerEndsWhenTheDeviceGoes)
+{
+    OpenStreaming();
+    // The answer never comes: only the loss ends the pause and the wait.
+    m_Sim.SetEntry("silent", "VER", "");
+    const size_t before = m_Sim.Commands().size();
+    SetParameterDouble(m_Handle, "CP_SleepBeforeSensorAnswer", 60000.0);
+    int32_t result = 0;
+    std::thread command([&] { result = ExecSCmd(m_Handle, "Get_Version"); });
+    const bool sent = WaitUntil([&] { return m_Sim.Commands().size() > before; });
+    m_Sim.Stop();
+    const Clock::time_point stopped = Clock::now();
+    command.join();
+    ASSERT_TRUE(sent);
+    EXPECT_EQ(-7, result);
+    // Not the minute of its pause.
+    const double ms = std::chrono::duration<double, std::milli>(Clock::now() - stopped).count();
+    EXPECT_LT(ms, 30000.0);
+    EXPECT_EQ(kClosedText, ApiError(m_Handle));
+}
+
 TEST_F(KH0366Loss, ACommandWaitingForItsAnswerEndsWhenTheDeviceGoes)
 {
     OpenStreaming();
@@ -594,6 +683,85 @@ TEST_F(KH0366Loss, ACommandWaitingForItsAnswerEndsWhenTheDeviceGoes)
     EXPECT_LT(ms, 30000.0);
     EXPECT_EQ(kClosedText, ApiError(m_Handle));
     EXPECT_EQ(-7, ExecSCmd(m_Handle, "Get_Version"));
+}
+
+// One KH0366 on loopback TCP for a run of its own.
+struct KH0366Device {
+    AsciiSensorSim sim;
+    int32_t handle = 0;
+
+    bool Start()
+    {
+        std::string error;
+        return sim.LoadModel("KH0366", &error) && sim.StartTcp();
+    }
+    int32_t Open()
+    {
+        handle = CreateSensorInstance(kKH0366);
+        SetParameterInt(handle, "IP_RemotePort", int32_t(sim.TcpPort()));
+        SetParameterInt(handle, "IP_PortDetection", 0);
+        SetParameterInt(handle, "IP_DataPort", int32_t(sim.TcpPort()));
+        SetParameterDouble(handle, "CP_BaseLevelTimeout", 3000.0);
+        return OpenSensorTCPIP(handle, "127.0.0.1");
+    }
+    ~KH0366Device()
+    {
+        if (handle > 0) {
+            CloseSensor(handle);
+            ReleaseSensorInstance(handle);
+        }
+        sim.Stop();
+    }
+};
+
+bool IsLoss(int32_t result, const std::string& text)
+{
+    return result == -7 && text.find("Hardware interface was closed unexpected!") != std::string::npos;
+}
+
+// Kills spread over a command that changes the data (a new sample rate,
+// with the controller's 480 ms to settle before its answer) and over an
+// open: each ends with the loss and its text, or for an open with the
+// refusal and its reason; never with a closed port's bare -3.
+TEST(KH0366Kills, AKillDuringACommandOrAnOpenIsReportedAsTheLoss)
+{
+    for (int run = 0; run < 6; ++run) {
+        SCOPED_TRACE(run);
+        KH0366Device device;
+        ASSERT_TRUE(device.Start());
+        ASSERT_EQ(0, device.Open()) << ApiError(device.handle);
+        int32_t result = 0;
+        std::thread command([&] { result = SetIntExecSCmd(device.handle, "Set_SRIndex", "SP_SRIndex", 2); });
+        std::this_thread::sleep_for(std::chrono::milliseconds(run * 90));
+        device.sim.Stop();
+        command.join();
+        const std::string text = ApiError(device.handle);
+        EXPECT_TRUE(result == 0 || IsLoss(result, text)) << result << ": " << text;
+    }
+    for (int run = 0; run < 8; ++run) {
+        SCOPED_TRACE(run);
+        KH0366Device device;
+        ASSERT_TRUE(device.Start());
+        int32_t result = 0;
+        std::thread open([&] { result = device.Open(); });
+        std::this_thread::sleep_for(std::chrono::microseconds(run * 1500));
+        device.sim.Stop();
+        open.join();
+        const std::string text = ApiError(device.handle);
+        if (result == 0) {
+            // Open before the kill: the next calls tell the loss.
+            int32_t avail = 0;
+            EXPECT_TRUE(WaitUntil([&] { return DataAvail(device.handle, &avail) == -7; }));
+            EXPECT_TRUE(IsLoss(-7, ApiError(device.handle)));
+        } else if (result != -7) {
+            // Refused before the connection stood: the reason follows the location.
+            EXPECT_NE(-3, result) << text;
+            const size_t comma = text.find(", ");
+            EXPECT_TRUE(comma != std::string::npos && comma + 2 < text.size()) << result << ": " << text;
+        } else {
+            EXPECT_TRUE(IsLoss(result, text)) << text;
+        }
+    }
 }
 
 }  // namespace
