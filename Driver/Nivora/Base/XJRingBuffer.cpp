@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
-#include <mutex>
 #include <new>
 
 namespace {
@@ -216,7 +215,7 @@ void XJRingBuffer::ResetLocked()
 
 int32 XJRingBuffer::Resize(int32 capacity)
 {
-    std::lock_guard<XJBiasedLock> writeLock(m_WriteLock);
+    XJAutoLock writeLock(m_WriteLock);
     XJAutoLock readLock(m_ReadLock);
     ResetLocked();
     if (capacity == Capacity()) {
@@ -227,7 +226,7 @@ int32 XJRingBuffer::Resize(int32 capacity)
 
 void XJRingBuffer::Clear()
 {
-    std::lock_guard<XJBiasedLock> writeLock(m_WriteLock);
+    XJAutoLock writeLock(m_WriteLock);
     XJAutoLock readLock(m_ReadLock);
     ResetLocked();
 }
@@ -358,7 +357,7 @@ int32 XJRingBuffer::CommitWrite(int32 n, const double* receiveTime)
 
 int32 XJRingBuffer::Write(const void* data, int32 n, bool overwrite)
 {
-    std::lock_guard<XJBiasedLock> writeLock(m_WriteLock);
+    XJAutoLock writeLock(m_WriteLock);
     if (!HasStorage() || n < 0) {
         return kErrorWrite;
     }

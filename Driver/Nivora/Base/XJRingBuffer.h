@@ -16,7 +16,6 @@
 
 #include "Base/XJEvent.h"
 
-#include "Platform/PlatformBiasedLock.h"
 #include "Platform/PlatformLock.h"
 #include "Platform/XJTypes.h"
 
@@ -210,14 +209,11 @@ private:
     std::atomic<uint32> m_MarkHead{0};
     std::atomic<int32> m_LostBytes{0};
 
-    // The write lock is biased to the writer thread: its lock per block
-    // costs no atomic read-modify-write (a clear or resize from another
-    // thread revokes the bias once).
     // Writer side, under the write lock. The read index as the writer saw
     // it last: never ahead of the real one, so the unread bytes it gives
     // are never too few, and the reader's line is fetched only when they
     // leave too little room.
-    alignas(kLine) XJBiasedLock m_WriteLock;
+    alignas(kLine) XJCriticalSection m_WriteLock;
     int32 m_ReadIndexSeen = 0;
     uint32 m_MarkHeadSeen = 0;
     double m_LastMarkTime = 0.0;
