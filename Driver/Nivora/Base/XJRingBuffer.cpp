@@ -376,7 +376,7 @@ int32 XJRingBuffer::Write(const void* data, int32 n, bool overwrite)
         }
         const int32 m = std::min(n, count);
         if (src) {
-            std::memcpy(dest, src, size_t(m));
+            CopyBytes(dest, src, m);
             src += m;
         }
         CommitWrite(m, nullptr);
@@ -433,7 +433,7 @@ int32 XJRingBuffer::Read(void* dest, int32 n, int32* count)
         const int32 ri = m_ReadIndex.load(std::memory_order_acquire);
         const int32 piece = std::min({size - ri, used - taken, remaining});
         if (out) {
-            std::memcpy(out, StorageAt(ri), size_t(piece));
+            CopyBytes(out, StorageAt(ri), piece);
             out += piece;
         }
         ConsumeTimeMarks(ri, piece);

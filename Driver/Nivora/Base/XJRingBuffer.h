@@ -20,6 +20,7 @@
 #include "Platform/XJTypes.h"
 
 #include <atomic>
+#include <cstring>
 #include <deque>
 #include <memory>
 #include <vector>
@@ -144,6 +145,24 @@ public:
     // Returns the count and sets it to value (0: the owner has reported it).
     int32 ExchangeLostBytes(int32 value = 0) { return m_LostBytes.exchange(value); }
     XJEvent& GetDataEvent() { return m_DataEvent; }
+
+    // Copies n bytes into or out of the storage: whole blocks of
+    // kCopyBlock with a size the compiler knows (an inline string move,
+    // without memcpy's call and size dispatch), the rest through memcpy.
+    static constexpr int32 kCopyBlock = 4096;
+    static void CopyBytes(void* dest, const void* src, int32 n)
+    {
+        uint8* d = static_cast<uint8*>(dest);
+        const uint8* s = static_cast<const uint8*>(src);
+        for (; n >= kCopyBlock; n -= kCopyBlock) {
+            std::memcpy(d, s, kCopyBlock);
+            d += kCopyBlock;
+            s += kCopyBlock;
+        }
+        if (n > 0) {
+            std::memcpy(d, s, size_t(n));
+        }
+    }
 
     // Writer side (write lock held; both when overwriting).
     uint8* GetWritePointer(int32& count, bool overwrite);

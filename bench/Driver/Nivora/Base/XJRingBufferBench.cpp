@@ -185,7 +185,7 @@ void WriteChunk(XJRingBuffer& rb, const uint8* from, const double* time)
         int32 count = 0;
         uint8* dest = rb.GetWritePointer(count, true);
         const int32 m = count < left ? count : left;
-        std::memcpy(dest, from, size_t(m));
+        XJRingBuffer::CopyBytes(dest, from, m);
         rb.CommitWrite(m, time);
         from += m;
         left -= m;
