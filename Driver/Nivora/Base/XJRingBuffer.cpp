@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
-#include <mutex>
 #include <new>
 
 namespace {
@@ -216,7 +215,7 @@ void XJRingBuffer::ResetLocked()
 
 int32 XJRingBuffer::Resize(int32 capacity)
 {
-    std::lock_guard<XJBiasedLock> writeLock(m_WriteLock);
+    XJAutoLock writeLock(m_WriteLock);
     XJAutoLock readLock(m_ReadLock);
     ResetLocked();
     if (capacity == Capacity()) {
@@ -227,7 +226,7 @@ int32 XJRingBuffer::Resize(int32 capacity)
 
 void XJRingBuffer::Clear()
 {
-    std::lock_guard<XJBiasedLock> writeLock(m_WriteLock);
+    XJAutoLock writeLock(m_WriteLock);
     XJAutoLock readLock(m_ReadLock);
     ResetLocked();
 }
@@ -358,7 +357,7 @@ int32 XJRingBuffer::CommitWrite(int32 n, const double* receiveTime)
 
 int32 XJRingBuffer::Write(const void* data, int32 n, bool overwrite)
 {
-    std::lock_guard<XJBiasedLock> writeLock(m_WriteLock);
+    XJAutoLock writeLock(m_WriteLock);
     if (!HasStorage() || n < 0) {
         return kErrorWrite;
     }
@@ -377,7 +376,7 @@ int32 XJRingBuffer::Write(const void* data, int32 n, bool overwrite)
         }
         const int32 m = std::min(n, count);
         if (src) {
-            std::memcpy(dest, src, size_t(m));
+            CopyBytes(dest, src, m);
             src += m;
         }
         CommitWrite(m, nullptr);
@@ -434,7 +433,7 @@ int32 XJRingBuffer::Read(void* dest, int32 n, int32* count)
         const int32 ri = m_ReadIndex.load(std::memory_order_acquire);
         const int32 piece = std::min({size - ri, used - taken, remaining});
         if (out) {
-            std::memcpy(out, StorageAt(ri), size_t(piece));
+            CopyBytes(out, StorageAt(ri), piece);
             out += piece;
         }
         ConsumeTimeMarks(ri, piece);

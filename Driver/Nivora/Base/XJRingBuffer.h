@@ -16,11 +16,11 @@
 
 #include "Base/XJEvent.h"
 
-#include "Platform/PlatformBiasedLock.h"
 #include "Platform/PlatformLock.h"
 #include "Platform/XJTypes.h"
 
 #include <atomic>
+#include <cstring>
 #include <deque>
 #include <memory>
 #include <vector>
@@ -146,6 +146,24 @@ public:
     int32 ExchangeLostBytes(int32 value = 0) { return m_LostBytes.exchange(value); }
     XJEvent& GetDataEvent() { return m_DataEvent; }
 
+    // Copies n bytes into or out of the storage: whole blocks of
+    // kCopyBlock with a size the compiler knows (an inline string move,
+    // without memcpy's call and size dispatch), the rest through memcpy.
+    static constexpr int32 kCopyBlock = 4096;
+    static void CopyBytes(void* dest, const void* src, int32 n)
+    {
+        uint8* d = static_cast<uint8*>(dest);
+        const uint8* s = static_cast<const uint8*>(src);
+        for (; n >= kCopyBlock; n -= kCopyBlock) {
+            std::memcpy(d, s, kCopyBlock);
+            d += kCopyBlock;
+            s += kCopyBlock;
+        }
+        if (n > 0) {
+            std::memcpy(d, s, size_t(n));
+        }
+    }
+
     // Writer side (write lock held; both when overwriting).
     uint8* GetWritePointer(int32& count, bool overwrite);
     // receiveTime null: the bytes get no time mark.
@@ -210,14 +228,11 @@ private:
     std::atomic<uint32> m_MarkHead{0};
     std::atomic<int32> m_LostBytes{0};
 
-    // The write lock is biased to the writer thread: its lock per block
-    // costs no atomic read-modify-write (a clear or resize from another
-    // thread revokes the bias once).
     // Writer side, under the write lock. The read index as the writer saw
     // it last: never ahead of the real one, so the unread bytes it gives
     // are never too few, and the reader's line is fetched only when they
     // leave too little room.
-    alignas(kLine) XJBiasedLock m_WriteLock;
+    alignas(kLine) XJCriticalSection m_WriteLock;
     int32 m_ReadIndexSeen = 0;
     uint32 m_MarkHeadSeen = 0;
     double m_LastMarkTime = 0.0;

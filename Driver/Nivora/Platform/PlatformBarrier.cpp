@@ -2,6 +2,7 @@
 
 #include <linux/membarrier.h>
 #include <sys/syscall.h>
+#include <time.h>
 #include <unistd.h>
 
 #if defined(__has_feature)
@@ -41,18 +42,26 @@ bool RegisterHeavyBarrier()
 }  // namespace
 
 namespace Detail {
-bool g_HeavyBarrierWorks = RegisterHeavyBarrier();
+std::atomic<bool> g_HeavyBarrierWorks{RegisterHeavyBarrier()};
 }  // namespace Detail
 
 void HeavyBarrier()
 {
-    if (Detail::g_HeavyBarrierWorks) {
-        // Cannot fail once registered; a fence would not make up for it
-        // anyway, as the light sides rely on the interrupts.
-        Membarrier(MEMBARRIER_CMD_PRIVATE_EXPEDITED);
-    } else {
+    if (Detail::g_HeavyBarrierWorks.load(std::memory_order_relaxed)) {
+        if (Membarrier(MEMBARRIER_CMD_PRIVATE_EXPEDITED) == 0) {
+            return;
+        }
+        // Forbidden after start-up (a seccomp filter): light sides fence
+        // from now on. One that read the old setting may still have its
+        // store in its store buffer, unseen by this side's next load; a
+        // store buffer drains within microseconds, so a millisecond's sleep,
+        // paid once, lets this side's next load see it.
+        Detail::g_HeavyBarrierWorks.store(false, std::memory_order_seq_cst);
         std::atomic_thread_fence(std::memory_order_seq_cst);
+        const timespec pause{0, 1000000};
+        nanosleep(&pause, nullptr);
     }
+    std::atomic_thread_fence(std::memory_order_seq_cst);
 }
 
 }  // namespace Platform

@@ -309,6 +309,14 @@ QSharedPointer<QCPGraphDataContainer> containerOf(const QVector<QPointF>& points
     return container;
 }
 
+// QCustomPlot's own paint path: the layers drawn by a painter in its normal
+// mode, as replot() draws them into its paint buffers. toPainter() is its
+// export path, which turns the fast polylines off.
+class DrawnPlot : public QCustomPlot {
+public:
+    void drawInto(QCPPainter& painter) { draw(&painter); }
+};
+
 class QCustomPlotPainter : public Painter {
 public:
     explicit QCustomPlotPainter(const Mode& m) : m_mode(m)
@@ -359,15 +367,16 @@ public:
         const QRectF range = frameRange(m_mode, f);
         m_plot.xAxis->setRange(range.left(), range.right());
         // Into the image as Kestrine draws: the image cleared once, then the layers drawn
-        // straight onto it (no paint buffers to clear and composite).
+        // straight onto it (no paint buffers to clear and composite), as replot() draws
+        // each of them.
         image.fill(Qt::white);
         QCPPainter painter(&image);
-        m_plot.toPainter(&painter, kWidth, kHeight);
+        m_plot.drawInto(painter);
     }
 
 private:
     Mode m_mode;
-    QCustomPlot m_plot;
+    DrawnPlot m_plot;
     QVector<QCPGraph*> m_graphs;
     QVector<QSharedPointer<QCPGraphDataContainer>> m_data;
     QVector<QSharedPointer<QCPGraphDataContainer>> m_shifted;

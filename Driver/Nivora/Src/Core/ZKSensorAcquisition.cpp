@@ -272,7 +272,7 @@ bool ZKSensor::ProcessReadDataToRingBuffer(const void* data, int32 length, HWInt
             break;
         }
         const int32 piece = std::min(room, remaining);
-        std::memcpy(dest, bytes, size_t(piece));
+        XJRingBuffer::CopyBytes(dest, bytes, piece);
         ring.CommitWrite(piece, withMarks ? &receiveTime : nullptr);
         if (fromDataInterface) {
             DataRead(piece);

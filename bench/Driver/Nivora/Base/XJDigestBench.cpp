@@ -8,6 +8,14 @@
 
 namespace {
 
+// OpenSSL 3's advice for repeated use: the algorithm fetched once from its
+// provider (EVP_md5() looks it up again on every init), a context reused.
+const EVP_MD* FetchedMD5()
+{
+    static EVP_MD* const md5 = EVP_MD_fetch(nullptr, "MD5", nullptr);
+    return md5;
+}
+
 std::vector<uint8> Input(size_t n)
 {
     std::vector<uint8> data(n);
@@ -26,7 +34,7 @@ bool SameAsOpenSSL(const std::vector<uint8>& data)
     MD5Final(&ctx);
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int len = 0;
-    EVP_Digest(data.data(), data.size(), digest, &len, EVP_md5(), nullptr);
+    EVP_Digest(data.data(), data.size(), digest, &len, FetchedMD5(), nullptr);
     return len == 16 && std::memcmp(digest, ctx.digest, 16) == 0;
 }
 
@@ -50,8 +58,12 @@ void BM_MD5_Nivora(benchmark::State& state)
 void BM_MD5_OpenSSL(benchmark::State& state)
 {
     const auto data = Input(size_t(state.range(0)));
+    const EVP_MD* md5 = FetchedMD5();
+    if (!md5 || !SameAsOpenSSL(data)) {
+        state.SkipWithError("no MD5 from OpenSSL's provider, or its digest differs from ours");
+        return;
+    }
     EVP_MD_CTX* ctx = EVP_MD_CTX_new();
-    const EVP_MD* md5 = EVP_md5();
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int len = 0;
     for (auto _ : state) {

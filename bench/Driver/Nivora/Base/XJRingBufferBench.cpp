@@ -85,12 +85,22 @@ private:
     bool m_Pinned = false;
 };
 
+// A size the compiler cannot see through: the bare ring's copies then go
+// through memcpy with run-time sizes, as the ring's must, instead of the
+// inline string move a known 4 096 bytes becomes.
+inline int32 RunTimeSize(int32 n)
+{
+    asm volatile("" : "+r"(n));
+    return n;
+}
+
 // The peer: a single-producer, single-consumer byte ring of XJRingBuffer's
 // shape: capacity + 1 bytes from the same allocator, zeroed the same way,
 // one byte always left empty, so that its chunks land at the same storage
 // offsets and split at the end the same way; each side keeps the other's
 // index as last seen. No locks, no time marks, no event: only the two
-// copies and the index lines travel between the cores.
+// copies (memcpy with run-time sizes, as the ring's) and the index lines
+// travel between the cores.
 class BareRing {
 public:
     explicit BareRing(int32 capacity) : m_Size(capacity + 1), m_Storage(new uint8[size_t(capacity) + 1])
@@ -101,6 +111,7 @@ public:
     // False while fewer than n bytes are free.
     bool Write(const uint8* src, int32 n)
     {
+        n = RunTimeSize(n);
         const int32 w = m_WriteIndex.load(std::memory_order_relaxed);
         if (Used(w, m_ReadSeen) + n > m_Size - 1) {
             m_ReadSeen = m_ReadIndex.load(std::memory_order_acquire);
@@ -120,6 +131,7 @@ public:
     // False while fewer than n bytes are unread.
     bool Read(uint8* dst, int32 n)
     {
+        n = RunTimeSize(n);
         const int32 r = m_ReadIndex.load(std::memory_order_relaxed);
         if (Used(m_WriteSeen, r) < n) {
             m_WriteSeen = m_WriteIndex.load(std::memory_order_acquire);
@@ -173,7 +185,7 @@ void WriteChunk(XJRingBuffer& rb, const uint8* from, const double* time)
         int32 count = 0;
         uint8* dest = rb.GetWritePointer(count, true);
         const int32 m = count < left ? count : left;
-        std::memcpy(dest, from, size_t(m));
+        XJRingBuffer::CopyBytes(dest, from, m);
         rb.CommitWrite(m, time);
         from += m;
         left -= m;

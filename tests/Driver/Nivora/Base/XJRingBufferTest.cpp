@@ -38,7 +38,7 @@ void WriteTimed(XJRingBuffer& rb, const std::string& bytes, double time)
         uint8* dest = rb.GetWritePointer(count, true);
         ASSERT_NE(dest, nullptr);
         const int32 m = std::min(count, int32(bytes.size() - at));
-        std::memcpy(dest, bytes.data() + at, size_t(m));
+        XJRingBuffer::CopyBytes(dest, bytes.data() + at, m);
         ASSERT_EQ(rb.CommitWrite(m, &time), 0);
         at += size_t(m);
     }
@@ -339,6 +339,59 @@ TEST(XJRingBuffer, FindAndCompareSeeTheUnreadBytesAcrossTheEnd)
     XJRingBuffer none;
     EXPECT_EQ(none.Find("a", 1, 0), -1);
     EXPECT_EQ(none.Compare(0, "a", 1), -1);
+}
+
+// Copies split into whole blocks and a rest: sizes on either side of one
+// and two blocks, from odd addresses, and through the ring across the end
+// of its storage (each piece of the split copied on its own).
+TEST(XJRingBuffer, BlockCopiesAndTheirRestArriveWholeAcrossTheEnd)
+{
+    constexpr int32 kBlock = XJRingBuffer::kCopyBlock;
+    const int32 sizes[] = {0, 1, kBlock - 1, kBlock, kBlock + 1, 2 * kBlock - 1, 2 * kBlock, 2 * kBlock + 3};
+    std::vector<uint8> src(3 * kBlock + 16);
+    for (size_t i = 0; i < src.size(); ++i) {
+        src[i] = RingStress::StreamByte(int64(i));
+    }
+    for (int32 n : sizes) {
+        SCOPED_TRACE(n);
+        std::vector<uint8> dst(src.size(), 0xEE);
+        XJRingBuffer::CopyBytes(dst.data() + 3, src.data() + 1, n);
+        EXPECT_TRUE(std::equal(src.begin() + 1, src.begin() + 1 + n, dst.begin() + 3));
+        // Nothing past the end is touched.
+        EXPECT_TRUE(std::all_of(dst.begin() + 3 + n, dst.end(), [](uint8 b) { return b == 0xEE; }));
+        EXPECT_TRUE(std::all_of(dst.begin(), dst.begin() + 3, [](uint8 b) { return b == 0xEE; }));
+    }
+    // Capacity of two blocks and a little: writes and reads start at offsets
+    // that put the end of the storage inside, before and after a block.
+    const int32 capacity = 2 * kBlock + 5;
+    const int32 starts[] = {0, 1, kBlock - 2, kBlock, capacity - kBlock, capacity - 1};
+    for (int32 start : starts) {
+        for (int32 n : sizes) {
+            if (n == 0 || n > capacity) {
+                continue;
+            }
+            SCOPED_TRACE(start * 100000 + n);
+            XJRingBuffer rb;
+            ASSERT_EQ(rb.Create(capacity), 0);
+            std::vector<uint8> skip(static_cast<size_t>(start) + 1);
+            ASSERT_EQ(rb.Write(skip.data(), start, false), 0);
+            int32 got = 0;
+            ASSERT_EQ(rb.Read(skip.data(), start, &got), 0);
+            ASSERT_EQ(got, start);
+            // The writer's way of the core, then a plain Write, each read back whole.
+            WriteTimed(rb, std::string(src.begin(), src.begin() + n), 1.0);
+            std::vector<uint8> out(static_cast<size_t>(n));
+            ASSERT_EQ(rb.Read(out.data(), n, &got), 0);
+            ASSERT_EQ(got, n);
+            EXPECT_TRUE(std::equal(out.begin(), out.end(), src.begin()));
+            ASSERT_EQ(rb.Write(src.data() + 5, n, false), 0);
+            std::fill(out.begin(), out.end(), 0);
+            ASSERT_EQ(rb.Read(out.data(), n, &got), 0);
+            ASSERT_EQ(got, n);
+            EXPECT_TRUE(std::equal(out.begin(), out.end(), src.begin() + 5));
+            EXPECT_EQ(rb.BufferFilled(), 0);
+        }
+    }
 }
 
 TEST(XJRingBuffer, WrappingWriteGetsAMarkPerPieceAndReadsConsumeThem)
