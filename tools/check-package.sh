@@ -11,19 +11,28 @@
 #                                exports of BUILD/lib/libNivora.so
 # Slow (a full package build each; not in the suite):
 #   check-package.sh debs OUT [REV]
-#       dpkg-buildpackage -b of a commit (HEAD; exported to OUT/src) into OUT, then every package: lintian
-#       without errors and without the tags Debian's split avoids, no
-#       RUNPATH, bind-now, no source path, the declared Installed-Size
-#   check-package.sh lint OUT SRC   those checks alone, on the packages in OUT
-#       built from the sources in SRC
+#       dpkg-buildpackage -b of a commit (HEAD; exported to OUT/src) into
+#       OUT and its source package, then lint
+#   check-package.sh lint OUT SRC   on the packages in OUT built from the
+#       sources in SRC, and the source package there: lintian without errors,
+#       warnings or the tags Debian's split avoids, no RUNPATH, bind-now, no
+#       source path, the declared Installed-Size, full debug information
 #   check-package.sh repro OUT [REV]
-#       two such builds of one commit, in different folders, give
-#       byte-identical packages
-#   check-package.sh chroot OUT  in a fresh Debian chroot (mmdebstrap), the
-#       packages of OUT: libnivora-dev alone pulls no Qt package, a
-#       pkg-config and a CMake consumer build and stream from the installed
-#       simulator, Sorvex starts from its desktop entry under Xvfb, and a
-#       purge leaves none of the packages' files
+#       a commit built as a rebuilder would, in a fresh Debian 12 chroot
+#       with only the Build-Depends (OUT/chroot), and again here with
+#       debs (OUT/here): every .deb byte-identical
+#   check-package.sh chroot OUT [BUILD]  in a fresh Debian chroot
+#       (mmdebstrap), the packages of OUT: libnivora-dev alone pulls no Qt
+#       package, a pkg-config and a CMake consumer build and stream from the
+#       installed simulator, Sorvex starts from its desktop entry under Xvfb,
+#       and a purge leaves none of the packages' files. With BUILD (a build
+#       tree of this checkout): its install into /usr/local beside the
+#       packages, and the README's uninstall, leave the packages' files as
+#       they were (rewrites BUILD/install_manifest.txt)
+#   check-package.sh upgrade OUT OLD  in a fresh Debian chroot, a local
+#       repository with the old single package OLD (nivora 1.0.0) and the
+#       packages of OUT: apt full-upgrade from OLD, and apt install
+#       libnivora-dev over it, end with the new packages and nothing of OLD
 # Exit code 77: the tool is missing (CTest counts the check as skipped).
 set -eu
 SOURCE=$(cd "$(dirname "$0")/.." && pwd)
@@ -277,8 +286,12 @@ repro() {
     mkdir -p "$1"
     twice=$(cd "$1" && pwd)
     commit=$(git -C "$SOURCE" rev-parse --verify "${2:-HEAD}^{commit}")
-    chroot_build "$twice/chroot" "$commit"
+    # The two builds at once: each is a full build of its own.
+    (chroot_build "$twice/chroot" "$commit") >"$twice/chroot.out" 2>&1 &
+    chroot_pid=$!
     debs "$twice/here" "$commit"
+    wait $chroot_pid || { cat "$twice/chroot.out"; fail "the chroot build failed"; }
+    cat "$twice/chroot.out"
     (cd "$twice/chroot" && ls ./*.deb) >"$twice/chroot.list"
     (cd "$twice/here" && ls ./*.deb) >"$twice/here.list"
     diff "$twice/chroot.list" "$twice/here.list" || fail "the two builds made other packages"
