@@ -123,7 +123,8 @@ stage() {
             plugins=$("$qmake" -query QT_INSTALL_PLUGINS)
             designer="$ROOT/${plugins#"$qt_prefix"/}/designer"
             [ -L "$designer/libKestrine.so" ] || fail "no designer plug-in link in $designer"
-            echo "check-install: the designer plug-ins are linked in ${designer#"$STAGE"} (QT_PLUGIN_PATH=${designer%/designer})"
+            designer=${designer#"$STAGE"}
+            echo "check-install: the designer plug-ins are linked in $designer (QT_PLUGIN_PATH=${designer%/designer})"
         fi
     fi
     echo "check-install: installed into $ROOT; $count ELF files, RUNPATH \$ORIGIN-relative or in $PREFIX"

@@ -165,7 +165,7 @@ export_sources() {
 }
 
 clean_out() {
-    rm -rf "$1/src" "$1/x"
+    rm -rf "$1/src" "$1/source" "$1/x"
     rm -f "$1"/*.deb "$1"/*.ddeb "$1"/*.buildinfo "$1"/*.changes "$1"/*.dsc "$1"/*.tar.* "$1"/lintian-*.txt
 }
 
@@ -179,8 +179,10 @@ debs() {
     echo "check-package: dpkg-buildpackage -b of $(git -C "$SOURCE" rev-parse --short "$rev") in $OUT/src"
     (cd "$OUT/src" && DEB_BUILD_OPTIONS="parallel=${JOBS:-4} ${DEB_BUILD_OPTIONS:-}" dpkg-buildpackage -b -uc -us) \
         >"$OUT/build.log" 2>&1 || { tail -n 60 "$OUT/build.log"; fail "dpkg-buildpackage failed"; }
-    # The source package, for lintian.
-    (cd "$OUT" && dpkg-source -b src) >"$OUT/source.log" 2>&1 || { cat "$OUT/source.log"; fail "dpkg-source -b failed"; }
+    # The source package, for lintian, from sources that no build has touched.
+    export_sources "$rev" "$OUT/source"
+    (cd "$OUT" && dpkg-source -b source) >"$OUT/source.log" 2>&1 || { cat "$OUT/source.log"; fail "dpkg-source -b failed"; }
+    rm -rf "$OUT/source"
     lint "$OUT" "$OUT/src"
 }
 
@@ -238,9 +240,9 @@ lint() {
     dpkg-deb -I "$OUT"/libnivora1_*.deb symbols >/dev/null 2>&1 || bad="$bad libnivora1:no-symbols-file"
     # Full debug information, not line tables only: the types are there.
     dbg=$(ls "$OUT"/libnivora1-dbgsym_*.deb 2>/dev/null | head -n 1)
-    if [ -n "$dbg" ] && command -v objdump >/dev/null 2>&1; then
+    if [ -n "$dbg" ]; then
         debug=$(find "$OUT/x/libnivora1-dbgsym" -name '*.debug' | head -n 1)
-        [ -n "$debug" ] && objdump --dwarf=info "$debug" 2>/dev/null | grep -q -m 1 'DW_TAG_structure_type\|DW_TAG_class_type' ||
+        [ -n "$debug" ] && readelf --debug-dump=info "$debug" 2>/dev/null | grep -q -m 1 'DW_TAG_structure_type\|DW_TAG_class_type' ||
             bad="$bad libnivora1-dbgsym:line-tables-only"
     fi
     [ -z "$bad" ] || fail "findings:$bad"
@@ -254,9 +256,43 @@ apt_options() {
     done
 }
 
+# Run by mmdebstrap with the chroot as $1: each of its packages that this
+# machine has at another version gets this machine's version, as a rebuilder
+# installs the versions a .buildinfo names: from the archive where it still
+# has them, else repacked from this machine's installed files (dpkg-repack).
+match_versions() {
+    root=$1
+    log=$2
+    : >"$root/tmp/archive" && : >"$root/tmp/repack"
+    chroot "$root" dpkg-query -W -f '${Package}:${Architecture} ${Version}\n' | while read -r pkg version; do
+        case "$pkg" in *:all) name=${pkg%:all} ;; *) name=$pkg ;; esac
+        here=$(dpkg-query -W -f '${db:Status-Abbrev} ${Version}' "$name" 2>/dev/null | awk '$1 == "ii" { print $2 }')
+        [ -n "$here" ] && [ "$here" != "$version" ] || continue
+        if chroot "$root" apt-cache madison "${name%:*}" | awk -v v="$here" '$3 == v { f = 1 } END { exit !f }'; then
+            echo "$name=$here" >>"$root/tmp/archive"
+        else
+            echo "$name" >>"$root/tmp/repack"
+        fi
+        echo "$name: $version -> $here" >>"$log"
+    done
+    if [ -s "$root/tmp/archive" ]; then
+        # shellcheck disable=SC2046
+        chroot "$root" apt-get install -y -q --allow-downgrades $(cat "$root/tmp/archive") >>"$log" 2>&1
+    fi
+    if [ -s "$root/tmp/repack" ]; then
+        command -v dpkg-repack >/dev/null 2>&1 || { echo "dpkg-repack is missing" >>"$log"; return 1; }
+        mkdir -p "$root/tmp/repacked"
+        # shellcheck disable=SC2046
+        (cd "$root/tmp/repacked" && dpkg-repack $(cat "$root/tmp/repack")) >>"$log" 2>&1
+        chroot "$root" sh -c 'dpkg -i /tmp/repacked/*.deb' >>"$log" 2>&1
+        rm -rf "$root/tmp/repacked"
+    fi
+}
+
 # Builds REV as a rebuilder would: in a fresh Debian 12 chroot holding the
 # essential packages, build-essential and the Build-Depends alone, in a
 # folder of its own (/build/nivora). Its packages and .buildinfo go to OUT.
+# With MATCH=1 its packages first get this machine's versions (above).
 chroot_build() {
     need git mmdebstrap
     mkdir -p "$1"
@@ -270,6 +306,7 @@ chroot_build() {
     TMPDIR="$OUT" mmdebstrap --variant=buildd $(apt_options) \
         --customize-hook="mkdir -p \"\$1/build\" && cp -a '$OUT/src' \"\$1/build/nivora\"" \
         --customize-hook='chroot "$1" apt-get build-dep -y -q /build/nivora' \
+        --customize-hook="[ '${MATCH:-0}' != 1 ] || sh '$SOURCE/tools/check-package.sh' match-versions \"\$1\" '$OUT/versions.log'" \
         --customize-hook="chroot \"\$1\" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/nonexistent \
             DEB_BUILD_OPTIONS='parallel=$jobs ${DEB_BUILD_OPTIONS:-}' \
             sh -c 'cd /build/nivora && dpkg-buildpackage -b -uc -us'" \
@@ -286,8 +323,9 @@ repro() {
     mkdir -p "$1"
     twice=$(cd "$1" && pwd)
     commit=$(git -C "$SOURCE" rev-parse --verify "${2:-HEAD}^{commit}")
-    # The two builds at once: each is a full build of its own.
-    (chroot_build "$twice/chroot" "$commit") >"$twice/chroot.out" 2>&1 &
+    # The two builds at once: each is a full build of its own. The chroot
+    # takes this machine's versions of its packages (MATCH=0: the archive's).
+    (MATCH=${MATCH:-1} chroot_build "$twice/chroot" "$commit") >"$twice/chroot.out" 2>&1 &
     chroot_pid=$!
     debs "$twice/here" "$commit"
     wait $chroot_pid || { cat "$twice/chroot.out"; fail "the chroot build failed"; }
@@ -331,8 +369,8 @@ run_in_chroot() {
     ! grep -qF " $ROOT/" /proc/mounts || fail "$ROOT has mounts"
     rm -rf "$ROOT"
     # shellcheck disable=SC2046
-    mmdebstrap --variant=apt $(apt_options) bookworm "$ROOT" >"$OUT/mmdebstrap.log" 2>&1 ||
-        { tail -n 30 "$OUT/mmdebstrap.log"; fail "mmdebstrap failed"; }
+    mmdebstrap --variant=apt $(apt_options) bookworm "$ROOT" >"$OUT/$3-mmdebstrap.log" 2>&1 ||
+        { tail -n 30 "$OUT/$3-mmdebstrap.log"; fail "mmdebstrap failed"; }
     mkdir -p "$ROOT/debs"
     cp "$OUT"/*.deb "$ROOT/debs/"
     rm -f "$ROOT"/debs/*-dbgsym_*.deb
@@ -398,5 +436,6 @@ lint) lint "$2" "$3" ;;
 repro) repro "$2" "${3:-HEAD}" ;;
 chroot) in_chroot "$2" "${3:-}" ;;
 upgrade) upgrade "$2" "$3" ;;
+match-versions) match_versions "$2" "$3" ;;
 *) fail "usage: check-package.sh desktop|appstream|manpages|udev|symbols BUILD|debs OUT [REV]|lint OUT SRC|repro OUT [REV]|chroot OUT [BUILD]|upgrade OUT OLD" ;;
 esac
