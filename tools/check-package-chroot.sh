@@ -118,6 +118,8 @@ if [ -n "$BUILD" ]; then
     package_files >/tmp/package-files.before
     system_paths >/tmp/system.before
     find /usr/local -type d | LC_ALL=C sort >/tmp/local-dirs.before
+    # The system's own (the /usr/local/man link).
+    find /usr/local ! -type d | LC_ALL=C sort >/tmp/local-files.before
     # The README's install and uninstall, as root.
     cmake --install "$BUILD" --prefix /usr/local >/tmp/local-install.log 2>&1 || { tail -n 30 /tmp/local-install.log; fail "cmake --install to /usr/local failed"; }
     ldconfig
@@ -132,7 +134,7 @@ if [ -n "$BUILD" ]; then
     ldconfig
     package_files >/tmp/package-files.uninstalled
     diff /tmp/package-files.before /tmp/package-files.uninstalled || fail "the uninstall from /usr/local changed the packages' files"
-    left=$(find /usr/local ! -type d)
+    left=$(find /usr/local ! -type d | LC_ALL=C sort | LC_ALL=C comm -13 /tmp/local-files.before -)
     [ -z "$left" ] || fail "left in /usr/local after the uninstall: $left"
     # The folders the install made are empty now.
     find /usr/local -depth -type d -empty | LC_ALL=C sort >/tmp/local-dirs.after
