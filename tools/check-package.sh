@@ -20,7 +20,9 @@
 #   check-package.sh repro OUT [REV]
 #       a commit built as a rebuilder would, in a fresh Debian 12 chroot
 #       with only the Build-Depends (OUT/chroot), and again here with
-#       debs (OUT/here): every .deb byte-identical
+#       debs (OUT/here): every .deb byte-identical. The chroot's packages
+#       get this machine's versions first, as a rebuilder installs those of
+#       the .buildinfo (MATCH=0: the archive's, which may have moved on)
 #   check-package.sh chroot OUT [BUILD]  in a fresh Debian chroot
 #       (mmdebstrap), the packages of OUT: libnivora-dev alone pulls no Qt
 #       package, a pkg-config and a CMake consumer build and stream from the
@@ -323,6 +325,8 @@ repro() {
     mkdir -p "$1"
     twice=$(cd "$1" && pwd)
     commit=$(git -C "$SOURCE" rev-parse --verify "${2:-HEAD}^{commit}")
+    [ "${MATCH:-1}" != 1 ] || command -v dpkg-repack >/dev/null 2>&1 ||
+        fail "dpkg-repack is missing (apt-get install dpkg-repack), or MATCH=0 for the archive's versions"
     # The two builds at once: each is a full build of its own. The chroot
     # takes this machine's versions of its packages (MATCH=0: the archive's).
     (MATCH=${MATCH:-1} chroot_build "$twice/chroot" "$commit") >"$twice/chroot.out" 2>&1 &
