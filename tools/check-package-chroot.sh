@@ -137,7 +137,7 @@ if [ -n "$BUILD" ]; then
     left=$(find /usr/local ! -type d | LC_ALL=C sort | LC_ALL=C comm -13 /tmp/local-files.before -)
     [ -z "$left" ] || fail "left in /usr/local after the uninstall: $left"
     # The folders the install made are empty now.
-    find /usr/local -depth -type d -empty | LC_ALL=C sort >/tmp/local-dirs.after
+    find /usr/local -type d | LC_ALL=C sort >/tmp/local-dirs.after
     LC_ALL=C comm -13 /tmp/local-dirs.before /tmp/local-dirs.after | sort -r | xargs -r rmdir
     echo "chroot: the README's uninstall removed the install from /usr/local; the packages' files unchanged"
 fi
