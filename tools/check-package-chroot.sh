@@ -138,8 +138,9 @@ if [ -n "$BUILD" ]; then
     [ -z "$left" ] || fail "left in /usr/local after the uninstall: $left"
     # The folders the install made are empty now.
     find /usr/local -type d | LC_ALL=C sort >/tmp/local-dirs.after
-    LC_ALL=C comm -13 /tmp/local-dirs.before /tmp/local-dirs.after | sort -r | xargs -r rmdir
-    echo "chroot: the README's uninstall removed the install from /usr/local; the packages' files unchanged"
+    LC_ALL=C comm -13 /tmp/local-dirs.before /tmp/local-dirs.after | LC_ALL=C sort -r >/tmp/local-dirs.new
+    xargs -r rmdir </tmp/local-dirs.new
+    echo "chroot: the README's uninstall removed the install from /usr/local (and $(wc -l </tmp/local-dirs.new) emptied folders); the packages' files unchanged"
 fi
 # shellcheck disable=SC2086
 apt-get purge -y -q --autoremove $ours >>/debs/apt.log 2>&1 || { tail -n 30 /debs/apt.log; fail "apt-get purge failed"; }

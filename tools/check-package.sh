@@ -285,8 +285,10 @@ match_versions() {
         command -v dpkg-repack >/dev/null 2>&1 || { echo "dpkg-repack is missing" >>"$log"; return 1; }
         mkdir -p "$root/tmp/repacked"
         # shellcheck disable=SC2046
-        (cd "$root/tmp/repacked" && dpkg-repack $(cat "$root/tmp/repack")) >>"$log" 2>&1
-        chroot "$root" sh -c 'dpkg -i /tmp/repacked/*.deb' >>"$log" 2>&1
+        # Uncompressed: they live only until installed.
+        (cd "$root/tmp/repacked" && DPKG_DEB_COMPRESSOR_TYPE=none dpkg-repack $(cat "$root/tmp/repack")) >>"$log" 2>&1
+        # A second pass for those whose pre-dependencies came later in the first.
+        chroot "$root" sh -c 'dpkg -i /tmp/repacked/*.deb || dpkg -i /tmp/repacked/*.deb' >>"$log" 2>&1
         rm -rf "$root/tmp/repacked"
     fi
 }
@@ -429,17 +431,22 @@ upgrade() {
     grep -q '^upgrade: nothing of the old package left' "$OUT/upgrade.log" || fail "the upgrade checks failed"
 }
 
-case "${1:-}" in
-desktop) desktop ;;
-appstream) appstream ;;
-manpages) manpages ;;
-udev) udev ;;
-symbols) symbols "$2" ;;
-debs) debs "$2" "${3:-HEAD}" ;;
-lint) lint "$2" "$3" ;;
-repro) repro "$2" "${3:-HEAD}" ;;
-chroot) in_chroot "$2" "${3:-}" ;;
-upgrade) upgrade "$2" "$3" ;;
-match-versions) match_versions "$2" "$3" ;;
-*) fail "usage: check-package.sh desktop|appstream|manpages|udev|symbols BUILD|debs OUT [REV]|lint OUT SRC|repro OUT [REV]|chroot OUT [BUILD]|upgrade OUT OLD" ;;
-esac
+# Read whole before it runs: an edit of this file meanwhile cannot reach a
+# running check.
+main() {
+    case "${1:-}" in
+    desktop) desktop ;;
+    appstream) appstream ;;
+    manpages) manpages ;;
+    udev) udev ;;
+    symbols) symbols "$2" ;;
+    debs) debs "$2" "${3:-HEAD}" ;;
+    lint) lint "$2" "$3" ;;
+    repro) repro "$2" "${3:-HEAD}" ;;
+    chroot) in_chroot "$2" "${3:-}" ;;
+    upgrade) upgrade "$2" "$3" ;;
+    match-versions) match_versions "$2" "$3" ;;
+    *) fail "usage: check-package.sh desktop|appstream|manpages|udev|symbols BUILD|debs OUT [REV]|lint OUT SRC|repro OUT [REV]|chroot OUT [BUILD]|upgrade OUT OLD" ;;
+    esac
+}
+main "$@"; exit
