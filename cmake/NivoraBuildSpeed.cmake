@@ -69,12 +69,20 @@ message(STATUS "Nivora: unity batches ${NIVORA_UNITY_BUILD} (${NIVORA_UNITY_BATC
 
 # ccache: paths below the checkout are hashed relative to it and the compiler
 # by its content, so a fresh clone or a reinstalled compiler of the same
-# version still hits the cache.
-find_program(NIVORA_CCACHE ccache)
-if(NIVORA_CCACHE)
+# version still hits the cache. A package build turns it off: what it
+# compiles must not depend on what else the machine has installed.
+option(NIVORA_USE_CCACHE "Compile through ccache when it is installed" ON)
+set(_nivora_ccache "")
+if(NIVORA_USE_CCACHE)
+    find_program(NIVORA_CCACHE ccache)
+    if(NIVORA_CCACHE)
+        set(_nivora_ccache "${NIVORA_CCACHE}")
+    endif()
+endif()
+if(_nivora_ccache)
     set(_launcher ${CMAKE_COMMAND} -E env
         CCACHE_BASEDIR=${CMAKE_SOURCE_DIR} CCACHE_NOHASHDIR=1 CCACHE_COMPILERCHECK=content
-        ${NIVORA_CCACHE})
+        ${_nivora_ccache})
     set(CMAKE_C_COMPILER_LAUNCHER ${_launcher})
     set(CMAKE_CXX_COMPILER_LAUNCHER ${_launcher})
 endif()
@@ -89,7 +97,7 @@ set(NIVORA_PCH_GTEST <gtest/gtest.h> <string> <vector> <memory> <algorithm> <fun
 set(NIVORA_PCH_QT <QtCore/QObject> <QtCore/QString> <QtCore/QStringList> <QtCore/QVector>
     <QtGui/QColor> <QtGui/QImage> <QtGui/QPainter> <QtGui/QFontMetrics>
     <QtWidgets/QWidget> <QtWidgets/QApplication> <QtWidgets/QLabel>)
-if(NIVORA_PCH AND NIVORA_CCACHE)
+if(NIVORA_PCH AND _nivora_ccache)
     # ccache accepts precompiled headers only when told to ignore these.
     list(INSERT CMAKE_CXX_COMPILER_LAUNCHER 3 CCACHE_SLOPPINESS=pch_defines,time_macros)
     list(INSERT CMAKE_C_COMPILER_LAUNCHER 3 CCACHE_SLOPPINESS=pch_defines,time_macros)

@@ -29,14 +29,15 @@ install(TARGETS Nivora EXPORT NivoraTargets
     PUBLIC_HEADER DESTINATION "${NIVORA_INSTALL_INCLUDEDIR}" COMPONENT Development)
 
 # The prefix of nivora.pc is the one installed to (`--prefix`), so
-# the file is written at install time.
+# the file is written at install time. Files written by install(CODE) enter
+# the manifest as CMake's own do: without the DESTDIR.
 set(NIVORA_PC_PREFIX "@NIVORA_PC_PREFIX@")
 configure_file("${PROJECT_SOURCE_DIR}/cmake/nivora.pc.in" "${PROJECT_BINARY_DIR}/nivora.pc.in" @ONLY)
 install(CODE "
     set(NIVORA_PC_PREFIX \"\${CMAKE_INSTALL_PREFIX}\")
-    set(_pc \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBDIR}/pkgconfig/nivora.pc\")
-    message(STATUS \"Installing: \${_pc}\")
-    configure_file(\"${PROJECT_BINARY_DIR}/nivora.pc.in\" \"\${_pc}\" @ONLY)
+    set(_pc \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBDIR}/pkgconfig/nivora.pc\")
+    message(STATUS \"Installing: \$ENV{DESTDIR}\${_pc}\")
+    configure_file(\"${PROJECT_BINARY_DIR}/nivora.pc.in\" \"\$ENV{DESTDIR}\${_pc}\" @ONLY)
     list(APPEND CMAKE_INSTALL_MANIFEST_FILES \"\${_pc}\")" COMPONENT Development)
 
 # find_package(Nivora) gives Nivora::Nivora; the package finds its prefix
@@ -70,8 +71,8 @@ foreach(_data ascii/models ascii/pages ethadapter/models lpa/models netdisc/mode
 endforeach()
 
 # udev rules that give the logged-in user the USB devices the driver opens
-# through libusb. udev reads /usr/lib/udev/rules.d and /etc/udev/rules.d
-# only: an install to another prefix copies the file to /etc (see README).
+# through libusb. udev reads /usr/lib, /usr/local/lib and /etc/udev/rules.d:
+# under another prefix the README links the file into /etc.
 set(NIVORA_INSTALL_UDEVRULESDIR "lib/udev/rules.d" CACHE STRING "Folder of the udev rules (relative: below the prefix)")
 install(FILES "${PROJECT_SOURCE_DIR}/packaging/udev/60-nivora.rules" DESTINATION "${NIVORA_INSTALL_UDEVRULESDIR}"
     COMPONENT Runtime)
@@ -90,7 +91,7 @@ if(NIVORA_BUILD_QT)
     endif()
     file(RELATIVE_PATH _qt_plugins_rel "${_qt_prefix}" "${_qt_plugins}")
     set(NIVORA_INSTALL_QTPLUGINDIR "" CACHE STRING
-        "Plug-in folder for the designer plug-ins (relative: below the prefix); empty: Qt's own for /usr and /usr/local, else below the prefix")
+        "Plug-in folder for the designer plug-ins (relative: below the prefix); empty: Qt's own for Qt's prefix (/usr), else below the prefix")
     # Qt's own layout (what older trees kept here) counts as the default.
     set(_plugins_custom OFF)
     set(_plugins_rel "${_qt_plugins_rel}")
@@ -114,13 +115,14 @@ if(NIVORA_BUILD_QT)
     endforeach()
     # The five libraries that carry designer plug-ins: Qt Designer loads every
     # file in <plug-ins>/designer, so one link each to the installed library.
-    # The folder is chosen at install time, for the prefix installed to: a
-    # user's `sudo cmake --install build` to /usr/local must reach Debian's
-    # Qt without QT_PLUGIN_PATH, so there the links go into Qt's own folder.
+    # The folder is chosen at install time, for the prefix installed to:
+    # Qt's own folder only when installing into Qt's prefix. Anywhere else
+    # (/usr/local too) the links stay below the prefix, away from the files
+    # of the system's packages, and Designer finds them through
+    # QT_PLUGIN_PATH.
     install(CODE "
         set(_prefix \"\${CMAKE_INSTALL_PREFIX}\")
-        if(NOT ${_plugins_custom} AND
-           (_prefix STREQUAL \"${_qt_prefix}\" OR _prefix STREQUAL \"/usr/local\"))
+        if(NOT ${_plugins_custom} AND _prefix STREQUAL \"${_qt_prefix}\")
             set(_nivora_designer \"${_qt_plugins}/designer\")
         elseif(IS_ABSOLUTE \"${_plugins_rel}\")
             set(_nivora_designer \"${_plugins_rel}/designer\")
@@ -136,9 +138,10 @@ if(NIVORA_BUILD_QT)
         endif()" COMPONENT Runtime)
     foreach(_lib Kestrine Lumbrin Chromaly Surfane Colophon)
         install(CODE "
-            set(_link \"\$ENV{DESTDIR}\${_nivora_designer}/lib${_lib}.so\")
-            message(STATUS \"Installing: \${_link}\")
-            file(CREATE_LINK \"\${_nivora_to_lib}/$<TARGET_SONAME_FILE_NAME:${_lib}>\" \"\${_link}\" SYMBOLIC)
+            set(_link \"\${_nivora_designer}/lib${_lib}.so\")
+            message(STATUS \"Installing: \$ENV{DESTDIR}\${_link}\")
+            file(CREATE_LINK \"\${_nivora_to_lib}/$<TARGET_SONAME_FILE_NAME:${_lib}>\" \"\$ENV{DESTDIR}\${_link}\"
+                SYMBOLIC)
             list(APPEND CMAKE_INSTALL_MANIFEST_FILES \"\${_link}\")" COMPONENT Runtime)
     endforeach()
 
@@ -166,9 +169,9 @@ install(FILES "${_gz_dir}/nivora.3.gz" DESTINATION "${CMAKE_INSTALL_MANDIR}/man3
 install(FILES "${_gz_dir}/nivora-sim.1.gz" DESTINATION "${CMAKE_INSTALL_MANDIR}/man1" COMPONENT Runtime)
 foreach(_kind IN LISTS NIVORA_SIM_KINDS)
     install(CODE "
-        set(_link \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_MANDIR}/man1/nivora-${_kind}-sim.1.gz\")
-        message(STATUS \"Installing: \${_link}\")
-        file(CREATE_LINK nivora-sim.1.gz \"\${_link}\" SYMBOLIC)
+        set(_link \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_MANDIR}/man1/nivora-${_kind}-sim.1.gz\")
+        message(STATUS \"Installing: \$ENV{DESTDIR}\${_link}\")
+        file(CREATE_LINK nivora-sim.1.gz \"\$ENV{DESTDIR}\${_link}\" SYMBOLIC)
         list(APPEND CMAKE_INSTALL_MANIFEST_FILES \"\${_link}\")" COMPONENT Runtime)
 endforeach()
 if(NIVORA_BUILD_QT)

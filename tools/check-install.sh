@@ -97,19 +97,34 @@ stage() {
     [ -z "$bad" ] || fail "RUNPATH entries outside the prefix:$bad"
     [ $count -gt 10 ] || fail "only $count ELF files installed"
     [ -f "$ROOT/lib/udev/rules.d/60-nivora.rules" ] || fail "no lib/udev/rules.d/60-nivora.rules"
+    # The manifest names what was installed, as CMake writes it (without the
+    # DESTDIR): exactly the files and links of the staged tree, so that the
+    # README's uninstall removes all of them and nothing else.
+    find "$STAGE" ! -type d | sed "s|^$STAGE||" | LC_ALL=C sort >"$STAGE.installed"
+    LC_ALL=C sort "$BUILD/install_manifest.txt" >"$STAGE.manifest"
+    diff=$(diff "$STAGE.manifest" "$STAGE.installed" || true)
+    [ -z "$diff" ] || { echo "$diff"; fail "install_manifest.txt (<) is not what was installed (>)"; }
+    qmake=$(command -v qmake || echo /usr/lib/qt5/bin/qmake)
+    qt_prefix=$([ -x "$qmake" ] && "$qmake" -query QT_INSTALL_PREFIX || true)
+    # An install to another prefix than Qt's own stays below it.
+    if [ "$PREFIX" != "$qt_prefix" ]; then
+        outside=$(grep -v "^$PREFIX/" "$STAGE.manifest" || true)
+        [ -z "$outside" ] || fail "installed outside the prefix $PREFIX: $outside"
+    fi
     # The designer plug-in links are installed, and listed for uninstalling.
     if [ -f "$BUILD/bin/Sorvex" ]; then
-        links=$(grep -cE '/designer/lib(Kestrine|Lumbrin|Chromaly|Surfane|Colophon)\.so$' "$BUILD/install_manifest.txt" || true)
+        links=$(grep -cE '/designer/lib(Kestrine|Lumbrin|Chromaly|Surfane|Colophon)\.so$' "$STAGE.manifest" || true)
         [ "$links" = 5 ] || fail "install_manifest.txt lists $links of the 5 designer plug-in links"
-        for link in $(grep -E '/designer/lib[A-Za-z]+\.so$' "$BUILD/install_manifest.txt"); do
-            [ -L "$link" ] || fail "$link is no link"
+        for link in $(grep -E '/designer/lib[A-Za-z]+\.so$' "$STAGE.manifest"); do
+            [ -L "$STAGE$link" ] || fail "$link is no link"
+            [ -f "$STAGE$link" ] || fail "$link points to no file"
         done
-        # Under /usr/local they are in the folder Debian's Qt searches itself.
-        qmake=$(command -v qmake || echo /usr/lib/qt5/bin/qmake)
-        if [ "$PREFIX" = /usr/local ] && [ -x "$qmake" ]; then
-            designer="$STAGE$("$qmake" -query QT_INSTALL_PLUGINS)/designer"
-            [ -L "$designer/libKestrine.so" ] || fail "no designer plug-in link in Qt's folder $designer"
-            echo "check-install: the designer plug-ins are linked in Qt's own folder ${designer#"$STAGE"}"
+        if [ "$PREFIX" != "$qt_prefix" ] && [ -x "$qmake" ]; then
+            plugins=$("$qmake" -query QT_INSTALL_PLUGINS)
+            designer="$ROOT/${plugins#"$qt_prefix"/}/designer"
+            [ -L "$designer/libKestrine.so" ] || fail "no designer plug-in link in $designer"
+            designer=${designer#"$STAGE"}
+            echo "check-install: the designer plug-ins are linked in $designer (QT_PLUGIN_PATH=${designer%/designer})"
         fi
     fi
     echo "check-install: installed into $ROOT; $count ELF files, RUNPATH \$ORIGIN-relative or in $PREFIX"

@@ -2,7 +2,12 @@
 # Run inside a fresh Debian chroot by `check-package.sh chroot`, with the
 # packages in /debs: installs them as a user would, builds and runs
 # consumers, starts Sorvex from its desktop entry, purges, looks for leftovers.
+# With a build tree ($1, below the folder $2 that is mounted at its own path):
+# installs it into /usr/local beside the packages and uninstalls it as the
+# README says, and every file of the packages stays as it was.
 set -eu
+BUILD=${1:-}
+BOUND=${2:-}
 export DEBIAN_FRONTEND=noninteractive LC_ALL=C.UTF-8
 cd /debs
 fail() {
@@ -43,9 +48,9 @@ PROBE
 # shellcheck disable=SC2046
 cc -std=c99 -Wall -Werror -o /tmp/probe /tmp/probe.c $(pkg-config --cflags --libs nivora) || fail "<nivora/Nivora.h> does not build"
 # shellcheck disable=SC2046
-cc -std=c99 -Wall -Wextra -Werror -pedantic -o /tmp/with-pkg-config /usr/share/doc/nivora/examples/stream_generic.c \
+cc -std=c99 -Wall -Wextra -Werror -pedantic -o /tmp/with-pkg-config /usr/share/doc/libnivora-dev/examples/stream_generic.c \
     $(pkg-config --cflags --libs nivora) || fail "the example does not build with pkg-config"
-cmake -S /usr/share/doc/nivora/examples -B /tmp/with-cmake >/tmp/cmake.log 2>&1 &&
+cmake -S /usr/share/doc/libnivora-dev/examples -B /tmp/with-cmake >/tmp/cmake.log 2>&1 &&
     cmake --build /tmp/with-cmake >>/tmp/cmake.log 2>&1 || { cat /tmp/cmake.log; fail "the example does not build with find_package(Nivora)"; }
 echo "chroot: the example builds with pkg-config and with its CMake project"
 
@@ -61,7 +66,9 @@ for program in /tmp/with-pkg-config /tmp/with-cmake/stream_generic; do
 done
 echo "chroot: the installed example streams from the installed simulator"
 
-apt_install ./sorvex_*.deb ./lib*1_*.deb xvfb xauth xdotool
+# The README's command for the program.
+apt_install ./sorvex_*.deb ./lib*1_*.deb
+apt_install xvfb xauth xdotool
 command=$(sed -n 's/^Exec=//p' /usr/share/applications/Sorvex.desktop)
 [ -n "$command" ] || fail "the desktop entry has no Exec line"
 mkdir -p /tmp/home
@@ -87,6 +94,54 @@ for deb in ./*.deb; do
     ours="$ours $(dpkg-deb -f "$deb" Package)"
     dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $6 }' | sed 's|^\.||' >>/tmp/our-files
 done
+
+# Each file and link of the installed packages with its content or target.
+package_files() {
+    # shellcheck disable=SC2046,SC2086
+    dpkg-query -L $(dpkg-query -W -f '${db:Status-Abbrev} ${Package}\n' $ours 2>/dev/null | awk '$1 == "ii" { print $2 }') |
+        LC_ALL=C sort -u | while IFS= read -r f; do
+        if [ -L "$f" ]; then
+            printf '%s -> %s\n' "$f" "$(readlink "$f")"
+        elif [ -f "$f" ]; then
+            printf '%s %s\n' "$f" "$(sha256sum <"$f" | cut -d ' ' -f 1)"
+        elif [ ! -d "$f" ]; then
+            printf '%s missing\n' "$f"
+        fi
+    done
+}
+# Every path outside /usr/local (and the check's own folders).
+system_paths() {
+    find / -xdev \( -path /proc -o -path /sys -o -path /dev -o -path /tmp -o -path /debs -o -path /usr/local \
+        ${BOUND:+-o -path "$BOUND"} \) -prune -o ! -type d -print | LC_ALL=C sort
+}
+if [ -n "$BUILD" ]; then
+    package_files >/tmp/package-files.before
+    system_paths >/tmp/system.before
+    find /usr/local -type d | LC_ALL=C sort >/tmp/local-dirs.before
+    # The system's own (the /usr/local/man link).
+    find /usr/local ! -type d | LC_ALL=C sort >/tmp/local-files.before
+    # The README's install and uninstall, as root.
+    cmake --install "$BUILD" --prefix /usr/local >/tmp/local-install.log 2>&1 || { tail -n 30 /tmp/local-install.log; fail "cmake --install to /usr/local failed"; }
+    ldconfig
+    package_files >/tmp/package-files.installed
+    diff /tmp/package-files.before /tmp/package-files.installed || fail "the install to /usr/local changed the packages' files"
+    system_paths >/tmp/system.installed
+    diff /tmp/system.before /tmp/system.installed || fail "the install to /usr/local wrote outside /usr/local"
+    [ -L /usr/local/lib/x86_64-linux-gnu/qt5/plugins/designer/libKestrine.so ] ||
+        fail "no designer plug-in link below /usr/local"
+    echo "chroot: cmake --install to /usr/local beside the packages: $(wc -l <"$BUILD/install_manifest.txt") files, all below /usr/local; the packages' files unchanged"
+    xargs rm <"$BUILD/install_manifest.txt"
+    ldconfig
+    package_files >/tmp/package-files.uninstalled
+    diff /tmp/package-files.before /tmp/package-files.uninstalled || fail "the uninstall from /usr/local changed the packages' files"
+    left=$(find /usr/local ! -type d | LC_ALL=C sort | LC_ALL=C comm -13 /tmp/local-files.before -)
+    [ -z "$left" ] || fail "left in /usr/local after the uninstall: $left"
+    # The folders the install made are empty now.
+    find /usr/local -type d | LC_ALL=C sort >/tmp/local-dirs.after
+    LC_ALL=C comm -13 /tmp/local-dirs.before /tmp/local-dirs.after | LC_ALL=C sort -r >/tmp/local-dirs.new
+    xargs -r rmdir </tmp/local-dirs.new
+    echo "chroot: the README's uninstall removed the install from /usr/local (and $(wc -l </tmp/local-dirs.new) emptied folders); the packages' files unchanged"
+fi
 # shellcheck disable=SC2086
 apt-get purge -y -q --autoremove $ours >>/debs/apt.log 2>&1 || { tail -n 30 /debs/apt.log; fail "apt-get purge failed"; }
 left=""
@@ -94,7 +149,7 @@ while IFS= read -r f; do
     [ ! -e "$f" ] && [ ! -L "$f" ] || left="$left $f"
 done </tmp/our-files
 [ -z "$left" ] || fail "left after the purge:$left"
-strays=$(find / -xdev \( -path /proc -o -path /debs -o -path /tmp -o -path /sys -o -path /dev \) -prune -o \
+strays=$(find / -xdev \( -path /proc -o -path /debs -o -path /tmp -o -path /sys -o -path /dev ${BOUND:+-o -path "$BOUND"} \) -prune -o \
     \( -iname '*nivora*' -o -iname '*sorvex*' \) -print)
 [ -z "$strays" ] || fail "left after the purge: $strays"
 echo "chroot: purged, nothing left"

@@ -11,19 +11,30 @@
 #                                exports of BUILD/lib/libNivora.so
 # Slow (a full package build each; not in the suite):
 #   check-package.sh debs OUT [REV]
-#       dpkg-buildpackage -b of a commit (HEAD; exported to OUT/src) into OUT, then every package: lintian
-#       without errors and without the tags Debian's split avoids, no
-#       RUNPATH, bind-now, no source path, the declared Installed-Size
-#   check-package.sh lint OUT SRC   those checks alone, on the packages in OUT
-#       built from the sources in SRC
+#       dpkg-buildpackage -b of a commit (HEAD; exported to OUT/src) into
+#       OUT and its source package, then lint
+#   check-package.sh lint OUT SRC   on the packages in OUT built from the
+#       sources in SRC, and the source package there: lintian without errors,
+#       warnings or the tags Debian's split avoids, no RUNPATH, bind-now, no
+#       source path, the declared Installed-Size, full debug information
 #   check-package.sh repro OUT [REV]
-#       two such builds of one commit, in different folders, give
-#       byte-identical packages
-#   check-package.sh chroot OUT  in a fresh Debian chroot (mmdebstrap), the
-#       packages of OUT: libnivora-dev alone pulls no Qt package, a
-#       pkg-config and a CMake consumer build and stream from the installed
-#       simulator, Sorvex starts from its desktop entry under Xvfb, and a
-#       purge leaves none of the packages' files
+#       a commit built as a rebuilder would, in a fresh Debian 12 chroot
+#       with only the Build-Depends (OUT/chroot), and again here with
+#       debs (OUT/here): every .deb byte-identical. The chroot's packages
+#       get this machine's versions first, as a rebuilder installs those of
+#       the .buildinfo (MATCH=0: the archive's, which may have moved on)
+#   check-package.sh chroot OUT [BUILD]  in a fresh Debian chroot
+#       (mmdebstrap), the packages of OUT: libnivora-dev alone pulls no Qt
+#       package, a pkg-config and a CMake consumer build and stream from the
+#       installed simulator, Sorvex starts from its desktop entry under Xvfb,
+#       and a purge leaves none of the packages' files. With BUILD (a build
+#       tree of this checkout): its install into /usr/local beside the
+#       packages, and the README's uninstall, leave the packages' files as
+#       they were (rewrites BUILD/install_manifest.txt)
+#   check-package.sh upgrade OUT OLD  in a fresh Debian chroot, a local
+#       repository with the old single package OLD (nivora 1.0.0) and the
+#       packages of OUT: apt full-upgrade from OLD, and apt install
+#       libnivora-dev over it, end with the new packages and nothing of OLD
 # Exit code 77: the tool is missing (CTest counts the check as skipped).
 set -eu
 SOURCE=$(cd "$(dirname "$0")/.." && pwd)
@@ -51,13 +62,25 @@ desktop() {
     echo "check-package: desktop-file-validate: Sorvex.desktop passes"
 }
 
+# The version Sorvex calls itself (its title bar, its about text).
+sorvex_version() {
+    v=$(sed -n 's/^const char\* const QtSorvex::kVersion = "\([^"]*\)";$/\1/p' "$SOURCE/src/General/QtSorvex/QtSorvex.cpp")
+    [ -n "$v" ] || fail "no QtSorvex::kVersion in src/General/QtSorvex/QtSorvex.cpp"
+    echo "$v"
+}
+
 appstream() {
     need appstreamcli
+    version=$(sorvex_version)
     for f in "$PKG"/*.metainfo.xml; do
         appstreamcli validate --no-net "$f" || fail "appstreamcli validate failed on $f"
         grep -q '<launchable type="desktop-id">Sorvex.desktop</launchable>' "$f" || fail "$f launches no Sorvex.desktop"
         grep -q '<screenshot type="default">' "$f" || fail "$f has no screenshot"
+        # The newest release (the first listed) is the program's own version.
+        release=$(sed -n 's/.*<release version="\([^"]*\)".*/\1/p' "$f" | head -n 1)
+        [ "$release" = "$version" ] || fail "$f releases '$release', Sorvex calls itself $version"
     done
+    echo "check-package: the AppStream data validates and releases Sorvex $version"
 }
 
 manpages() {
@@ -66,6 +89,8 @@ manpages() {
         warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l "$page" 2>&1 >/dev/null)
         [ -z "$warnings" ] || { echo "$warnings"; fail "$(basename "$page") formats with warnings"; }
     done
+    footer=$(sed -n '1s/^\.TH [^ ]* [0-9] [^ ]* "\([^"]*\)".*/\1/p' "$PKG/man/Sorvex.1")
+    [ "$footer" = "Sorvex $(sorvex_version)" ] || fail "Sorvex.1 says '$footer', Sorvex calls itself $(sorvex_version)"
     echo "check-package: the manual pages format without warnings"
 }
 
@@ -134,22 +159,47 @@ symbols() {
 # Lintian's tags for what Debian's split avoids; any one fails.
 AVOIDED='package-name-doesnt-match-sonames|link-to-shared-library-in-wrong-package|maintscript-calls-ldconfig|pkg-config-unavailable-for-cross-compilation|hardening-no-fortify-functions|hardening-no-relro|binary-or-shlib-defines-rpath|custom-library-search-path'
 
+# The sources of a commit, exported to the folder $2.
+export_sources() {
+    rm -rf "$2"
+    mkdir -p "$2"
+    git -C "$SOURCE" archive "$1" | tar -x -C "$2"
+}
+
+clean_out() {
+    rm -rf "$1/src" "$1/source" "$1/x"
+    rm -f "$1"/*.deb "$1"/*.ddeb "$1"/*.buildinfo "$1"/*.changes "$1"/*.dsc "$1"/*.tar.* "$1"/lintian-*.txt
+}
+
 debs() {
-    need git dpkg-buildpackage dh lintian readelf
+    need git dpkg-buildpackage dpkg-source dh lintian readelf
     mkdir -p "$1"
     OUT=$(cd "$1" && pwd)
     rev=$(git -C "$SOURCE" rev-parse --verify "${2:-HEAD}^{commit}")
-    rm -rf "$OUT/src" "$OUT/x"
-    rm -f "$OUT"/*.deb "$OUT"/*.ddeb "$OUT"/*.buildinfo "$OUT"/*.changes
-    mkdir "$OUT/src"
-    git -C "$SOURCE" archive "$rev" | tar -x -C "$OUT/src"
+    clean_out "$OUT"
+    export_sources "$rev" "$OUT/src"
     echo "check-package: dpkg-buildpackage -b of $(git -C "$SOURCE" rev-parse --short "$rev") in $OUT/src"
     (cd "$OUT/src" && DEB_BUILD_OPTIONS="parallel=${JOBS:-4} ${DEB_BUILD_OPTIONS:-}" dpkg-buildpackage -b -uc -us) \
         >"$OUT/build.log" 2>&1 || { tail -n 60 "$OUT/build.log"; fail "dpkg-buildpackage failed"; }
+    # The source package, for lintian, from sources that no build has touched.
+    export_sources "$rev" "$OUT/source"
+    (cd "$OUT" && dpkg-source -b source) >"$OUT/source.log" 2>&1 || { cat "$OUT/source.log"; fail "dpkg-source -b failed"; }
+    rm -rf "$OUT/source"
     lint "$OUT" "$OUT/src"
 }
 
-# The packages of OUT, built from the sources in SRC.
+# Lintian on $1 into $2: no error, no warning, none of the avoided tags.
+lintian_clean() {
+    set +e
+    lintian --fail-on error,warning -I --tag-display-limit 0 "$1" >"$2" 2>&1
+    rc=$?
+    set -e
+    [ $rc -eq 0 ] || bad="$bad $3:lintian-errors-or-warnings"
+    ! grep -qE "$AVOIDED" "$2" || bad="$bad $3:$(grep -oE "$AVOIDED" "$2" | sort -u | tr '\n' ',')"
+}
+
+# The packages of OUT, built from the sources in SRC (and the source package
+# of OUT, when there).
 lint() {
     need lintian readelf
     OUT=$(cd "$1" && pwd)
@@ -158,22 +208,18 @@ lint() {
     bad=""
     for deb in "$OUT"/*.deb; do
         name=$(dpkg-deb -f "$deb" Package)
-        case "$name" in *-dbgsym) continue ;; esac
-        set +e
-        lintian --fail-on error -I --tag-display-limit 0 "$deb" >"$OUT/lintian-$name.txt" 2>&1
-        rc=$?
-        set -e
-        [ $rc -eq 0 ] || bad="$bad $name:lintian-errors"
-        ! grep -qE "$AVOIDED" "$OUT/lintian-$name.txt" || bad="$bad $name:$(grep -oE "$AVOIDED" "$OUT/lintian-$name.txt" | sort -u | tr '\n' ',')"
+        lintian_clean "$deb" "$OUT/lintian-$name.txt" "$name"
         mkdir -p "$OUT/x/$name"
         dpkg-deb -x "$deb" "$OUT/x/$name"
         elves=0
         for f in $(find "$OUT/x/$name" -type f); do
             is_elf "$f" || continue
             elves=$((elves + 1))
+            ! grep -qaF "$src" "$f" || bad="$bad ${f#"$OUT/x/"}:source-path"
+            # Detached debug information has no dynamic section.
+            case "$name" in *-dbgsym) continue ;; esac
             ! readelf -d "$f" | grep -qE '\((RUNPATH|RPATH)\)' || bad="$bad ${f#"$OUT/x/"}:RUNPATH"
             readelf -d "$f" | grep -qE 'BIND_NOW|FLAGS_1.*NOW' || bad="$bad ${f#"$OUT/x/"}:no-bind-now"
-            ! grep -qaF "$src" "$f" || bad="$bad ${f#"$OUT/x/"}:source-path"
         done
         # dpkg's own count: each started KiB of a file or link, 1 KiB for a
         # folder; its control files add a few.
@@ -182,68 +228,225 @@ lint() {
         declared=$(dpkg-deb -f "$deb" Installed-Size)
         [ $((declared - actual)) -le $((actual / 50 + 8)) ] && [ $((actual - declared)) -le $((actual / 50 + 8)) ] ||
             bad="$bad $name:Installed-Size-$declared-for-$actual"
-        printf 'check-package: %-22s %5s KiB, %2s ELF files, lintian: %s\n' "$name" "$declared" "$elves" \
+        printf 'check-package: %-28s %6s KiB, %2s ELF files, lintian: %s\n' "$name" "$declared" "$elves" \
             "$(grep -cE '^[EW]:' "$OUT/lintian-$name.txt" || true) errors/warnings, $(grep -c '^I:' "$OUT/lintian-$name.txt" || true) notes"
+    done
+    for dsc in "$OUT"/*.dsc; do
+        [ -f "$dsc" ] || continue
+        lintian_clean "$dsc" "$OUT/lintian-source.txt" source
+        printf 'check-package: %-28s lintian: %s\n' "$(basename "$dsc")" \
+            "$(grep -cE '^[EW]:' "$OUT/lintian-source.txt" || true) errors/warnings, $(grep -c '^I:' "$OUT/lintian-source.txt" || true) notes"
     done
     grep -hv 'running with root\|tag-display-limit' "$OUT"/lintian-*.txt || true
     dpkg-deb -f "$OUT"/libnivora-dev_*.deb Depends | grep -qi qt && bad="$bad libnivora-dev:depends-on-Qt"
     dpkg-deb -I "$OUT"/libnivora1_*.deb symbols >/dev/null 2>&1 || bad="$bad libnivora1:no-symbols-file"
+    # Full debug information, not line tables only: the types are there.
+    dbg=$(ls "$OUT"/libnivora1-dbgsym_*.deb 2>/dev/null | head -n 1)
+    if [ -n "$dbg" ]; then
+        debug=$(find "$OUT/x/libnivora1-dbgsym" -name '*.debug' | head -n 1)
+        [ -n "$debug" ] && readelf --debug-dump=info "$debug" 2>/dev/null | grep -q -m 1 'DW_TAG_structure_type\|DW_TAG_class_type' ||
+            bad="$bad libnivora1-dbgsym:line-tables-only"
+    fi
     [ -z "$bad" ] || fail "findings:$bad"
-    echo "check-package: $(ls "$OUT"/*.deb | grep -vc dbgsym) packages; lintian: no error, none of the avoided tags; no RUNPATH, bind-now, no source path"
+    echo "check-package: $(ls "$OUT"/*.deb | wc -l) packages; lintian: no error, no warning, none of the avoided tags; no RUNPATH, bind-now, no source path"
+}
+
+# The archive options this machine's apt uses, for mmdebstrap.
+apt_options() {
+    for f in /etc/apt/apt.conf.d/*; do
+        [ -f "$f" ] && printf ' --aptopt=%s' "$f"
+    done
+}
+
+# Run by mmdebstrap with the chroot as $1: each of its packages that this
+# machine has at another version gets this machine's version, as a rebuilder
+# installs the versions a .buildinfo names: from the archive where it still
+# has them, else repacked from this machine's installed files (dpkg-repack).
+match_versions() {
+    root=$1
+    log=$2
+    : >"$root/tmp/archive" && : >"$root/tmp/repack"
+    chroot "$root" dpkg-query -W -f '${Package}:${Architecture} ${Version}\n' | while read -r pkg version; do
+        case "$pkg" in *:all) name=${pkg%:all} ;; *) name=$pkg ;; esac
+        here=$(dpkg-query -W -f '${db:Status-Abbrev} ${Version}' "$name" 2>/dev/null | awk '$1 == "ii" { print $2 }')
+        [ -n "$here" ] && [ "$here" != "$version" ] || continue
+        if chroot "$root" apt-cache madison "${name%:*}" | awk -v v="$here" '$3 == v { f = 1 } END { exit !f }'; then
+            echo "$name=$here" >>"$root/tmp/archive"
+        else
+            echo "$name" >>"$root/tmp/repack"
+        fi
+        echo "$name: $version -> $here" >>"$log"
+    done
+    if [ -s "$root/tmp/archive" ]; then
+        # shellcheck disable=SC2046
+        chroot "$root" apt-get install -y -q --allow-downgrades $(cat "$root/tmp/archive") >>"$log" 2>&1
+    fi
+    if [ -s "$root/tmp/repack" ]; then
+        command -v dpkg-repack >/dev/null 2>&1 || { echo "dpkg-repack is missing" >>"$log"; return 1; }
+        mkdir -p "$root/tmp/repacked"
+        # shellcheck disable=SC2046
+        # Uncompressed: they live only until installed.
+        (cd "$root/tmp/repacked" && DPKG_DEB_COMPRESSOR_TYPE=none dpkg-repack $(cat "$root/tmp/repack")) >>"$log" 2>&1
+        # A second pass for those whose pre-dependencies came later in the first.
+        chroot "$root" sh -c 'dpkg -i /tmp/repacked/*.deb || dpkg -i /tmp/repacked/*.deb' >>"$log" 2>&1
+        rm -rf "$root/tmp/repacked"
+    fi
+}
+
+# Builds REV as a rebuilder would: in a fresh Debian 12 chroot holding the
+# essential packages, build-essential and the Build-Depends alone, in a
+# folder of its own (/build/nivora). Its packages and .buildinfo go to OUT.
+# With MATCH=1 its packages first get this machine's versions (above).
+chroot_build() {
+    need git mmdebstrap
+    mkdir -p "$1"
+    OUT=$(cd "$1" && pwd)
+    rev=$2
+    clean_out "$OUT"
+    export_sources "$rev" "$OUT/src"
+    echo "check-package: dpkg-buildpackage -b of $(git -C "$SOURCE" rev-parse --short "$rev") in a fresh Debian 12 chroot"
+    jobs=${JOBS:-4}
+    # shellcheck disable=SC2046
+    TMPDIR="$OUT" mmdebstrap --variant=buildd $(apt_options) \
+        --customize-hook="mkdir -p \"\$1/build\" && cp -a '$OUT/src' \"\$1/build/nivora\"" \
+        --customize-hook='chroot "$1" apt-get build-dep -y -q /build/nivora' \
+        --customize-hook="[ '${MATCH:-0}' != 1 ] || sh '$SOURCE/tools/check-package.sh' match-versions \"\$1\" '$OUT/versions.log'" \
+        --customize-hook="chroot \"\$1\" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/nonexistent \
+            DEB_BUILD_OPTIONS='parallel=$jobs ${DEB_BUILD_OPTIONS:-}' \
+            sh -c 'cd /build/nivora && dpkg-buildpackage -b -uc -us'" \
+        --customize-hook="cp \"\$1\"/build/*.deb \"\$1\"/build/*.buildinfo '$OUT/'" \
+        bookworm /dev/null >"$OUT/build.log" 2>&1 || { tail -n 60 "$OUT/build.log"; fail "the chroot build failed"; }
+}
+
+# The Installed-Build-Depends of a .buildinfo, one package a line.
+build_depends() {
+    awk '/^Installed-Build-Depends:/ { on = 1; next } /^[^ ]/ { on = 0 } on { sub(/^ /, ""); sub(/,$/, ""); print }' "$1"
 }
 
 repro() {
     mkdir -p "$1"
     twice=$(cd "$1" && pwd)
     commit=$(git -C "$SOURCE" rev-parse --verify "${2:-HEAD}^{commit}")
-    debs "$twice/a" "$commit"
-    debs "$twice/b" "$commit"
-    (cd "$twice/a" && sha256sum ./*.deb) >"$twice/a.sha256"
-    (cd "$twice/b" && sha256sum ./*.deb) >"$twice/b.sha256"
-    cat "$twice/a.sha256"
-    diff "$twice/a.sha256" "$twice/b.sha256" || fail "the two builds differ"
-    echo "check-package: two builds in different folders give byte-identical packages"
+    [ "${MATCH:-1}" != 1 ] || command -v dpkg-repack >/dev/null 2>&1 ||
+        fail "dpkg-repack is missing (apt-get install dpkg-repack), or MATCH=0 for the archive's versions"
+    # The two builds at once: each is a full build of its own. The chroot
+    # takes this machine's versions of its packages (MATCH=0: the archive's).
+    (MATCH=${MATCH:-1} chroot_build "$twice/chroot" "$commit") >"$twice/chroot.out" 2>&1 &
+    chroot_pid=$!
+    debs "$twice/here" "$commit"
+    wait $chroot_pid || { cat "$twice/chroot.out"; fail "the chroot build failed"; }
+    cat "$twice/chroot.out"
+    (cd "$twice/chroot" && ls ./*.deb) >"$twice/chroot.list"
+    (cd "$twice/here" && ls ./*.deb) >"$twice/here.list"
+    diff "$twice/chroot.list" "$twice/here.list" || fail "the two builds made other packages"
+    differ=""
+    while IFS= read -r deb; do
+        if cmp -s "$twice/chroot/$deb" "$twice/here/$deb"; then
+            printf 'check-package: identical %s %s\n' "$(sha256sum <"$twice/here/$deb" | cut -c1-16)" "${deb#./}"
+        else
+            printf 'check-package: DIFFERS   %s\n' "${deb#./}"
+            differ="$differ ${deb#./}"
+        fi
+    done <"$twice/here.list"
+    if [ -n "$differ" ]; then
+        build_depends "$twice/chroot"/*.buildinfo >"$twice/chroot.build-depends"
+        build_depends "$twice/here"/*.buildinfo >"$twice/here.build-depends"
+        echo "check-package: build environments (chroot <, here >):"
+        diff "$twice/chroot.build-depends" "$twice/here.build-depends" || true
+        if command -v diffoscope >/dev/null 2>&1; then
+            first=${differ# }
+            first=${first%% *}
+            diffoscope --text "$twice/diffoscope.txt" "$twice/chroot/$first" "$twice/here/$first" >/dev/null 2>&1 || true
+            echo "check-package: diffoscope of $first in $twice/diffoscope.txt"
+        fi
+        fail "the packages differ:$differ"
+    fi
+    echo "check-package: $(wc -l <"$twice/here.list") packages byte-identical from a fresh chroot and from $twice/here"
 }
 
-in_chroot() {
+# A fresh Debian chroot with apt, in $1 (removed first), with the packages of
+# OUT in /debs and the script $2 as /debs/run.sh; runs the script and keeps
+# its output in OUT/$3.log. BIND, when set, is a folder mounted at the same
+# path inside; OLD, when set, a package put beside them in /debs/old, and
+# /debs is then a repository for apt (its Packages index).
+run_in_chroot() {
     need mmdebstrap unshare chroot
-    OUT=$(cd "$1" && pwd)
-    ls "$OUT"/libnivora1_*.deb >/dev/null 2>&1 || fail "no packages in $OUT (check-package.sh debs $OUT first)"
-    ROOT="$OUT/chroot"
+    ROOT=$1
     ! grep -qF " $ROOT/" /proc/mounts || fail "$ROOT has mounts"
     rm -rf "$ROOT"
-    # The chroot reaches the archive the way this machine's apt does.
-    aptopts=""
-    for f in /etc/apt/apt.conf.d/*; do
-        [ -f "$f" ] && aptopts="$aptopts --aptopt=$f"
-    done
-    # shellcheck disable=SC2086
-    mmdebstrap --variant=apt $aptopts bookworm "$ROOT" >"$OUT/mmdebstrap.log" 2>&1 ||
-        { tail -n 30 "$OUT/mmdebstrap.log"; fail "mmdebstrap failed"; }
+    # shellcheck disable=SC2046
+    mmdebstrap --variant=apt $(apt_options) bookworm "$ROOT" >"$OUT/$3-mmdebstrap.log" 2>&1 ||
+        { tail -n 30 "$OUT/$3-mmdebstrap.log"; fail "mmdebstrap failed"; }
     mkdir -p "$ROOT/debs"
-    for deb in "$OUT"/*.deb; do
-        case "$deb" in *-dbgsym_*) ;; *) cp "$deb" "$ROOT/debs/" ;; esac
-    done
+    cp "$OUT"/*.deb "$ROOT/debs/"
+    rm -f "$ROOT"/debs/*-dbgsym_*.deb
     cp /etc/resolv.conf "$ROOT/etc/resolv.conf" 2>/dev/null || true
-    cp "$SOURCE/tools/check-package-chroot.sh" "$ROOT/debs/run.sh"
+    cp "$2" "$ROOT/debs/run.sh"
+    if [ -n "${OLD:-}" ]; then
+        mkdir -p "$ROOT/debs/old"
+        cp "$OLD" "$ROOT/debs/old/"
+        (cd "$ROOT/debs" && dpkg-scanpackages -m . >Packages 2>"$OUT/scanpackages.log") ||
+            { cat "$OUT/scanpackages.log"; fail "dpkg-scanpackages failed"; }
+    fi
+    bind=""
+    if [ -n "${BIND:-}" ]; then
+        mkdir -p "$ROOT$BIND"
+        bind="mount --bind '$BIND' '$ROOT$BIND' &&"
+    fi
     unshare -m sh -c "mount --make-rprivate / && mount --rbind /dev '$ROOT/dev' && mount -t proc proc '$ROOT/proc' &&
-        mount -t sysfs sys '$ROOT/sys' && mount -t tmpfs tmp '$ROOT/tmp' && chroot '$ROOT' sh /debs/run.sh" 2>&1 | tee "$OUT/chroot.log" || true
+        mount -t sysfs sys '$ROOT/sys' && mount -t tmpfs tmp '$ROOT/tmp' && $bind chroot '$ROOT' sh /debs/run.sh ${4:-}" 2>&1 |
+        tee "$OUT/$3.log" || true
     # The mounts lived in the private namespace only; never remove through one.
     if [ "${KEEP:-0}" != 1 ] && ! grep -qF " $ROOT/" /proc/mounts; then
         rm -rf "$ROOT"
     fi
+}
+
+in_chroot() {
+    OUT=$(cd "$1" && pwd)
+    ls "$OUT"/libnivora1_*.deb >/dev/null 2>&1 || fail "no packages in $OUT (check-package.sh debs $OUT first)"
+    build=""
+    if [ -n "${2:-}" ]; then
+        build=$(cd "$2" && pwd)
+        [ -f "$build/cmake_install.cmake" ] || fail "$build is no build tree"
+    fi
+    # The build tree's install rules read the build and source trees.
+    BIND=""
+    [ -z "$build" ] || BIND=$SOURCE
+    case "$build" in "$SOURCE"/*) ;; "") ;; *) fail "the build tree must be below $SOURCE" ;; esac
+    run_in_chroot "$OUT/chroot" "$SOURCE/tools/check-package-chroot.sh" chroot "${build:+$build $SOURCE}"
     grep -q '^chroot: purged, nothing left' "$OUT/chroot.log" || fail "the chroot checks failed"
 }
 
-case "${1:-}" in
-desktop) desktop ;;
-appstream) appstream ;;
-manpages) manpages ;;
-udev) udev ;;
-symbols) symbols "$2" ;;
-debs) debs "$2" "${3:-HEAD}" ;;
-lint) lint "$2" "$3" ;;
-repro) repro "$2" "${3:-HEAD}" ;;
-chroot) in_chroot "$2" ;;
-*) fail "usage: check-package.sh desktop|appstream|manpages|udev|symbols BUILD|debs OUT [REV]|lint OUT SRC|repro OUT [REV]|chroot OUT" ;;
-esac
+# From a local repository holding OLD (the single package nivora 1.0.0) and
+# the packages of OUT: the old package installed, then apt full-upgrade.
+upgrade() {
+    need dpkg-scanpackages
+    OUT=$(cd "$1" && pwd)
+    OLD=$(cd "$(dirname "$2")" && pwd)/$(basename "$2")
+    [ "$(dpkg-deb -f "$OLD" Package)" = nivora ] || fail "$OLD is no nivora package"
+    ls "$OUT"/nivora_*_all.deb >/dev/null 2>&1 || fail "no transitional nivora package in $OUT"
+    run_in_chroot "$OUT/upgrade-chroot" "$SOURCE/tools/check-package-upgrade.sh" upgrade \
+        "$(dpkg-deb -f "$OLD" Version)"
+    grep -q '^upgrade: nothing of the old package left' "$OUT/upgrade.log" || fail "the upgrade checks failed"
+}
+
+# Read whole before it runs: an edit of this file meanwhile cannot reach a
+# running check.
+main() {
+    case "${1:-}" in
+    desktop) desktop ;;
+    appstream) appstream ;;
+    manpages) manpages ;;
+    udev) udev ;;
+    symbols) symbols "$2" ;;
+    debs) debs "$2" "${3:-HEAD}" ;;
+    lint) lint "$2" "$3" ;;
+    repro) repro "$2" "${3:-HEAD}" ;;
+    chroot) in_chroot "$2" "${3:-}" ;;
+    upgrade) upgrade "$2" "$3" ;;
+    match-versions) match_versions "$2" "$3" ;;
+    *) fail "usage: check-package.sh desktop|appstream|manpages|udev|symbols BUILD|debs OUT [REV]|lint OUT SRC|repro OUT [REV]|chroot OUT [BUILD]|upgrade OUT OLD" ;;
+    esac
+}
+main "$@"; exit
