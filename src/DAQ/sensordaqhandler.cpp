@@ -747,6 +747,9 @@ ChannelInfos SensorDAQHandler::buildChannelInfos()
     ChannelInfos description(0, m_dataRate, name, 0);
     description.setSensorDataRate(m_dataInfo.dataRate);
     const QVector<NivoraQt::SignalDescription>& signals_ = m_dataInfo.signalDescriptions;
+    // The KH0466 delivers its distance in micrometres as the raw value: its
+    // driver scales a raw value to itself, so equal ranges say nothing there.
+    const bool scalesRawToItself = baseType() == 16;
     for (int i = 0; i < signals_.size(); ++i) {
         const NivoraQt::SignalDescription& s = signals_.at(i);
         if (s.scaledName.contains(QLatin1String("Reference Timestamp")))
@@ -757,9 +760,9 @@ ChannelInfos SensorDAQHandler::buildChannelInfos()
         // A length channel whose scaled range is its raw range was not
         // scaled: the driver lacks the measuring range (the sensor's set-up
         // could not be read) and delivers raw counts. They are shown as such.
-        const bool raw = ChannelInfos::unitFromString(s.scaledUnit) >= 0 && s.rawUnit != s.scaledUnit &&
-                         s.rawRangeMax > s.rawRangeMin && s.scaledRangeMin == s.rawRangeMin &&
-                         s.scaledRangeMax == s.rawRangeMax;
+        const bool raw = !scalesRawToItself && ChannelInfos::unitFromString(s.scaledUnit) >= 0 &&
+                         s.rawUnit != s.scaledUnit && s.rawRangeMax > s.rawRangeMin &&
+                         s.scaledRangeMin == s.rawRangeMin && s.scaledRangeMax == s.rawRangeMax;
         if (raw)
             unscaled.append(s.scaledName);
         description.setRangeMin(c, s.scaledRangeMin);

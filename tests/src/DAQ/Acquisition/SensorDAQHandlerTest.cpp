@@ -257,6 +257,7 @@ TEST_F(SensorDAQHandlerTest, LengthChannelsTheDriverLeftUnscaledHaveNoUnit)
         const char* scaledUnit;
         double rawMin, rawMax, scaledMin, scaledMax;
         const char* unit;
+        int type = 49;
     } cases[] = {
         {"raw counts under mm", "", "mm", 0.0, 65520.0, 0.0, 65520.0, ""},
         {"scaled", "", "mm", 0.0, 65520.0, -0.1, 10.1, "mm"},
@@ -266,6 +267,8 @@ TEST_F(SensorDAQHandlerTest, LengthChannelsTheDriverLeftUnscaledHaveNoUnit)
         {"picometre steps", "", "mm", -2147483648.0, 2147483391.0, -2.147483648, 2.147483391, "\u00b5m"},
         {"micrometre steps in m", "", "m", 0.0, 1e7, 0.0, 1.0, "\u00b5m"},
         {"16 bits over 10 mm", "", "mm", 0.0, 65535.0, 0.0, 10.0, "mm"},
+        // Its raw value is the distance in micrometres.
+        {"KH0466", "", "\u00b5m", 0.0, 16777215.0, 0.0, 16777215.0, "\u00b5m", 16},
     };
     StatusBar* status = StatusBar::instance();
     for (const auto& c : cases) {
@@ -287,7 +290,7 @@ TEST_F(SensorDAQHandlerTest, LengthChannelsTheDriverLeftUnscaledHaveNoUnit)
             return 0;
         });
         status->setToolStatus(StatusBar::ToolStatusReady, true);
-        SensorDAQHandler* handler = connectSensor(49);
+        SensorDAQHandler* handler = connectSensor(c.type);
         ASSERT_EQ(0, handler->startService());
         ASSERT_EQ(0, handler->startDAQ(0));
         handler->stopDAQ();
