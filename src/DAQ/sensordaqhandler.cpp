@@ -14,6 +14,7 @@
 
 #include <QDateTime>
 #include <QEventLoop>
+#include <QPointer>
 #include <QSemaphore>
 #include <QSettings>
 #include <QTime>
@@ -53,6 +54,20 @@ double sdhLineDateTime(const QString& line, const QString& separator)
     return std::nan("");
 }
 
+// The driver's open state: 0 when open, kNotOpen when closed, else the
+// driver's report (a lost link answers -7 until the sensor is closed).
+int sdhOpenState(NivoraQt::SensorInstance* sensor, QString* errorText)
+{
+    if (!sensor->hasHandle())
+        return NivoraQt::kNotOpen;
+    int state = 0;
+    const int result =
+        sensor->sendCommandGetInt(QStringLiteral("Get_OpenState"), QStringLiteral("IA_SensorOpen"), &state, errorText);
+    if (result != 0)
+        return result;
+    return state != 0 ? 0 : NivoraQt::kNotOpen;
+}
+
 }  // namespace
 
 SignalOutputStream::SignalOutputStream(SensorServiceOwner* owner) : SensorService(owner)
@@ -71,6 +86,10 @@ SensorDAQHandler::SensorDAQHandler(SensorServiceOwner* managed, const QString& f
     m_dataInfo.dataRate = -1.0;
     m_pollTimer = new QTimer(this);
     connect(m_pollTimer, &QTimer::timeout, this, &SensorDAQHandler::pollWorkerBuffer);
+    m_openStatePoll = new QTimer(this);
+    m_openStatePoll->setInterval(kOpenStatePollMs);
+    // A tick during a page's driver call waits for its end: never two calls.
+    DriverCall::connectTimer(m_openStatePoll, this, [this]() { pollOpenState(); });
     loadSettings();
     saveSettings();
 }
@@ -150,8 +169,14 @@ int SensorDAQHandler::startService()
     }
     executeNivoraCommandList();
     runAutomaticSetup(automaticMode);
-    if (baseType() == NivoraQt::kProtocolFile)
+    if (baseType() == NivoraQt::kProtocolFile) {
         startDAQ(0);
+        return 0;
+    }
+    NivoraQt::SensorInstance* sensor = m_sensorInstance;
+    m_linkSeen = sensor && DriverCall::run([sensor]() { return sdhOpenState(sensor, nullptr); }) == 0;
+    if (m_linkSeen)
+        m_openStatePoll->start();
     return 0;
 }
 
@@ -390,6 +415,8 @@ void SensorDAQHandler::chooseSyncCommand()
 
 void SensorDAQHandler::stopService()
 {
+    m_openStatePoll->stop();
+    m_linkSeen = false;
     stopDAQ();
     // Closed: the loss it reported belongs to a connection that is gone.
     endConnectionLoss();
@@ -406,6 +433,8 @@ void SensorDAQHandler::endConnectionLoss()
         status->unsetToolStatus(StatusBar::ToolStatusConnectionLost);
     status->withdrawStatusText(m_lossText);
     m_lossText.clear();
+    if (m_linkSeen)
+        m_openStatePoll->start();
 }
 
 int SensorDAQHandler::startDAQ(int automaticMode)
@@ -465,8 +494,16 @@ int SensorDAQHandler::runStartSequence(int mode)
     NivoraQt::SensorInstance* sensor = m_sensorInstance;
     // Every driver call of the sequence runs through DriverCall: the window
     // keeps painting while the sensor answers.
-    if (!DriverCall::run([sensor]() { return sensor->isOpen(); }))
-        return stopEarly(NivoraQt::kNotOpen);
+    QString whyNotOpen;
+    const int open = DriverCall::run([sensor, &whyNotOpen]() { return sdhOpenState(sensor, &whyNotOpen); });
+    if (open != 0) {
+        stopEarly(NivoraQt::kNotOpen);
+        // A start on a link that went away (while a settings page was shown)
+        // says so, every time, rather than doing nothing.
+        if (m_linkSeen && DAQWorkerSensor::isLinkFailure(open))
+            reportConnectionLoss(whyNotOpen);
+        return NivoraQt::kNotOpen;
+    }
     const bool group = baseType() == NivoraQt::kMultiSensor;
     if (group && mode != 0)
         DriverCall::run([sensor]() { sensor->sensorCommand(QStringLiteral("Sync_Stop")); });
@@ -577,17 +614,42 @@ void SensorDAQHandler::onWorkerConnectionLost(QString errorText)
 {
     // The worker has ended its run; the stream stops as if asked to, and the
     // status keeps the loss in view until values come again.
-    const bool first = !m_connectionLost;
     m_connectionLost = true;
     stopDAQ();
-    if (!first)
-        return;
+    reportConnectionLoss(errorText);
+}
+
+void SensorDAQHandler::reportConnectionLoss(const QString& errorText)
+{
+    m_connectionLost = true;
+    m_openStatePoll->stop();
     StatusBar* status = StatusBar::instance();
     status->setToolStatus(StatusBar::ToolStatusConnectionLost);
-    m_lossText =
+    const QString text =
         tr("Connection lost") + QStringLiteral(":: ") + errorText + tr(" -> Disconnect and connect the sensor again.");
-    status->setStatusText(m_lossText, LogError, true, 0);
+    // Shown again only when another message took its place: a Start on the
+    // lost link never does nothing, nor repeats a line it left in view.
+    if (text != m_lossText || status->statusText() != text) {
+        m_lossText = text;
+        status->setStatusText(m_lossText, LogError, true, 0);
+    }
     emit connectionLost(errorText);
+}
+
+void SensorDAQHandler::pollOpenState()
+{
+    if (m_state != Stopped || m_connectionLost || !m_linkSeen || m_startPending || m_workerThread.isRunning() ||
+        !m_sensorInstance)
+        return;
+    NivoraQt::SensorInstance* sensor = m_sensorInstance;
+    QString why;
+    QPointer<SensorDAQHandler> self(this);
+    const int open = DriverCall::run([sensor, &why]() { return sdhOpenState(sensor, &why); });
+    // The wait let other events run: the stream may have started or gone.
+    if (!self || m_state != Stopped || m_connectionLost || !m_linkSeen)
+        return;
+    if (DAQWorkerSensor::isLinkFailure(open))
+        reportConnectionLoss(why);
 }
 
 void SensorDAQHandler::startLoopMaintenanceOfWorker(QString filePath, int temperatureIndex)

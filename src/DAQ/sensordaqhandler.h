@@ -127,6 +127,8 @@ public:
     const std::vector<MultiSensorMember>& members() const { return m_members; }
     DAQWorkerBase* worker() const { return m_worker.get(); }
     bool isWorkerThreadRunning() const { return m_workerThread.isRunning(); }
+    // How often the open state is asked while the stream is stopped.
+    static constexpr int kOpenStatePollMs = 1000;
     // The clock handed to workers created from now on (tests).
     void setWorkerClock(std::function<double()> clock) { m_workerClock = std::move(clock); }
 
@@ -137,6 +139,8 @@ signals:
 
 private slots:
     void pollWorkerBuffer();
+    // While no acquisition runs: whether the driver still has the link.
+    void pollOpenState();
     void onWorkerConnectionLost(QString errorText);
     void onWorkerDescriptionChanged();
     // The loss is over (values again, a new open, a close): its flag and
@@ -153,6 +157,8 @@ private:
     int startSensorAcquisition(int mode);
     int runStartSequence(int mode);
     int stopEarly(int code);
+    // The link is gone: the status and the listeners hear it (again).
+    void reportConnectionLoss(const QString& errorText);
     void waitForWorkerThread();
     void createWorker(double interval);
     void takeAndForward();
@@ -195,6 +201,12 @@ private:
     std::unique_ptr<DAQWorkerBase> m_worker;
     QThread m_workerThread;
     QTimer* m_pollTimer = nullptr;
+    // Asks the driver for its open state while the stream is stopped, so a
+    // link lost meanwhile (a settings page shown) shows as lost at once.
+    QTimer* m_openStatePoll = nullptr;
+    // The sensor was open after the service started: a link failure of a
+    // later open-state query is a loss.
+    bool m_linkSeen = false;
     std::vector<MultiSensorMember> m_members;
     QVariantMap m_groupInfo;
     double m_multiSensorSleepMs = 1.0;
