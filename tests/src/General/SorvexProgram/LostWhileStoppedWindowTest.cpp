@@ -3,7 +3,8 @@
 // page is shown (the PRK4454 idle, the PRK8836 while the page writes a
 // setting). The loss shows as it does during a measurement: the red status
 // and one overlay that offers Disconnect; back on the measurement page and
-// after a Start it is still there, and Disconnect disconnects.
+// after a Start it is still there, and Disconnect disconnects. A protocol
+// recording ends with the loss, and a stopped one no longer says it writes.
 #include "General/QtSorvex/QtSorvex.h"
 
 #include "AsciiSensorSim.h"
@@ -26,8 +27,11 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -278,5 +282,103 @@ INSTANTIATE_TEST_SUITE_P(Rangefinders, SettingsPageLoss,
                          [](const ::testing::TestParamInfo<SettingsPageCase>& info) {
                              return std::string(info.param.model) + (info.param.duringWrite ? "DuringAWrite" : "Idle");
                          });
+
+bool sameIcon(const QIcon& icon, const char* path)
+{
+    return icon.pixmap(48, 48).toImage() == QIcon(QString::fromLatin1(path)).pixmap(48, 48).toImage();
+}
+
+int protocolDataLines(const QString& folder)
+{
+    int lines = 0;
+    for (const QFileInfo& info : QDir(folder).entryInfoList({QStringLiteral("protocol_*.csv")}, QDir::Files)) {
+        QFile file(info.absoluteFilePath());
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray& line : file.readAll().split('\n'))
+            lines += !line.trimmed().isEmpty() && !line.startsWith('#') ? 1 : 0;
+    }
+    return lines;
+}
+
+using RecordingLoss = WindowOnTheDriver;
+
+TEST_F(RecordingLoss, TheCsvButtonAndTheStatusFollowTheEndOfARecording)
+{
+    NivoraSim::AsciiSensorSim sim;
+    std::string error;
+    ASSERT_TRUE(sim.LoadModel("PRX4986", &error)) << error;
+    sim.SetEntry("value", "DIST1", "32760");
+    ASSERT_TRUE(sim.StartPty());
+    auto window = std::make_unique<QtSorvex>();
+    window->resize(1280, 800);
+    window->show();
+    window->connectFromCommandLine(
+        {QStringLiteral("/opt/Sorvex/Sorvex"), QStringLiteral("/Nivora=PRX4986"), QStringLiteral("IP_Interface=RS232"),
+         QStringLiteral("IP_Port=") + QString::fromStdString(sim.PortPath()), QStringLiteral("IP_Baudrate=115200"),
+         QStringLiteral("CP_BaseLevelTimeout=3000.0")});
+    ASSERT_TRUE(waitFor(
+        [&]() { return window->measurementPage() && window->measurementPage()->dataBuffer()->sampleCount() > 0; },
+        kConnectMs));
+    StatusBar* status = StatusBar::instance();
+    QPushButton* record = programWidget<QPushButton>("btnStartProtocol");
+    QProgressBar* busy = programWidget<QProgressBar>("progressbar");
+    XJQtTitlebar* titlebar = window->findChild<XJQtTitlebar*>();
+    ASSERT_NE(nullptr, record);
+    ASSERT_NE(nullptr, busy);
+    ASSERT_NE(nullptr, titlebar);
+    const char* const idleIcon = ":/icons/sorvex_save-continuously.svg";
+    const char* const recordingIcon = ":/icons/sorvex_save-continuously-cancel.svg";
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) + "/Protocols";
+    auto recording = [&]() {
+        return sameIcon(record->icon(), recordingIcon) && busy->isVisible() &&
+               status->toolStatus().testFlag(StatusBar::ToolStatusProtocol) && !titlebar->isEnabled();
+    };
+    auto idle = [&]() {
+        return sameIcon(record->icon(), idleIcon) && !busy->isVisible() &&
+               !status->toolStatus().testFlag(StatusBar::ToolStatusProtocol) && titlebar->isEnabled();
+    };
+
+    // A recording stopped by its button: the status no longer says it writes.
+    record->click();
+    ASSERT_TRUE(waitFor([&]() {
+        return recording() && status->statusText().startsWith(QStringLiteral("Writing to: "));
+    })) << status->statusText().toStdString();
+    const QString file = status->statusText().mid(12);
+    ASSERT_TRUE(waitFor([&]() { return protocolDataLines(folder) > 10; })) << folder.toStdString();
+    record->click();
+    ASSERT_TRUE(waitFor(idle));
+    EXPECT_EQ(QStringLiteral("Written to: ") + file, status->statusText());
+    EXPECT_EQ(QStringLiteral("Ready"), toolStatusText());
+    EXPECT_TRUE(greenish(ledColour())) << ledColour().name().toStdString();
+    saveShot(*window, QStringLiteral("recording-stopped.png"));
+
+    // A recording the sensor's loss ends.
+    record->click();
+    ASSERT_TRUE(waitFor([&]() {
+        return recording() && status->statusText().startsWith(QStringLiteral("Writing to: "));
+    })) << status->statusText().toStdString();
+    const int before = protocolDataLines(folder);
+    ASSERT_TRUE(waitFor([&]() { return protocolDataLines(folder) > before + 10; }));
+    sim.Stop();
+    ASSERT_TRUE(waitFor([&]() { return status->toolStatus().testFlag(StatusBar::ToolStatusConnectionLost); }));
+    ASSERT_TRUE(waitFor(idle)) << "the recording ended with the loss";
+    EXPECT_TRUE(record->isEnabled());
+    EXPECT_EQ(QStringLiteral("Connection lost"), toolStatusText());
+    EXPECT_TRUE(reddish(ledColour())) << ledColour().name().toStdString();
+    EXPECT_TRUE(status->statusText().startsWith(QStringLiteral("Connection lost:: ")))
+        << status->statusText().toStdString();
+    // The button is drawn idle: its pixels are those of the idle icon's button.
+    const QImage drawn = record->grab().toImage();
+    record->setIcon(QIcon(QString::fromLatin1(recordingIcon)));
+    EXPECT_NE(drawn, record->grab().toImage()) << "the grab tells the two icons apart";
+    record->setIcon(QIcon(QString::fromLatin1(idleIcon)));
+    EXPECT_EQ(drawn, record->grab().toImage());
+    saveShot(*window, QStringLiteral("recording-ended-by-loss.png"));
+
+    emit SignalManager::instance()->requestSensorDisconnect(QStringLiteral("disconnect"));
+    ASSERT_TRUE(waitFor([&]() { return window->activeInstance() == nullptr && window->pages().size() == 1; }));
+    window.reset();
+}
 
 }  // namespace LostWhileStoppedWindowTest
