@@ -54,18 +54,24 @@ double sdhLineDateTime(const QString& line, const QString& separator)
     return std::nan("");
 }
 
-// The driver's open state: 0 when open, kNotOpen when closed, else the
-// driver's report (a lost link answers -7 until the sensor is closed).
-int sdhOpenState(NivoraQt::SensorInstance* sensor, QString* errorText)
+// The driver's report on the open state; open tells whether it is open.
+int sdhOpenState(NivoraQt::SensorInstance* sensor, bool* open, QString* errorText)
 {
+    *open = false;
     if (!sensor->hasHandle())
         return NivoraQt::kNotOpen;
     int state = 0;
     const int result =
         sensor->sendCommandGetInt(QStringLiteral("Get_OpenState"), QStringLiteral("IA_SensorOpen"), &state, errorText);
-    if (result != 0)
-        return result;
-    return state != 0 ? 0 : NivoraQt::kNotOpen;
+    *open = result == 0 && state != 0;
+    return result;
+}
+
+// A report of a link that failed or went away (not of a sensor never
+// opened): the driver answers so until the sensor is closed.
+bool sdhLinkGone(int result)
+{
+    return result == NivoraQt::kHWCommunication || result == NivoraQt::kInstanceNotExist;
 }
 
 }  // namespace
@@ -173,10 +179,8 @@ int SensorDAQHandler::startService()
         startDAQ(0);
         return 0;
     }
-    NivoraQt::SensorInstance* sensor = m_sensorInstance;
-    m_linkSeen = sensor && DriverCall::run([sensor]() { return sdhOpenState(sensor, nullptr); }) == 0;
-    if (m_linkSeen)
-        m_openStatePoll->start();
+    m_watchLink = true;
+    m_openStatePoll->start();
     return 0;
 }
 
@@ -416,7 +420,7 @@ void SensorDAQHandler::chooseSyncCommand()
 void SensorDAQHandler::stopService()
 {
     m_openStatePoll->stop();
-    m_linkSeen = false;
+    m_watchLink = false;
     stopDAQ();
     // Closed: the loss it reported belongs to a connection that is gone.
     endConnectionLoss();
@@ -433,7 +437,7 @@ void SensorDAQHandler::endConnectionLoss()
         status->unsetToolStatus(StatusBar::ToolStatusConnectionLost);
     status->withdrawStatusText(m_lossText);
     m_lossText.clear();
-    if (m_linkSeen)
+    if (m_watchLink)
         m_openStatePoll->start();
 }
 
@@ -495,12 +499,14 @@ int SensorDAQHandler::runStartSequence(int mode)
     // Every driver call of the sequence runs through DriverCall: the window
     // keeps painting while the sensor answers.
     QString whyNotOpen;
-    const int open = DriverCall::run([sensor, &whyNotOpen]() { return sdhOpenState(sensor, &whyNotOpen); });
-    if (open != 0) {
+    bool open = false;
+    const int result =
+        DriverCall::run([sensor, &open, &whyNotOpen]() { return sdhOpenState(sensor, &open, &whyNotOpen); });
+    if (!open) {
         stopEarly(NivoraQt::kNotOpen);
         // A start on a link that went away (while a settings page was shown)
         // says so, every time, rather than doing nothing.
-        if (m_linkSeen && DAQWorkerSensor::isLinkFailure(open))
+        if (m_watchLink && sdhLinkGone(result))
             reportConnectionLoss(whyNotOpen);
         return NivoraQt::kNotOpen;
     }
@@ -638,17 +644,18 @@ void SensorDAQHandler::reportConnectionLoss(const QString& errorText)
 
 void SensorDAQHandler::pollOpenState()
 {
-    if (m_state != Stopped || m_connectionLost || !m_linkSeen || m_startPending || m_workerThread.isRunning() ||
+    if (m_state != Stopped || m_connectionLost || !m_watchLink || m_startPending || m_workerThread.isRunning() ||
         !m_sensorInstance)
         return;
     NivoraQt::SensorInstance* sensor = m_sensorInstance;
     QString why;
+    bool open = false;
     QPointer<SensorDAQHandler> self(this);
-    const int open = DriverCall::run([sensor, &why]() { return sdhOpenState(sensor, &why); });
+    const int result = DriverCall::run([sensor, &open, &why]() { return sdhOpenState(sensor, &open, &why); });
     // The wait let other events run: the stream may have started or gone.
-    if (!self || m_state != Stopped || m_connectionLost || !m_linkSeen)
+    if (!self || m_state != Stopped || m_connectionLost || !m_watchLink)
         return;
-    if (DAQWorkerSensor::isLinkFailure(open))
+    if (sdhLinkGone(result))
         reportConnectionLoss(why);
 }
 

@@ -204,9 +204,9 @@ private:
     // Asks the driver for its open state while the stream is stopped, so a
     // link lost meanwhile (a settings page shown) shows as lost at once.
     QTimer* m_openStatePoll = nullptr;
-    // The sensor was open after the service started: a link failure of a
-    // later open-state query is a loss.
-    bool m_linkSeen = false;
+    // The service runs on a sensor the window opened: a failed link that
+    // the open-state query reports is a loss.
+    bool m_watchLink = false;
     std::vector<MultiSensorMember> m_members;
     QVariantMap m_groupInfo;
     double m_multiSensorSleepMs = 1.0;
