@@ -14,7 +14,6 @@
 
 #include <QDateTime>
 #include <QEventLoop>
-#include <QPointer>
 #include <QSemaphore>
 #include <QSettings>
 #include <QTime>
@@ -102,6 +101,11 @@ SensorDAQHandler::SensorDAQHandler(SensorServiceOwner* managed, const QString& f
 
 SensorDAQHandler::~SensorDAQHandler()
 {
+    m_openStatePoll->stop();
+    m_watchLink = false;
+    // Its answer would reach a handler that is gone.
+    if (m_openStateQuery.joinable())
+        m_openStateQuery.join();
     stopDAQ();
     if (m_workerThread.isRunning()) {
         if (m_worker)
@@ -421,6 +425,10 @@ void SensorDAQHandler::stopService()
 {
     m_openStatePoll->stop();
     m_watchLink = false;
+    // The sensor is closed next: no query of ours may still be on its way.
+    joinOpenStateQuery();
+    m_openStateAsked = false;
+    ++m_serviceRun;
     stopDAQ();
     // Closed: the loss it reported belongs to a connection that is gone.
     endConnectionLoss();
@@ -639,24 +647,62 @@ void SensorDAQHandler::reportConnectionLoss(const QString& errorText)
         m_lossText = text;
         status->setStatusText(m_lossText, LogError, true, 0);
     }
+    // The driver's own report of the failed query comes queued and may come
+    // after this: the loss, not its echo, stays the message in view.
+    QMetaObject::invokeMethod(
+        this,
+        [this]() {
+            StatusBar* shown = StatusBar::instance();
+            if (m_connectionLost && !m_lossText.isEmpty() && shown->statusText() != m_lossText &&
+                shown->currentMessageType() <= LogError)
+                shown->setStatusText(m_lossText, LogError, true, 0);
+        },
+        Qt::QueuedConnection);
     emit connectionLost(errorText);
 }
 
 void SensorDAQHandler::pollOpenState()
 {
-    if (m_state != Stopped || m_connectionLost || !m_watchLink || m_startPending || m_workerThread.isRunning() ||
-        !m_sensorInstance)
+    if (m_state != Stopped || m_connectionLost || !m_watchLink || m_startPending || m_openStateAsked ||
+        m_workerThread.isRunning() || !m_sensorInstance)
         return;
+    // The last query has answered: its thread is at its end.
+    if (m_openStateQuery.joinable())
+        m_openStateQuery.join();
+    m_openStateAsked = true;
     NivoraQt::SensorInstance* sensor = m_sensorInstance;
-    QString why;
-    bool open = false;
-    QPointer<SensorDAQHandler> self(this);
-    const int result = DriverCall::run([sensor, &open, &why]() { return sdhOpenState(sensor, &open, &why); });
-    // The wait let other events run: the stream may have started or gone.
-    if (!self || m_state != Stopped || m_connectionLost || !m_watchLink)
+    const quint64 service = m_serviceRun;
+    m_openStateQuery = std::thread([this, sensor, service]() {
+        bool open = false;
+        QString why;
+        const int result = sdhOpenState(sensor, &open, &why);
+        // Dropped with the handler, whose end waits for this thread first.
+        QMetaObject::invokeMethod(
+            this, [this, service, result, why]() { onOpenStateAnswered(service, result, why); }, Qt::QueuedConnection);
+    });
+}
+
+void SensorDAQHandler::onOpenStateAnswered(quint64 service, int result, const QString& errorText)
+{
+    // An answer about a connection closed since is no news of this one.
+    if (service != m_serviceRun)
+        return;
+    m_openStateAsked = false;
+    // Meanwhile the stream may have started.
+    if (m_state != Stopped || m_connectionLost || !m_watchLink)
         return;
     if (sdhLinkGone(result))
-        reportConnectionLoss(why);
+        reportConnectionLoss(errorText);
+}
+
+void SensorDAQHandler::joinOpenStateQuery()
+{
+    if (!m_openStateQuery.joinable())
+        return;
+    // A query in flight waits at most for one exchange another thread has
+    // with the sensor: the window goes on meanwhile.
+    std::thread& query = m_openStateQuery;
+    DriverCall::run([&query]() { query.join(); });
 }
 
 void SensorDAQHandler::startLoopMaintenanceOfWorker(QString filePath, int temperatureIndex)

@@ -175,7 +175,7 @@ private:
     ManagedSensorInstance* m_sensor;
     // The sink registered for the running protocol.
     SignalSampleSink* m_sink = nullptr;
-    // The writer's "Writing to" message in the status bar: taken back when
-    // the recording ends.
+    // The writer's last "Writing to" message: still on display when the
+    // recording ends, it is put in the past tense.
     QString m_writingToText;
 };
