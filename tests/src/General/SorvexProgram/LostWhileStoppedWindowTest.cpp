@@ -218,8 +218,10 @@ TEST_P(SettingsPageLoss, TheLossShowsAndDisconnectIsOffered)
         });
         inCall.start();
         prk8836->form()->digOutLevel_Switch1_Combo->setCurrentIndex(0);
-        ASSERT_TRUE(waitFor([&]() { return stopper.joinable(); }));
-        stopper.join();
+        const bool stopped = waitFor([&]() { return stopper.joinable(); });
+        if (stopper.joinable())
+            stopper.join();
+        ASSERT_TRUE(stopped);
     } else {
         sim.Stop();
     }
