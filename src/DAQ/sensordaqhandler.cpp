@@ -53,6 +53,26 @@ double sdhLineDateTime(const QString& line, const QString& separator)
     return std::nan("");
 }
 
+// The driver's report on the open state; open tells whether it is open.
+int sdhOpenState(NivoraQt::SensorInstance* sensor, bool* open, QString* errorText)
+{
+    *open = false;
+    if (!sensor->hasHandle())
+        return NivoraQt::kNotOpen;
+    int state = 0;
+    const int result =
+        sensor->sendCommandGetInt(QStringLiteral("Get_OpenState"), QStringLiteral("IA_SensorOpen"), &state, errorText);
+    *open = result == 0 && state != 0;
+    return result;
+}
+
+// A report of a link that failed or went away (not of a sensor never
+// opened): the driver answers so until the sensor is closed.
+bool sdhLinkGone(int result)
+{
+    return result == NivoraQt::kHWCommunication || result == NivoraQt::kInstanceNotExist;
+}
+
 }  // namespace
 
 SignalOutputStream::SignalOutputStream(SensorServiceOwner* owner) : SensorService(owner)
@@ -71,12 +91,21 @@ SensorDAQHandler::SensorDAQHandler(SensorServiceOwner* managed, const QString& f
     m_dataInfo.dataRate = -1.0;
     m_pollTimer = new QTimer(this);
     connect(m_pollTimer, &QTimer::timeout, this, &SensorDAQHandler::pollWorkerBuffer);
+    m_openStatePoll = new QTimer(this);
+    m_openStatePoll->setInterval(kOpenStatePollMs);
+    // A tick during a page's driver call waits for its end: never two calls.
+    DriverCall::connectTimer(m_openStatePoll, this, [this]() { pollOpenState(); });
     loadSettings();
     saveSettings();
 }
 
 SensorDAQHandler::~SensorDAQHandler()
 {
+    m_openStatePoll->stop();
+    m_watchLink = false;
+    // Its answer would reach a handler that is gone.
+    if (m_openStateQuery.joinable())
+        m_openStateQuery.join();
     stopDAQ();
     if (m_workerThread.isRunning()) {
         if (m_worker)
@@ -150,8 +179,12 @@ int SensorDAQHandler::startService()
     }
     executeNivoraCommandList();
     runAutomaticSetup(automaticMode);
-    if (baseType() == NivoraQt::kProtocolFile)
+    if (baseType() == NivoraQt::kProtocolFile) {
         startDAQ(0);
+        return 0;
+    }
+    m_watchLink = true;
+    m_openStatePoll->start();
     return 0;
 }
 
@@ -390,6 +423,12 @@ void SensorDAQHandler::chooseSyncCommand()
 
 void SensorDAQHandler::stopService()
 {
+    m_openStatePoll->stop();
+    m_watchLink = false;
+    // The sensor is closed next: no query of ours may still be on its way.
+    joinOpenStateQuery();
+    m_openStateAsked = false;
+    ++m_serviceRun;
     stopDAQ();
     // Closed: the loss it reported belongs to a connection that is gone.
     endConnectionLoss();
@@ -406,6 +445,8 @@ void SensorDAQHandler::endConnectionLoss()
         status->unsetToolStatus(StatusBar::ToolStatusConnectionLost);
     status->withdrawStatusText(m_lossText);
     m_lossText.clear();
+    if (m_watchLink)
+        m_openStatePoll->start();
 }
 
 int SensorDAQHandler::startDAQ(int automaticMode)
@@ -465,8 +506,18 @@ int SensorDAQHandler::runStartSequence(int mode)
     NivoraQt::SensorInstance* sensor = m_sensorInstance;
     // Every driver call of the sequence runs through DriverCall: the window
     // keeps painting while the sensor answers.
-    if (!DriverCall::run([sensor]() { return sensor->isOpen(); }))
-        return stopEarly(NivoraQt::kNotOpen);
+    QString whyNotOpen;
+    bool open = false;
+    const int result =
+        DriverCall::run([sensor, &open, &whyNotOpen]() { return sdhOpenState(sensor, &open, &whyNotOpen); });
+    if (!open) {
+        stopEarly(NivoraQt::kNotOpen);
+        // A start on a link that went away (while a settings page was shown)
+        // says so, every time, rather than doing nothing.
+        if (m_watchLink && sdhLinkGone(result))
+            reportConnectionLoss(whyNotOpen);
+        return NivoraQt::kNotOpen;
+    }
     const bool group = baseType() == NivoraQt::kMultiSensor;
     if (group && mode != 0)
         DriverCall::run([sensor]() { sensor->sensorCommand(QStringLiteral("Sync_Stop")); });
@@ -577,17 +628,81 @@ void SensorDAQHandler::onWorkerConnectionLost(QString errorText)
 {
     // The worker has ended its run; the stream stops as if asked to, and the
     // status keeps the loss in view until values come again.
-    const bool first = !m_connectionLost;
     m_connectionLost = true;
     stopDAQ();
-    if (!first)
-        return;
+    reportConnectionLoss(errorText);
+}
+
+void SensorDAQHandler::reportConnectionLoss(const QString& errorText)
+{
+    m_connectionLost = true;
+    m_openStatePoll->stop();
     StatusBar* status = StatusBar::instance();
     status->setToolStatus(StatusBar::ToolStatusConnectionLost);
-    m_lossText =
+    const QString text =
         tr("Connection lost") + QStringLiteral(":: ") + errorText + tr(" -> Disconnect and connect the sensor again.");
-    status->setStatusText(m_lossText, LogError, true, 0);
+    // Shown again only when another message took its place: a Start on the
+    // lost link never does nothing, nor repeats a line it left in view.
+    if (text != m_lossText || status->statusText() != text) {
+        m_lossText = text;
+        status->setStatusText(m_lossText, LogError, true, 0);
+    }
+    // The driver's own report of the failed query comes queued and may come
+    // after this: the loss, not its echo, stays the message in view.
+    QMetaObject::invokeMethod(
+        this,
+        [this]() {
+            StatusBar* shown = StatusBar::instance();
+            if (m_connectionLost && !m_lossText.isEmpty() && shown->statusText() != m_lossText &&
+                shown->currentMessageType() <= LogError)
+                shown->setStatusText(m_lossText, LogError, true, 0);
+        },
+        Qt::QueuedConnection);
     emit connectionLost(errorText);
+}
+
+void SensorDAQHandler::pollOpenState()
+{
+    if (m_state != Stopped || m_connectionLost || !m_watchLink || m_startPending || m_openStateAsked ||
+        m_workerThread.isRunning() || !m_sensorInstance)
+        return;
+    // The last query has answered: its thread is at its end.
+    if (m_openStateQuery.joinable())
+        m_openStateQuery.join();
+    m_openStateAsked = true;
+    NivoraQt::SensorInstance* sensor = m_sensorInstance;
+    const quint64 service = m_serviceRun;
+    m_openStateQuery = std::thread([this, sensor, service]() {
+        bool open = false;
+        QString why;
+        const int result = sdhOpenState(sensor, &open, &why);
+        // Dropped with the handler, whose end waits for this thread first.
+        QMetaObject::invokeMethod(
+            this, [this, service, result, why]() { onOpenStateAnswered(service, result, why); }, Qt::QueuedConnection);
+    });
+}
+
+void SensorDAQHandler::onOpenStateAnswered(quint64 service, int result, const QString& errorText)
+{
+    // An answer about a connection closed since is no news of this one.
+    if (service != m_serviceRun)
+        return;
+    m_openStateAsked = false;
+    // Meanwhile the stream may have started.
+    if (m_state != Stopped || m_connectionLost || !m_watchLink)
+        return;
+    if (sdhLinkGone(result))
+        reportConnectionLoss(errorText);
+}
+
+void SensorDAQHandler::joinOpenStateQuery()
+{
+    if (!m_openStateQuery.joinable())
+        return;
+    // A query in flight waits at most for one exchange another thread has
+    // with the sensor: the window goes on meanwhile.
+    std::thread& query = m_openStateQuery;
+    DriverCall::run([&query]() { query.join(); });
 }
 
 void SensorDAQHandler::startLoopMaintenanceOfWorker(QString filePath, int temperatureIndex)

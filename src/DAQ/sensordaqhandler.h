@@ -25,6 +25,7 @@
 
 #include <functional>
 #include <memory>
+#include <thread>
 #include <vector>
 
 Q_DECLARE_LOGGING_CATEGORY(lcSensorDAQHandler)
@@ -127,6 +128,8 @@ public:
     const std::vector<MultiSensorMember>& members() const { return m_members; }
     DAQWorkerBase* worker() const { return m_worker.get(); }
     bool isWorkerThreadRunning() const { return m_workerThread.isRunning(); }
+    // How often the open state is asked while the stream is stopped.
+    static constexpr int kOpenStatePollMs = 1000;
     // The clock handed to workers created from now on (tests).
     void setWorkerClock(std::function<double()> clock) { m_workerClock = std::move(clock); }
 
@@ -137,6 +140,10 @@ signals:
 
 private slots:
     void pollWorkerBuffer();
+    // While no acquisition runs: whether the driver still has the link. The
+    // query runs in a thread of its own; the GUI thread never waits for it.
+    void pollOpenState();
+    void onOpenStateAnswered(quint64 service, int result, const QString& errorText);
     void onWorkerConnectionLost(QString errorText);
     void onWorkerDescriptionChanged();
     // The loss is over (values again, a new open, a close): its flag and
@@ -153,7 +160,10 @@ private:
     int startSensorAcquisition(int mode);
     int runStartSequence(int mode);
     int stopEarly(int code);
+    // The link is gone: the status and the listeners hear it (again).
+    void reportConnectionLoss(const QString& errorText);
     void waitForWorkerThread();
+    void joinOpenStateQuery();
     void createWorker(double interval);
     void takeAndForward();
 
@@ -195,6 +205,18 @@ private:
     std::unique_ptr<DAQWorkerBase> m_worker;
     QThread m_workerThread;
     QTimer* m_pollTimer = nullptr;
+    // Asks the driver for its open state while the stream is stopped, so a
+    // link lost meanwhile (a settings page shown) shows as lost at once.
+    QTimer* m_openStatePoll = nullptr;
+    // The service runs on a sensor the window opened: a failed link that
+    // the open-state query reports is a loss.
+    bool m_watchLink = false;
+    // The query in flight (joined before the next, at the close and at the
+    // end), and whether its answer is still to come.
+    std::thread m_openStateQuery;
+    bool m_openStateAsked = false;
+    // Counts the closes: a query's answer belongs to the run it was asked in.
+    quint64 m_serviceRun = 0;
     std::vector<MultiSensorMember> m_members;
     QVariantMap m_groupInfo;
     double m_multiSensorSleepMs = 1.0;

@@ -51,6 +51,8 @@ const char* const kIconSnapshotCancel = ":/icons/sorvex_save-current-cancel.svg"
 constexpr int kSplitUnitCount = 6;
 constexpr int kTableCellWidth = 21;
 constexpr int kSnapshotMinimumMs = 300;
+// The writer's message when it opened a file.
+const char* const kWritingToPrefix = "Writing to: ";
 
 QString csvTr(const char* text, const char* disambiguation = nullptr)
 {
@@ -262,6 +264,8 @@ CSVControl::CSVControl(SignalSampleSource* source, ManagedSensorInstance* sensor
     m_minimumTimer.setTimerType(Qt::PreciseTimer);
     m_minimumTimer.setInterval(kSnapshotMinimumMs);
     connect(&m_minimumTimer, &QTimer::timeout, this, &CSVControl::onSnapshotMinimumTimeReached);
+    if (SignalOutputStream* stream = m_sensor ? m_sensor->getService<SignalOutputStream>() : nullptr)
+        connect(stream, &SignalOutputStream::connectionLost, this, &CSVControl::onStreamConnectionLost);
 }
 
 CSVControl::~CSVControl()
@@ -647,6 +651,16 @@ void CSVControl::detachWriter()
     m_sink = nullptr;
 }
 
+void CSVControl::onStreamConnectionLost()
+{
+    if (!m_running || !m_protocolMode || !m_worker)
+        return;
+    qCInfo(lcCSVControl) << "The connection to the sensor is lost: the protocol ends";
+    // As a stop click: what the writer received is written first.
+    detachWriter();
+    emit stopCsvWriter();
+}
+
 void CSVControl::onWorkerFinished()
 {
     m_running = false;
@@ -659,6 +673,14 @@ void CSVControl::onWorkerFinished()
         detachWriter();
     else if (m_buffer)
         m_buffer->unblockCompaction();
+    // Nothing is written any more: the file's name stays in view, in the past
+    // tense; a message of another kind (a loss, an error) is left alone.
+    StatusBar* status = StatusBar::instance();
+    if (!m_writingToText.isEmpty() && status->statusText() == m_writingToText) {
+        const QString file = m_writingToText.mid(int(qstrlen(kWritingToPrefix)));
+        status->setStatusText(QStringLiteral("Written to: %1").arg(file), LogInfo, true, 5000);
+    }
+    m_writingToText.clear();
     emit writingToFile(false);
     updateControls();
 }
@@ -671,6 +693,8 @@ void CSVControl::onSnapshotMinimumTimeReached()
 
 void CSVControl::onWorkerShowStatusMessage(QString message, LogMessageType logType, bool overwrite)
 {
+    if (message.startsWith(QLatin1String(kWritingToPrefix)))
+        m_writingToText = message;
     StatusBar::instance()->setStatusText(message, logType, overwrite, 5000);
     // No more samples for a target that cannot be written.
     if (logType == LogCritical && m_protocolMode && m_worker)

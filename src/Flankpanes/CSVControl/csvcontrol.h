@@ -147,6 +147,8 @@ private:
     void chooseFolder();
     void openFolder();
     void detachWriter();
+    // The stream's sensor is gone: a protocol ends, nothing more will come.
+    void onStreamConnectionLost();
     QString sensorTypeText() const;
     QString controllerName() const;
 
@@ -173,4 +175,7 @@ private:
     ManagedSensorInstance* m_sensor;
     // The sink registered for the running protocol.
     SignalSampleSink* m_sink = nullptr;
+    // The writer's last "Writing to" message: still on display when the
+    // recording ends, it is put in the past tense.
+    QString m_writingToText;
 };

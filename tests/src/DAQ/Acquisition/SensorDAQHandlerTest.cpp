@@ -244,6 +244,66 @@ TEST_F(SensorDAQHandlerTest, ALostLinkStopsTheStreamAndShowsInTheStatus)
     EXPECT_EQ(QStringLiteral("Opening failed"), status->statusText());
 }
 
+// A link lost while the stream is stopped (a settings page shown): the poll
+// of the open state finds it without a start, a start then reports it again
+// rather than doing nothing, and a closed sensor is asked nothing more.
+TEST_F(SensorDAQHandlerTest, ALinkLostWhileStoppedShowsWithoutAStartAndAtEveryStart)
+{
+    SensorDAQHandler* handler = connectSensor(49);
+    StatusBar* status = StatusBar::instance();
+    status->setToolStatus(StatusBar::ToolStatusReady, true);
+    // Shared with the fake's handler, which outlives the test body.
+    auto linkUpFlag = std::make_shared<std::atomic<bool>>(true);
+    auto askedCount = std::make_shared<std::atomic<int>>(0);
+    std::atomic<bool>& linkUp = *linkUpFlag;
+    std::atomic<int>& asked = *askedCount;
+    FakeNivora::onCommand("Get_OpenState", [linkUpFlag, askedCount](FakeNivora::Instance& in) {
+        ++*askedCount;
+        if (!linkUpFlag->load())
+            return in.fail(-7, "-7 (ERR_HW_COMMUNICATION): ZKSensor::InterfaceClosed, gone");
+        in.setInt("IA_SensorOpen", 1);
+        return 0;
+    });
+    ASSERT_EQ(0, handler->startService());
+    QSignalSpy lost(handler, &SignalOutputStream::connectionLost);
+    QTest::qWait(3 * SensorDAQHandler::kOpenStatePollMs / 2);
+    EXPECT_GE(asked.load(), 1) << "the poll asks while the stream is stopped";
+    EXPECT_EQ(0, lost.count());
+
+    linkUp.store(false);
+    ASSERT_TRUE(waitUntil([&] { return lost.count() == 1; }));
+    EXPECT_EQ(SensorService::Stopped, handler->state());
+    EXPECT_TRUE(handler->isConnectionLost());
+    EXPECT_TRUE(status->toolStatus().testFlag(StatusBar::ToolStatusConnectionLost));
+    EXPECT_EQ(QStringLiteral("Connection lost:: -7 (ERR_HW_COMMUNICATION): ZKSensor::InterfaceClosed, gone -> "
+                             "Disconnect and connect the sensor again."),
+              status->statusText());
+
+    // The poll rests while the loss is known; a start says it again.
+    const int before = asked.load();
+    QTest::qWait(3 * SensorDAQHandler::kOpenStatePollMs / 2);
+    EXPECT_EQ(before, asked.load());
+    QSignalSpy stopped(handler, &SignalOutputStream::daqStopped);
+    EXPECT_EQ(NivoraQt::kNotOpen, handler->startDAQ(1));
+    EXPECT_EQ(2, lost.count());
+    EXPECT_EQ(1, stopped.count());
+    EXPECT_EQ(SensorService::Stopped, handler->state());
+    EXPECT_FALSE(handler->isWorkerThreadRunning());
+
+    // Opened anew the poll asks again; closed, the loss goes and nothing
+    // asks the closed sensor.
+    linkUp.store(true);
+    ASSERT_EQ(0, handler->startService());
+    EXPECT_FALSE(handler->isConnectionLost());
+    const int reopened = asked.load();
+    ASSERT_TRUE(waitUntil([&] { return asked.load() > reopened; }));
+    handler->stopService();
+    EXPECT_FALSE(status->toolStatus().testFlag(StatusBar::ToolStatusConnectionLost));
+    const int closedAt = asked.load();
+    QTest::qWait(3 * SensorDAQHandler::kOpenStatePollMs / 2);
+    EXPECT_EQ(closedAt, asked.load());
+}
+
 // Without the sensor's measuring range the driver hands on raw counts under
 // its length unit, with the raw range as the scaled one: such a channel is
 // described without a unit, and the status says so once. Under the unit
