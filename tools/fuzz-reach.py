@@ -34,6 +34,7 @@ GROUPS = [
         r"/src/(Dialogs/KH168x/LimitSimulation|General/UtilityHelperCommandLine|General/SensorViaQJ4618|"
         r"DAQ/daqworkervideo|Dialogs/KH1466/DialogKH1466CalibrationFile|Dialogs/Info/infodialogsettings)\.cpp",
     ),
+    ("firmware-update", r"/Src/Firmware/"),
 ]
 # The Qt code names its members in lower camel case: its own reader names.
 OWN_READERS = {
