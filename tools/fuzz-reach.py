@@ -35,6 +35,7 @@ GROUPS = [
         r"DAQ/daqworkervideo|Dialogs/KH1466/DialogKH1466CalibrationFile|Dialogs/Info/infodialogsettings)\.cpp",
     ),
     ("firmware-update", r"/Src/Firmware/"),
+    ("hosted-boxes", r"/Src/Sensors/Hosts/Boxes/"),
     ("multi-sensor", r"/Src/Sensors/Hosts/MultiSensor/"),
 ]
 # The Qt code names its members in lower camel case: its own reader names.
