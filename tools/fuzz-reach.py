@@ -28,10 +28,23 @@ GROUPS = [
     ("frame-decoders", r"/Src/(Core/FrameDecoders|Sensors/(Dollar|ByteFrame|FramedBinary)/)"),
     ("finder", r"/Src/Finder/"),
     ("csv-replay", r"/(src/DAQ/daqworkerprotocol|lib/NivoraQt/SensorInstanceProtocol)\.cpp"),
+    # The program's readers of user files and of the QJ4618 web server's replies.
+    (
+        "program-files",
+        r"/src/(Dialogs/KH168x/LimitSimulation|General/UtilityHelperCommandLine|General/SensorViaQJ4618|"
+        r"DAQ/daqworkervideo|Dialogs/KH1466/DialogKH1466CalibrationFile|Dialogs/Info/infodialogsettings)\.cpp",
+    ),
+    ("firmware-update", r"/Src/Firmware/"),
+    ("hosted-boxes", r"/Src/Sensors/Hosts/Boxes/"),
+    ("multi-sensor", r"/Src/Sensors/Hosts/MultiSensor/"),
 ]
 # The Qt code names its members in lower camel case: its own reader names.
 OWN_READERS = {
     "csv-replay": re.compile(r"^(prepareWork|parse|lineTimestamp|processLine|isRunning|readProtocolFile)"),
+    "program-files": re.compile(
+        r"^(loadProtocol|protocolTimeToMilliSec|parse|onReplyReceived|interfaceIndexFromName|checkedAddress|"
+        r"import|isImportCompatible|startImport|preprocessImportEntry)"
+    ),
 }
 READER = re.compile(
     r"(Check|Read|Interpret|Parse|Find|Extract|Decode|Evaluate|Split|Receive|Process|Convert|Move|Handle|"

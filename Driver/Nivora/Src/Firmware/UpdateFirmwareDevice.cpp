@@ -9,6 +9,7 @@
 #include "Src/Interfaces/HWInterface.h"
 
 #include <cstdlib>
+#include <limits>
 #include <string>
 
 namespace {
@@ -74,7 +75,11 @@ bool udSerialMatches(const std::vector<long long>& numbers, long long serial)
             return true;
         // "p-m": a negative number after a positive one closes a range.
         if (i > 0 && numbers[i] < 0) {
-            const long long m = -numbers[i];
+            // A range end beyond the numbers was read as the lowest one: the
+            // range is open upwards.
+            const long long m = numbers[i] == std::numeric_limits<long long>::min()
+                                    ? std::numeric_limits<long long>::max()
+                                    : -numbers[i];
             const long long p = numbers[i - 1];
             if (p > 0 && p < m && serial > p && serial <= m)
                 return true;

@@ -20,9 +20,18 @@ TEST_F(DeviceSteps, SerialNumberRangesAndLists)
         const char* device;
         bool accepted;
     } cases[] = {
-        {"100-200", "100", true}, {"100-200", "200", true},  {"100-200", "150", true},
-        {"100-200", "99", false}, {"100-200", "201", false}, {"100 200", "150", false},
-        {"100 200", "200", true}, {"0 100", "5", true},      {"00000000", "5", true},
+        {"100-200", "100", true},
+        {"100-200", "200", true},
+        {"100-200", "150", true},
+        {"100-200", "99", false},
+        {"100-200", "201", false},
+        {"100 200", "150", false},
+        {"100 200", "200", true},
+        {"0 100", "5", true},
+        {"00000000", "5", true},
+        // A range end beyond the numbers leaves the range open upwards.
+        {"100-99999999999999999999", "150", true},
+        {"100-99999999999999999999", "99", false},
     };
     for (const auto& c : cases) {
         UpdateTestSensor::Answer("Get_Info", Answers({{"SA_SerialNumber", c.device}}));
