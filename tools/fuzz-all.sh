@@ -5,6 +5,10 @@
 #
 #   tools/fuzz-all.sh SECONDS [NAME ...]     NAME: harnesses to run (default all)
 #
+# SECONDS 0 only replays the committed corpora (tests/fuzz/corpus/<Name>,
+# logs in build-fuzz/fuzz-replay-logs/), so that the reach printed is the
+# one CI's replay and the next run start from.
+#
 # The fuzzers are built in build-fuzz (configured on first use). New inputs
 # go to build-fuzz/fuzz-corpus/<Name>, the seeds of tests/fuzz/corpus/<Name>
 # stay as they are; a crash, leak, time-out over 1 s or allocation over
@@ -31,11 +35,16 @@ build=${BUILD:-build-fuzz}
 jobs=${JOBS:-3}
 names=$*
 if [ -z "$names" ]; then
-    for f in tests/fuzz/Fuzz*.cpp; do
+    # A harness defines the entry point; the replay main and helper files
+    # (stubs) do not.
+    for f in $(grep -l '^extern "C" int LLVMFuzzerTestOneInput([^;]*$' tests/fuzz/Fuzz*.cpp); do
         n=$(basename "$f" .cpp)
-        n=${n#Fuzz}
-        [ "$n" = ReplayMain ] || names="$names $n"
+        names="$names ${n#Fuzz}"
     done
+fi
+logs=$build/fuzz-logs
+if [ "$seconds" = 0 ]; then
+    logs=$build/fuzz-replay-logs
 fi
 parallel=${PARALLEL:-1}
 # The cores of CPU one by one (8-11 -> 8 9 10 11), for the parallel runs.
@@ -70,12 +79,17 @@ run_one() {
     fi
     corpus=$build/fuzz-corpus/$n
     artifacts=$build/fuzz-artifacts/$n/
-    log=$build/fuzz-logs/$n.log
-    result=$build/fuzz-logs/$n.result
+    log=$logs/$n.log
+    result=$logs/$n.result
     mkdir -p "$corpus" "$artifacts" "$(dirname "$log")"
-    if $pin "$build/bin/NivoraFuzz$n" -max_total_time="$seconds" -timeout=1 -malloc_limit_mb=512 \
-        -rss_limit_mb=2048 -print_final_stats=1 -print_coverage=1 -artifact_prefix="$artifacts" \
-        "$corpus" "tests/fuzz/corpus/$n" >"$log" 2>&1; then
+    if [ "$seconds" = 0 ]; then
+        # The committed inputs once each, nothing written.
+        set -- -runs=0 "tests/fuzz/corpus/$n"
+    else
+        set -- -max_total_time="$seconds" "$corpus" "tests/fuzz/corpus/$n"
+    fi
+    if $pin "$build/bin/NivoraFuzz$n" -timeout=1 -malloc_limit_mb=512 -rss_limit_mb=2048 -print_final_stats=1 \
+        -print_coverage=1 -artifact_prefix="$artifacts" "$@" >"$log" 2>&1; then
         runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
         cov=$(grep -E '^#[0-9]+[[:space:]]' "$log" | tail -1 | sed -n 's/.* cov: \([0-9]*\).*/\1/p')
         funcs=$(grep -c '^COVERED_FUNC' "$log" || true)
@@ -111,14 +125,14 @@ while [ $# -gt 0 ]; do
     done
     wait
     for n in $batch; do
-        if grep -q FAILED "$build/fuzz-logs/$n.result"; then
+        if grep -q FAILED "$logs/$n.result"; then
             failed="$failed $n"
         fi
     done
 done
 # The reach over the input readers, from every listing in the logs (the
 # harnesses of earlier runs included); below 90 % is reported, not failed.
-python3 tools/fuzz-reach.py "$build/fuzz-logs" || true
+python3 tools/fuzz-reach.py "$logs" || true
 if [ -n "$failed" ]; then
     echo "failed:$failed" >&2
     exit 1

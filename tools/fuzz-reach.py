@@ -10,7 +10,8 @@ tests/fuzz/unreached.txt where one is given.
     tools/fuzz-reach.py [--all] [LOG_DIR]   (default build-fuzz/fuzz-logs)
 
 A function reads input when it lies in a group's sources and its own name
-holds one of the reader verbs below; functions no harness links at all are
+holds one of the reader verbs below (or the group's own pattern), or is one
+of the group's readers named otherwise ("also"); functions no harness links at all are
 not in any listing and count as unreached only through unreached.txt.
 One whose reason there begins with "no input:" or says it "reads no input"
 (a layout constant, a request builder, a cache look-up) leaves its group's
@@ -20,36 +21,70 @@ import os
 import re
 import sys
 
+# One row per group of input readers: its name, the sources it covers (a
+# regular expression searched in the file path), and optionally
+#   "readers": the pattern a function's own name must match (instead of the
+#              reader verbs of READER), for code that names its members its
+#              own way;
+#   "also":    readers whose names hold none of the verbs (exact names).
+# A new group is one more row.
 GROUPS = [
-    ("bus", r"/Src/Sensors/Bus/"),
-    ("lpa", r"/Src/Sensors/OwnProtocol/LPA/"),
-    ("ascii-ethernet", r"/Src/Sensors/Ascii/"),
-    ("controllers-cards", r"/Src/Sensors/(OwnProtocol/PRX4964Controller|Adapters)/"),
-    ("frame-decoders", r"/Src/(Core/FrameDecoders|Sensors/(Dollar|ByteFrame|FramedBinary)/)"),
-    ("finder", r"/Src/Finder/"),
-    ("csv-replay", r"/(src/DAQ/daqworkerprotocol|lib/NivoraQt/SensorInstanceProtocol)\.cpp"),
+    {
+        "name": "bus",
+        "sources": r"/Src/Sensors/Bus/",
+        # A received block's bytes taken into the block objects.
+        "also": {"SetFixData", "SetEntries", "SetConfParamData", "SetDiagnosticData", "SetSensorSpecialData"},
+    },
+    {"name": "lpa", "sources": r"/Src/Sensors/OwnProtocol/LPA/"},
+    {
+        "name": "ascii-ethernet",
+        "sources": r"/Src/Sensors/Ascii/",
+        "also": {"CountLeadingTextBytes", "IsThreeByteGroup", "HasMagic", "TransferData"},
+    },
+    {
+        "name": "controllers-cards",
+        "sources": r"/Src/Sensors/(OwnProtocol/PRX4964Controller|Adapters)/",
+        "also": {"TransferData"},
+    },
+    {
+        "name": "frame-decoders",
+        "sources": r"/Src/(Core/FrameDecoders|Sensors/(Dollar|ByteFrame|FramedBinary)/)",
+        "also": {"AssembleHighBytes", "AssembleLowBytes", "TextToLineEnd", "WordAt", "IsValueGroup", "TransferData"},
+    },
+    {"name": "finder", "sources": r"/Src/Finder/", "also": {"DottedBytes"}},
+    {
+        "name": "csv-replay",
+        "sources": r"/(src/DAQ/daqworkerprotocol|lib/NivoraQt/SensorInstanceProtocol)\.cpp",
+        # The Qt code names its members in lower camel case.
+        "readers": re.compile(r"^(prepareWork|parse|lineTimestamp|processLine|readProtocolFile)"),
+    },
     # The program's readers of user files and of the QJ4618 web server's replies.
-    (
-        "program-files",
-        r"/src/(Dialogs/KH168x/LimitSimulation|General/UtilityHelperCommandLine|General/SensorViaQJ4618|"
+    {
+        "name": "program-files",
+        "sources": r"/src/(Dialogs/KH168x/LimitSimulation|General/UtilityHelperCommandLine|General/SensorViaQJ4618|"
         r"DAQ/daqworkervideo|Dialogs/KH1466/DialogKH1466CalibrationFile|Dialogs/Info/infodialogsettings)\.cpp",
-    ),
-    ("firmware-update", r"/Src/Firmware/"),
-    ("hosted-boxes", r"/Src/Sensors/Hosts/Boxes/"),
-    ("multi-sensor", r"/Src/Sensors/Hosts/MultiSensor/"),
+        "readers": re.compile(
+            r"^(loadProtocol|protocolTimeToMilliSec|parse|onReplyReceived|interfaceIndexFromName|checkedAddress|"
+            r"import|isImportCompatible|startImport|preprocessImportEntry)"
+        ),
+    },
+    {"name": "firmware-update", "sources": r"/Src/Firmware/"},
+    {"name": "hosted-boxes", "sources": r"/Src/Sensors/Hosts/Boxes/"},
+    {"name": "multi-sensor", "sources": r"/Src/Sensors/Hosts/MultiSensor/"},
 ]
-# The Qt code names its members in lower camel case: its own reader names.
-OWN_READERS = {
-    "csv-replay": re.compile(r"^(prepareWork|parse|lineTimestamp|processLine|isRunning|readProtocolFile)"),
-    "program-files": re.compile(
-        r"^(loadProtocol|protocolTimeToMilliSec|parse|onReplyReceived|interfaceIndexFromName|checkedAddress|"
-        r"import|isImportCompatible|startImport|preprocessImportEntry)"
-    ),
-}
 READER = re.compile(
     r"(Check|Read|Interpret|Parse|Find|Extract|Decode|Evaluate|Split|Receive|Process|Convert|Move|Handle|"
     r"Length|Answer|Frame|Header|Reply|Replies|Telegram)"
 )
+
+
+def is_reader(group, name):
+    own = name.split("::")[-1]
+    # Template arguments are not part of the name's verbs.
+    own = own.split("<")[0]
+    return bool(group.get("readers", READER).search(own)) or own in group.get("also", ())
+
+
 LINE = re.compile(r"^(COVERED|UNCOVERED)_FUNC: hits: *\d+ edges: *\d+/\d+ (?:in )?(.*) (\S+?)(?::\d+)+$")
 
 
@@ -98,11 +133,11 @@ def main():
                     continue
                 covered, symbol, path = m.group(1) == "COVERED", m.group(2), m.group(3)
                 name = short_name(symbol)
-                for group, pattern in GROUPS:
-                    if re.search(pattern, path):
-                        if not OWN_READERS.get(group, READER).search(name.split("::")[-1]):
+                for row in GROUPS:
+                    if re.search(row["sources"], path):
+                        if not is_reader(row, name):
                             break
-                        key = (group, name)
+                        key = (row["name"], name)
                         seen[key] = seen.get(key, False) or covered
                         if covered:
                             by_harness.setdefault(key, set()).add(harness)
@@ -122,13 +157,18 @@ def main():
         return reason is not None and (reason.startswith("no input:") or "reads no input" in reason)
 
     total_ok = True
-    for group, _ in GROUPS:
+    for row in GROUPS:
+        group = row["name"]
         left_out = sorted(n for (g, n) in seen if g == group and no_input(n))
         names = sorted(n for (g, n) in seen if g == group and n not in left_out)
         listed = [
             n
             for n, r in reasons.items()
-            if r.startswith(group + ":") and not n.endswith("*") and not n.startswith("~") and (group, n) not in seen
+            if r.startswith(group + ":")
+            and not n.endswith("*")
+            and not n.startswith("~")
+            and (group, n) not in seen
+            and not no_input(n)
         ]
         reached = [n for n in names if seen[(group, n)]]
         count = len(names) + len(listed)

@@ -12,12 +12,21 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
 using namespace Telegram;
+
+// The bus's data type codes.
+constexpr uint8 kLastIntegerType = 7;
+constexpr uint8 kFloatType = 8;
+constexpr uint8 kDoubleType = 9;
+constexpr uint8 kBitType = 11;
 
 const AnswerCheck kChecks[] = {CheckFdlStatus,    CheckSetRS485Address, CheckDpv1Read,
                                CheckDpv1ReadPage, CheckDpv1Write,       CheckDpv1WritePage,
@@ -61,8 +70,15 @@ void Blocks(const uint8_t* data, size_t size)
     block->SetFixData(data + 2, 0, std::min<uint8>(length, block->FixLength(0)));
     XJStringA text;
     block->CheckVersion(text);
-    block->SetFixData(data + 2, 0, std::min<uint8>(length, block->FixLength(0)));
+    // The version byte may have changed the fixed length: set it once more.
+    const uint8 fixed = std::min<uint8>(length, block->FixLength(0));
+    block->SetFixData(data + 2, 0, fixed);
     block->GetFixData(0, block->FixLength(0));
+    // What was set is what the block gives back.
+    const XJBinaryBuffer back = block->GetFixData(0, fixed);
+    if (back.GetLength() != fixed || std::memcmp(back.c_str(), data + 2, fixed) != 0) {
+        std::abort();
+    }
     // What follows the fixed part is the variable part.
     const size_t fix = std::min<size_t>(length, block->FixLength(0));
     const uint8_t* var = data + 2 + fix;
@@ -96,10 +112,32 @@ void ConfigValue(const uint8_t* data, size_t size)
                        int32(data[1] % 64));
     const std::string value = rest.substr(0, bar);
     if (p.ParseValue(XJStringA(value.data(), int(value.size())))) {
-        p.FormatValue();
+        // A value shown is accepted again as it was shown: the integer and
+        // bit types with the same bytes, a double (15 digits) and a text
+        // with the same text; a float's 7 digits need not come back to the
+        // same value.
+        const std::vector<uint8> parsed = p.Value;
+        const XJStringA shown = p.FormatValue();
+        if (!p.ParseValue(shown)) {
+            std::abort();
+        }
+        const bool integer = p.Datatype <= kLastIntegerType || p.Datatype == kBitType;
+        if (integer ? p.Value != parsed : p.Datatype != kFloatType && p.FormatValue() != shown) {
+            std::abort();
+        }
     }
     p.Value.assign(data, data + std::min<size_t>(size, p.NoOfBytes));
-    p.FormatValue();
+    const XJStringA raw = p.FormatValue();
+    // The integer and bit types show every byte of their whole values (a
+    // byte count of no whole number of values leaves the rest out): their
+    // text gives them back.
+    if (p.Datatype <= kLastIntegerType || p.Datatype == kBitType) {
+        const size_t whole = size_t(p.ValueCount()) * Block::DataTypeSize(p.Datatype);
+        const std::vector<uint8> bytes(p.Value.begin(), p.Value.begin() + std::min(whole, p.Value.size()));
+        if (whole > 0 && p.Value.size() == p.NoOfBytes && (!p.ParseValue(raw) || p.Value != bytes)) {
+            std::abort();
+        }
+    }
     p.DescriptionLine(int32(data[1] % 40));
     Block::DataTypeName(data[0]);
     Block::DataTypeSize(data[0]);

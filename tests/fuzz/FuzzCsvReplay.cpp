@@ -5,18 +5,93 @@
 //   byte 0 bits 3-4: intermediate channels the description adds (0 to 3)
 //   byte 1: the columns left out as time columns (bit i: column i + 1)
 //   the rest: the file
+// The golden files of the corpus (known by the hash of their bytes) must
+// give back the values written in them; NIVORA_FUZZ_PRINT_HASH=1 prints an
+// input's hash and values, for a new golden file.
 #include "DAQ/daqworkersensor.h"
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
+#include <vector>
 
 namespace {
 
 const char* const kSeparators[] = {"; ", ", ", "\t ", ";", ",", " ", ""};
+
+uint64_t Fnv1a(const uint8_t* data, size_t size)
+{
+    uint64_t h = 14695981039346656037ull;
+    for (size_t i = 0; i < size; ++i) {
+        h = (h ^ data[i]) * 1099511628211ull;
+    }
+    return h;
+}
+
+// A golden file: its hash, and the values of its samples channel by channel.
+struct Golden {
+    uint64_t hash;
+    std::vector<std::vector<double>> samples;
+};
+
+const std::vector<Golden>& Goldens()
+{
+    static const std::vector<Golden> goldens = {
+        // golden-arrays: the value before the array columns.
+        {0x9561abe291fcc519ull, {{0.5}, {-10000000000.0}}},
+        // golden-comma and golden-point: Distance and Temperature.
+        {0x25f19e6bbb4011f3ull,
+         {{1.2345, -10000000000.0}, {-0.0001, 21.5}, {9.9996, -10000000007.0}, {-123456.7891, 0.0}}},
+        {0x3fc8de6e1f327d02ull,
+         {{1.2345, -10000000000.0}, {-0.0001, 21.5}, {9.9996, -10000000007.0}, {-123456.7891, 0.0}}},
+    };
+    return goldens;
+}
+
+void CheckGolden(const uint8_t* data, size_t size, const XJDataBuffer& taken)
+{
+    const uint64_t hash = Fnv1a(data, size);
+    if (std::getenv("NIVORA_FUZZ_PRINT_HASH")) {
+        std::printf("hash 0x%016llxull samples %llu\n", (unsigned long long)hash,
+                    (unsigned long long)taken.sampleCount());
+        for (quint64 i = 0; i < taken.sampleCount(); ++i) {
+            const SignalSample sample = taken[i];
+            for (int c = 0; c < int(sample.valueCount); ++c) {
+                std::printf(" %.17g", sample.values[c]);
+            }
+            std::printf(" | arrays %d\n", int(sample.arrayCount));
+        }
+    }
+    for (const Golden& golden : Goldens()) {
+        if (golden.hash != hash) {
+            continue;
+        }
+        if (taken.sampleCount() != golden.samples.size()) {
+            std::abort();
+        }
+        for (size_t i = 0; i < golden.samples.size(); ++i) {
+            const std::vector<double>& expected = golden.samples[i];
+            const SignalSample sample = taken[i];
+            if (int(sample.valueCount) != int(expected.size())) {
+                std::abort();
+            }
+            for (size_t c = 0; c < expected.size(); ++c) {
+                const double value = sample.values[int(c)];
+                if (std::fabs(value - expected[c]) > 1e-9 * std::max(1.0, std::fabs(expected[c]))) {
+                    std::abort();
+                }
+            }
+        }
+    }
+}
 
 QTemporaryDir* g_Dir = nullptr;
 
@@ -26,7 +101,10 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
     // The worker takes queued events between lines; offscreen, no display.
     static QCoreApplication app(*argc, *argv);
-    g_Dir = new QTemporaryDir;
+    // In memory (tmpfs): a file on a busy disk once took over a second to open.
+    g_Dir = QFileInfo(QStringLiteral("/dev/shm")).isDir()
+                ? new QTemporaryDir(QStringLiteral("/dev/shm/nivora-fuzz-XXXXXX"))
+                : new QTemporaryDir;
     return 0;
 }
 
@@ -72,6 +150,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     worker.arm();
     worker.start();
     XJDataBuffer taken = worker.takeBuffer();
-    (void)taken.sampleCount();
+    CheckGolden(data, size, taken);
     return 0;
 }

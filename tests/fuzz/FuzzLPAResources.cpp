@@ -1,5 +1,6 @@
 // The LPA's REST resource interpreters on the JSON text of an answer's
-// "data": byte 0 picks the interpreter, the rest is the JSON text. A JSON
+// "data": byte 0 picks the interpreter, the rest is the JSON text (the
+// seeds give each interpreter a resource of its own kind). A JSON
 // error (absent or mistyped member) is what the sensor reports for a broken
 // answer; any other outcome is a fault.
 #include "Core/ZKSensor.h"
@@ -43,7 +44,11 @@ void Interpret(int which, const json::UnknownElement& e)
         InterpretStringArray(p, e, "SA_Names");
         break;
     case 6:
-        InterpretBoolArray(e);
+        // A sample's flags: an array of them, or an object of named inputs.
+        try {
+            InterpretBoolArray(e);
+        } catch (const json::Exception&) {
+        }
         InterpretTriggerInputs(e);
         break;
     case 7:

@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <cstdint>
@@ -19,7 +20,10 @@ QTemporaryDir* g_Dir = nullptr;
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
     static QCoreApplication app(*argc, *argv);
-    g_Dir = new QTemporaryDir;
+    // In memory (tmpfs): a file on a busy disk once took over a second to open.
+    g_Dir = QFileInfo(QStringLiteral("/dev/shm")).isDir()
+                ? new QTemporaryDir(QStringLiteral("/dev/shm/nivora-fuzz-XXXXXX"))
+                : new QTemporaryDir;
     return 0;
 }
 

@@ -254,6 +254,8 @@ void Exercise(ZKSensor& sensor, Device& device, uint8_t flags, const std::string
                 command = ParamExchange{XJStringA(line.c_str())};
             }
             command.SetParameter("CP_SensorAnswerTimeout", 0.0, true);
+            // The device answers at once: no class's wait for a reboot.
+            command.SetParameter("CP_SleepBeforeSensorAnswer", 0.0, true);
             if (flags & 0x20) {
                 std::string behind = rest.substr(lf + 1);
                 // The model's stream first, where its video packets go.

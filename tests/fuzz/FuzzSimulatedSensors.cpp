@@ -166,6 +166,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (lf != std::string::npos) {
             ParamExchange command{XJStringA(rest.substr(0, lf).c_str())};
             command.SetParameter("CP_SensorAnswerTimeout", 0.0, true);
+            // The device answers at once: no class's wait for a reboot.
+            command.SetParameter("CP_SleepBeforeSensorAnswer", 0.0, true);
             // Nothing after the LF: the device answers as its script says.
             g_Answer = rest.substr(lf + 1);
             g_AnswerPending = !g_Answer.empty();

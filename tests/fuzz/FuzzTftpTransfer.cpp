@@ -1,16 +1,25 @@
-// The TFTP client's receive loop at socket level: a download from a server
-// on a loopback port that answers the read request with the input's
-// datagrams (cut at each 0xFF 0xFE pair; byte 0 bit 0: the first comes
-// from another port, a stranger the client must answer with ERROR 5), then
-// with an ERROR packet that ends the transfer, so that no input waits for
-// the client's time-out.
+// The TFTP client at socket level against a server on two loopback ports
+// (the request port and a transfer port) that answers each packet the
+// client sends with the next group of the input's datagrams:
+//   byte 0 bit 0: the first datagram comes from the transfer port (which
+//   then becomes the transfer's peer, the request port a stranger the
+//   client must answer with ERROR 5); bits 1-2: the upload's length (1, 512,
+//   1100 or 1536 bytes: one block, a full block and the empty one behind
+//   it, three blocks, three full ones); bit 3: a download instead
+//   the rest: groups cut at each 0xFF 0xFD pair (at most kMaxGroups), their
+//   datagrams at each 0xFF 0xFE pair (ACKs, ERRORs, anything)
+// The upload is the web part's PutFile of the KH1466 controllers ("WEB1").
+// Once the groups are used up both ports send an ERROR, which ends the
+// transfer; a group that leaves the client waiting costs one answer time.
 #include "Base/TftpClient.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -18,6 +27,11 @@
 #include <vector>
 
 namespace {
+
+// Each group may leave the client waiting one answer time before it sends
+// again: kMaxGroups * kAnswerTimeMs stays well below the 1 s of a run.
+constexpr size_t kMaxGroups = 12;
+constexpr int32 kAnswerTimeMs = 30;
 
 int LoopbackSocket(uint16_t& port)
 {
@@ -34,10 +48,40 @@ int LoopbackSocket(uint16_t& port)
         ::close(fd);
         return -1;
     }
-    timeval wait{1, 0};
-    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
     port = ntohs(a.sin_port);
     return fd;
+}
+
+void Drain(int fd)
+{
+    char drain[2048];
+    while (::recv(fd, drain, sizeof drain, MSG_DONTWAIT) > 0) {
+    }
+}
+
+using Group = std::vector<std::string>;
+
+std::vector<Group> Groups(const uint8_t* data, size_t size)
+{
+    std::vector<Group> groups(1);
+    size_t start = 0;
+    for (size_t i = 0; i < size; ++i) {
+        const bool cut = i + 1 < size && data[i] == 0xFF && (data[i + 1] == 0xFE || data[i + 1] == 0xFD);
+        if (!cut && i + 1 < size) {
+            continue;
+        }
+        const size_t end = cut ? i : size;
+        groups.back().emplace_back(reinterpret_cast<const char*>(data + start), end - start);
+        if (cut && data[i + 1] == 0xFD) {
+            if (groups.size() == kMaxGroups) {
+                break;
+            }
+            groups.emplace_back();
+        }
+        start = i + 2;
+        ++i;
+    }
+    return groups;
 }
 
 }  // namespace
@@ -47,55 +91,79 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size < 1) {
         return 0;
     }
-    static uint16_t serverPort = 0;
-    static uint16_t strangerPort = 0;
-    static const int server = LoopbackSocket(serverPort);
-    static const int stranger = LoopbackSocket(strangerPort);
-    if (server < 0 || stranger < 0) {
+    static uint16_t requestPort = 0;
+    static uint16_t transferPort = 0;
+    static const int request = LoopbackSocket(requestPort);
+    static const int transfer = LoopbackSocket(transferPort);
+    if (request < 0 || transfer < 0) {
         return 0;
     }
-    std::vector<std::string> datagrams;
-    size_t start = 1;
-    for (size_t i = 1; i + 1 < size; ++i) {
-        if (data[i] == 0xFF && data[i + 1] == 0xFE) {
-            datagrams.emplace_back(reinterpret_cast<const char*>(data + start), i - start);
-            start = i + 2;
-            ++i;
-        }
-    }
-    datagrams.emplace_back(reinterpret_cast<const char*>(data + start), size - start);
-    const bool strangerFirst = (data[0] & 1) != 0;
+    Drain(request);
+    Drain(transfer);
+    const std::vector<Group> groups = Groups(data + 1, size - 1);
+    const bool transferFirst = (data[0] & 1) != 0;
+    static const int32 kLengths[] = {1, 512, 1100, 1536};
+    const int32 length = kLengths[(data[0] >> 1) & 3];
+    const bool download = (data[0] & 0x08) != 0;
 
-    std::thread device([&] {
-        char request[600];
-        sockaddr_in client{};
-        socklen_t length = sizeof client;
-        if (::recvfrom(server, request, sizeof request, 0, reinterpret_cast<sockaddr*>(&client), &length) <= 0) {
-            return;
+    std::atomic<bool> done{false};
+    std::thread server([&] {
+        size_t next = 0;
+        bool ended = false;
+        pollfd fds[2] = {{request, POLLIN, 0}, {transfer, POLLIN, 0}};
+        while (!done.load()) {
+            if (::poll(fds, 2, 10) <= 0) {
+                continue;
+            }
+            sockaddr_in client{};
+            for (pollfd& p : fds) {
+                if (p.revents & POLLIN) {
+                    char packet[2048];
+                    socklen_t fromLength = sizeof client;
+                    ::recvfrom(p.fd, packet, sizeof packet, 0, reinterpret_cast<sockaddr*>(&client), &fromLength);
+                }
+            }
+            if (client.sin_port == 0 || ended) {
+                continue;
+            }
+            auto send = [&](int from, const std::string& bytes) {
+                ::sendto(from, bytes.data(), bytes.size(), 0, reinterpret_cast<sockaddr*>(&client), sizeof client);
+            };
+            if (next < groups.size()) {
+                const Group& group = groups[next];
+                for (size_t i = 0; i < group.size(); ++i) {
+                    send(next == 0 && i == 0 && transferFirst ? transfer : request, group[i]);
+                }
+                ++next;
+                continue;
+            }
+            // The peer's ERROR ends the transfer, the stranger's is ignored.
+            static const std::string kEnd("\0\x05\0\x01"
+                                          "end\0",
+                                          8);
+            send(request, kEnd);
+            send(transfer, kEnd);
+            ended = true;
         }
-        for (size_t i = 0; i < datagrams.size(); ++i) {
-            const int from = i == 0 && strangerFirst ? stranger : server;
-            ::sendto(from, datagrams[i].data(), datagrams[i].size(), 0, reinterpret_cast<sockaddr*>(&client),
-                     sizeof client);
-        }
-        static const char kEnd[] = "\0\x05\0\x01"
-                                   "end";
-        ::sendto(server, kEnd, sizeof kEnd, 0, reinterpret_cast<sockaddr*>(&client), sizeof client);
     });
     {
         TftpClient client(AF_INET);
-        client.SetAnswerTimeout(200);
-        client.SetServerAddress("127.0.0.1", serverPort);
-        XJBinaryBuffer file;
-        client.GetFile("f.bin", file);
+        client.SetAnswerTimeout(kAnswerTimeMs);
+        client.SetServerAddress("127.0.0.1", requestPort);
+        if (download) {
+            XJBinaryBuffer file;
+            client.GetFile("f.bin", file);
+        } else {
+            // The web part as the controllers' upload sends it.
+            std::vector<uint8_t> part(static_cast<size_t>(length));
+            for (size_t i = 0; i < part.size(); ++i) {
+                part[i] = uint8_t(i * 7 + 3);
+            }
+            client.PutFile("WEB1", part.data(), length);
+        }
         client.GetErrorText();
     }
-    device.join();
-    // What the client sent back (acknowledges, ERROR 5) is not looked at.
-    char drain[600];
-    while (::recv(server, drain, sizeof drain, MSG_DONTWAIT) > 0) {
-    }
-    while (::recv(stranger, drain, sizeof drain, MSG_DONTWAIT) > 0) {
-    }
+    done.store(true);
+    server.join();
     return 0;
 }

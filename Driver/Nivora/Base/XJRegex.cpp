@@ -115,10 +115,14 @@ long long SkipNumber(const char*& p, const char* end, bool& tooLarge)
 }
 
 #if defined(_GLIBCXX_REGEX_STATE_LIMIT)
-const double kEngineStateLimit = _GLIBCXX_REGEX_STATE_LIMIT;
+const double kEngineMaxStates = _GLIBCXX_REGEX_STATE_LIMIT;
 #else
-const double kEngineStateLimit = 100000;
+const double kEngineMaxStates = 100000;
 #endif
+// Building the engine's 100000 states for one pattern takes about 0.1 s (a
+// file's patterns, a firmware file's sensor_match, may be many); no pattern
+// the driver meets needs more than a few hundred.
+const double kEngineStateLimit = std::min(kEngineMaxStates, 20000.0);
 
 // The error code for a pattern the engine cannot take, found before it
 // works on it, or XJRegexError_None: a back-reference or repetition count

@@ -151,8 +151,8 @@ TEST(XJRegex, InvalidPatternKeepsTheOldExpression)
 // The engine adds the digits of a back-reference or a repetition count up
 // without a check: a count beyond int is refused before it sees it, and the
 // same digits where they are literal still compile. Repetitions that need
-// more states than the engine allows are refused at once, not after the
-// engine has built that many.
+// more than 20000 states (the engine allows 100000, built in about 0.1 s)
+// are refused at once, not after the engine has built that many.
 TEST(XJRegex, OversizedCountsAreRefused)
 {
     const struct {
@@ -176,6 +176,10 @@ TEST(XJRegex, OversizedCountsAreRefused)
         {"(a{1000}){1000}", XJRegex_ECMAScript, XJRegexError_Space},
         {"x(ab|c{2}){3,40000}y", XJRegex_ECMAScript, XJRegexError_Space},
         {"\\(a\\{1000\\}\\)\\{1000\\}", XJRegex_Basic, XJRegexError_Space},
+        {"a{00000000000100000}", XJRegex_ECMAScript, XJRegexError_Space},
+        {"(a{50000}){2}", XJRegex_ECMAScript, XJRegexError_Space},
+        {"a{20001}", XJRegex_ECMAScript, XJRegexError_Space},
+        {"a{10000}", XJRegex_ECMAScript, XJRegexError_None},
         {"(a{100}){100}", XJRegex_ECMAScript, XJRegexError_None},
         {"[a{1000}]{1000}", XJRegex_ECMAScript, XJRegexError_None},
     };

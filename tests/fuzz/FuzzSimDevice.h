@@ -1,0 +1,84 @@
+// A device played in this process by the model script of its type: the
+// ASCII simulator's or the byte-frame simulator's, for the harnesses that
+// open sensors on the fake interface.
+#pragma once
+
+#include "AsciiSensorSim.h"
+#include "Core/SensorTypeTable.h"
+#include "PRXSensorSim.h"
+
+#include <sys/stat.h>
+
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <string>
+
+namespace fuzzsupport {
+
+struct SimDevice {
+    std::unique_ptr<NivoraSim::AsciiSensorSim> ascii;
+    std::unique_ptr<NivoraSim::PRXSensorSim> prx;
+    // The prompt and box dialects greet with their prompt on connecting.
+    bool greets = false;
+};
+
+inline bool FileExists(const std::string& path)
+{
+    struct stat st;
+    return stat(path.c_str(), &st) == 0;
+}
+
+// The script of the type's model, loaded afresh; false: no simulator has one.
+inline bool LoadSimDevice(int32 type, bool network, SimDevice& device)
+{
+    const char* typeName = SensorTypeNameOf(type);
+    if (!typeName) {
+        return false;
+    }
+    // The one script named after the device rather than its type name.
+    const std::string name = std::strcmp(typeName, "Eth_QJ4618") == 0 ? "QJ4618" : typeName;
+    const std::string asciiScript = NivoraSim::AsciiSensorSim::ModelScriptPath(name);
+    if (FileExists(asciiScript)) {
+        std::ifstream script(asciiScript);
+        for (std::string line; std::getline(script, line);) {
+            if (line.rfind("dialect ", 0) == 0) {
+                device.greets = line == "dialect prompt" || line == "dialect box";
+                break;
+            }
+        }
+        device.ascii.reset(new NivoraSim::AsciiSensorSim);
+        if (!device.ascii->LoadModel(name)) {
+            device.ascii.reset();
+            return false;
+        }
+        if (network) {
+            device.ascii->SetNetworkLink();
+            device.ascii->SelectNetworkOutput();
+        }
+        return true;
+    }
+    if (FileExists(NivoraSim::PRXSensorSim::ModelScriptPath(name))) {
+        device.prx.reset(new NivoraSim::PRXSensorSim);
+        if (!device.prx->LoadModel(name)) {
+            device.prx.reset();
+            return false;
+        }
+        return true;
+    }
+    return false;
+}
+
+// The device's answer to the bytes a sensor sent (empty: none).
+inline std::string SimAnswer(SimDevice& device, const std::string& sent)
+{
+    std::string answer;
+    if (device.ascii) {
+        device.ascii->AnswerLine(sent, answer);
+    } else if (device.prx) {
+        answer = device.prx->AnswerBytes(sent);
+    }
+    return answer;
+}
+
+}  // namespace fuzzsupport
