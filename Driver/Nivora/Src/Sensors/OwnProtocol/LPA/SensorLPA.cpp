@@ -42,15 +42,25 @@ SensorLPA::SensorLPA(XJLogFileList& parentLogs) : ZKSensor(parentLogs)
 
 SensorLPA::~SensorLPA()
 {
-    // The reopen thread goes first: it works on the interfaces the core frees.
+    Close();
+    m_WebSocket.reset();
+}
+
+ERR_CODE SensorLPA::Close()
+{
+    // The reopen thread goes first: it works on the interfaces the core
+    // frees, and none may start while they go.
     std::unique_ptr<XJThread> thread;
     {
         std::lock_guard<std::mutex> lock(m_ReopenLock);
+        m_ReopenBlocked = true;
         thread = std::move(m_ReopenThread);
     }
     thread.reset();
-    Close();
-    m_WebSocket.reset();
+    const ERR_CODE code = ZKSensor::Close();
+    std::lock_guard<std::mutex> lock(m_ReopenLock);
+    m_ReopenBlocked = false;
+    return code;
 }
 
 bool SensorLPA::SpecialClassFlag()
@@ -513,6 +523,9 @@ void SensorLPA::InterfaceClosed(HWInterface* source)
         return;
     }
     std::lock_guard<std::mutex> lock(m_ReopenLock);
+    if (m_ReopenBlocked) {
+        return;
+    }
     m_ReopenThread.reset();
     m_ReopenThread.reset(new XJThread());
     if (m_ReopenThread->Start(&SensorLPA::ReopenWebSocketThread, this, 0)) {

@@ -117,6 +117,7 @@ public:
     ERR_CODE ClearDataHWDevBuffers(bool clearHWDevice) override;
     void InterfaceClosed(HWInterface* source) override;
     ERR_CODE Open(ParamExchange& params) override;
+    ERR_CODE Close() override;
 
     // The sample stream (reader thread) and its values in the ring buffer.
     bool ProcessReadDataToRingBuffer(const void* data, int32 length, HWInterface* source, double receiveTime) override;
@@ -239,6 +240,8 @@ public:
     std::unique_ptr<WebSocketClient> m_WebSocket;
     std::unique_ptr<XJThread> m_ReopenThread;
     std::mutex m_ReopenLock;
+    // Set while Close frees the interfaces: no reopen thread may start then.
+    bool m_ReopenBlocked = false;
     std::vector<MatcherID> m_MatcherIDs;
     double m_LastValidValues[18];
     int32 m_NumHWDev = 1;
