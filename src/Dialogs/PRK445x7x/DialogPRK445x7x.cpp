@@ -10,6 +10,7 @@
 #include "General/DriverCall.h"
 #include "General/ManagedSensorInstance.h"
 #include "General/SharedWidgetManager.h"
+#include "General/SpinBoxEdit.h"
 #include "General/StatusBar.h"
 
 #include "Lumbrin/xjqtnumberlabel.h"
@@ -228,7 +229,10 @@ void DialogPRK445x7x::connectWidgets()
     };
     const auto onEdited = [this](QAbstractSpinBox* box) {
         if (box)
-            connect(box, &QAbstractSpinBox::editingFinished, this, [this, box]() { sendWidgetValue(box); });
+            connect(box, &QAbstractSpinBox::editingFinished, this, [this, box]() {
+                if (SpinBoxEdit::isNewValue(box))
+                    sendWidgetValue(box);
+            });
     };
     if (m_w.measurementModeCombo)
         connect(m_w.measurementModeCombo, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
@@ -446,6 +450,7 @@ void DialogPRK445x7x::setWidgetValue(const QString& parameter, const QVariant& v
         label->setText(value.toString());
     else if (auto* number = qobject_cast<XJQtNumberLabel*>(widget))
         number->setValue(value.toDouble());
+    SpinBoxEdit::keepShown(widget);
 }
 
 bool DialogPRK445x7x::handleSpecialWidgetValue(QWidget* widget, const QString& parameter, const QVariant& value)

@@ -8,6 +8,7 @@
 #include "General/DriverCall.h"
 #include "General/ManagedSensorInstance.h"
 #include "General/SharedWidgetManager.h"
+#include "General/SpinBoxEdit.h"
 #include "General/StatusBar.h"
 #include "General/UtilityHelper.h"
 
@@ -245,12 +246,19 @@ void DialogPRK8836_PRK1266::connectWidgets()
         ui->digOutLimitMax_Switch2_Spin, ui->digOutLimitMin_Switch2_Spin, ui->digOutHysteresis_Switch3_Spin,
         ui->digOutLimitMax_Switch3_Spin, ui->digOutLimitMin_Switch3_Spin, ui->analogOutScaleUpper_Spin,
         ui->analogOutScaleLower_Spin};
-    for (QDoubleSpinBox* box : boxes)
-        connect(box, &QDoubleSpinBox::editingFinished, this, [this, box]() { sendWidgetValue(box); });
+    for (QDoubleSpinBox* box : boxes) {
+        connect(box, &QDoubleSpinBox::editingFinished, this, [this, box]() {
+            if (SpinBoxEdit::isNewValue(box))
+                sendWidgetValue(box);
+        });
+    }
     for (QAbstractSpinBox* box :
          std::initializer_list<QAbstractSpinBox*>{ui->triggerCount_Spin, ui->measurementHoldLastValidValue_Spin,
                                                   ui->digOutErrorHold_Spin, ui->doubleSpinBoxMasterValue}) {
-        connect(box, &QAbstractSpinBox::editingFinished, this, [this, box]() { sendWidgetValue(box); });
+        connect(box, &QAbstractSpinBox::editingFinished, this, [this, box]() {
+            if (SpinBoxEdit::isNewValue(box))
+                sendWidgetValue(box);
+        });
     }
     connect(ui->laserOnButton, &QPushButton::clicked, this, [this]() { setLaserPower(2); });
     connect(ui->laserOffButton, &QPushButton::clicked, this, [this]() { setLaserPower(0); });
@@ -382,6 +390,7 @@ void DialogPRK8836_PRK1266::setWidgetValue(const QString& parameter, const QVari
         combo->setCurrentIndex(value.toInt());
     else if (auto* label = qobject_cast<QLabel*>(widget))
         label->setText(value.toString());
+    SpinBoxEdit::keepShown(widget);
 }
 
 void DialogPRK8836_PRK1266::readAllParameters()

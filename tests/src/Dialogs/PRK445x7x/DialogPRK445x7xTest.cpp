@@ -296,6 +296,23 @@ TEST(PRK445x7xPage, EditsSendOneParameterAndARefusalShowsTheSensorsValue)
     EXPECT_EQ(0.75, f.w().alarmWidthQ2Box->value());
 }
 
+TEST(PRK445x7xPage, AnEditFinishedTwiceWritesOnce)
+{
+    // Enter finishes an edit and the focus leaving finishes it again.
+    PageFixture f(69);
+    f.resume();
+    QAbstractSpinBox* boxes[] = {f.w().measurementRateBox, f.w().windowRangeEndBox};
+    for (QAbstractSpinBox* box : boxes) {
+        f.mark = FakeNivora::commands().size();
+        f.edit(box, 250);
+        emit box->editingFinished();
+        EXPECT_EQ(1u, commandsSince(f.mark).size()) << box->objectName().toStdString();
+        // A new value is a new write.
+        f.edit(box, 300);
+        EXPECT_EQ(2u, commandsSince(f.mark).size()) << box->objectName().toStdString();
+    }
+}
+
 TEST(PRK445x7xPage, CustomUnitSendsNothingAndShowsTheSensorsValueAgain)
 {
     PageFixture f(69);

@@ -290,6 +290,22 @@ TEST(PRK8836Page, AnEditSendsOneParameterAndARefusalShowsTheSensorsValue)
     EXPECT_EQ(96.0, f.ui()->digOutLimitMax_Switch1_Spin->value());
 }
 
+TEST(PRK8836Page, AnEditFinishedTwiceWritesOnce)
+{
+    // Enter finishes an edit and the focus leaving finishes it again.
+    PageFixture f;
+    f.resume();
+    QAbstractSpinBox* boxes[] = {f.ui()->analogOutScaleUpper_Spin, f.ui()->digOutErrorHold_Spin};
+    for (QAbstractSpinBox* box : boxes) {
+        f.mark = FakeNivora::commands().size();
+        f.edit(box, 20);
+        emit box->editingFinished();
+        EXPECT_EQ(1u, commandsSince(f.mark).size()) << box->objectName().toStdString();
+        f.edit(box, 30);
+        EXPECT_EQ(2u, commandsSince(f.mark).size()) << box->objectName().toStdString();
+    }
+}
+
 TEST(PRK8836Page, SwitchingOutputAndTriggerRules)
 {
     PageFixture f;
