@@ -94,14 +94,7 @@ inline void Report(benchmark::State& state, const Ratios& ratios, const std::str
     if (ratios.vsDrain.empty()) {
         return;
     }
-    const auto [lo, hi] = std::minmax_element(ratios.vsDrain.begin(), ratios.vsDrain.end());
-    const auto [clo, chi] = std::minmax_element(ratios.control.begin(), ratios.control.end());
-    state.counters[name] = Median(ratios.vsDrain);
-    state.counters[name + "_min"] = *lo;
-    state.counters[name + "_max"] = *hi;
-    state.counters["control"] = Median(ratios.control);
-    state.counters["control_min"] = *clo;
-    state.counters["control_max"] = *chi;
+    ReportNamed(state, ratios, name, "control");
     state.counters["rounds"] = double(ratios.vsDrain.size());
     state.SetLabel(BenchCores::Label());
 }
