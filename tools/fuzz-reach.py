@@ -61,11 +61,13 @@ GROUPS = [
     # The program's readers of user files and of the QJ4618 web server's replies.
     {
         "name": "program-files",
+        # The settings pages' import files are read by their own sources; the page members only ask the
+        # file dialog and the sensor.
         "sources": r"/src/(Dialogs/KH168x/LimitSimulation|General/UtilityHelperCommandLine|General/SensorViaQJ4618|"
-        r"DAQ/daqworkervideo|Dialogs/KH1466/DialogKH1466CalibrationFile|Dialogs/Info/infodialogsettings)\.cpp",
+        r"DAQ/daqworkervideo|Dialogs/KH1466/KH1466CalibrationFile|Dialogs/Info/infodialogimport)\.cpp",
         "readers": re.compile(
             r"^(loadProtocol|protocolTimeToMilliSec|parse|onReplyReceived|interfaceIndexFromName|checkedAddress|"
-            r"import|isImportCompatible|startImport|preprocessImportEntry)"
+            r"readCalibration|sameSensorSerial|readImport|importHeaderMatches|nextSetupLine|splitSpecialWord)"
         ),
     },
     {"name": "firmware-update", "sources": r"/Src/Firmware/"},

@@ -5,6 +5,7 @@
 // special word 32803 goes first in a first-stage form and last in its
 // final form, each followed by a pause of 1000 ms.
 #include "Dialogs/Info/infodialog.h"
+#include "Dialogs/Info/infodialogimport.h"
 
 #include "General/DriverCall.h"
 #include "General/ManagedSensorInstance.h"
@@ -22,7 +23,6 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QSettings>
 #include <QTextCodec>
 #include <QTextStream>
@@ -32,7 +32,7 @@
 namespace {
 
 const char kProgramVersion[] = "2.2.0.3918";
-constexpr int kSpecialParameter = 32803;
+constexpr int kSpecialParameter = SettingsImport::kSpecialParameter;
 constexpr int kSpecialPauseMs = 1000;
 constexpr int kReloadPauseMs = 50;
 
@@ -211,33 +211,9 @@ bool InfoDialog::isImportCompatible()
     QFile file(m_importFileName);
     if (!file.open(QIODevice::ReadOnly))
         return false;
-    QTextStream stream(&file);
-    stream.setCodec("UTF-8");
-    QStringList header;
-    while (!stream.atEnd()) {
-        const QString line = stream.readLine();
-        if (!line.startsWith(QLatin1String("###")))
-            break;
-        header << line;
-    }
-    bool typeMatches = false;
-    bool versionMatches = false;
+    const SettingsImport::Header header = SettingsImport::readImportHeader(file);
     const QString currentVersion = describedValue(QStringLiteral("SA_Softwareversion")).trimmed();
-    for (const QString& line : header) {
-        const QStringList parts = line.split(QLatin1Char(':'));
-        if (parts.size() != 2)
-            continue;
-        const QString value = parts.at(1).trimmed();
-        if (line.contains(QLatin1String("SensorTypeName"))) {
-            if (isInductiveBusSensor())
-                typeMatches = value.contains(QRegularExpression(QStringLiteral("RYK|GJP")));
-            else
-                typeMatches = NivoraQt::sensorTypeFromName(value) == sensorType();
-        } else if (line.contains(QLatin1String("SoftwareVersion"))) {
-            versionMatches = !currentVersion.isEmpty() && currentVersion == value;
-        }
-    }
-    return typeMatches && versionMatches;
+    return SettingsImport::importHeaderMatches(header, isInductiveBusSensor(), sensorType(), currentVersion);
 }
 
 void InfoDialog::startImport()
@@ -253,11 +229,9 @@ void InfoDialog::startImport()
     }
     QTextStream stream(&file);
     stream.setCodec("UTF-8");
-    while (!stream.atEnd()) {
-        const QString line = stream.readLine();
-        if (!line.startsWith(QLatin1String("###")))
-            runSetupTransfer(true, stream, line);
-    }
+    QString line;
+    while (SettingsImport::nextSetupLine(stream, line))
+        runSetupTransfer(true, stream, line);
     file.close();
 }
 
@@ -278,30 +252,15 @@ void InfoDialog::importConfigParameters()
         finishImport(false);
         return;
     }
-    QTextStream stream(&file);
-    stream.setCodec("UTF-8");
-    QString collected;
-    while (!stream.atEnd()) {
-        const QString line = stream.readLine();
-        if (!line.startsWith(QLatin1Char('#')))
-            collected += line + QStringLiteral("\r\n");
-    }
+    const QVector<SettingsImport::Entry> entries = SettingsImport::readImportEntries(file);
     file.close();
     m_importFileName.clear();
 
     m_importFirst.clear();
     m_importParameters.clear();
     m_importFinal.clear();
-    for (const QString& line : collected.split(QRegularExpression(QStringLiteral("[\r\n]")), Qt::SkipEmptyParts)) {
-        const QStringList fields = line.split(QLatin1Char(';'), Qt::SkipEmptyParts);
-        if (fields.size() != 3)
-            continue;
-        bool ok = false;
-        const int id = fields.at(0).trimmed().toInt(&ok);
-        // A line whose ID is no whole number names no parameter.
-        if (!ok)
-            continue;
-        const ImportEntry entry{id, fields.at(2)};
+    for (const SettingsImport::Entry& read : entries) {
+        const ImportEntry entry{read.id, read.value};
         if (!preprocessImportEntry(entry))
             m_importParameters.append(entry);
     }
@@ -315,21 +274,12 @@ bool InfoDialog::preprocessImportEntry(const ImportEntry& entry)
         return true;
     if (isInductiveBusSensor() && !m_specialParameterSeen && entry.id == kSpecialParameter) {
         m_specialParameterSeen = true;
-        bool ok = false;
-        const qlonglong read = entry.value.trimmed().toLongLong(&ok);
-        if (!ok)
+        SettingsImport::SpecialWords words;
+        // An unreadable word is dropped.
+        if (!SettingsImport::splitSpecialWord(entry.value, words))
             return true;
-        const quint32 v = quint32(read);
-        const quint32 w = (v & ~quint32(0xFC)) | 0x3u;
-        quint32 s = w;
-        if (w & (1u << 13)) {
-            if (w & (1u << 14))
-                s = (s & ~((1u << 8) | (1u << 9) | (1u << 10) | (1u << 13))) | (1u << 15);
-            else
-                s &= ~((1u << 11) | (1u << 12) | (1u << 13) | (1u << 15));
-        }
-        m_importFirst.append({kSpecialParameter, QString::number(s)});
-        m_importFinal.append({kSpecialParameter, QString::number(w)});
+        m_importFirst.append({kSpecialParameter, QString::number(words.firstStage)});
+        m_importFinal.append({kSpecialParameter, QString::number(words.final)});
         return true;
     }
     return false;

@@ -1,7 +1,8 @@
-// The calibration file of the KH1466 settings page: 15 lines "label: value"
-// (UTF-8, line feeds, none after the last) with the identities of sensor
-// and controller, the target and the three potentiometers.
+// The calibration file of the KH1466 settings page: the export asks the
+// controller and writes the file, the import reads it and writes the
+// potentiometers back into the controller of the same sensor.
 #include "Dialogs/KH1466/DialogKH1466.h"
+#include "Dialogs/KH1466/KH1466CalibrationFile.h"
 
 #include "ui_DialogKH1466.h"
 
@@ -12,17 +13,10 @@
 
 #include <QDir>
 #include <QFile>
-#include <QMap>
 #include <QRadioButton>
-#include <QRegularExpression>
 #include <QTextStream>
 
 namespace {
-
-const char* const kLabels[15] = {"SN_Sensor",     "Type_Sensor",   "PC_Sensor",       "OP_Sensor",
-                                 "RI_Sensor",     "SN_Controller", "Name_Controller", "PC_Controller",
-                                 "OP_Controller", "RI_Controller", "SW_Controller",   "TAR",
-                                 "DA_Null",       "DA_Gain",       "DA_Lin"};
 
 void showStatus(const QString& text)
 {
@@ -32,23 +26,6 @@ void showStatus(const QString& text)
 void progress(int value, bool textVisible = true)
 {
     StatusBar::instance()->setProgressBarStatus(value, textVisible);
-}
-
-// Serial numbers of one sensor: the same text, or the same number when
-// both are digits only (leading zeros aside).
-bool sameSerial(const QString& a, const QString& b)
-{
-    static const QRegularExpression digits(QStringLiteral("^[0-9]+$"));
-    if (digits.match(a).hasMatch() && digits.match(b).hasMatch()) {
-        QString x = a;
-        QString y = b;
-        while (x.size() > 1 && x.startsWith(QLatin1Char('0')))
-            x.remove(0, 1);
-        while (y.size() > 1 && y.startsWith(QLatin1Char('0')))
-            y.remove(0, 1);
-        return x == y;
-    }
-    return a == b;
 }
 
 }  // namespace
@@ -114,10 +91,6 @@ void DialogKH1466::exportCalibration()
                              QString::number(null),
                              QString::number(gain),
                              QString::number(lin)};
-    QStringList lines;
-    for (int i = 0; i < 15; ++i) {
-        lines << QLatin1String(kLabels[i]) + QStringLiteral(": ") + values.at(i);
-    }
 
     const QString name = m_saveFileName
                              ? m_saveFileName(this, tr("Save File"), QDir::currentPath(), tr("Calib-File (*.calib)"))
@@ -133,7 +106,7 @@ void DialogKH1466::exportCalibration()
     progress(80);
     QTextStream out(&file);
     out.setCodec("UTF-8");
-    out << lines.join(QLatin1Char('\n'));
+    out << KH1466CalibrationFile::calibrationText(values);
     out.flush();
     progress(90);
     // A full disk or a vanished folder leaves no calibration behind: that
@@ -158,33 +131,19 @@ void DialogKH1466::importCalibration()
                                ? m_openFileName(this, tr("Load File"), QDir::currentPath(), tr("Calib-File (*.calib)"))
                                : QString();
     const QString name = QDir::toNativeSeparators(chosen);
-    // Each line by its label: a value that holds ": " itself stays whole.
-    QMap<QString, QString> fields;
+    KH1466CalibrationFile::Calibration calibration;
+    bool read = false;
     if (!name.isEmpty()) {
         QFile file(name);
         if (file.open(QIODevice::ReadOnly)) {
-            QTextStream in(&file);
-            in.setCodec("UTF-8");
-            while (!in.atEnd()) {
-                const QString line = in.readLine();
-                const int colon = line.indexOf(QStringLiteral(": "));
-                if (colon > 0 && !fields.contains(line.left(colon)))
-                    fields.insert(line.left(colon), line.mid(colon + 2));
-            }
+            read = KH1466CalibrationFile::readCalibration(file, calibration);
             progress(80);
             file.close();
             progress(90);
         }
     }
-    bool complete = true;
-    for (const char* label : kLabels)
-        complete = complete && fields.contains(QLatin1String(label));
-    bool nullOk = false, gainOk = false, linOk = false;
-    const int null = fields.value(QStringLiteral("DA_Null")).trimmed().toInt(&nullOk);
-    const int gain = fields.value(QStringLiteral("DA_Gain")).trimmed().toInt(&gainOk);
-    const int lin = fields.value(QStringLiteral("DA_Lin")).trimmed().toInt(&linOk);
     // A cancelled dialog, an unreadable file and one that is no calibration file alike.
-    if (!complete || !nullOk || !gainOk || !linOk) {
+    if (!read) {
         progress(-1, false);
         showStatus(tr("$SensorError$"));
         return;
@@ -197,21 +156,21 @@ void DialogKH1466::importCalibration()
         return int(target->sendCommandGetString(QStringLiteral("Get_SensorInfo"),
                                                 QStringLiteral("SA_SensorSerialNumber"), &serial));
     }));
-    if (!sameSerial(fields.value(QStringLiteral("SN_Sensor")).trimmed(), serial.trimmed())) {
+    if (!KH1466CalibrationFile::sameSensorSerial(calibration.sensorSerial, serial.trimmed())) {
         progress(-1, false);
         emit showInfoWarningActionOverlay(
             QStringLiteral("DialogKH1466"), nullptr, false, QStringLiteral("$ImportCalibrationIncompatible$"),
             QStringLiteral("ImportIncompatible"), OverlayKombi::CriticalPriority, QString(), QStringLiteral("Ok"));
         return;
     }
-    const QVariantMap potis{{QStringLiteral("SP_NullPoti"), null},
-                            {QStringLiteral("SP_GainPoti"), gain},
-                            {QStringLiteral("SP_LinPoti"), lin}};
+    const QVariantMap potis{{QStringLiteral("SP_NullPoti"), calibration.nullPoti},
+                            {QStringLiteral("SP_GainPoti"), calibration.gainPoti},
+                            {QStringLiteral("SP_LinPoti"), calibration.linPoti}};
     const bool set = checkSensorError(
         DriverCall::run([&]() { return int(target->sendCommandSetParameters(QStringLiteral("Set_Poti"), potis)); }));
     progress(100);
     const bool saved = checkSensorError(command(QStringLiteral("Save_Poti"))) && set;
-    const QString targetName = fields.value(QStringLiteral("TAR")).trimmed();
+    const QString& targetName = calibration.targetName;
     const QStringList names{QStringLiteral("TARGET_FERRO"), QStringLiteral("TARGET_NONFERRO"),
                             QStringLiteral("TARGET_CUSTOM1"), QStringLiteral("TARGET_CUSTOM2")};
     if (saved && names.contains(targetName))
