@@ -71,6 +71,7 @@ GROUPS = [
     {"name": "firmware-update", "sources": r"/Src/Firmware/"},
     {"name": "hosted-boxes", "sources": r"/Src/Sensors/Hosts/Boxes/"},
     {"name": "multi-sensor", "sources": r"/Src/Sensors/Hosts/MultiSensor/"},
+    {"name": "veltrane-tbv4868", "sources": r"/Src/Sensors/OwnProtocol/(VeltranePRK|OptarinPRK|TBV4868)/"},
 ]
 READER = re.compile(
     r"(Check|Read|Interpret|Parse|Find|Extract|Decode|Evaluate|Split|Receive|Process|Convert|Move|Handle|"
