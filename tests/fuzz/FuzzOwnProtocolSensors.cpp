@@ -18,7 +18,8 @@
 //             sent, the script answering once they are used up
 //     kind 2: the script's stream (first byte: how many lines or frames)
 //             and the bytes behind it, received on the data link and read
-//             by TransferData
+//             by TransferData, then cut and decoded by the rangefinders'
+//             own line and frame operations as well
 //     kind 3: a script line ("answer SD 2 3", "words 10 ...") setting the
 //             device up
 #include "Core/ZKSensor.h"
@@ -29,6 +30,7 @@
 #include "Sensors/OwnProtocol/VeltranePRK/SensorPRK442x.h"
 #include "Sensors/OwnProtocol/VeltranePRK/SensorPRK4474.h"
 #include "Sensors/OwnProtocol/VeltranePRK/SensorVeltranePRK.h"
+#include "Sensors/OwnProtocol/VeltranePRK/VeltraneStream.h"
 #include "Support/FakeHWInterface.h"
 
 #include <algorithm>
@@ -223,6 +225,65 @@ void ReadSettings(ZKSensor& sensor, fuzzsupport::SimDevice& device)
     g_Device = nullptr;
 }
 
+// The binary frames the PRK4474's own operations cut and decode; its
+// converter calls the stream functions directly.
+void DecodeFrames4474(SensorPRK4474& sensor, const std::string& bytes)
+{
+    const int32 content = sensor.m_OutputContent.load();
+    const XJBinaryBuffer pending(bytes.data(), int(bytes.size()));
+    XJBinaryBuffer piece;
+    XJBinaryBuffer records;
+    for (int32 position = 0; position < pending.GetLength();) {
+        const int32 before = position;
+        if (sensor.ExtractBinaryFrame(piece, pending, position)) {
+            if ((uint8(piece.GetAt(0)) & 0x80) && piece.GetLength() == sensor.BytesPerFrameFromSensor()) {
+                int32 at = 0;
+                if (sensor.SpeedActive()) {
+                    sensor.AppendBinaryValue(records, piece, at, VeltraneStream::kTagSpeed);
+                }
+                sensor.AppendBinaryValue(records, piece, at, VeltraneStream::kTagDistance);
+                if (content == 1 || content == 3) {
+                    sensor.AppendBinaryValue(records, piece, at, VeltraneStream::kTagSignal);
+                }
+                if (content == 2 || content == 3) {
+                    sensor.AppendBinaryValue(records, piece, at, VeltraneStream::kTagTemperature);
+                }
+            }
+        } else if (position == before) {
+            break;
+        }
+    }
+}
+
+// The PRK4454's binary frames one by one: its converter takes runs of
+// whole frames at once, so that the single-frame decoder has no frame left.
+void DecodeFrames4454(SensorVeltranePRK& sensor, const std::string& bytes)
+{
+    VeltraneStream::Format4454 format;
+    format.format = 2;
+    format.content = sensor.m_OutputContent.load();
+    format.scaling = sensor.m_ScalingFactor.load();
+    const uint8* data = reinterpret_cast<const uint8*>(bytes.data());
+    XJBinaryBuffer frame;
+    XJBinaryBuffer records;
+    for (int32 position = 0; position < int32(bytes.size());) {
+        const int32 before = position;
+        bool need = false;
+        if (VeltraneStream::ExtractBinaryFrame(frame, data, int32(bytes.size()), position, format, need)) {
+            int32 at = 0;
+            VeltraneStream::AppendBinaryValue(records, frame.c_buf(), at, VeltraneStream::kTagDistance, format.scaling);
+            if (format.content == 1 || format.content == 3) {
+                VeltraneStream::AppendBinaryValue(records, frame.c_buf(), at, VeltraneStream::kTagSignal, 1.0);
+            }
+            if (format.content == 2 || format.content == 3) {
+                VeltraneStream::AppendBinaryValue(records, frame.c_buf(), at, VeltraneStream::kTagTemperature, 1.0);
+            }
+        } else if (need || position == before) {
+            break;
+        }
+    }
+}
+
 // The rangefinders' own operations on received lines and frames besides
 // their converters'.
 void ClassifyPieces(ZKSensor& sensor, const std::string& bytes)
@@ -237,16 +298,13 @@ void ClassifyPieces(ZKSensor& sensor, const std::string& bytes)
         veltrane->GetFrameType(XJBinaryBuffer(bytes.data() + at, int(end - at)));
         at = end;
     }
-    auto* prk4474 = dynamic_cast<SensorPRK4474*>(&sensor);
-    if (prk4474 && prk4474->m_OutputFormat.load() == 2) {
-        const XJBinaryBuffer pending(bytes.data(), int(bytes.size()));
-        XJBinaryBuffer piece;
-        for (int32 position = 0; position < pending.GetLength();) {
-            const int32 before = position;
-            if (!prk4474->ExtractBinaryFrame(piece, pending, position) && position == before) {
-                break;
-            }
-        }
+    if (veltrane->m_OutputFormat.load() != 2) {
+        return;
+    }
+    if (auto* prk4474 = dynamic_cast<SensorPRK4474*>(&sensor)) {
+        DecodeFrames4474(*prk4474, bytes);
+    } else if (sensor.SensorType() == 69) {
+        DecodeFrames4454(*veltrane, bytes);
     }
 }
 
