@@ -73,6 +73,29 @@ GROUPS = [
     {"name": "firmware-update", "sources": r"/Src/Firmware/"},
     {"name": "hosted-boxes", "sources": r"/Src/Sensors/Hosts/Boxes/"},
     {"name": "multi-sensor", "sources": r"/Src/Sensors/Hosts/MultiSensor/"},
+    {
+        "name": "veltrane-tbv4868",
+        "sources": r"/Src/Sensors/OwnProtocol/(VeltranePRK|OptarinPRK|TBV4868)/",
+        # The stream's value parsers and binary decoders, the Optarin answer
+        # line checks and listing values, the TBV4868's answer words.
+        "also": {
+            "AppendDecimalValue",
+            "AppendHexValue",
+            "AppendErrorNumber",
+            "AppendBinaryValue",
+            "AppendBinaryValue4474",
+            "AppendFurtherDecimals",
+            "AppendDecimalExtras",
+            "AppendHexExtras",
+            "EndsInSignedThreeDigits",
+            "EndsInEightDigits",
+            "Number",
+            "After",
+            "WordAt",
+            "PairAt",
+            "SetWords",
+        },
+    },
 ]
 READER = re.compile(
     r"(Check|Read|Interpret|Parse|Find|Extract|Decode|Evaluate|Split|Receive|Process|Convert|Move|Handle|"

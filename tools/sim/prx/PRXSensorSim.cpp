@@ -289,6 +289,10 @@ bool PRXSensorSim::ParseLine(Script& s, const std::string& raw, std::string& err
         return true;
     }
     const std::vector<std::string> w = Words(line);
+    // Blanks other than those stripped above (a line feed, a form feed).
+    if (w.empty()) {
+        return true;
+    }
     const std::string& d = w[0];
     long code = 0;
     long n = 0;
