@@ -608,6 +608,9 @@ public:
             drv.WriteCmd(a & 3, reinterpret_cast<const uint8*>(bytes.data()), int(bytes.size()), a & 0x20);
             m_Ftdi.writeStatus = 0;
             m_Ftdi.writeShortBy = 0;
+            // A byte the adapter never got leaves its word parser one byte
+            // off: register requests would go unanswered from here on.
+            m_Dirty = m_Dirty || (a & 0x80);
             break;
         }
         case 14:
