@@ -104,7 +104,7 @@ public:
                 card.SetFifoOverflow();
                 break;
             case 1:
-                card.AddLostBytes(in.Word());
+                card.AddLostBytes(in.Long());
                 break;
             case 2:
                 card.SetParityErrors(in.Byte());
