@@ -4,31 +4,39 @@
 // parity reports), the USB adapter behind the fake FTDI back end (word
 // stream, register answers, status notifications, the device list), the
 // Ethernet adapter's driver over a stand-in adapter object (its data words,
-// command answers and errors) and the serial driver over a pty.
+// command answers and errors), the serial driver over a pty, and the WinUSB
+// interface's read buffers over a fake bulk device.
 //   byte 0: the driver (0 QJ8662 card, 1 QJ8669 card, 2 USB adapter,
-//           3 Ethernet adapter, 4 serial port)
+//           3 Ethernet adapter, 4 serial port, 5 WinUSB interface)
 //   byte 1: the device's set-up (versions, revision, extensions)
 //   then records, each an operation byte (the driver's table below) and
 //   the bytes it takes; "bytes" is a length byte and that many bytes.
 #include "FakeEthAdapter.h"
+#include "FakeUsbDevice.h"
 #include "PtyPair.h"
 #include "QJ8662Sim.h"
 #include "QJ8669Sim.h"
 #include "UsbAdapterSim.h"
 
+#include "Base/DriverUtil.h"
 #include "Base/ParamExchange.h"
 #include "Base/XJLogFile.h"
+#include "Base/XJTextUtil.h"
 #include "Src/Drivers/FTDIDrv.h"
 #include "Src/Drivers/QJ8662Drv.h"
 #include "Src/Drivers/QJ8662_EthDrv.h"
 #include "Src/Drivers/QJ8669Drv.h"
 #include "Src/Drivers/QJ8669_USBDrv.h"
 #include "Src/Drivers/RS232Drv.h"
+#include "Src/Interfaces/HWWinUSB.h"
+#include "Support/FakeSensor.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -1010,6 +1018,98 @@ private:
     int m_Waits = 0;
 };
 
+// ---------------------------------------------------------------------------
+// One fake bulk device in a fake device tree for the whole run (the tree is
+// a folder of files: kept in memory, made once).
+struct UsbDevice {
+    static constexpr const char* kGuid = "3f0c6a9e-52d1-4b7a-8e36-0d94c1a2b577";
+    static constexpr uint16 kVendor = 0x4e56;
+    static constexpr uint16 kProduct = 0x0115;
+    static constexpr uint8 kIn = 0x81;
+    static constexpr uint8 kOut = 0x02;
+
+    UsbDevice()
+    {
+        GUID guid{};
+        ok = tree.Ok() && StringToGuid(kGuid, guid) && RegisterUsbInterfaceClass(guid, kVendor, kProduct, 0);
+        if (ok) {
+            device = FakeUsbDevice::Bulk();
+            backend.AddDevice(tree.AddInterface("1-1", kVendor, kProduct, 0, 1, 2), device);
+        }
+    }
+
+    FakeUsbTree tree;
+    FakeUsbBackend backend;
+    std::shared_ptr<FakeUsbDevice> device;
+    bool ok = false;
+};
+
+UsbDevice& SharedUsbDevice()
+{
+    static const bool inMemory = [] {
+        struct stat shm {};
+        return stat("/dev/shm", &shm) == 0 && S_ISDIR(shm.st_mode) && setenv("TMPDIR", "/dev/shm", 1) == 0;
+    }();
+    (void)inMemory;
+    // Removed with its folder when the process ends.
+    static UsbDevice device;
+    return device;
+}
+
+// The WinUSB interface of a sensor that leaves the reading to it: its read
+// thread and its ring of armed reads, which a buffer clear and the close
+// drain.
+class WinUsbPart : public Part {
+public:
+    ~WinUsbPart() override
+    {
+        if (m_Open) {
+            m_Hw.Close();
+        }
+    }
+
+    bool Open(uint8_t setup) override
+    {
+        UsbDevice& usb = SharedUsbDevice();
+        if (!usb.ok) {
+            return false;
+        }
+        ParamExchange params;
+        params.SetParameter("IP_RingBufferSize", int32_t(65536), true);
+        params.SetParameter("CP_InterfaceGuid", XJStringA(UsbDevice::kGuid), true);
+        params.SetParameter("CP_InEndpoint", int32_t(UsbDevice::kIn), true);
+        params.SetParameter("CP_OutEndpoint", int32_t(UsbDevice::kOut), true);
+        params.SetParameter("IP_UsbReadBufCnt", int32_t(2 + setup % 7), true);
+        params.SetParameter("IP_UsbReadBufSize", int32_t(2 << (setup >> 3) % 10), true);
+        m_Open = m_Sensor.OpenHWInterface(params, &m_Hw) == 0;
+        return m_Open;
+    }
+
+    void Step(Cursor& in) override
+    {
+        const uint8_t op = in.Byte();
+        switch (op % 4) {
+        case 0:
+            SharedUsbDevice().device->SendIn(UsbDevice::kIn, in.Bytes());
+            break;
+        case 1:
+            m_Hw.ClearBuffers(true, op & 0x80);
+            break;
+        case 2:
+            m_Sensor.SetRefuseData(op & 0x80);
+            break;
+        default:
+            m_Hw.m_RingBuffer.BufferFilled();
+            break;
+        }
+    }
+
+private:
+    FakeSensor m_Sensor{1};
+    HWWinUSB m_Hw{&m_Sensor, m_Sensor.Logs()};
+    bool m_Open = false;
+};
+
 std::unique_ptr<Part> MakePart(int driver)
 {
     switch (driver) {
@@ -1021,8 +1121,10 @@ std::unique_ptr<Part> MakePart(int driver)
         return std::make_unique<UsbAdapterPart>();
     case 3:
         return std::make_unique<EthAdapterPart>();
-    default:
+    case 4:
         return std::make_unique<SerialPart>();
+    default:
+        return std::make_unique<WinUsbPart>();
     }
 }
 
@@ -1033,7 +1135,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size < 2) {
         return 0;
     }
-    std::unique_ptr<Part> part = MakePart(data[0] % 5);
+    std::unique_ptr<Part> part = MakePart(data[0] % 6);
     if (!part->Open(data[1])) {
         return 0;
     }
