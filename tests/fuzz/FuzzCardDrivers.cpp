@@ -1093,7 +1093,11 @@ public:
             SharedUsbDevice().device->SendIn(UsbDevice::kIn, in.Bytes());
             break;
         case 1:
-            m_Hw.ClearBuffers(true, op & 0x80);
+            // Each clear cancels, drains and re-arms every read: a few an
+            // input keep it short.
+            if (m_Clears++ < 8) {
+                m_Hw.ClearBuffers(true, op & 0x80);
+            }
             break;
         case 2:
             m_Sensor.SetRefuseData(op & 0x80);
@@ -1108,6 +1112,7 @@ private:
     FakeSensor m_Sensor{1};
     HWWinUSB m_Hw{&m_Sensor, m_Sensor.Logs()};
     bool m_Open = false;
+    int m_Clears = 0;
 };
 
 std::unique_ptr<Part> MakePart(int driver)
