@@ -96,6 +96,19 @@ GROUPS = [
             "SetWords",
         },
     },
+    # The drivers below the card and adapter objects, and the card and USB
+    # interfaces. Reading a device: QJ8662Drv/QJ8662Registers (ring-buffer
+    # words, data-available report, registers, temporary settings),
+    # QJ8669Drv/QJ8669Frames (FIFO words, status and counter registers),
+    # FTDIDrv (device list, byte stream), QJ8669_USBDrv/QJ8669_USBFrames/
+    # QJ8669_USBRegisters (word stream, register answers, status
+    # notifications), QJ8662_EthDrv (the adapter's data words and command
+    # answers), RS232Drv (line bytes, line errors), SyncChannel.h (the
+    # channels' words), CardDevice (the /dev character devices, unnamed
+    # namespace, so not listed), XJDrvManager (read thread); the interfaces
+    # hand the drivers' data and answers on. XJDrv holds only defaults. The
+    # tests' stand-ins under tests/ that a harness compiles in are not here.
+    {"name": "card-drivers", "sources": r"(?<!/tests)/Driver/Nivora/Src/(Drivers/|Interfaces/HW(QJ8662|QJ8669|USB))"},
 ]
 READER = re.compile(
     r"(Check|Read|Interpret|Parse|Find|Extract|Decode|Evaluate|Split|Receive|Process|Convert|Move|Handle|"

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -83,7 +84,9 @@ void QJ8662Drv::Channel::GetOverflow(bool& fifoOverflow, int& ringBufferOverflow
 void QJ8662Drv::Channel::AddOverflow(bool fifoOverflow, int lostBytes)
 {
     m_FIFOOverflow = m_FIFOOverflow || fifoOverflow;
-    m_RingBufferOverflow += lostBytes;
+    // The kernel driver's reports may add up beyond an int before the
+    // interface asks: the count stays at its largest value then.
+    m_RingBufferOverflow += std::min(lostBytes, std::numeric_limits<int>::max() - m_RingBufferOverflow);
 }
 
 bool QJ8662Drv::Channel::GetParityError()

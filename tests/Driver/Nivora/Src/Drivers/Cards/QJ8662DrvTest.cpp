@@ -146,6 +146,28 @@ TEST_F(QJ8662DrvTest, OverflowAndParityComeFromTheCardsStatus)
     EXPECT_FALSE(o.parity);
 }
 
+// The kernel driver's lost-byte reports add up until the interface asks;
+// beyond what an int holds the count stays at its largest value.
+TEST_F(QJ8662DrvTest, LostBytesAddUpAndStopAtTheLargestCount)
+{
+    ASSERT_TRUE(Open());
+    struct Case {
+        uint32 first;
+        uint32 second;
+        int lost;
+    };
+    for (const Case& c : {Case{20, 30, 50}, Case{0x7FFFFFF0u, 0x0Fu, 0x7FFFFFFF},
+                          Case{0x7FFFFFFFu, 0x7FFFFFFFu, 0x7FFFFFFF}, Case{0xFFFFFFFFu, 1, 0x7FFFFFFF}}) {
+        SCOPED_TRACE(c.first);
+        sim.card(0).AddLostBytes(c.first);
+        drv.ReadKernelDriver();
+        sim.card(0).AddLostBytes(c.second);
+        drv.ReadKernelDriver();
+        EXPECT_EQ(GetOverflow(4).lost, c.lost);
+        EXPECT_EQ(GetOverflow(4).lost, 0);
+    }
+}
+
 TEST_F(QJ8662DrvTest, ParityErrorsSeenByRegisterOperationsAreNotLost)
 {
     ASSERT_TRUE(Open());
