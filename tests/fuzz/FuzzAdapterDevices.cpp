@@ -125,7 +125,9 @@ struct Cursor {
     uint8_t Byte() { return at < size ? data[at++] : 0; }
     std::string Bytes()
     {
-        const size_t n = std::min<size_t>(Byte(), size - at);
+        // The length byte first: the room left is counted after it.
+        const size_t want = Byte();
+        const size_t n = std::min(want, size - at);
         std::string s(reinterpret_cast<const char*>(data + at), n);
         at += n;
         return s;
