@@ -104,8 +104,8 @@ GROUPS = [
     # QJ8669_USBRegisters (word stream, register answers, status
     # notifications), QJ8662_EthDrv (the adapter's data words and command
     # answers), RS232Drv (line bytes, line errors), SyncChannel.h (the
-    # channels' words), CardDevice (the /dev character devices, unnamed
-    # namespace, so not listed), XJDrvManager (read thread); the interfaces
+    # channels' words), CardDevice (the /dev character devices),
+    # XJDrvManager (read thread); the interfaces
     # hand the drivers' data and answers on. XJDrv holds only defaults. The
     # tests' stand-ins under tests/ that a harness compiles in are not here.
     {"name": "card-drivers", "sources": r"(?<!/tests)/Driver/Nivora/Src/(Drivers/|Interfaces/HW(QJ8662|QJ8669|USB))"},
@@ -118,16 +118,24 @@ READER = re.compile(
 
 def is_reader(group, name):
     own = name.split("::")[-1]
-    # Template arguments are not part of the name's verbs.
-    own = own.split("<")[0]
+    # Template arguments and the file of an unnamed namespace's function are
+    # not part of the name's verbs.
+    own = own.split("<")[0].split(" (")[0]
     return bool(group.get("readers", READER).search(own)) or own in group.get("also", ())
 
 
 LINE = re.compile(r"^(COVERED|UNCOVERED)_FUNC: hits: *\d+ edges: *\d+/\d+ (?:in )?(.*) (\S+?)(?::\d+)+$")
 
 
-def short_name(symbol):
-    # "ns::Class::Name(args) const" -> "Class::Name"
+ANONYMOUS = "(anonymous namespace)::"
+
+
+def short_name(symbol, path=""):
+    # "ns::Class::Name(args) const" -> "Class::Name"; a function of an
+    # unnamed namespace keeps its file's name, as two files may each have one
+    # of that name: "Name (File.cpp)".
+    anonymous = ANONYMOUS in symbol
+    symbol = symbol.replace(ANONYMOUS, "")
     depth = 0
     cut = len(symbol)
     for i, c in enumerate(symbol):
@@ -140,7 +148,10 @@ def short_name(symbol):
             depth -= 1
     name = symbol[:cut]
     parts = name.split("::")
-    return "::".join(parts[-2:]) if len(parts) > 1 else name
+    name = "::".join(parts[-2:]) if len(parts) > 1 else name
+    if anonymous and path:
+        name += " (%s)" % os.path.basename(path)
+    return name
 
 
 def main():
@@ -170,7 +181,7 @@ def main():
                 if not m:
                     continue
                 covered, symbol, path = m.group(1) == "COVERED", m.group(2), m.group(3)
-                name = short_name(symbol)
+                name = short_name(symbol, path)
                 for row in GROUPS:
                     if re.search(row["sources"], path):
                         if not is_reader(row, name):

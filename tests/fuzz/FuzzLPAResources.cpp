@@ -1,10 +1,12 @@
 // The LPA's REST resource interpreters on the JSON text of an answer's
 // "data": byte 0 picks the interpreter, the rest is the JSON text (the
-// seeds give each interpreter a resource of its own kind). A JSON
+// seeds give each interpreter a resource of its own kind); 0xFD instead
+// runs a row of the commands' answer table. A JSON
 // error (absent or mistyped member) is what the sensor reports for a broken
 // answer; any other outcome is a fault.
 #include "Core/ZKSensor.h"
 #include "Sensors/OwnProtocol/LPA/LPAResources.h"
+#include "Sensors/OwnProtocol/LPA/SensorLPA.h"
 
 #include <cstdint>
 #include <string>
@@ -124,6 +126,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (data[0] == 0xFE) {
         ParamExchange p;
         InterpretTrigger(Lpa(), p, text, true, "SA_");
+        Lpa().m_SensorErrorMsg.Clear();
+        return 0;
+    }
+    if (data[0] == 0xFD) {
+        // An answer's data through its command's row of the answer table:
+        // bytes 1-2 the row (little-endian), the rest the JSON text.
+        if (size < 3) {
+            return 0;
+        }
+        const LpaAnswerRow& row = kLpaAnswerRows[(data[1] | size_t(data[2]) << 8) % kLpaAnswerRowCount];
+        auto* lpa = dynamic_cast<SensorLPA*>(&Lpa());
+        try {
+            json::UnknownElement element;
+            json::Reader::Read(element, reinterpret_cast<const char*>(data + 3), size - 3);
+            ParamExchange p;
+            InterpretLpaAnswer(*lpa, p, row.code, element);
+        } catch (const json::Exception&) {
+        }
         Lpa().m_SensorErrorMsg.Clear();
         return 0;
     }
