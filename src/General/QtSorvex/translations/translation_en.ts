@@ -641,6 +641,10 @@
         <translation>The sensor reported an error.&lt;br&gt;Quit anyway?</translation>
     </message>
     <message>
+        <source>$ImportCalibrationIncompatible$</source>
+        <translation>The calibration file belongs to another sensor.</translation>
+    </message>
+    <message>
         <source>$SensorFinder$</source>
         <translation>Sensor Finder</translation>
     </message>

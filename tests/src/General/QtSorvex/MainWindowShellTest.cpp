@@ -234,6 +234,9 @@ TEST(MainWindowLanguages, EnglishTextsOfTheKeys)
     EXPECT_EQ(translator.translate("Sorvex", "$Yes$"), QStringLiteral("Yes"));
     EXPECT_EQ(translator.translate("CSVControl", "$CSVOutput$"), QStringLiteral("CSV Output"));
     EXPECT_TRUE(translator.translate("CSVControl", "Plain text").isEmpty());
+    // An overlay translates the key a page hands it in no page's context.
+    EXPECT_EQ(translator.translate("QObject", "$ImportCalibrationIncompatible$"),
+              QStringLiteral("The calibration file belongs to another sensor."));
 }
 
 void sendKey(QWidget* target, QEvent::Type type, int key)
