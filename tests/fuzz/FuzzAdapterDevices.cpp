@@ -23,6 +23,7 @@
 #include "UsbAdapterSim.h"
 #include "UsbControllerSim.h"
 
+#include "FuzzCursor.h"
 #include "Src/Sensors/Adapters/Cards/CardCommands.h"
 #include "Src/Sensors/OwnProtocol/PRX4964Controller/ControllerPRX4964.h"
 
@@ -117,22 +118,7 @@ const char* const kIntParams[] = {
     "SP_ExtTriggerInSource",
 };
 
-struct Cursor {
-    const uint8_t* data;
-    size_t size;
-    size_t at;
-    bool More() const { return at < size; }
-    uint8_t Byte() { return at < size ? data[at++] : 0; }
-    std::string Bytes()
-    {
-        // The length byte first: the room left is counted after it.
-        const size_t want = Byte();
-        const size_t n = std::min(want, size - at);
-        std::string s(reinterpret_cast<const char*>(data + at), n);
-        at += n;
-        return s;
-    }
-};
+using fuzzsupport::Cursor;
 
 // The controller lives for the whole run (its device tree costs more than an
 // input); the other devices are made for each input, so that no setting of

@@ -22,6 +22,7 @@
 #include "Base/ParamExchange.h"
 #include "Base/XJLogFile.h"
 #include "Base/XJTextUtil.h"
+#include "FuzzCursor.h"
 #include "Src/Drivers/FTDIDrv.h"
 #include "Src/Drivers/QJ8662Drv.h"
 #include "Src/Drivers/QJ8662_EthDrv.h"
@@ -44,24 +45,7 @@
 
 namespace {
 
-struct Cursor {
-    const uint8_t* data;
-    size_t size;
-    size_t at;
-    bool More() const { return at < size; }
-    uint8_t Byte() { return at < size ? data[at++] : 0; }
-    uint16_t Word() { return uint16_t(Byte() | Byte() << 8); }
-    uint32_t Long() { return uint32_t(Word() | uint32_t(Word()) << 16); }
-    std::string Bytes()
-    {
-        // The length byte first: the room left is counted after it.
-        const size_t want = Byte();
-        const size_t n = std::min(want, size - at);
-        std::string s(reinterpret_cast<const char*>(data + at), n);
-        at += n;
-        return s;
-    }
-};
+using fuzzsupport::Cursor;
 
 std::vector<uint16> Words16(const std::string& bytes)
 {

@@ -10,6 +10,7 @@
 //     2 n bytes[n]       a WebSocket text message (a sample, say)
 //     3                  the values received so far are read
 #include "Core/ZKSensor.h"
+#include "FuzzCursor.h"
 #include "LPASensorSim.h"
 #include "Sensors/OwnProtocol/LPA/LPACommandTable.h"
 
@@ -104,22 +105,7 @@ Loopback& Shared()
     return *loopback;
 }
 
-struct Cursor {
-    const uint8_t* data;
-    size_t size;
-    size_t at;
-    bool More() const { return at < size; }
-    uint8_t Byte() { return at < size ? data[at++] : 0; }
-    std::string Bytes()
-    {
-        // The length byte first: the room left is counted after it.
-        const size_t want = Byte();
-        const size_t n = std::min(want, size - at);
-        std::string s(reinterpret_cast<const char*>(data + at), n);
-        at += n;
-        return s;
-    }
-};
+using fuzzsupport::Cursor;
 
 void TakeValues(ZKSensor& sensor)
 {
