@@ -433,8 +433,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     }
     if (session->Open(handle, data[1])) {
-        // A bound on the commands keeps an input well inside a second.
+        // Bounds on the commands and on the waiting reads keep an input
+        // well inside a second.
         int commands = 0;
+        int takes = 0;
         while (in.More()) {
             const int kind = in.Byte() & 3;
             if (kind == 0) {
@@ -447,7 +449,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             } else if (kind == 2) {
                 const uint8_t pick = in.Byte();
                 session->Change(pick, in.Bytes());
-            } else {
+            } else if (takes++ < 8) {
                 TakeValues(handle);
             }
         }
