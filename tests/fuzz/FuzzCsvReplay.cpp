@@ -93,7 +93,8 @@ void CheckGolden(const uint8_t* data, size_t size, const XJDataBuffer& taken)
     }
 }
 
-QTemporaryDir* g_Dir = nullptr;
+// Owned, so the folder goes at exit and runs leave nothing in /dev/shm.
+std::unique_ptr<QTemporaryDir> g_Dir;
 
 }  // namespace
 
@@ -102,9 +103,9 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
     // The worker takes queued events between lines; offscreen, no display.
     static QCoreApplication app(*argc, *argv);
     // In memory (tmpfs): a file on a busy disk once took over a second to open.
-    g_Dir = QFileInfo(QStringLiteral("/dev/shm")).isDir()
-                ? new QTemporaryDir(QStringLiteral("/dev/shm/nivora-fuzz-XXXXXX"))
-                : new QTemporaryDir;
+    g_Dir.reset(QFileInfo(QStringLiteral("/dev/shm")).isDir()
+                    ? new QTemporaryDir(QStringLiteral("/dev/shm/nivora-fuzz-XXXXXX"))
+                    : new QTemporaryDir);
     return 0;
 }
 

@@ -10,10 +10,12 @@
 #include <QTemporaryDir>
 
 #include <cstdint>
+#include <memory>
 
 namespace {
 
-QTemporaryDir* g_Dir = nullptr;
+// Owned, so the folder goes at exit and runs leave nothing in /dev/shm.
+std::unique_ptr<QTemporaryDir> g_Dir;
 
 }  // namespace
 
@@ -21,9 +23,9 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
     static QCoreApplication app(*argc, *argv);
     // In memory (tmpfs): a file on a busy disk once took over a second to open.
-    g_Dir = QFileInfo(QStringLiteral("/dev/shm")).isDir()
-                ? new QTemporaryDir(QStringLiteral("/dev/shm/nivora-fuzz-XXXXXX"))
-                : new QTemporaryDir;
+    g_Dir.reset(QFileInfo(QStringLiteral("/dev/shm")).isDir()
+                    ? new QTemporaryDir(QStringLiteral("/dev/shm/nivora-fuzz-XXXXXX"))
+                    : new QTemporaryDir);
     return 0;
 }
 
