@@ -34,6 +34,13 @@ trap print_times EXIT
 # So do include cycles between the program's folders and pages known below them.
 ./tools/check-src-layers.py
 
+# A full disk shows up late, as a failed copy or link: say it at the start.
+mkdir -p "$BUILD"
+FREE_MB=$(df -Pm "$BUILD" | awk 'NR == 2 { print $4 }')
+if [ "${FREE_MB:-0}" -lt 4096 ]; then
+    echo "test.sh: warning: only $FREE_MB MB free for $BUILD; a build from scratch and the tests need about 4 GB" >&2
+fi
+
 t=$(date +%s)
 cmake -S . -B "$BUILD" -G Ninja -DNIVORA_SANITIZE="$SAN" ${CMAKE_ARGS:-}
 T_CONFIGURE=$(($(date +%s) - t))
