@@ -19,6 +19,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QSettings>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QVector>
@@ -144,19 +145,39 @@ public:
     TestOutputStream* stream = nullptr;
 };
 
-// The program's settings go to a folder of the test's own while it lives.
+// The program's settings go to a folder of the test's own while it lives. A second
+// folder made while one lives hands the settings back to the first when it goes, so
+// what the first one's pages save at their end does not make the removed one again.
 class ScopedSettingsFolder {
 public:
     ScopedSettingsFolder()
     {
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_dir.path());
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_dir.path());
+        usePath(m_dir.path());
         QSettings().clear();
+        folders().push_back(m_dir.path());
     }
-    ~ScopedSettingsFolder() { QSettings().clear(); }
+    ~ScopedSettingsFolder()
+    {
+        QSettings().clear();
+        folders().removeAll(m_dir.path());
+        if (!folders().isEmpty())
+            usePath(folders().last());
+    }
+    ScopedSettingsFolder(const ScopedSettingsFolder&) = delete;
+    ScopedSettingsFolder& operator=(const ScopedSettingsFolder&) = delete;
     QString path() const { return m_dir.path(); }
 
 private:
+    static void usePath(const QString& path)
+    {
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, path);
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, path);
+    }
+    static QStringList& folders()
+    {
+        static QStringList living;
+        return living;
+    }
     QTemporaryDir m_dir;
 };
 

@@ -353,6 +353,7 @@ TEST(KH168xPage, AnEditLogsItsTextsAndTheResetItsNumbersAlsoWithoutASensor)
             << log.messages().join('\n').toStdString();
     }
     {
+        sidebartest::ScopedSettingsFolder settings;
         SharedWidgetManager widgets;
         DialogKH168x page(nullptr, &widgets, nullptr);
         MessageCapture log;
