@@ -93,8 +93,9 @@ DialogPRK445x7x::DialogPRK445x7x(ManagedSensorInstance* instance, NivoraQt::Spec
 
 namespace {
 
-// The grid does not widen the columns under a combo box that spans the
-// field and unit columns: the last of them takes what the box lacks.
+// A combo box that spans the field and unit columns got less than its
+// items' width from the grid, whose field column the fixed-width spin boxes
+// hold: the last spanned column takes what the box lacks.
 void widenSpannedColumns(QGridLayout* grid)
 {
     for (int i = 0; i < grid->count(); ++i) {

@@ -200,8 +200,9 @@ inline void expectFieldsInsideTheirParents(QWidget* root)
             EXPECT_LE(combo->fontMetrics().horizontalAdvance(combo->currentText()), field.width())
                 << combo->objectName().toStdString() << " \"" << combo->currentText().toStdString() << "\"";
         }
-        if (qobject_cast<QComboBox*>(w) || qobject_cast<QAbstractSpinBox*>(w))
+        if (qobject_cast<QComboBox*>(w) || qobject_cast<QAbstractSpinBox*>(w)) {
             EXPECT_GE(w->height(), w->minimumSizeHint().height()) << w->objectName().toStdString() << " squeezed";
+        }
         QWidget* parent = w->parentWidget();
         if (parent == root->parentWidget() || qobject_cast<QScrollArea*>(parent) ||
             parent->objectName() == "qt_scrollarea_viewport")
