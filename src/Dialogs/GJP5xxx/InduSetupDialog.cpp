@@ -36,6 +36,14 @@ using SettingsKit::ParameterKey;
 constexpr int kAnalogDetection = 0x0002;
 constexpr int kTypeDetection = 0x0004;
 constexpr int kFactoryRestore = 0x0010;
+constexpr int kSensorModelMinimumWidth = 150;
+
+// The grid shares the row's width by its column stretches and would squeeze
+// the model list to its minimum: the minimum follows its longest item.
+void keepWholeItems(QComboBox* combo, int least)
+{
+    combo->setMinimumWidth(std::max(least, combo->sizeHint().width()));
+}
 
 // The sensor-model presets: group number, frequency, measuring range,
 // sensitivity, slope (8 / sensitivity) and model.
@@ -802,6 +810,7 @@ void InduSetupDialog::fillSensorModelList()
     d->m_ui->comboSensorModel->clear();
     for (const InduSetupPreset& preset : qAsConst(d->m_presets))
         d->m_ui->comboSensorModel->addItem(QStringLiteral("%1: %2").arg(preset.groupNumber, preset.model));
+    keepWholeItems(d->m_ui->comboSensorModel, kSensorModelMinimumWidth);
 }
 
 void InduSetupDialog::fillFrequencyList()
@@ -944,6 +953,8 @@ void InduSetupDialog::closeEvent(QCloseEvent* event)
 
 void InduSetupDialog::showEvent(QShowEvent* event)
 {
+    // The fonts of the window the page sits in are known only now.
+    keepWholeItems(d->m_ui->comboSensorModel, kSensorModelMinimumWidth);
     SorvexPluginWidget::showEvent(event);
     d->m_rawPollingActive = 1;
     if (d->m_shownPage >= 1)

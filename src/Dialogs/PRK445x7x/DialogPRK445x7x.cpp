@@ -20,11 +20,13 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDoubleSpinBox>
+#include <QGridLayout>
 #include <QLabel>
 #include <QLayout>
 #include <QListView>
 #include <QPushButton>
 #include <QSettings>
+#include <QShowEvent>
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QStandardItemModel>
@@ -89,11 +91,46 @@ DialogPRK445x7x::DialogPRK445x7x(ManagedSensorInstance* instance, NivoraQt::Spec
     fitTexts();
 }
 
+namespace {
+
+// A combo box that spans the field and unit columns got less than its
+// items' width from the grid, whose field column the fixed-width spin boxes
+// hold: the last spanned column takes what the box lacks.
+void widenSpannedColumns(QGridLayout* grid)
+{
+    for (int i = 0; i < grid->count(); ++i) {
+        QLayoutItem* item = grid->itemAt(i);
+        int row = 0, column = 0, rows = 0, columns = 0;
+        grid->getItemPosition(i, &row, &column, &rows, &columns);
+        if (columns < 2 || !item->widget() || item->widget()->isHidden())
+            continue;
+        int others = grid->horizontalSpacing() * (columns - 1);
+        for (int c = column; c < column + columns - 1; ++c) {
+            int width = grid->columnMinimumWidth(c);
+            for (int j = 0; j < grid->count(); ++j) {
+                int r = 0, cc = 0, rs = 0, cs = 0;
+                grid->getItemPosition(j, &r, &cc, &rs, &cs);
+                if (cc == c && cs == 1 && !grid->itemAt(j)->isEmpty())
+                    width = qMax(width, grid->itemAt(j)->sizeHint().width());
+            }
+            others += width;
+        }
+        const int last = column + columns - 1;
+        const int needed = item->sizeHint().width() - others;
+        if (needed > grid->columnMinimumWidth(last))
+            grid->setColumnMinimumWidth(last, needed);
+    }
+}
+
+}  // namespace
+
 void DialogPRK445x7x::fitTexts()
 {
-    // The form's fixed sizes were made for a smaller font: captions keep at
-    // least their text's width and the settings block its rows' height, so
-    // no text is cut (the scroll area scrolls instead).
+    // The form's sizes were made for a smaller font, and in the window the
+    // style sheet gives the fields the program's font: captions keep at
+    // least their text's width, spanning combo boxes their items' width and
+    // the settings block its rows' height, so no text is cut (the scroll
+    // area scrolls instead).
     ensurePolished();
     for (QLayout* layout : findChildren<QLayout*>())
         layout->invalidate();
@@ -101,9 +138,18 @@ void DialogPRK445x7x::fitTexts()
         if (!label->wordWrap() && label->minimumWidth() > 0)
             label->setMinimumWidth(qMax(label->minimumWidth(), label->sizeHint().width()));
     }
+    for (QGridLayout* grid : findChildren<QGridLayout*>())
+        widenSpannedColumns(grid);
     QWidget* block = m_form4474 ? m_form4474->widget : m_form4454->widget;
     const int formHeight = m_form4474 ? 465 : 450;
     block->setFixedHeight(qMax(formHeight, block->layout()->sizeHint().height()));
+}
+
+void DialogPRK445x7x::showEvent(QShowEvent* event)
+{
+    // Only now are the fonts of the window the page sits in known.
+    fitTexts();
+    SorvexPluginWidget::showEvent(event);
 }
 
 DialogPRK445x7x::~DialogPRK445x7x()

@@ -226,6 +226,8 @@ void DisplayPluginWebInterfaceStarter::setSensor(NivoraQt::SensorInstance* senso
 
 void DisplayPluginWebInterfaceStarter::clearSensor()
 {
+    // A question the closed connection's overlays took along is not answered.
+    restoreUnderOverlay();
     m_sensorInstance = nullptr;
     m_websiteProvider = nullptr;
     if (m_sharedWidgetManager)
@@ -264,6 +266,14 @@ bool DisplayPluginWebInterfaceStarter::chooseExternal() const
 void DisplayPluginWebInterfaceStarter::showOverlay(const QString& text, const QString& action,
                                                    const QString& cancelText, const QString& acceptText)
 {
+    // The question stands in the middle of the window, where the page's text
+    // and button are; under the veil they would be drawn through it.
+    for (QWidget* own : {static_cast<QWidget*>(m_ui->infoText), static_cast<QWidget*>(m_ui->WebInterfaceStartBtn)}) {
+        if (!own->isHidden() && !m_hiddenUnderOverlay.contains(own)) {
+            own->hide();
+            m_hiddenUnderOverlay.append(own);
+        }
+    }
     emit showInfoWarningActionOverlay(QLatin1String(kContext), nullptr, false, text, action,
                                       static_cast<OverlayKombi::OverlayPriority>(4), cancelText, acceptText);
 }
@@ -289,14 +299,29 @@ void DisplayPluginWebInterfaceStarter::openBrowserAfterConfirmation()
     openBrowser(m_externalBrowserUsed);
 }
 
+void DisplayPluginWebInterfaceStarter::restoreUnderOverlay()
+{
+    for (QWidget* own : qAsConst(m_hiddenUnderOverlay))
+        own->show();
+    m_hiddenUnderOverlay.clear();
+}
+
 void DisplayPluginWebInterfaceStarter::onInfoWarningAccepted(QString key, QString additionalInfo)
 {
     if (key != QLatin1String(kContext))
         return;
+    restoreUnderOverlay();
     if (additionalInfo == QLatin1String("quitDaqAndOpenBrowser"))
         openBrowserAfterConfirmation();
     else if (additionalInfo == QLatin1String("closeBrowser"))
         closeBrowser();
+}
+
+void DisplayPluginWebInterfaceStarter::onInfoWarningCanceled(QString key, QString additionalInfo)
+{
+    if (key == QLatin1String(kContext))
+        restoreUnderOverlay();
+    SorvexPluginWidget::onInfoWarningCanceled(key, additionalInfo);
 }
 
 void DisplayPluginWebInterfaceStarter::stopAcquisition()

@@ -13,6 +13,7 @@
 
 #include "General/SorvexPluginWidget.h"
 
+#include <QList>
 #include <QString>
 
 class QGridLayout;
@@ -63,6 +64,7 @@ public slots:
     void onRequestCloseBrowser();
     void onNotifyBrowserClosed();
     void onInfoWarningAccepted(QString key, QString additionalInfo) override;
+    void onInfoWarningCanceled(QString key, QString additionalInfo) override;
     void onNotifySurfaneInitialized();
 
 protected:
@@ -75,6 +77,7 @@ private:
     void claimSidebars();
     bool chooseExternal() const;
     void showOverlay(const QString& text, const QString& action, const QString& cancelText, const QString& acceptText);
+    void restoreUnderOverlay();
 
     NivoraQt::SensorInstance* m_sensorInstance = nullptr;
     WebsiteProvider* m_websiteProvider = nullptr;
@@ -87,6 +90,9 @@ private:
     Surfane* m_browser = nullptr;
     bool m_useEmbeddedBrowser = true;
     bool m_browserInLayout = false;
+    // The page's own text and button, hidden while a question of the page
+    // stands over them.
+    QList<QWidget*> m_hiddenUnderOverlay;
     Ui_DisplayPluginWebInterfaceStarter* m_ui = nullptr;
 };
 

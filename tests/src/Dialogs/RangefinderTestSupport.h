@@ -12,14 +12,24 @@
 
 #include "NivoraQt/SensorInstance.h"
 
+#include <QAbstractSpinBox>
 #include <QApplication>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QGroupBox>
 #include <QImage>
+#include <QScrollArea>
+#include <QSignalBlocker>
+#include <QStackedLayout>
+#include <QStyle>
+#include <QStyleOptionComboBox>
+#include <QStyleOptionGroupBox>
 #include <QTranslator>
 #include <QWidget>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -105,6 +115,133 @@ inline QImage renderPage(QWidget* page, const QSize& size, const QString& name)
     QDir().mkpath(QStringLiteral(SORVEX_ARTIFACT_DIR));
     image.save(QStringLiteral(SORVEX_ARTIFACT_DIR "/%1.png").arg(name));
     return image;
+}
+
+// The page as a child of a window, as the main window's tab area holds it:
+// under the program's style sheet a child's fonts are resolved from the
+// application font at its scroll area, not from the form's own font, so a
+// page shown alone looks smaller than it does in the program. The page goes
+// back to its owner when the host ends.
+class PageHost {
+public:
+    explicit PageHost(QWidget* page) : m_page(page)
+    {
+        // A stacked layout gives the page the whole area, as the window's
+        // tab pages get it.
+        auto* layout = new QStackedLayout(&m_window);
+        layout->addWidget(page);
+    }
+    ~PageHost()
+    {
+        m_page->hide();
+        m_page->setParent(nullptr);
+    }
+    PageHost(const PageHost&) = delete;
+    PageHost& operator=(const PageHost&) = delete;
+
+    // Shows the window at its size with the page filling it, writes
+    // <name>.png of the page into the artifact folder and returns it.
+    QImage render(const QSize& size, const QString& name)
+    {
+        m_window.resize(size);
+        m_window.show();
+        sidebartest::settleLayout(&m_window);
+        const QImage image = m_page->grab().toImage();
+        QDir().mkpath(QStringLiteral(SORVEX_ARTIFACT_DIR));
+        image.save(QStringLiteral(SORVEX_ARTIFACT_DIR "/%1.png").arg(name));
+        return image;
+    }
+
+private:
+    QWidget m_window;
+    QWidget* m_page;
+};
+
+// Each shown group box title, where the style puts it and as wide as its
+// text, lies inside its box.
+inline void expectGroupTitlesInside(QWidget* root)
+{
+    for (QGroupBox* box : root->findChildren<QGroupBox*>()) {
+        if (!box->isVisibleTo(root) || box->title().isEmpty())
+            continue;
+        QStyleOptionGroupBox option;
+        option.initFrom(box);
+        option.text = box->title();
+        option.lineWidth = 1;
+        option.midLineWidth = 0;
+        option.textAlignment = box->alignment();
+        option.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
+        option.features = box->isFlat() ? QStyleOptionFrame::Flat : QStyleOptionFrame::None;
+        const QRect label = box->style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, box);
+        const int needed = box->fontMetrics().horizontalAdvance(box->title());
+        const QRect text(label.topLeft(), QSize(std::max(needed, label.width()), label.height()));
+        EXPECT_TRUE(box->rect().contains(text))
+            << box->objectName().toStdString() << " \"" << box->title().toStdString() << "\" needs " << needed
+            << " px at x " << label.x() << ", the box is " << box->width() << " px wide";
+    }
+}
+
+// Each shown combo box's current text fits the field the style draws it in,
+// no field is squeezed below the height of its text, and each shown widget
+// lies inside its parent, which would cut it off.
+inline void expectFieldsInsideTheirParents(QWidget* root)
+{
+    for (QWidget* w : root->findChildren<QWidget*>()) {
+        if (!w->isVisibleTo(root) || w->isWindow())
+            continue;
+        if (auto* combo = qobject_cast<QComboBox*>(w)) {
+            QStyleOptionComboBox option;
+            option.initFrom(combo);
+            option.editable = combo->isEditable();
+            option.currentText = combo->currentText();
+            option.subControls = QStyle::SC_All;
+            const QRect field =
+                combo->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, combo);
+            EXPECT_LE(combo->fontMetrics().horizontalAdvance(combo->currentText()), field.width())
+                << combo->objectName().toStdString() << " \"" << combo->currentText().toStdString() << "\"";
+        }
+        if (qobject_cast<QComboBox*>(w) || qobject_cast<QAbstractSpinBox*>(w)) {
+            EXPECT_GE(w->height(), w->minimumSizeHint().height()) << w->objectName().toStdString() << " squeezed";
+        }
+        QWidget* parent = w->parentWidget();
+        if (parent == root->parentWidget() || qobject_cast<QScrollArea*>(parent) ||
+            parent->objectName() == "qt_scrollarea_viewport")
+            continue;
+        EXPECT_TRUE(parent->rect().contains(w->geometry()))
+            << w->objectName().toStdString() << " reaches out of " << parent->objectName().toStdString();
+    }
+}
+
+// Puts every combo box of the page on its longest item, without telling
+// the page, so that the checks see the widest text each box can show.
+inline void selectLongestItems(QWidget* page)
+{
+    for (QComboBox* combo : page->findChildren<QComboBox*>()) {
+        int longest = 0;
+        for (int i = 1; i < combo->count(); ++i) {
+            if (combo->fontMetrics().horizontalAdvance(combo->itemText(i)) >
+                combo->fontMetrics().horizontalAdvance(combo->itemText(longest)))
+                longest = i;
+        }
+        const QSignalBlocker quiet(combo);
+        combo->setCurrentIndex(longest);
+    }
+}
+
+// The page in the window at the room the program's window gives it and at a
+// larger one, every combo box on its longest item: titles, labels, items
+// and fields keep their whole text. Renders <name>-window-<width>.png.
+inline void expectWholeTextsInTheWindow(QWidget* page, const QString& name)
+{
+    selectLongestItems(page);
+    PageHost host(page);
+    for (const QSize& size : {QSize(1550 - kWindowSidebarWidth, 800), QSize(1520, 900)}) {
+        SCOPED_TRACE(size.width());
+        host.render(size, QStringLiteral("%1-window-%2").arg(name).arg(size.width()));
+        sidebartest::expectTextsInside(page);
+        expectGroupTitlesInside(page);
+        expectFieldsInsideTheirParents(page);
+    }
 }
 
 // The program's style sheet on the application while it lives: its group

@@ -905,3 +905,32 @@ TEST(InduSetupPage, ThePagesRenderTheirTextsInsideTheirWidgets)
     sidebartest::renderSidebar(f.page->menu(), "InduSetupMenu");
     sidebartest::expectTextsInside(f.page->menu());
 }
+
+// The sensor setup in the window, with the program's font and style sheet and
+// every combo box on its longest item: the texts keep their whole width, and
+// the help sits at the bottom in a box of its own height, not in a large
+// empty one.
+TEST(InduSetupPage, InTheWindowTheSetupKeepsItsTextsAndItsHelpAtTheBottom)
+{
+    rangefindertest::EnglishTexts english;
+    ASSERT_TRUE(english.loaded());
+    rangefindertest::ProgramStyleSheet style;
+    ASSERT_TRUE(style.loaded);
+    rangefindertest::ProgramFont font;
+    Fixture f;
+    StatusScript script(&f.model);
+    f.load();
+    f.page->retranslate();
+    f.showPage(Tab::GENERAL);
+    QCoreApplication::processEvents();
+    rangefindertest::expectWholeTextsInTheWindow(f.page.get(), QStringLiteral("InduSetupGeneral"));
+
+    rangefindertest::PageHost host(f.page.get());
+    host.render(QSize(1550 - rangefindertest::kWindowSidebarWidth, 800), QStringLiteral("InduSetupGeneral-help"));
+    QGroupBox* help = f.ui()->groupBox_5;
+    EXPECT_LE(help->height(), help->sizeHint().height()) << "the help box is as high as its text";
+    QWidget* content = f.ui()->scrollAreaWidgetContents;
+    const int bottomGap = content->height() - help->geometry().bottom();
+    EXPECT_LE(bottomGap, 2 * content->layout()->contentsMargins().bottom() + 1) << "the help stays at the bottom";
+    EXPECT_GT(help->y(), f.ui()->groupBox_6->geometry().bottom() + 100) << "the room lies between setup and help";
+}

@@ -670,3 +670,18 @@ TEST(PRK442xPage, TheRenderFitsWithoutAScrollBar)
             << "room for the help line";
     }
 }
+
+// In the window, with the program's font and style sheet, every combo box on
+// its longest item: titles, labels and items keep their whole text.
+TEST(PRK442xPage, InTheWindowEveryTextFitsItsWidget)
+{
+    EnglishTexts english;
+    ASSERT_TRUE(english.loaded());
+    ProgramStyleSheet style;
+    ASSERT_TRUE(style.loaded);
+    ProgramFont font;
+    PageFixture f;
+    f.page->retranslate();
+    f.resume();
+    expectWholeTextsInTheWindow(f.page.get(), QStringLiteral("DialogPRK442x"));
+}

@@ -499,3 +499,25 @@ TEST(PRK445x7xPage, BothFormsRenderTheirTextsInsideTheirWidgets)
         }
     }
 }
+
+// In the window, with the program's font and style sheet, every combo box on
+// its longest item: titles, labels and items keep their whole text.
+TEST(PRK445x7xPage, InTheWindowEveryTextFitsItsWidget)
+{
+    EnglishTexts english;
+    ASSERT_TRUE(english.loaded());
+    ProgramStyleSheet style;
+    ASSERT_TRUE(style.loaded);
+    ProgramFont font;
+    const struct {
+        int type;
+        const char* name;
+    } forms[] = {{21, "DialogPRK4474"}, {69, "DialogPRK4454"}};
+    for (const auto& form : forms) {
+        SCOPED_TRACE(form.name);
+        PageFixture f(form.type);
+        f.page->retranslate();
+        f.resume();
+        expectWholeTextsInTheWindow(f.page.get(), QString::fromLatin1(form.name));
+    }
+}

@@ -512,3 +512,22 @@ TEST(PRK8836Page, HelpTextsAndTheRenderOfBothModels)
         }
     }
 }
+
+// In the window, with the program's font and style sheet, every combo box on
+// its longest item: titles, labels and items keep their whole text.
+TEST(PRK8836Page, InTheWindowEveryTextFitsItsWidget)
+{
+    EnglishTexts english;
+    ASSERT_TRUE(english.loaded());
+    ProgramStyleSheet style;
+    ASSERT_TRUE(style.loaded);
+    ProgramFont font;
+    for (int type : {60, 72}) {
+        SCOPED_TRACE(type);
+        PageFixture f(type, type == 72 ? "2.2.0" : "2.1.7");
+        f.page->retranslate();
+        f.resume();
+        expectWholeTextsInTheWindow(f.page.get(),
+                                    type == 60 ? QStringLiteral("DialogPRK8836") : QStringLiteral("DialogPRK1266"));
+    }
+}

@@ -11,6 +11,7 @@
 
 #include "Dialogs/WebInterfaceStarter/displaypluginwebinterfacestarter.h"
 
+#include "General/OverlayKombi.h"
 #include "General/SharedWidgetManager.h"
 #include "General/SignalManager.h"
 #include "General/WebsiteProvider.h"
@@ -330,6 +331,79 @@ TEST(WebInterfaceStarter, TheStartUpAddressOpensOnceTheBrowserIsReady)
         }
         qstrncpy(g_lastArgument, "--sorvex-test-placeholder", sizeof(g_lastArgument));
     }
+}
+
+// A question over the page (the sensor must be let go; the system browser's
+// warning) stands in the middle of the window, where the page's own text
+// is: under the veil that text gives way, so the two are never drawn over
+// each other, and it comes back with the answer.
+TEST(WebInterfaceStarter, AQuestionIsNeverDrawnOverThePagesText)
+{
+    QFile style(QStringLiteral(":/style.qss"));
+    ASSERT_TRUE(style.open(QIODevice::ReadOnly));
+    qApp->setStyleSheet(QString::fromUtf8(style.readAll()));
+    const struct {
+        const char* name;
+        int sensorType;
+        Qt::KeyboardModifiers modifiers;
+        const char* question;
+        const char* button;
+    } cases[] = {
+        {"KH0366-disconnect", 15, Qt::NoModifier, "Please disconnect from sensor, before opening the website.",
+         "btnInfoWarningActionOverlayCancel"},
+        {"system-browser", 49, Qt::ShiftModifier, "External browsers automatically communicate",
+         "btnInfoWarningActionOverlayOK"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        StarterFixture f(c.sensorType);
+        ASSERT_TRUE(f.waitReady());
+        f.catchSystemBrowser();
+        f.window->resize(1220, 800);
+        f.page->resume();
+        QLabel* info = f.page->form()->infoText;
+        ASSERT_TRUE(info->isVisible());
+        // The main window's overlays, over the window as the program's are.
+        OverlayKombi overlays(f.window.get(), OverlayKombi::InfoWarningActionType);
+        QWidget* window = f.window.get();
+        QObject::connect(f.page, &SorvexPluginWidget::showInfoWarningActionOverlay, &overlays,
+                         [&overlays, window](QString key, QWidget*, bool animated, QString text, QString action,
+                                             OverlayKombi::OverlayPriority priority, QString cancel, QString accept) {
+                             overlays.showInfoWarningActionOverlay(key, window, animated, text, action, priority,
+                                                                   cancel, accept);
+                         });
+        QObject::connect(&overlays, &OverlayKombi::infoWarningAccepted, f.page,
+                         &DisplayPluginWebInterfaceStarter::onInfoWarningAccepted);
+        QObject::connect(&overlays, &OverlayKombi::infoWarningCanceled, f.page,
+                         &SorvexPluginWidget::onInfoWarningCanceled);
+
+        f.clickStart(c.modifiers);
+        auto* question = f.window->findChild<QLabel*>(QStringLiteral("labelInfoWarningActionOverlay"));
+        ASSERT_NE(nullptr, question);
+        ASSERT_TRUE(waitFor([&]() { return question->isVisible(); }));
+        EXPECT_TRUE(question->text().startsWith(c.question));
+        settleLayout(f.window.get());
+        QDir().mkpath(QStringLiteral(SORVEX_ARTIFACT_DIR));
+        f.window->grab().save(QStringLiteral(SORVEX_ARTIFACT_DIR "/WebInterfaceStarter_question-%1.png").arg(c.name));
+        const QRect asked(question->mapTo(window, QPoint(0, 0)), question->size());
+        const QRect own(info->mapTo(window, QPoint(0, 0)), info->size());
+        EXPECT_FALSE(info->isVisible() && own.intersects(asked))
+            << "the page's text at y " << own.top() << ".." << own.bottom() << ", the question at " << asked.top()
+            << ".." << asked.bottom();
+        QPushButton* start = f.page->form()->WebInterfaceStartBtn;
+        auto* buttons = f.window->findChild<QWidget*>(QStringLiteral("btnInfoWarningActionOverlayOK"))->parentWidget();
+        const QRect answers(buttons->mapTo(window, QPoint(0, 0)), buttons->size());
+        EXPECT_FALSE(start->isVisible() && QRect(start->mapTo(window, QPoint(0, 0)), start->size()).intersects(answers))
+            << "the page's button under the answers";
+
+        auto* answer = f.window->findChild<QPushButton*>(QString::fromLatin1(c.button));
+        ASSERT_NE(nullptr, answer);
+        QTest::mouseClick(answer, Qt::LeftButton);
+        ASSERT_TRUE(waitFor([&]() { return info->isVisible() && !f.page->isSiteOpen(); }))
+            << "the page's text is back after the answer";
+        EXPECT_TRUE(f.page->form()->WebInterfaceStartBtn->isVisible());
+    }
+    qApp->setStyleSheet(QString());
 }
 
 int main(int argc, char** argv)
