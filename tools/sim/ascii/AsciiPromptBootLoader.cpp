@@ -208,8 +208,17 @@ bool PromptBootLoader::StartTransfer(const AsciiScript& script, std::string& ans
     posix_spawn_file_actions_addchdir_np(&actions, m_Folder.c_str());
     char* const argv[] = {const_cast<char*>("rx"), const_cast<char*>("-c"),        const_cast<char*>("-b"),
                           const_cast<char*>("-q"), const_cast<char*>(kRxFileName), nullptr};
+    // rx ends on the SIGTERM of EndTransfer even when the simulator's own
+    // threads block it (the by-hand simulators wait for it in main).
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t none;
+    sigemptyset(&none);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
     pid_t pid = -1;
-    const int spawned = posix_spawnp(&pid, "rx", &actions, nullptr, argv, environ);
+    const int spawned = posix_spawnp(&pid, "rx", &actions, &attributes, argv, environ);
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     close(pair[1]);
     if (spawned != 0) {

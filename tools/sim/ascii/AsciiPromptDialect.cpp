@@ -82,6 +82,11 @@
 //                                  others are (frame + 7 * slot) % 60000 + 1,
 //                                  or with a shared epoch (SetEpoch) the
 //                                  frame's emission time in µs
+//   ramp <KW> <base> <step>        KW's running number n is sent as base +
+//                                  n * step (rounded): raw values in the
+//                                  device's own scale; KW@pty or KW@tcp on
+//                                  that link only, "*" for every keyword
+//                                  (KW@link, KW, *@link, * in this order)
 //
 // An error or warning answer is an answer body ("E123 bad value"); an
 // unknown keyword gets "E100 Unknown command", an empty line the prompt. Keywords match without
@@ -94,6 +99,7 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <sstream>
 #include <thread>
@@ -120,7 +126,7 @@ public:
     {
         return directive == "print" || directive == "prompt2" || directive == "stream" || directive == "value" ||
                directive == "http" || directive == "video" || directive == "pause" || directive == "setwords" ||
-               directive == "rows" || directive == "join" || directive == "spread" ||
+               directive == "rows" || directive == "join" || directive == "spread" || directive == "ramp" ||
                m_BootLoader.KnowsDirective(directive);
     }
     bool Answer(AsciiScript& script, const std::string& line, std::string& answer) override;
@@ -142,6 +148,8 @@ private:
     // A line of a "rows" key: sets or reads its rows; false with an error body.
     static bool AnswerRows(AsciiScript& script, const std::string& keyword, int valueWords,
                            const std::string& parameters, std::string& body);
+    // The ramp entry of a frame slot on the current link, or null.
+    const std::string* RampOf(const AsciiScript& script, const std::string& slot) const;
     // The keywords of the selected outputs, in frame order, one per value.
     std::vector<std::string> FrameSlots(const AsciiScript& script) const;
     // Every word the output keys select now (values and video signals).
@@ -158,6 +166,17 @@ std::vector<std::string> PromptWords(const std::string& text)
         words.push_back(w);
     }
     return words;
+}
+
+const std::string* PromptDialect::RampOf(const AsciiScript& script, const std::string& slot) const
+{
+    const std::string link = m_Network ? "@tcp" : "@pty";
+    for (const std::string& key : {slot + link, slot, "*" + link, std::string("*")}) {
+        if (const std::string* ramp = script.Find("ramp", key)) {
+            return ramp;
+        }
+    }
+    return nullptr;
 }
 
 std::vector<std::string> PromptDialect::SelectedWords(const AsciiScript& script) const
@@ -274,10 +293,13 @@ void PromptDialect::StreamFrames(const AsciiScript& script, uint64_t first, int 
     if (slots.empty() || count <= 0) {
         return;
     }
-    // Per slot once: a fixed value, the frame counter, or the running number.
+    // Per slot once: a fixed value, the frame counter, or the running number
+    // (as it is, or on a ramp).
     struct Slot {
         int kind;
         uint32_t fixed;
+        double base = 0.0;
+        double step = 1.0;
     };
     std::vector<Slot> kinds;
     const std::string* stampText = script.Find("stream", "stampstep");
@@ -287,8 +309,15 @@ void PromptDialect::StreamFrames(const AsciiScript& script, uint64_t first, int 
             kinds.push_back({0, uint32_t(std::strtoul(fixed->c_str(), nullptr, 0))});
         } else if (stampStep != 0 && Upper(name) == "TIMESTAMP") {
             kinds.push_back({3, stampStep});
+        } else if (Upper(name) == "COUNTER") {
+            kinds.push_back({1, 0});
+        } else if (const std::string* ramp = RampOf(script, name)) {
+            Slot slot{4, 0};
+            std::istringstream words(*ramp);
+            words >> slot.base >> slot.step;
+            kinds.push_back(slot);
         } else {
-            kinds.push_back({Upper(name) == "COUNTER" ? 1 : 2, 0});
+            kinds.push_back({2, 0});
         }
     }
     auto value = [&](uint64_t frame, size_t slot) -> uint32_t {
@@ -299,6 +328,12 @@ void PromptDialect::StreamFrames(const AsciiScript& script, uint64_t first, int 
             return uint32_t(frame & 0x3FFFF);
         case 3:
             return uint32_t(frame * kinds[slot].fixed);
+        case 4:
+            if (!script.epoch) {
+                const double n = double((frame + 7 * slot) % 60000 + 1);
+                return uint32_t(int64_t(std::llround(kinds[slot].base + n * kinds[slot].step)));
+            }
+            return script.EmissionUs(frame);
         default:
             return script.epoch ? script.EmissionUs(frame) : uint32_t((frame + 7 * slot) % 60000 + 1);
         }

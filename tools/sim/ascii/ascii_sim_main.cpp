@@ -9,8 +9,8 @@
 // script's "hold" directive does).
 #include "AsciiSensorSim.h"
 #include "AsciiWebPages.h"
+#include "StopSignals.h"
 
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -19,13 +19,6 @@
 #include <vector>
 
 namespace {
-
-volatile std::sig_atomic_t g_Stop = 0;
-
-void OnSignal(int)
-{
-    g_Stop = 1;
-}
 
 void Usage()
 {
@@ -36,6 +29,8 @@ void Usage()
 
 int main(int argc, char** argv)
 {
+    // Before any thread of the device starts.
+    const sigset_t stop = NivoraSim::BlockStopSignals();
     NivoraSim::AsciiSensorSim sim;
     std::string script;
     std::string model;
@@ -98,8 +93,6 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "nivora-ascii-sim: cannot start the device\n");
         return 1;
     }
-    std::signal(SIGINT, OnSignal);
-    std::signal(SIGTERM, OnSignal);
     // The banner names the model as the driver's type name has it; a device
     // that reports another name of its own (the confocal controllers answer
     // "QNW8940" for the type QNV8940) says so.
@@ -128,9 +121,7 @@ int main(int argc, char** argv)
         }
     }
     std::fflush(stdout);
-    while (!g_Stop) {
-        pause();
-    }
+    NivoraSim::WaitForStopSignal(stop);
     sim.Stop();
     return 0;
 }

@@ -11,8 +11,8 @@
 // milliseconds after "RESET", as the adapter restarting after a firmware
 // upload.
 #include "EthAdapterSim.h"
+#include "StopSignals.h"
 
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -21,13 +21,6 @@
 #include <vector>
 
 namespace {
-
-volatile std::sig_atomic_t g_Stop = 0;
-
-void OnSignal(int)
-{
-    g_Stop = 1;
-}
 
 void Usage()
 {
@@ -48,6 +41,8 @@ bool Channel(const char* text, int& ch)
 
 int main(int argc, char** argv)
 {
+    // Before any thread of the device starts.
+    const sigset_t stop = NivoraSim::BlockStopSignals();
     NivoraSim::EthAdapterSim sim;
     std::string script = NivoraSim::EthAdapterSim::ModelScriptPath("QJ8662ETH");
     long port = 0;
@@ -95,13 +90,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "nivora-ethadapter-sim: cannot start the adapter\n");
         return 1;
     }
-    std::signal(SIGINT, OnSignal);
-    std::signal(SIGTERM, OnSignal);
     std::printf("QJ8662ETH on 127.0.0.1:%u (data port %u)\n", unsigned(sim.CommandPort()), unsigned(sim.DataPort()));
     std::fflush(stdout);
-    while (!g_Stop) {
-        pause();
-    }
+    NivoraSim::WaitForStopSignal(stop);
     sim.Stop();
     return 0;
 }

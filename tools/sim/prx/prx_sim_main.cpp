@@ -7,21 +7,14 @@
 // TYPE is a type name with a script in the models folder (PRX4168, PRX4964,
 // PRX4968, PRX4566).
 #include "PRXSensorSim.h"
+#include "StopSignals.h"
 
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <unistd.h>
 
 namespace {
-
-volatile std::sig_atomic_t g_Stop = 0;
-
-void OnSignal(int)
-{
-    g_Stop = 1;
-}
 
 void Usage()
 {
@@ -32,6 +25,8 @@ void Usage()
 
 int main(int argc, char** argv)
 {
+    // Before any thread of the device starts.
+    const sigset_t stop = NivoraSim::BlockStopSignals();
     NivoraSim::PRXSensorSim sim;
     std::string script;
     long value = -1;
@@ -73,13 +68,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "nivora-prx-sim: cannot open a pseudo-terminal\n");
         return 1;
     }
-    std::signal(SIGINT, OnSignal);
-    std::signal(SIGTERM, OnSignal);
     std::printf("%s at %d Bd\n", sim.PortPath().c_str(), sim.Rate());
     std::fflush(stdout);
-    while (!g_Stop) {
-        pause();
-    }
+    NivoraSim::WaitForStopSignal(stop);
     sim.Stop();
     return 0;
 }

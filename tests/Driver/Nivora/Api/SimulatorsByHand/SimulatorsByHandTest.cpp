@@ -59,7 +59,11 @@ public:
             kill(m_Pid, SIGTERM);
             close(m_In);
             int status = 0;
-            waitpid(m_Pid, &status, 0);
+            // One that does not end fails its test instead of hanging it.
+            if (!Reaped(kWaitLimitMs, status)) {
+                kill(m_Pid, SIGKILL);
+                waitpid(m_Pid, &status, 0);
+            }
         }
         if (m_Out >= 0) {
             close(m_Out);
@@ -93,7 +97,28 @@ public:
     }
     const std::string& Text() const { return m_Text; }
 
+    // Sends the signal once; true when the process then ended by itself
+    // with exit code 0 within the deadline.
+    bool EndsOn(int signal)
+    {
+        if (m_Pid <= 0 || kill(m_Pid, signal) != 0) {
+            return false;
+        }
+        int status = 0;
+        if (!Reaped(kWaitLimitMs, status)) {
+            return false;
+        }
+        m_Pid = -1;
+        close(m_In);
+        return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
+
 private:
+    bool Reaped(int timeoutMs, int& status)
+    {
+        return WaitUntil([&]() { return waitpid(m_Pid, &status, WNOHANG) == m_Pid; }, timeoutMs, 5);
+    }
+
     pid_t m_Pid = -1;
     int m_Out = -1;
     int m_In = -1;
@@ -107,11 +132,13 @@ std::string ErrorText(int32_t handle)
     return text;
 }
 
-// Values the driver delivers within the deadline, after an open with the
-// given interface parameters.
-int32_t ValuesArriving(const char* typeName, const std::vector<std::pair<std::string, std::string>>& parameters,
-                       const std::vector<std::pair<std::string, int32_t>>& intParameters, std::string& error)
+// An instance opened with the given interface parameters once values
+// arrive (avail: how many), else 0 with the error.
+int32_t OpenWithValues(const char* typeName, const std::vector<std::pair<std::string, std::string>>& parameters,
+                       const std::vector<std::pair<std::string, int32_t>>& intParameters, std::string& error,
+                       int32_t& avail)
 {
+    avail = 0;
     const int32_t handle = CreateSensorInstByName(typeName);
     if (handle <= 0) {
         error = "no instance";
@@ -125,7 +152,6 @@ int32_t ValuesArriving(const char* typeName, const std::vector<std::pair<std::st
     }
     // The answer times of a loaded machine.
     SetParameterDouble(handle, "CP_BaseLevelTimeout", 10000.0);
-    int32_t avail = 0;
     if (OpenSensor(handle) != 0) {
         error = ErrorText(handle);
     } else {
@@ -134,8 +160,25 @@ int32_t ValuesArriving(const char* typeName, const std::vector<std::pair<std::st
             error = "no values: " + ErrorText(handle);
         }
     }
-    CloseSensor(handle);
-    ReleaseSensorInstance(handle);
+    if (avail <= 0) {
+        CloseSensor(handle);
+        ReleaseSensorInstance(handle);
+        return 0;
+    }
+    return handle;
+}
+
+// Values the driver delivers within the deadline, after an open with the
+// given interface parameters.
+int32_t ValuesArriving(const char* typeName, const std::vector<std::pair<std::string, std::string>>& parameters,
+                       const std::vector<std::pair<std::string, int32_t>>& intParameters, std::string& error)
+{
+    int32_t avail = 0;
+    const int32_t handle = OpenWithValues(typeName, parameters, intParameters, error, avail);
+    if (handle > 0) {
+        CloseSensor(handle);
+        ReleaseSensorInstance(handle);
+    }
     return avail;
 }
 
@@ -203,6 +246,53 @@ TEST(SimulatorsByHand, AsciiModelsStreamWhatTheDriverSelects)
                                     {{"IP_Baudrate", c.baud}}, error);
         }
         EXPECT_GT(values, 0) << error;
+    }
+}
+
+// Run by hand, a simulator ends on its first Ctrl+C or SIGTERM: at once after
+// its banner, and while it streams to a driver that goes on reading.
+TEST(SimulatorsByHand, OneStopSignalEndsTheAsciiSimulator)
+{
+    struct Case {
+        const char* model;
+        const char* type;
+        bool network;
+        int signal;
+        bool driver;
+    };
+    const Case cases[] = {
+        {"OTR3966", "OTR3966", false, SIGTERM, false}, {"OTR3966", "OTR3966", false, SIGTERM, true},
+        {"OTR3966", "OTR3966", false, SIGINT, true},   {"KH1606", "KH160", true, SIGTERM, false},
+        {"KH1606", "KH160", true, SIGTERM, true},      {"KH1606", "KH160", true, SIGINT, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.model) + (c.signal == SIGINT ? " SIGINT" : " SIGTERM") +
+                     (c.driver ? " while a driver reads" : " after the banner"));
+        std::vector<std::string> args{NIVORA_ASCII_SIM, "--model", c.model};
+        if (c.network) {
+            args.insert(args.end(), {"--tcp", "0"});
+        }
+        SimProcess sim(args);
+        const std::string line = sim.LineWith(" on ");
+        ASSERT_FALSE(line.empty()) << sim.Text();
+        int32_t handle = 0;
+        if (c.driver) {
+            std::string error;
+            int32_t avail = 0;
+            if (c.network) {
+                handle = OpenWithValues(c.type, {{"IP_Interface", "TCP/IP"}, {"IP_RemoteAddr", "127.0.0.1"}},
+                                        {{"IP_RemotePort", std::atoi(PortOf(line).c_str())}}, error, avail);
+            } else {
+                handle = OpenWithValues(c.type, {{"IP_Interface", "RS232"}, {"IP_Port", PathOf(line)}},
+                                        {{"IP_Baudrate", 115200}}, error, avail);
+            }
+            ASSERT_GT(handle, 0) << error;
+        }
+        EXPECT_TRUE(sim.EndsOn(c.signal)) << sim.Text();
+        if (handle > 0) {
+            CloseSensor(handle);
+            ReleaseSensorInstance(handle);
+        }
     }
 }
 

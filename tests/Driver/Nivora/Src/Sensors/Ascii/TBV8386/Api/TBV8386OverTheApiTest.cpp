@@ -145,6 +145,29 @@ TEST_F(TBV8386OverTheApi, RS422FramesScaleAndErrorValues)
     EXPECT_TRUE(seen);
 }
 
+// The model as it ships, on its serial line: the diameters it streams lie
+// within its 46 mm and change from frame to frame; video signals are for
+// Ethernet alone.
+TEST_F(TBV8386OverTheApi, TheShippedModelStreamsDiametersWithinItsRangeOnRS422)
+{
+    Create();
+    ASSERT_NO_FATAL_FAILURE(OpenPty());
+    ASSERT_EQ(ExecSCmd(m_Handle, "Get_TransmittedDataInfo"), 0) << ApiError(m_Handle);
+    ASSERT_EQ(ApiKinds(m_Handle), (std::vector<int32_t>{0}));
+    EXPECT_EQ(T86Text(m_Handle, "IA_Scaled_Name1"), "Diameter, Edge A (scaled)");
+    std::vector<int32_t> raw;
+    std::vector<double> scaled;
+    ASSERT_TRUE(ReadFrames(1, 50, raw, scaled));
+    for (double mm : scaled) {
+        EXPECT_GE(mm, 0.0);
+        EXPECT_LE(mm, 46.0);
+    }
+    EXPECT_NE(*std::min_element(scaled.begin(), scaled.end()), *std::max_element(scaled.begin(), scaled.end()));
+
+    ASSERT_EQ(ExecSCmd(m_Handle, "Get_PossibleVideoSignals"), 0) << ApiError(m_Handle);
+    EXPECT_EQ(ApiInt(m_Handle, "SA_PossibleVideoSignalsCnt"), 0);
+}
+
 TEST_F(TBV8386OverTheApi, LargeRangeDoublesTheSerialScale)
 {
     Create();

@@ -366,6 +366,33 @@ TEST_F(EthOverTheApi, InterfaceCommandLinesAndChannelQueries)
     EXPECT_EQ(0, ExecSCmd(m_Handle, "Get_ChannelInfos")) << ApiError(m_Handle);
 }
 
+// The interface as it ships, with its one sensor streaming: every value has
+// a name of its own (a plot or a recording's header tells them apart), and
+// the sensor's channel is there once.
+TEST_F(EthOverTheApi, TheShippedInterfaceNamesEachChannelOnce)
+{
+    ASSERT_EQ(0, Open("QJ4618", kQJ4618, true)) << ApiError(m_Handle);
+    ASSERT_TRUE(WaitForDataPeer());
+    std::vector<int32_t> raw;
+    ASSERT_EQ(0, Collect(10, raw)) << ApiError(m_Handle);
+    ASSERT_EQ(0, ExecSCmd(m_Handle, "Get_TransmittedDataInfo")) << ApiError(m_Handle);
+    const int32_t count = ApiInt(m_Handle, "IA_ValuesPerFrame");
+    ASSERT_GE(count, 1);
+    std::vector<std::string> names;
+    int sensorChannels = 0;
+    for (int32_t n = 1; n <= count; ++n) {
+        const std::string name = EthText(m_Handle, ("IA_Scaled_Name" + std::to_string(n)).c_str());
+        EXPECT_EQ(std::count(names.begin(), names.end(), name), 0) << name << " twice";
+        names.push_back(name);
+        if (name.find("GJP5964") != std::string::npos) {
+            ++sensorChannels;
+            EXPECT_EQ(0, ApiInt(m_Handle, ("IA_Index" + std::to_string(n)).c_str()));
+            EXPECT_EQ("mm", EthText(m_Handle, ("IA_Scaled_Unit" + std::to_string(n)).c_str()));
+        }
+    }
+    EXPECT_EQ(1, sensorChannels);
+}
+
 TEST_F(EthOverTheApi, ControllerModelEndsChannelQueriesAtTheFirstRefusal)
 {
     ASSERT_EQ(0, Open("KH0310", kKH0310)) << ApiError(m_Handle);

@@ -449,6 +449,43 @@ TEST_F(WYEOverTcp, TheJtagStatusIsReadByItsLength)
     EXPECT_EQ(ExecSCmd(m_Handle, "Get_SyncMode"), 0) << Error(m_Handle);
 }
 
+// The unit as it ships, over Ethernet: its own value arrives in its own slot
+// as the millimetres of a measurement, changing from frame to frame, not as
+// a few nanometres beside the channel's value.
+TEST_F(WYEOverTcp, TheShippedUnitsOwnValueReadsAsMillimetres)
+{
+    ASSERT_EQ(Open(), 0) << Error(m_Handle);
+    ASSERT_EQ(AllParameters(), 0) << Error(m_Handle);
+    ASSERT_EQ(ExecSCmd(m_Handle, "Get_TransmittedDataInfo"), 0) << Error(m_Handle);
+    int32_t perFrame = -1;
+    GetParameterInt(m_Handle, "IA_ValuesPerFrame", &perFrame);
+    ASSERT_EQ(perFrame, 2);
+    ASSERT_EQ(Text(m_Handle, "IA_Raw_Name2"), "WYE Value (raw)");
+    constexpr int32_t kFrames = 10;
+    std::vector<int32_t> raw(2 * kFrames);
+    std::vector<double> scaled(2 * kFrames);
+    int32_t read = 0;
+    for (const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+         read < 2 * kFrames && std::chrono::steady_clock::now() < deadline;) {
+        int32_t got = 0;
+        const int32_t r = TransferData(m_Handle, raw.data() + read, scaled.data() + read, 2 * kFrames - read, &got);
+        ASSERT_EQ(r, 0) << Error(m_Handle);
+        read += got;
+        if (got == 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+    ASSERT_EQ(read, 2 * kFrames);
+    for (int32_t f = 0; f < kFrames; ++f) {
+        const double mm = scaled[size_t(2 * f + 1)];
+        EXPECT_GE(mm, 1.0) << f;
+        EXPECT_LE(mm, 100.0) << f;
+        if (f > 0) {
+            EXPECT_NE(mm, scaled[size_t(2 * f - 1)]) << f;
+        }
+    }
+}
+
 TEST_F(WYEOverTcp, FramesGiveTheUnitsValueAndFollowTheSelectionWord)
 {
     ASSERT_EQ(Open([](AsciiSensorSim& sim) {
