@@ -542,6 +542,10 @@ void DialogPRK8836_PRK1266::updateTemperature()
     NivoraQt::SensorInstance* sensor = sensorInstance();
     if (!m_sensorAccessEnabled || !sensor)
         return;
+    // On a lost link every read fails, and its error would take the place
+    // of the loss message in the status bar.
+    if (m_outputStream && m_outputStream->isConnectionLost())
+        return;
     double temperature = -1.0;
     const int result = DriverCall::run([&]() {
         return sensor->sendCommandGetDouble(QStringLiteral("Get_Temperature"), QStringLiteral("SA_Temperature"),

@@ -422,6 +422,19 @@ TEST(PRK8836Page, TheTemperatureIsReadEveryTwoSecondsWhileShown)
     EXPECT_FALSE(timer->isActive());
 }
 
+// After the link is lost the page reads nothing by itself: each failed read
+// would put its error over the loss message in the status bar.
+TEST(PRK8836Page, NoTemperatureIsReadAfterTheConnectionIsLost)
+{
+    PageFixture f;
+    f.resume();
+    f.managed->stream->loseConnection(QStringLiteral("-7 gone"));
+    QMetaObject::invokeMethod(f.page->temperatureTimer(), "timeout", Qt::DirectConnection);
+    f.page->retranslate();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Strings{}, f.sent());
+}
+
 TEST(PRK8836Page, RetranslationKeepsEveryChoiceAndSendsNothing)
 {
     PageFixture f;
