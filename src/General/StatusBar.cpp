@@ -31,6 +31,27 @@ qint64 steadyNanoseconds()
         .count();
 }
 
+// Logged under the name of the public operation that was called.
+void logStatusText(const char* function, const QString& statusText, LogMessageType logType)
+{
+    const QMessageLogger logger(__FILE__, __LINE__, function);
+    switch (logType) {
+    case LogStatus:
+        break;
+    case LogWarning:
+        logger.warning(lcStatusBar()) << statusText;
+        break;
+    case LogError:
+    case LogCritical:
+        logger.critical(lcStatusBar()) << statusText;
+        break;
+    case LogInfo:
+    default:
+        logger.info(lcStatusBar()) << statusText;
+        break;
+    }
+}
+
 struct ToolStatusLook {
     StatusBar::ToolStatusType bit;
     const char* text;
@@ -111,6 +132,8 @@ StatusBar::StatusBar() : QWidget(nullptr), m_clearTimer(this), m_logTimer(this)
     m_clearTimer.setInterval(5000);
     m_clearTimer.setSingleShot(true);
     connect(&m_clearTimer, &QTimer::timeout, this, &StatusBar::clearStatusText);
+    m_noteTimer.setSingleShot(true);
+    connect(&m_noteTimer, &QTimer::timeout, this, &StatusBar::clearStatusNote);
     m_logTimer.setInterval(1000);
     connect(&m_logTimer, &QTimer::timeout, this, &StatusBar::updateStatusLog);
     m_logTimer.start();
@@ -148,40 +171,75 @@ void StatusBar::setStatusText(const QString& statusText, LogMessageType logType,
 {
     if (statusText.isEmpty())
         return;
-    switch (logType) {
-    case LogStatus:
-        break;
-    case LogWarning:
-        qCWarning(lcStatusBar) << statusText;
-        break;
-    case LogError:
-    case LogCritical:
-        qCCritical(lcStatusBar) << statusText;
-        break;
-    case LogInfo:
-    default:
-        qCInfo(lcStatusBar) << statusText;
-        break;
-    }
+    SBD::logStatusText(Q_FUNC_INFO, statusText, logType);
+    showStatusText(statusText, logType, forceOverride, displayTime);
+    if (logType >= LogWarning)
+        collect(statusText);
+}
 
+void StatusBar::setStatusNote(const QString& noteText, LogMessageType logType, int displayTime)
+{
+    if (noteText.isEmpty())
+        return;
+    SBD::logStatusText(Q_FUNC_INFO, noteText, logType);
+    if (logType < LogWarning || m_currentMessageType >= LogWarning) {
+        showStatusText(noteText, logType, false, displayTime);
+    } else {
+        const qint64 now = SBD::steadyNanoseconds();
+        // The first line of a report of several stays in view.
+        if (m_noteText.isEmpty() || now - m_noteDisplayTime >= SBD::kReplaceAfterNs) {
+            m_noteText = noteText;
+            m_noteDisplayTime = now;
+            if (displayTime > 0) {
+                m_noteTimer.setInterval(displayTime);
+                m_noteTimer.start();
+            } else {
+                m_noteTimer.stop();
+            }
+            composeStatusText();
+        }
+    }
+    if (logType >= LogWarning)
+        collect(noteText);
+}
+
+void StatusBar::showStatusText(const QString& statusText, LogMessageType logType, bool forceOverride, int displayTime)
+{
     const qint64 now = SBD::steadyNanoseconds();
     const int type = static_cast<int>(logType);
     const bool shown = now - m_lastDisplayTime >= SBD::kReplaceAfterNs || type > m_currentMessageType ||
                        (type == m_currentMessageType && forceOverride);
-    if (shown) {
-        m_statusText = statusText;
-        if (displayTime > 0) {
-            m_clearTimer.setInterval(displayTime);
-            m_clearTimer.start();
-        } else {
-            m_clearTimer.stop();
-        }
-        fillStatusLabel();
-        m_lastDisplayTime = now;
-        m_currentMessageType = type;
+    if (!shown)
+        return;
+    m_messageText = statusText;
+    if (displayTime > 0) {
+        m_clearTimer.setInterval(displayTime);
+        m_clearTimer.start();
+    } else {
+        m_clearTimer.stop();
     }
-    if (type >= LogWarning)
-        collect(statusText);
+    m_lastDisplayTime = now;
+    m_currentMessageType = type;
+    // A warning or worse takes the whole line.
+    if (type >= LogWarning) {
+        m_noteText.clear();
+        m_noteTimer.stop();
+    }
+    composeStatusText();
+}
+
+void StatusBar::composeStatusText()
+{
+    if (m_messageText.isEmpty() || m_noteText.isEmpty())
+        m_statusText = m_messageText + m_noteText;
+    else
+        m_statusText = m_messageText + QStringLiteral(" | ") + m_noteText;
+    if (m_statusText.isEmpty()) {
+        m_ui->statusText->clear();
+        m_ui->statusText->setToolTip(QString());
+    } else {
+        fillStatusLabel();
+    }
 }
 
 void StatusBar::collect(const QString& statusText)
@@ -230,16 +288,21 @@ bool StatusBar::eventFilter(QObject* watched, QEvent* event)
 
 void StatusBar::withdrawStatusText(const QString& statusText)
 {
-    if (!statusText.isEmpty() && statusText == m_statusText)
+    if (!statusText.isEmpty() && statusText == m_messageText)
         clearStatusText();
 }
 
 void StatusBar::clearStatusText()
 {
-    m_statusText.clear();
-    m_ui->statusText->clear();
-    m_ui->statusText->setToolTip(QString());
+    m_messageText.clear();
     m_currentMessageType = -1;
+    composeStatusText();
+}
+
+void StatusBar::clearStatusNote()
+{
+    m_noteText.clear();
+    composeStatusText();
 }
 
 void StatusBar::updateStatusLog()

@@ -62,7 +62,8 @@ public:
     void retranslate();
 
     ToolStatusTypes toolStatus() const { return m_toolStatus; }
-    // The full text of the message on display; empty when none.
+    // The full text on display (the message and a note beside it); empty
+    // when none.
     const QString& statusText() const { return m_statusText; }
     int currentMessageType() const { return m_currentMessageType; }
     CLogMessageDisplay* logMessageDisplay() const { return m_logMessageDisplay; }
@@ -77,6 +78,12 @@ public slots:
     void withdrawStatusText(const QString& statusText);
     void setStatusText(const QString& statusText, LogMessageType logType, bool forceOverride = false,
                        int displayTime = 5000);
+    // A warning that is to hide no result: beside an information or status
+    // message it is shown after it in the same line, and such a message that
+    // comes while it is shown keeps it there; a warning or worse on display
+    // meets it as an ordinary message. Within 301 ms of a note shown the
+    // next is only logged and collected.
+    void setStatusNote(const QString& noteText, LogMessageType logType, int displayTime = 5000);
     void setProgressBarStatus(int progress, bool showProgress = false);
     void setToolStatus(StatusBar::ToolStatusTypes toolStatus, bool forceOverride = false);
     void unsetToolStatus(StatusBar::ToolStatusTypes toolStatus);
@@ -89,12 +96,16 @@ protected:
 
 private slots:
     void clearStatusText();
+    void clearStatusNote();
     void updateStatusLog();
 
 private:
     StatusBar();
     ~StatusBar() override;
 
+    void showStatusText(const QString& statusText, LogMessageType logType, bool forceOverride, int displayTime);
+    // The message and the note beside it, as one line.
+    void composeStatusText();
     void fillStatusLabel();
     void refreshToolStatus();
     void setSideText(class QLabel* label, class QLabel* other, const QString& text);
@@ -109,8 +120,12 @@ private:
     int m_currentMessageType = -1;
     QTimer m_clearTimer;
     QTimer m_logTimer;
+    QTimer m_noteTimer;
     QList<CLogMessageType> m_pendingLogEntries;
     QString m_statusText;
+    QString m_messageText;
+    QString m_noteText;
+    qint64 m_noteDisplayTime = 0;
     int m_statusWidgetWidth = -1;  // unset until the main window sets it
 };
 

@@ -7,6 +7,7 @@
 #include "General/ConnectedSensorInfo.h"
 #include "General/DriverCall.h"
 #include "General/ManagedSensorInstance.h"
+#include "General/SettingsKit/ParameterBindings.h"
 #include "General/SharedWidgetManager.h"
 #include "General/SpinBoxEdit.h"
 #include "General/StatusBar.h"
@@ -355,17 +356,38 @@ void DialogPRK8836_PRK1266::sendWidgetValue(QWidget* widget)
     });
     qCInfo(lcConfiguration).noquote()
         << QStringLiteral("%1(SP_%2=%3)->%4").arg(update, parameter, value.toString()).arg(result);
-    if (result == 0)
+    if (result == 0) {
+        keepSensorState(widget);
         return;
+    }
     const QString read = QStringLiteral("Get_") + update.mid(7);
     const QVariantMap answers{{QStringLiteral("SA_") + parameter, QVariant::fromValue<QVariant*>(&value)}};
     const int readResult = DriverCall::run(
         [&]() { return sensor->sendCommandWithParameters(read, QVariantMap(), answers, nullptr, kAnswerOnSuccess); });
-    if (readResult == 0) {
+    if (readResult == 0)
         setWidgetValue(parameter, value);
-        updateSwitchingOutputStates();
-        updateTriggerStates();
-    }
+    else
+        restoreSensorState(widget);
+    updateSwitchingOutputStates();
+    updateTriggerStates();
+}
+
+void DialogPRK8836_PRK1266::keepSensorState(const QWidget* widget)
+{
+    const QVariant state = SettingsKit::controlState(widget);
+    if (state.isValid())
+        m_sensorStates.insert(widget, state);
+}
+
+void DialogPRK8836_PRK1266::restoreSensorState(QWidget* widget)
+{
+    // Neither written nor read: the control would show a value the sensor
+    // does not hold. Before any read it keeps the entry.
+    const auto kept = m_sensorStates.constFind(widget);
+    if (kept == m_sensorStates.constEnd())
+        return;
+    SettingsKit::setControlState(widget, kept.value());
+    SpinBoxEdit::keepShown(widget);
 }
 
 QVariant DialogPRK8836_PRK1266::widgetValue(QWidget* widget) const
@@ -391,6 +413,7 @@ void DialogPRK8836_PRK1266::setWidgetValue(const QString& parameter, const QVari
     else if (auto* label = qobject_cast<QLabel*>(widget))
         label->setText(value.toString());
     SpinBoxEdit::keepShown(widget);
+    keepSensorState(widget);
 }
 
 void DialogPRK8836_PRK1266::readAllParameters()
@@ -541,6 +564,10 @@ void DialogPRK8836_PRK1266::updateTemperature()
 {
     NivoraQt::SensorInstance* sensor = sensorInstance();
     if (!m_sensorAccessEnabled || !sensor)
+        return;
+    // On a lost link every read fails, and its error would take the place
+    // of the loss message in the status bar.
+    if (m_outputStream && m_outputStream->isConnectionLost())
         return;
     double temperature = -1.0;
     const int result = DriverCall::run([&]() {

@@ -13,6 +13,7 @@
 #include "General/SorvexPluginWidget.h"
 #include "General/WidgetHelp.h"
 
+#include <QHash>
 #include <QString>
 #include <QVariant>
 
@@ -65,6 +66,8 @@ private:
     void sendWidgetValue(QWidget* widget);
     QVariant widgetValue(QWidget* widget) const;
     void setWidgetValue(const QString& parameter, const QVariant& value);
+    void keepSensorState(const QWidget* widget);
+    void restoreSensorState(QWidget* widget);
     void readAllParameters();
     void showPreset(int preset);
     void showHoldLastValid(int value);
@@ -87,6 +90,9 @@ private:
     bool m_masteringSupported = true;
     SignalOutputStream* m_outputStream = nullptr;
     WidgetHelpList m_help;
+    // What each control last showed of the sensor (read, or written by the
+    // page): a refused write that no read-back replaced returns to it.
+    QHash<const QWidget*, QVariant> m_sensorStates;
     QTimer* m_temperatureTimer = nullptr;
     WidgetHelpDisplay m_helpDisplay;
 };

@@ -318,9 +318,13 @@ void QtSorvex::onSensorInstanceError(QString command, NivoraQt::ErrorCode errorC
                 m_sensorInstanceManager.releaseInstance(instance);
         }
     }
-    const bool warning = errorCode == NivoraQt::kWarning || errorCode == NivoraQt::kSensorAnswerWarning;
-    StatusBar::instance()->setStatusText(command + QStringLiteral(":: ") + errorMessage,
-                                         warning ? LogWarning : LogError, false, 5000);
+    const QString text = command + QStringLiteral(":: ") + errorMessage;
+    // A warning leaves the command's work done (often a page's own, whose
+    // result is on display): it is told beside that result, not over it.
+    if (errorCode == NivoraQt::kWarning || errorCode == NivoraQt::kSensorAnswerWarning)
+        StatusBar::instance()->setStatusNote(text, LogWarning, 5000);
+    else
+        StatusBar::instance()->setStatusText(text, LogError, false, 5000);
 }
 
 void QtSorvex::connectFromCommandLine(const QStringList& arguments)

@@ -162,8 +162,9 @@ bool writes(const ParameterRow& row)
     return (int(row.direction) & int(Direction::Write)) != 0;
 }
 
-// What a user can change in a control, as it stands.
-QVariant stateOf(const QWidget* widget)
+}  // namespace
+
+QVariant controlState(const QWidget* widget)
 {
     if (const auto* combo = qobject_cast<const QComboBox*>(widget))
         return combo->currentIndex();
@@ -178,7 +179,7 @@ QVariant stateOf(const QWidget* widget)
     return QVariant();
 }
 
-void setState(QWidget* widget, const QVariant& state)
+void setControlState(QWidget* widget, const QVariant& state)
 {
     if (!state.isValid())
         return;
@@ -195,8 +196,6 @@ void setState(QWidget* widget, const QVariant& state)
         edit->setText(state.toString());
 }
 
-}  // namespace
-
 ParameterBindings::ParameterBindings(ParameterExchange exchange) : m_exchange(std::move(exchange)) {}
 
 void ParameterBindings::add(ParameterRow row)
@@ -204,7 +203,7 @@ void ParameterBindings::add(ParameterRow row)
     // Until the sensor's value is shown, an edit refused returns to the
     // form's own value.
     if (row.widget && !m_kept.contains(row.widget.data()))
-        m_kept.insert(row.widget.data(), Kept{stateOf(row.widget.data()), 0});
+        m_kept.insert(row.widget.data(), Kept{controlState(row.widget.data()), 0});
     m_rows.append(std::move(row));
 }
 
@@ -340,7 +339,7 @@ void ParameterBindings::keepShown(const QWidget* widget)
 bool ParameterBindings::showsKept(const QWidget* widget) const
 {
     const auto kept = m_kept.constFind(widget);
-    return kept != m_kept.constEnd() && kept->state.isValid() && kept->state == stateOf(widget);
+    return kept != m_kept.constEnd() && kept->state.isValid() && kept->state == controlState(widget);
 }
 
 void ParameterBindings::keep(const QWidget* widget, bool read)
@@ -348,7 +347,7 @@ void ParameterBindings::keep(const QWidget* widget, bool read)
     if (!widget)
         return;
     Kept& kept = m_kept[widget];
-    kept.state = stateOf(widget);
+    kept.state = controlState(widget);
     kept.confirmed = ++m_confirmations;
     kept.shownRead = kept.shownRead || read;
 }
@@ -373,7 +372,7 @@ void ParameterBindings::restoreRowsOf(const ParameterKey& key, quint64 since, bo
         const auto kept = m_kept.constFind(row.widget.data());
         if (kept == m_kept.constEnd() || kept->confirmed > since || (shownReadOnly && !kept->shownRead))
             continue;
-        setState(row.widget.data(), kept->state);
+        setControlState(row.widget.data(), kept->state);
         if (!restored && reads(row) && row.codec.valueOf)
             value = row.codec.valueOf(row.widget.data());
         restored = true;

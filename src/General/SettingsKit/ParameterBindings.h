@@ -51,6 +51,13 @@ ParameterCodec lineEdit();
 ParameterCodec label();
 }  // namespace Codecs
 
+// What a user can change in a control, as it stands (a combo box's index, a
+// button's check, a spin box's value, a line edit's text); null for others.
+QVariant controlState(const QWidget* widget);
+// Puts such a state back, with the control's signals blocked; a null state
+// changes nothing.
+void setControlState(QWidget* widget, const QVariant& state);
+
 enum class Direction { Read = 1, Write = 2, ReadWrite = 3 };
 
 struct ParameterRow {

@@ -69,6 +69,12 @@ public:
             stopDAQ();
     }
     void setDisplayUnit(int unit, bool) override { m_displayUnit = unit; }
+    // The sensor stopped answering, as the real stream reports it.
+    void loseConnection(const QString& errorText)
+    {
+        m_connectionLost = true;
+        emit connectionLost(errorText);
+    }
     void setIntermediateChannelsMode(int mode, int count = 0) override
     {
         intermediateMode = mode;

@@ -114,6 +114,57 @@ TEST_F(StatusBarTest, TheClearTimerAndTheDisplayTime)
     EXPECT_TRUE(timer->isActive());
 }
 
+// A warning told as a note hides no result: it stands after an information
+// message in the same line, whichever of the two came first, while a
+// warning or worse takes the line as before.
+TEST_F(StatusBarTest, ANoteStandsBesideTheResultItCameWith)
+{
+    m_bar->setStatusText("Import done", LogInfo);
+    advanceMs(50);
+    m_bar->setStatusNote("Data_Avail:: cleared", LogWarning);
+    EXPECT_EQ("Import done | Data_Avail:: cleared", m_bar->statusText());
+    EXPECT_EQ("Import done | Data_Avail:: cleared", shown());
+    EXPECT_EQ(LogInfo, m_bar->currentMessageType());
+    advanceMs(50);
+    m_bar->setStatusNote("Data_Avail:: second line", LogWarning);
+    EXPECT_EQ("Import done | Data_Avail:: cleared", m_bar->statusText()) << "the first line of a report stays";
+    handOver();
+    ASSERT_EQ(2, logTable()->rowCount()) << "both collected, without the result";
+    EXPECT_EQ("Data_Avail", logTable()->item(0, 2)->text());
+    EXPECT_EQ("cleared", logTable()->item(0, 3)->text());
+
+    // The note came first: the result follows within 301 ms and keeps it.
+    ASSERT_TRUE(QMetaObject::invokeMethod(m_bar, "clearStatusText"));
+    ASSERT_TRUE(QMetaObject::invokeMethod(m_bar, "clearStatusNote"));
+    advanceMs(400);
+    m_bar->setStatusNote("Data_Avail:: early", LogWarning);
+    EXPECT_EQ("Data_Avail:: early", shown());
+    advanceMs(50);
+    m_bar->setStatusText("Export done", LogInfo);
+    EXPECT_EQ("Export done | Data_Avail:: early", shown());
+    // Each clears by its own time.
+    ASSERT_TRUE(QMetaObject::invokeMethod(m_bar, "clearStatusNote"));
+    EXPECT_EQ("Export done", shown());
+    m_bar->setStatusNote("Data_Avail:: late", LogWarning);
+    ASSERT_TRUE(QMetaObject::invokeMethod(m_bar, "clearStatusText"));
+    EXPECT_EQ("Data_Avail:: late", shown());
+    advanceMs(400);
+    m_bar->withdrawStatusText("Data_Avail:: late");
+    EXPECT_EQ("Data_Avail:: late", shown()) << "a note is no message to withdraw";
+
+    // An error takes the whole line; a note within its 301 ms is an
+    // ordinary warning and waits.
+    m_bar->setStatusText("Connection lost", LogError);
+    EXPECT_EQ("Connection lost", shown());
+    advanceMs(50);
+    m_bar->setStatusNote("Data_Avail:: cleared", LogWarning);
+    EXPECT_EQ("Connection lost", shown());
+    advanceMs(301);
+    m_bar->setStatusNote("Data_Avail:: cleared", LogWarning);
+    EXPECT_EQ("Data_Avail:: cleared", shown());
+    EXPECT_EQ(LogWarning, m_bar->currentMessageType());
+}
+
 TEST_F(StatusBarTest, WarningsAreCollectedWithTheirContext)
 {
     const QTableWidget* table = logTable();

@@ -1,11 +1,12 @@
-// Shared pieces of the acquisition tests: a fresh fake driver and a private
-// settings folder per test, a sink that keeps every sample it is handed, and
+// Shared pieces of the acquisition tests: a fresh fake driver, status bar and
+// a private settings folder per test, a sink that keeps every sample it is handed, and
 // waiting on a condition with a deadline.
 #pragma once
 
 #include "FakeNivora.h"
 
 #include "DAQ/xjdatabuffer.h"
+#include "General/StatusBar.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -23,6 +24,9 @@ protected:
     void SetUp() override
     {
         FakeNivora::reset();
+        // The status bar is the process's one: a message an earlier test
+        // left on display would hold off this test's for 301 ms.
+        StatusBar::destroyInstance();
         // Each test process reads and writes settings of its own.
         ASSERT_TRUE(m_settingsDir.isValid());
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_settingsDir.path());

@@ -7,6 +7,7 @@
 #include "Dialogs/KH1466/DialogKH1466.h"
 #include "ui_DialogKH1466.h"
 
+#include "General/OverlayWidget.h"
 #include "General/SharedWidgetManager.h"
 #include "General/StatusBar.h"
 #include "Support/ProgramTestSupport.h"
@@ -350,6 +351,31 @@ TEST(KH1466Page, EachSettingIsSentAndReadBackWithoutEcho)
     f.page->doReset();
     for (const auto& name : f.sent())
         EXPECT_NE("Set_SRIndex", name) << "no -1 after a failed read";
+}
+
+// In English the overlay of a failed command tells of the sensor's error;
+// the general text of the same key is the main window's quit question, which
+// the single Ok button cannot answer.
+TEST(KH1466Page, ASensorErrorOverlayShowsThePagesOwnText)
+{
+    EnglishTexts english;
+    ASSERT_TRUE(english.loaded());
+    PageFixture f;
+    f.controller->failing = {"Get_SRIndex"};
+    f.page->doReset();
+    ASSERT_GE(f.overlays->count(), 1);
+    const QList<QVariant> request = f.overlays->at(0);
+    QWidget window;
+    window.resize(600, 400);
+    InfoWarningActionOverlay overlay(&window);
+    overlay.setContent(request.at(4).toString(), request.at(3).toString(), request.at(7).toString(),
+                       request.at(6).toString());
+    EXPECT_EQ("The sensor reported an error.",
+              overlay.findChild<QLabel*>(QStringLiteral("labelInfoWarningActionOverlay"))->text().toStdString());
+    overlay.retranslate();
+    EXPECT_EQ("The sensor reported an error.",
+              overlay.findChild<QLabel*>(QStringLiteral("labelInfoWarningActionOverlay"))->text().toStdString());
+    EXPECT_TRUE(overlay.findChild<QPushButton*>(QStringLiteral("btnInfoWarningActionOverlayCancel"))->isHidden());
 }
 
 TEST(KH1466Page, AStandardStepPollsItsProgressAndAnErrorCanBeRepeated)

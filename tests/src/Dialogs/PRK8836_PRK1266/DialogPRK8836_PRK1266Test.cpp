@@ -285,9 +285,48 @@ TEST(PRK8836Page, AnEditSendsOneParameterAndARefusalShowsTheSensorsValue)
     f.edit(f.ui()->digOutLimitMax_Switch1_Spin, 95.0);
     EXPECT_EQ((Strings{"Update_ErrorLimitValues1", "Get_ErrorLimitValues1"}), f.sent());
     EXPECT_EQ(80.0, f.ui()->digOutLimitMax_Switch1_Spin->value());
+    // Neither written nor read back: the control shows again what the
+    // sensor last showed, not a value the sensor does not hold.
     PageFixture::refuse("Get_ErrorLimitValues1");
     f.edit(f.ui()->digOutLimitMax_Switch1_Spin, 96.0);
-    EXPECT_EQ(96.0, f.ui()->digOutLimitMax_Switch1_Spin->value());
+    EXPECT_EQ(80.0, f.ui()->digOutLimitMax_Switch1_Spin->value());
+    f.mark = FakeNivora::commands().size();
+    emit f.ui()->digOutLimitMax_Switch1_Spin->editingFinished();
+    EXPECT_EQ(Strings{}, f.sent()) << "the value put back is no new edit";
+}
+
+// The switching output's type after a failed write: the type the sensor
+// showed comes back, and with it the state of the dependent controls.
+TEST(PRK8836Page, AFailedWriteWithoutReadBackPutsBackTheSensorsChoice)
+{
+    PageFixture f;
+    FakeNivora::onCommand("Get_AllParameters", [](FakeNivora::Instance& in) {
+        in.setInt("SA_ErrorLevelOut1", 1);
+        in.setInt("SA_ErrorOutput1", 0);
+        return 0;
+    });
+    f.resume();
+    QComboBox* level = f.ui()->digOutLevel_Switch1_Combo;
+    ASSERT_EQ(QString("PNP"), level->currentText());
+    PageFixture::refuse("Update_ErrorLevelOut1");
+    PageFixture::refuse("Get_ErrorLevelOut1");
+    level->setCurrentIndex(0);
+    EXPECT_EQ((Strings{"Update_ErrorLevelOut1", "Get_ErrorLevelOut1"}), f.sent());
+    EXPECT_EQ(QString("PNP"), level->currentText());
+
+    // A write that went through is what a later refusal returns to.
+    FakeNivora::onCommand("Update_ErrorLevelOut1", [](FakeNivora::Instance&) { return 0; });
+    level->setCurrentIndex(2);
+    PageFixture::refuse("Update_ErrorLevelOut1");
+    level->setCurrentIndex(0);
+    EXPECT_EQ(2, level->currentIndex());
+
+    QComboBox* mode = f.ui()->digOutSwitchingMode_Switch1_Combo;
+    PageFixture::refuse("Update_ErrorOutput1");
+    PageFixture::refuse("Get_ErrorOutput1");
+    mode->setCurrentIndex(2);
+    EXPECT_EQ(0, mode->currentIndex());
+    EXPECT_FALSE(f.ui()->digOutCompareTo_Switch1_Combo->isEnabled()) << "enabled by the mode shown";
 }
 
 TEST(PRK8836Page, AnEditFinishedTwiceWritesOnce)
@@ -420,6 +459,19 @@ TEST(PRK8836Page, TheTemperatureIsReadEveryTwoSecondsWhileShown)
     QTRY_COMPARE_WITH_TIMEOUT(f.ui()->temperatureDisplayLabel->text(), QString("41.000"), 20000);
     f.page->suspend();
     EXPECT_FALSE(timer->isActive());
+}
+
+// After the link is lost the page reads nothing by itself: each failed read
+// would put its error over the loss message in the status bar.
+TEST(PRK8836Page, NoTemperatureIsReadAfterTheConnectionIsLost)
+{
+    PageFixture f;
+    f.resume();
+    f.managed->stream->loseConnection(QStringLiteral("-7 gone"));
+    QMetaObject::invokeMethod(f.page->temperatureTimer(), "timeout", Qt::DirectConnection);
+    f.page->retranslate();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Strings{}, f.sent());
 }
 
 TEST(PRK8836Page, RetranslationKeepsEveryChoiceAndSendsNothing)

@@ -32,6 +32,7 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -438,6 +439,39 @@ TEST(MainWindowDrops, ControlFileConnectsOrComplains)
     ASSERT_EQ(direct.count(), 1);
     EXPECT_EQ(direct.at(0).at(0).toInt(), kPRX4986);
     EXPECT_EQ(window.activeInstance()->sensorInfo().value("IP_Port").toString(), QStringLiteral("/dev/ttyS3"));
+}
+
+// A driver warning (the command worked, say unread data a page's command
+// cleared) hides no page result, whether it comes after the result or just
+// before it; an error still takes the status line.
+TEST(MainWindowStatus, ADriverWarningHidesNoPageResult)
+{
+    static qint64 frozen = 50'000'000'000;
+    StatusBar::setClockForTesting([]() { return frozen; });
+    const auto restore = qScopeGuard([]() { StatusBar::setClockForTesting(nullptr); });
+    WindowFixture f;
+    QtSorvex& window = f.open();
+    StatusBar* status = StatusBar::instance();
+    const QString warning = QStringLiteral("Unread data cleared before command 'Save_Poti': 12 bytes.");
+
+    frozen += 1'000'000'000;
+    status->setStatusText(QStringLiteral("Import successful"), LogInfo);
+    window.onSensorInstanceError(QStringLiteral("Data_Avail"), NivoraQt::kWarning, warning);
+    EXPECT_TRUE(status->statusText().startsWith(QStringLiteral("Import successful")))
+        << status->statusText().toStdString();
+    EXPECT_TRUE(status->statusText().endsWith(QStringLiteral("Data_Avail:: ") + warning))
+        << status->statusText().toStdString();
+
+    frozen += 6'000'000'000;
+    QMetaObject::invokeMethod(status, "clearStatusText");
+    QMetaObject::invokeMethod(status, "clearStatusNote");
+    window.onSensorInstanceError(QStringLiteral("Data_Avail"), NivoraQt::kSensorAnswerWarning, warning);
+    status->setStatusText(QStringLiteral("Export successful"), LogInfo);
+    EXPECT_TRUE(status->statusText().startsWith(QStringLiteral("Export successful")))
+        << status->statusText().toStdString();
+
+    window.onSensorInstanceError(QStringLiteral("Get_Poti"), NivoraQt::ErrorCode(-5), QStringLiteral("no answer"));
+    EXPECT_EQ("Get_Poti:: no answer", status->statusText().toStdString());
 }
 
 TEST(MainWindowQuestions, QuitWithTheVideoModeOn)
