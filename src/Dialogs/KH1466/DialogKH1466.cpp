@@ -277,11 +277,9 @@ bool DialogKH1466::checkSensorError(int result)
 {
     if (result == 0)
         return true;
-    // Translated here: the overlay looks its texts up in the general
-    // context, whose "$SensorError$" is the quit question of the main window,
-    // which the single Ok button cannot answer.
-    emit showInfoWarningActionOverlay(kOverlayKey, nullptr, false, tr("$SensorError$"), QStringLiteral("SensorError"),
-                                      OverlayKombi::CriticalPriority, QString(), QStringLiteral("Ok"));
+    emit showInfoWarningActionOverlay(kOverlayKey, nullptr, false, QStringLiteral("$SensorError$"),
+                                      QStringLiteral("SensorError"), OverlayKombi::CriticalPriority, QString(),
+                                      QStringLiteral("Ok"));
     return false;
 }
 

@@ -1277,7 +1277,18 @@
     </message>
 </context>
 <context>
+    <name>DaqPlugin</name>
+    <message>
+        <source>$SensorError$</source>
+        <translation>The sensor reported an error.</translation>
+    </message>
+</context>
+<context>
     <name>QObject</name>
+    <message>
+        <source>$SensorError$</source>
+        <translation>The sensor reported an error.</translation>
+    </message>
     <message>
         <source>$ArticleNumber$</source>
         <translation>Article number</translation>

@@ -353,10 +353,10 @@ TEST(KH1466Page, EachSettingIsSentAndReadBackWithoutEcho)
         EXPECT_NE("Set_SRIndex", name) << "no -1 after a failed read";
 }
 
-// In English the overlay of a failed command tells of the sensor's error;
-// the general text of the same key is the main window's quit question, which
-// the single Ok button cannot answer.
-TEST(KH1466Page, ASensorErrorOverlayShowsThePagesOwnText)
+// In English the overlay of a failed command tells of the sensor's error,
+// not the main window's quit question of the same key, which the single Ok
+// button cannot answer.
+TEST(KH1466Page, ASensorErrorOverlayOnlyTellsOfTheError)
 {
     EnglishTexts english;
     ASSERT_TRUE(english.loaded());

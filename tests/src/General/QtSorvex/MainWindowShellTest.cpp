@@ -238,6 +238,13 @@ TEST(MainWindowLanguages, EnglishTextsOfTheKeys)
     // An overlay translates the key a page hands it in no page's context.
     EXPECT_EQ(translator.translate("QObject", "$ImportCalibrationIncompatible$"),
               QStringLiteral("The calibration file belongs to another sensor."));
+    // The shared "$SensorError$" is the main window's quit question (Cancel and
+    // Quit); a page's overlay with its single Ok only tells of the error.
+    const QString quitQuestion = QStringLiteral("The sensor reported an error.<br>Quit anyway?");
+    EXPECT_EQ(translator.translate("QtSorvex", "$SensorError$"), quitQuestion);
+    for (const char* context : {"QObject", "DaqPlugin", "DialogKH1466"})
+        EXPECT_EQ(translator.translate(context, "$SensorError$"), QStringLiteral("The sensor reported an error."))
+            << context;
 }
 
 void sendKey(QWidget* target, QEvent::Type type, int key)
