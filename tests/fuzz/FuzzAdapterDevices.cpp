@@ -137,8 +137,10 @@ struct Devices {
 
 Devices& Shared()
 {
-    static Devices* devices = new Devices;
-    return *devices;
+    // Ended at exit, so the controller's device tree leaves the temporary
+    // folder with it.
+    static Devices devices;
+    return devices;
 }
 
 std::vector<std::string> RowNames(const CardCommands::Row* rows, size_t count)
