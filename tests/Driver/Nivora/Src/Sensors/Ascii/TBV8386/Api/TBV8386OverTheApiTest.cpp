@@ -168,6 +168,24 @@ TEST_F(TBV8386OverTheApi, TheShippedModelStreamsDiametersWithinItsRangeOnRS422)
     EXPECT_EQ(ApiInt(m_Handle, "SA_PossibleVideoSignalsCnt"), 0);
 }
 
+// Over Ethernet a length is in nanometres: the shipped model's diameters
+// reach millimetres there too, not hundredths.
+TEST_F(TBV8386OverTheApi, TheShippedModelStreamsDiametersWithinItsRangeOverEthernet)
+{
+    Create();
+    ASSERT_NO_FATAL_FAILURE(OpenTcp());
+    std::vector<int32_t> raw;
+    std::vector<double> scaled;
+    ASSERT_TRUE(ReadFrames(1, 2000, raw, scaled));
+    ASSERT_EQ(ExecSCmd(m_Handle, "Get_TransmittedDataInfo"), 0) << ApiError(m_Handle);
+    ASSERT_EQ(ApiKinds(m_Handle), (std::vector<int32_t>{0}));
+    for (double mm : scaled) {
+        EXPECT_GE(mm, 0.0);
+        EXPECT_LE(mm, 46.0);
+    }
+    EXPECT_GT(*std::max_element(scaled.begin(), scaled.end()), 1.0);
+}
+
 TEST_F(TBV8386OverTheApi, LargeRangeDoublesTheSerialScale)
 {
     Create();
