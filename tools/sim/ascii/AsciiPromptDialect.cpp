@@ -320,6 +320,7 @@ void PromptDialect::StreamFrames(const AsciiScript& script, uint64_t first, int 
             kinds.push_back({2, 0});
         }
     }
+    auto running = [](uint64_t frame, size_t slot) { return uint32_t((frame + 7 * slot) % 60000 + 1); };
     auto value = [&](uint64_t frame, size_t slot) -> uint32_t {
         switch (kinds[slot].kind) {
         case 0:
@@ -330,12 +331,12 @@ void PromptDialect::StreamFrames(const AsciiScript& script, uint64_t first, int 
             return uint32_t(frame * kinds[slot].fixed);
         case 4:
             if (!script.epoch) {
-                const double n = double((frame + 7 * slot) % 60000 + 1);
+                const double n = running(frame, slot);
                 return uint32_t(int64_t(std::llround(kinds[slot].base + n * kinds[slot].step)));
             }
             return script.EmissionUs(frame);
         default:
-            return script.epoch ? script.EmissionUs(frame) : uint32_t((frame + 7 * slot) % 60000 + 1);
+            return script.epoch ? script.EmissionUs(frame) : running(frame, slot);
         }
     };
     if (!m_Network) {
