@@ -23,10 +23,9 @@ bool OtrSent(const std::vector<std::string>& sent, const std::string& line)
 
 class OTRSetupRecord : public OTRSim {
 protected:
-    std::string GetSetup(ERR_CODE& result, bool additional = false)
+    std::string GetSetup(ERR_CODE& result)
     {
         ParamExchange get;
-        get.SetParameter("SP_IncludeAdditionalParameters", int32_t(additional), true);
         result = Run("Get_Setup", get);
         return OtrText(get, "SA_SetupRecord");
     }
@@ -101,22 +100,29 @@ TEST_P(OTRSetupRecordOfModel, ItsRecordBringsAChangedSensorBack)
     EXPECT_EQ(OtrBelowHeader(second), OtrBelowHeader(first));
 }
 
-// With the additional parameters the material table comes first; its lines
-// load back like the settings.
-TEST_P(OTRSetupRecordOfModel, ItsRecordWithTheMaterialTableLoadsBack)
+// With the additional parameters the material table comes first, with the
+// stored settings a block for each; their lines load back like the settings.
+TEST_P(OTRSetupRecordOfModel, ItsRecordWithTablesAndStoredSettingsLoadsBack)
 {
     Load(GetParam());
     ASSERT_EQ(OpenPty(), 0) << Error();
-    ERR_CODE got = -1;
-    const std::string record = GetSetup(got, true);
-    ASSERT_EQ(got, 0) << Error() << "\n" << record;
+    ParamExchange get;
+    get.SetParameter("SP_IncludeAdditionalParameters", int32_t(1), true);
+    get.SetParameter("SP_IncludeSavedSetups", int32_t(1), true);
+    ASSERT_EQ(Run("Get_Setup", get), 0) << Error();
+    const std::string record = OtrText(get, "SA_SetupRecord");
+    EXPECT_EQ(record.find("!!ERROR!!"), std::string::npos) << record;
     ASSERT_NE(record.find("S_Command=\"Add_Material\" SP_MaterialName=\"BK7\""), std::string::npos) << record;
+    ASSERT_NE(record.find("# Stored Setup Wafer"), std::string::npos) << record;
 
     const size_t mark = m_Sim.Commands().size();
     ASSERT_EQ(SetSetup(record), 0) << Error();
     EXPECT_FALSE(m_Log->Contains("refused")) << m_Log->Text();
-    EXPECT_TRUE(
-        OtrSent(SentSince(mark), "MATERIALADD \"BK7\" 1.516800 1.530000 0.000000 \"Optical glass, Schott\"\r\n"));
+    EXPECT_FALSE(m_Log->Contains("Command failed (error ignored)")) << m_Log->Text();
+    const std::vector<std::string> sent = SentSince(mark);
+    EXPECT_TRUE(OtrSent(sent, "MATERIALADD \"BK7\" 1.516800 1.530000 0.000000 \"Optical glass, Schott\"\r\n"));
+    EXPECT_TRUE(OtrSent(sent, "MEASSETTINGS STORE \"Wafer\"\r\n"));
+    EXPECT_TRUE(OtrSent(sent, "MEASSETTINGS STORE \"Thin glass\"\r\n"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, OTRSetupRecordOfModel, ::testing::Values("OTR3866", "OTR3966", "OTR3066"));
