@@ -10,6 +10,7 @@
 
 #include <cstring>
 #include <mutex>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,11 @@ std::string PairName(const Pair& pair)
         }
     }
     return name;
+}
+
+void PrintTo(const Pair& pair, std::ostream* out)
+{
+    *out << PairName(pair);
 }
 
 std::vector<Pair> ScriptedPairs()
