@@ -125,7 +125,8 @@ TEST_P(OTRSetupRecordOfModel, ItsRecordWithTablesAndStoredSettingsLoadsBack)
     EXPECT_TRUE(OtrSent(sent, "MEASSETTINGS STORE \"Thin glass\"\r\n"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Models, OTRSetupRecordOfModel, ::testing::Values("OTR3866", "OTR3966", "OTR3066"));
+INSTANTIATE_TEST_SUITE_P(Models, OTRSetupRecordOfModel, ::testing::Values("OTR3866", "OTR3966", "OTR3066"),
+                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 // Records saved before named the measuring method after its answer and
 // wrote the chart limits as the answer's doubles.
