@@ -171,3 +171,23 @@ TEST_F(OTRSetupRecord, AChartLimitWithDecimalsStopsTheReplay)
     EXPECT_NE(Error().find("SP_MeasChartMin"), std::string::npos) << Error();
     EXPECT_TRUE(SentSince(mark).empty());
 }
+
+// The question keeps answering the sensor's numbers; only the record line
+// carries them as the whole numbers its setting takes.
+TEST_F(OTRSetupRecord, ChartLimitsWithDecimalsAreWrittenWhole)
+{
+    Load("OTR3966");
+    m_Sim.SetEntry("answer", "CHART_SCALE_MEAS_Y", "MANUAL -1.5 2.4");
+    ASSERT_EQ(OpenPty(), 0) << Error();
+    ParamExchange scale;
+    ASSERT_EQ(Run("Get_MeasChartScale", scale), 0) << Error();
+    EXPECT_EQ(OtrDouble(scale, "SA_MeasChartMin"), -1.5);
+    EXPECT_EQ(OtrDouble(scale, "SA_MeasChartMax"), 2.4);
+    ERR_CODE got = -1;
+    const std::string record = GetSetup(got);
+    ASSERT_EQ(got, 0) << Error();
+    EXPECT_NE(record.find("S_Command=\"Set_MeasChartScale\" SP_MeasChartScaleMode=0 SP_MeasChartMin=-2 "
+                          "SP_MeasChartMax=2\r\n"),
+              std::string::npos)
+        << record;
+}
