@@ -562,8 +562,6 @@ bool SensorTBV8386::AddSensorSpecificSetup(XJStringA& text, int32, double* speci
 ERR_CODE SensorTBV8386::InitAtOpen(ParamExchange& params, double* specialTimeout)
 {
     static const char* const kLocation = "SensorTBV8386::InitAtOpen";
-    // Another device may be behind the interface now.
-    m_SpikeNumbers = kDefaultSpikeNumbers;
     if (SensorVQ::InitAtOpen(params, specialTimeout) != ERR_NOERROR) {
         return ShowSensorError(__FILE__, __LINE__, "SensorVQ::InitAtOpen (paramExchange, specialTimeout)");
     }

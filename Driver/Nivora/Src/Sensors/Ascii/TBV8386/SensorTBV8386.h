@@ -80,7 +80,6 @@ public:
     ERR_CODE EnableMajorSignal(ParamExchange& params, XJStringA& answer, double* specialTimeout) override;
     ERR_CODE AutomaticSetup(ParamExchange& params, int32 mode, XJStringA& answer, double* specialTimeout) override;
     bool AddSensorSpecificSetup(XJStringA& text, int32 setupIndex, double* specialTimeout) override;
-    ERR_CODE CheckInternalCommand(ParamExchange& params, const XJStringA& command, double* specialTimeout) override;
 
     ERR_CODE InitAtOpen(ParamExchange& params, double* specialTimeout) override;
     ERR_CODE InitAfterSensorCommand(ParamExchange& params, SCmd_t cmdIdx, ERR_CODE errNumber, bool genericInit,
@@ -101,22 +100,7 @@ public:
 
     std::atomic<int32> m_LargeRange{0};
 
-    // The spike correction's numbers. The sensor keeps them while the
-    // correction is off, but its "OFF" answer leaves them out; these are
-    // the ones last read or sent, else the ones a new sensor is given.
-    struct SpikeNumbers {
-        int32 evaluated;
-        double tolerance;
-        int32 corrected;
-    };
-    static constexpr SpikeNumbers kDefaultSpikeNumbers{10, 0.1, 1};
-    SpikeNumbers m_SpikeNumbers = kDefaultSpikeNumbers;
-
 private:
-    // Notes the numbers of a spike-correction command; while a setup record
-    // is written, completes an answer without them (its Set_ needs them).
-    void NoteSpikeCorrection(ParamExchange& params, const XJStringA& command);
-    bool m_WritingSetup = false;
     ERR_CODE ApplyOutputCommand(ParamExchange& params, const XJStringA& command, const XJStringA& location,
                                 bool& handled) override;
     ERR_CODE ApplyAllParameters(ParamExchange& params, const XJStringA& location) override;

@@ -94,18 +94,6 @@ bool SensorTBV8386::BuildModelCommand(ParamExchange& params, const XJStringA& na
         }
         return true;
     }
-    if (name == "Set_SpikeCorrection") {
-        // Records written while the correction was off hold "OFF" alone:
-        // the numbers the sensor keeps go with it.
-        int32 on = -1;
-        ErrorMsgNoError ignored;
-        if (params.ExtractParameter("SP_SpikeCorrection", on, ignored, false) && on == 0) {
-            params.SetParameter("SP_NbrEvaluatedValues", m_SpikeNumbers.evaluated, false);
-            params.SetParameter("SP_ToleranceRange", m_SpikeNumbers.tolerance, false);
-            params.SetParameter("SP_NbrCorrectedValues", m_SpikeNumbers.corrected, false);
-        }
-        return false;
-    }
     if (name == "Set_SyncMode" || name == "Set_TriggerMode") {
         const bool sync = name == "Set_SyncMode";
         if (ParameterToString(params, text, sync ? "SP_SyncMode" : "SP_TriggerMode",
@@ -446,7 +434,6 @@ ERR_CODE SensorTBV8386::ApplyOutputCommand(ParamExchange& params, const XJString
     const Family* family = TBV8386Tables::FindOutputCommand(command.c_str(), iface, isSet);
     handled = family != nullptr;
     if (!family) {
-        NoteSpikeCorrection(params, command);
         static const char* const kDataChanged[] = {"Set_StatisticSignal", "Set_Statistic2Signal", "Set_AnalogRange"};
         bool changed = command.Left(21) == "Set_SegmentDefinition" && command.GetLength() == 22;
         for (const char* c : kDataChanged) {
@@ -466,41 +453,6 @@ ERR_CODE SensorTBV8386::ApplyOutputCommand(ParamExchange& params, const XJString
         return m_SensorErrorMsg.GetErrorCode();
     }
     return OutputApplied(params, isSet);
-}
-
-void SensorTBV8386::NoteSpikeCorrection(ParamExchange& params, const XJStringA& command)
-{
-    const bool set = command == "Set_SpikeCorrection";
-    if (!set && command != "Get_SpikeCorrection") {
-        return;
-    }
-    const char* const names[2][3] = {{"SA_NbrEvaluatedValues", "SA_ToleranceRange", "SA_NbrCorrectedValues"},
-                                     {"SP_NbrEvaluatedValues", "SP_ToleranceRange", "SP_NbrCorrectedValues"}};
-    const char* const* n = names[set ? 1 : 0];
-    SpikeNumbers numbers{};
-    ErrorMsgNoError ignored;
-    if (params.ExtractParameter(n[0], numbers.evaluated, ignored, false) &&
-        params.ExtractParameter(n[1], numbers.tolerance, ignored, false) &&
-        params.ExtractParameter(n[2], numbers.corrected, ignored, false)) {
-        m_SpikeNumbers = numbers;
-        return;
-    }
-    if (!set && m_WritingSetup) {
-        params.SetParameter(n[0], m_SpikeNumbers.evaluated, false);
-        params.SetParameter(n[1], m_SpikeNumbers.tolerance, false);
-        params.SetParameter(n[2], m_SpikeNumbers.corrected, false);
-    }
-}
-
-ERR_CODE SensorTBV8386::CheckInternalCommand(ParamExchange& params, const XJStringA& command, double* specialTimeout)
-{
-    if (command != "Get_Setup") {
-        return SensorVQ::CheckInternalCommand(params, command, specialTimeout);
-    }
-    m_WritingSetup = true;
-    const ERR_CODE result = SensorVQ::CheckInternalCommand(params, command, specialTimeout);
-    m_WritingSetup = false;
-    return result;
 }
 
 ERR_CODE SensorTBV8386::ApplyAllParameters(ParamExchange& params, const XJStringA& location)
