@@ -108,6 +108,39 @@ TEST(PromptDialect, RowsAndJoinsAnswerTheStateTheCommandsSet)
     EXPECT_EQ(answer, "GETOUTINFO_RS422 NONE\r\n->") << "nothing selected";
 }
 
+// A keyed entry keeps what a setting line writes under its name, quoted or
+// one word: the name alone reads that entry back, a name never set reads
+// the answer entry.
+TEST(PromptDialect, KeyedEntriesKeepTheirValuesByName)
+{
+    AsciiScript script;
+    script.dialect = "prompt";
+    script.entries["answer"]["THRESHOLDS"] = "\"Red\" 2.0 1.5 1.0";
+    script.entries["keyed"]["THRESHOLDS"] = "3";
+    const auto dialect = NivoraSim::MakeAsciiDialect("prompt");
+    ASSERT_NE(dialect, nullptr);
+    struct Case {
+        const char* line;
+        const char* answer;
+    };
+    const Case cases[] = {
+        {"THRESHOLDS \"Sky blue\"\r\n", "THRESHOLDS \"Red\" 2.0 1.5 1.0\r\n->"},
+        {"THRESHOLDS \"Sky blue\" 3.5 0.5 0.25\r\n", "THRESHOLDS\r\n->"},
+        {"THRESHOLDS \"Sky blue\"\r\n", "THRESHOLDS \"Sky blue\" 3.5 0.5 0.25\r\n->"},
+        {"THRESHOLDS \"sky BLUE\"\r\n", "THRESHOLDS \"sky BLUE\" 3.5 0.5 0.25\r\n->"},
+        {"THRESHOLDS Green 1 2 3\r\n", "THRESHOLDS\r\n->"},
+        {"THRESHOLDS Green\r\n", "THRESHOLDS Green 1 2 3\r\n->"},
+        // Too few values: not a setting, the entry is read.
+        {"THRESHOLDS Green 9 9\r\n", "THRESHOLDS Green 1 2 3\r\n->"},
+        {"THRESHOLDS \"Red\"\r\n", "THRESHOLDS \"Red\" 2.0 1.5 1.0\r\n->"},
+    };
+    for (const Case& c : cases) {
+        std::string answer;
+        EXPECT_TRUE(dialect->Answer(script, c.line, answer)) << c.line;
+        EXPECT_EQ(answer, c.answer) << c.line;
+    }
+}
+
 TEST(PromptDialect, OutputInfoListsWhatTheOutputCommandSelected)
 {
     AsciiScript script;
