@@ -865,7 +865,12 @@ bool PromptDialect::Answer(AsciiScript& script, const std::string& line, std::st
     } else if (const std::string* words = script.Find("setwords", keyword);
                words && int(PromptWords(parameters).size()) >= std::atoi(words->c_str())) {
     } else if (!parameters.empty() && script.Has("set", keyword)) {
-        script.entries["answer"][*script.Find("set", keyword)] = parameters;
+        std::string target = *script.Find("set", keyword);
+        // A target of two words is written in quotes, as a key of two words is.
+        if (target.size() > 1 && target.front() == '"' && target.back() == '"') {
+            target = target.substr(1, target.size() - 2);
+        }
+        script.entries["answer"][target] = parameters;
     } else {
         body = Body(script, keyword);
     }

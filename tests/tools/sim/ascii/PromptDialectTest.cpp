@@ -31,6 +31,8 @@ TEST(PromptDialect, EchoBodyStateAndFaults)
     script.entries["answer"]["GETINFO"] = "Name: X";
     script.entries["silent"]["RESET"] = "-";
     script.entries["answer"]["MEASSETTINGS LIST"] = "\"A\"";
+    script.entries["answer"]["MEASSETTINGS INITIAL"] = "AUTO";
+    script.entries["set"]["MEASSETTINGS INITIAL"] = "\"MEASSETTINGS INITIAL\"";
     const auto dialect = NivoraSim::MakeAsciiDialect("prompt");
     ASSERT_NE(dialect, nullptr);
     struct Case {
@@ -48,6 +50,9 @@ TEST(PromptDialect, EchoBodyStateAndFaults)
         {"UNIT\r\n", "UNIT\r\n->\r\n->"},
         {"GETINFO\r\n", "\x81\xF0GETINFO Name: X\r\n->"},
         {"MEASSETTINGS LIST\r\n", "MEASSETTINGS LIST \"A\"\r\n->"},
+        // A set target of two words, written in quotes.
+        {"MEASSETTINGS INITIAL \"A\"\r\n", "MEASSETTINGS INITIAL\r\n->"},
+        {"MEASSETTINGS INITIAL\r\n", "MEASSETTINGS INITIAL \"A\"\r\n->"},
         {"ECHOX\r\n", "ECHOX E100 Unknown command\r\n->"},
         {"\r\n", "\r\n->"},
     };
