@@ -294,7 +294,7 @@ TEST_F(PRX3366OverTheApi, SetupRecordHoldsWhatWasSetAndLoadsBack)
     };
     const char* const changes[] = {
         "S_Command=\"Set_SoftwareTrigger\" SP_SoftwareTriggerMode=1",
-        "S_Command=\"Set_MultiFunctionInputLevel\" SP_MultiFunctionInputLevel=1",
+        "S_Command=\"Set_MultiFunctionInputLevel\" SP_MultiFunctionInputLevel=0",
         "S_Command=\"Set_ChartType\" SP_ChartType=1",
         "S_Command=\"Set_MeasurePeak\" SP_MeasurePeak=3",
         "S_Command=\"Set_ErrorHysteresis2\" SP_ErrorHysteresis2=0.25",
