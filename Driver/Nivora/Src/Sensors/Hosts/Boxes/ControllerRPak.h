@@ -53,6 +53,10 @@ public:
     ERR_CODE CheckStaticCommand(ParamExchange& params, const XJStringA& command, double* specialTimeout) override;
     ERR_CODE IsSyncModeActive(ParamExchange& params, double* specialTimeout) override;
     ERR_CODE GetSensorProperties(ParamExchange& params) override;
+    // A record opens with the box's identification: the variant decides the
+    // forms of its output and resampling selections.
+    bool AddSensorSpecificSetup(XJStringA& text, int32 setupIndex, double* specialTimeout) override;
+    bool IsSetupRecordCommand(const XJStringA& command) override;
 
     // Output data: up to 15 values a frame, scaled by the hosted objects
     // for the sensors' values and by the box for its own.
