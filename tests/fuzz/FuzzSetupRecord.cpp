@@ -17,7 +17,9 @@
 //        parameters), the device's answer number byte 3 replaced by the
 //        rest (from byte 4); the record is kept for the pair
 //     3: "Set_Setup" of the pair's kept record (a fresh "Get_Setup" when
-//        none is kept) with the rest (from byte 3) put in behind its header
+//        none is kept) with the rest (from byte 3) put in behind its header;
+//        a record the driver wrote from the script's own answers, replayed
+//        as it is, must load back (the harness aborts when it does not)
 //   byte 2 bit 7: logging on for this input
 // "Get_Setup" runs without the stored setups: it reads every setting once
 // more for each (ten times for some families), over the second a run may
@@ -32,6 +34,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -48,8 +52,10 @@ struct Kept {
     XJLogFileList logs;
     ZKSensor* sensor = nullptr;
     bool tried = false;
-    // The record the last "Get_Setup" wrote.
+    // The record the last "Get_Setup" wrote, and whether every answer it
+    // was written from was the script's own.
     std::string record;
+    bool clean = false;
 };
 
 // Sum of the answer times one input may spend on a command's sub-commands:
@@ -121,7 +127,8 @@ std::string WithoutWaits(const std::string& record)
         end = lf ? end : record.size();
         std::string line = record.substr(at, end - at);
         at = end + 1;
-        const size_t first = line.find_first_not_of(" \t");
+        // A record's blank lines end in CR LF, and stay blank.
+        const size_t first = line.find_first_not_of(" \t\r");
         if (first != std::string::npos && line[first] != '#') {
             const bool cr = !line.empty() && line.back() == '\r';
             if (cr) {
@@ -140,13 +147,13 @@ std::string WithoutWaits(const std::string& record)
     return out;
 }
 
-void SetSetup(ZKSensor& sensor, const std::string& record)
+ERR_CODE SetSetup(ZKSensor& sensor, const std::string& record)
 {
     ParamExchange set{XJStringA("Set_Setup")};
     const std::string text = WithoutWaits(record);
     set.SetParameter("SP_SetupRecord", XJStringA(text.c_str(), int(text.size())), true);
     set.SetParameter("CP_SensorAnswerTimeout", kBudgetMs, true);
-    sensor.SensorCommand(set);
+    return sensor.SensorCommand(set);
 }
 
 std::string GetSetup(ZKSensor& sensor, uint8_t options)
@@ -186,7 +193,7 @@ void StoredSetups(ZKSensor& sensor, int32 which, bool withInterface)
     }
 }
 
-void Read(ZKSensor& sensor, std::string& kept, const uint8_t* data, size_t size)
+void Read(ZKSensor& sensor, Kept& kept, const uint8_t* data, size_t size)
 {
     const uint8_t flags = data[2];
     const std::string rest(reinterpret_cast<const char*>(data + 3), size - 3);
@@ -219,15 +226,23 @@ void Read(ZKSensor& sensor, std::string& kept, const uint8_t* data, size_t size)
     case 2:
         g_Replace = number;
         g_Answer = after;
-        kept = GetSetup(sensor, flags);
+        kept.record = GetSetup(sensor, flags);
+        kept.clean = g_Replace == 0 || g_Replace > g_Answered;
         g_Replace = 0;
 
         break;
     default: {
-        std::string record = kept.empty() ? GetSetup(sensor, 0) : kept;
+        const bool fresh = kept.record.empty();
+        std::string record = fresh ? GetSetup(sensor, 0) : kept.record;
+        const bool own = rest.empty() && (fresh || kept.clean);
         const size_t lf = record.find('\n');
         record.insert(lf == std::string::npos ? record.size() : lf + 1, rest);
-        SetSetup(sensor, record);
+        const ERR_CODE result = SetSetup(sensor, record);
+        if (own && result != 0) {
+            std::fprintf(stderr, "%s: its own record does not load back (%d: %s)\n%s\n", sensor.SensorTypeName(),
+                         int(result), sensor.m_SensorErrorMsg.GetText().c_str(), record.c_str());
+            std::abort();
+        }
         break;
     }
     }
@@ -286,7 +301,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     g_Device = &k.device;
     g_Answered = 0;
-    Read(*k.sensor, k.record, data, size);
+    Read(*k.sensor, k, data, size);
     g_Device = nullptr;
     k.sensor->m_SensorErrorMsg.Clear();
     for (HWInterface* hw : {k.sensor->CmdHWDev(), k.sensor->DataHWDev()}) {

@@ -511,19 +511,54 @@ std::string AsciiSensorSim::ModelScriptPath(const std::string& typeName)
     return NivoraSim::SimDataFolder(NIVORA_ASCII_SIM_MODELS, "ascii/models") + "/" + typeName + ".txt";
 }
 
-bool AsciiSensorSim::LoadScriptFile(const std::string& path, std::string* error)
+namespace {
+
+// A script's text with each "include FILE" line replaced by that file's
+// lines (FILE relative to the including script), so that models share the
+// answers of the commands their families have in common.
+bool ReadScriptWithIncludes(const std::string& path, int depth, std::string& text, std::string& error)
 {
     std::ifstream file(path, std::ios::binary);
     if (!file) {
+        error = path + ": cannot be read";
+        return false;
+    }
+    if (depth > 8) {
+        error = path + ": includes nest too deep";
+        return false;
+    }
+    const size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+    std::string raw;
+    while (std::getline(file, raw)) {
+        std::string directive;
+        std::string rest;
+        SplitWord(TrimLineEnd(raw), directive, rest);
+        if (directive == "include" && !rest.empty()) {
+            if (!ReadScriptWithIncludes(rest[0] == '/' ? rest : folder + rest, depth + 1, text, error)) {
+                return false;
+            }
+            continue;
+        }
+        text += raw;
+        text += '\n';
+    }
+    return true;
+}
+
+}  // namespace
+
+bool AsciiSensorSim::LoadScriptFile(const std::string& path, std::string* error)
+{
+    std::string text;
+    std::string reason;
+    if (!ReadScriptWithIncludes(path, 0, text, reason)) {
         if (error) {
-            *error = path + ": cannot be read";
+            *error = reason;
         }
         return false;
     }
-    std::ostringstream text;
-    text << file.rdbuf();
-    std::string reason;
-    if (!LoadScriptText(text.str(), &reason)) {
+    if (!LoadScriptText(text, &reason)) {
         if (error) {
             *error = path + ":" + reason;
         }

@@ -1,9 +1,11 @@
 // The ASCII-sensor simulator's scripts and its dollar dialect, without a
 // link: what a script may say, and the bytes a command line gets back.
 #include "AsciiSensorSim.h"
+#include "Support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 
 namespace {
@@ -36,6 +38,35 @@ TEST(AsciiSimScript, RefusesWhatNoDialectReads)
     std::string error;
     EXPECT_TRUE(sim.LoadModel("KH0366", &error)) << error;
     EXPECT_EQ(sim.Name(), "KH0366");
+}
+
+TEST(AsciiSimScript, IncludedLinesCountAsTheScriptsOwnAndAMissingFileFails)
+{
+    nivoratest::TempFolder folder("nivora-sim-include");
+    ASSERT_TRUE(folder.Ok());
+    std::ofstream(folder.File("shared.txt")) << "answer ENC 1\r\nset ENC ENC\n";
+    std::ofstream(folder.File("model.txt")) << "dialect prompt\nname M\ninclude shared.txt\nanswer LANG EN\n";
+    std::ofstream(folder.File("broken.txt")) << "dialect prompt\ninclude absent.txt\n";
+    std::ofstream(folder.File("loop.txt")) << "dialect prompt\ninclude loop.txt\n";
+
+    AsciiSensorSim sim;
+    std::string error;
+    ASSERT_TRUE(sim.LoadScriptFile(folder.File("model.txt"), &error)) << error;
+    std::string answer;
+    sim.AnswerLine("ENC 3\r\n", answer);
+    answer.clear();
+    sim.AnswerLine("ENC\r\n", answer);
+    EXPECT_NE(answer.find("ENC 3"), std::string::npos) << answer;
+    answer.clear();
+    sim.AnswerLine("LANG\r\n", answer);
+    EXPECT_NE(answer.find("LANG EN"), std::string::npos) << answer;
+
+    AsciiSensorSim broken;
+    EXPECT_FALSE(broken.LoadScriptFile(folder.File("broken.txt"), &error));
+    EXPECT_EQ(error, folder.File("absent.txt") + ": cannot be read");
+    AsciiSensorSim loop;
+    EXPECT_FALSE(loop.LoadScriptFile(folder.File("loop.txt"), &error));
+    EXPECT_NE(error.find("includes nest too deep"), std::string::npos) << error;
 }
 
 TEST(AsciiSimScript, DollarAnswersEchoValuesAndTerminators)

@@ -1,0 +1,190 @@
+// A saved set-up must load back: for every (type, interface) pair a model
+// script plays, the record "Get_Setup" writes replays through "Set_Setup"
+// and a second "Get_Setup" writes the same record again.
+#include "Core/SensorTypeTable.h"
+#include "Core/ZKSensor.h"
+#include "FuzzSimDevice.h"
+#include "Support/FakeHWInterface.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <mutex>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Pair {
+    int32 type;
+    int32 interfaceIndex;
+};
+
+std::string PairName(const Pair& pair)
+{
+    const char* interfaceName = ZKSensor::InterfaceNameFromIndex(pair.interfaceIndex);
+    std::string name = std::string(SensorTypeNameOf(pair.type)) + "_" + (interfaceName ? interfaceName : "none");
+    for (char& c : name) {
+        if (!std::isalnum(static_cast<unsigned char>(c))) {
+            c = '_';
+        }
+    }
+    return name;
+}
+
+void PrintTo(const Pair& pair, std::ostream* out)
+{
+    *out << PairName(pair);
+}
+
+std::vector<Pair> ScriptedPairs()
+{
+    std::vector<Pair> pairs;
+    for (int32 type = 1; type <= 255; ++type) {
+        if (!FindSensorTypeInfo(type)) {
+            continue;
+        }
+        fuzzsupport::SimDevice probe;
+        if (!fuzzsupport::LoadSimDevice(type, false, probe)) {
+            continue;
+        }
+        for (int32 index = 1; index <= 12; ++index) {
+            if (SensorTypeSupportsInterface(type, index)) {
+                pairs.push_back(Pair{type, index});
+            }
+        }
+    }
+    return pairs;
+}
+
+// The device the fake interface plays for the test that runs.
+std::mutex g_Mutex;
+fuzzsupport::SimDevice* g_Device = nullptr;
+bool g_Greet = false;
+
+std::string Respond(const std::string& sent)
+{
+    std::lock_guard<std::mutex> lock(g_Mutex);
+    if (sent.empty()) {
+        if (!g_Greet) {
+            return std::string();
+        }
+        g_Greet = false;
+        return "\r\n->";
+    }
+    return g_Device ? fuzzsupport::SimAnswer(*g_Device, sent) : std::string();
+}
+
+std::string TextOf(const ParamExchange& params, const char* name)
+{
+    const ParamExchange::Entry* entry = params.FindParameter(name, ParamExchange::STRING);
+    return entry ? std::string(entry->m_StringValue.c_str(), size_t(entry->m_StringValue.GetLength()))
+                 : std::string("<none>");
+}
+
+std::string BelowHeader(const std::string& record)
+{
+    const size_t lf = record.find('\n');
+    return lf == std::string::npos ? std::string() : record.substr(lf + 1);
+}
+
+class SetupReplay : public ::testing::TestWithParam<Pair> {
+protected:
+    void SetUp() override
+    {
+        for (int32 kind = 1; kind < 16; ++kind) {
+            ZKSensor::SetHWInterfaceMaker(kind, &FakeHWInterface::Make);
+        }
+        FakeHWInterface::ResetScript();
+        FakeHWInterface::SetResponder(&Respond);
+    }
+
+    void TearDown() override
+    {
+        if (m_Sensor) {
+            CloseAndDeleteSensor(m_Sensor);
+        }
+        std::lock_guard<std::mutex> lock(g_Mutex);
+        g_Device = nullptr;
+        FakeHWInterface::SetResponder(nullptr);
+    }
+
+    void Open(const Pair& pair)
+    {
+        const char* interfaceName = ZKSensor::InterfaceNameFromIndex(pair.interfaceIndex);
+        ASSERT_NE(interfaceName, nullptr);
+        const bool network = std::strcmp(interfaceName, "TCP/IP") == 0;
+        ASSERT_TRUE(fuzzsupport::LoadSimDevice(pair.type, network, m_Device));
+        {
+            std::lock_guard<std::mutex> lock(g_Mutex);
+            g_Device = &m_Device;
+            g_Greet = network && m_Device.greets;
+        }
+        m_Sensor = ZKSensor::CreateSensor(pair.type, &m_Logs);
+        ASSERT_NE(m_Sensor, nullptr);
+        ParamExchange p;
+        p.SetParameter("IP_Interface", XJStringA(interfaceName), true);
+        p.SetParameter("IP_Port", XJStringA("fake"), true);
+        p.SetParameter("IP_RemoteAddr", XJStringA("127.0.0.1"), true);
+        p.SetParameter("IP_PortDetection", int32_t(0), true);
+        p.SetParameter("IP_ChannelNumber", int32_t(1), true);
+        p.SetParameter("IP_AutomaticMode", int32_t(0), true);
+        p.SetParameter("CP_CheckMatchingSensor", int32_t(0), true);
+        const ERR_CODE opened = m_Sensor->Open(p);
+        if (opened == ERR_INTERFACE_NOT_SUPPORTED) {
+            // The class (or this build, for an interface Linux has no
+            // counterpart of) takes no such link: there is nothing to save.
+            m_Refused = m_Sensor->m_SensorErrorMsg.GetText().c_str();
+            return;
+        }
+        ASSERT_EQ(opened, 0) << m_Sensor->m_SensorErrorMsg.GetText().c_str();
+    }
+
+    // The record and the command's result.
+    std::string GetSetup(ERR_CODE& result)
+    {
+        ParamExchange get{XJStringA("Get_Setup")};
+        result = m_Sensor->SensorCommand(get);
+        return TextOf(get, "SA_SetupRecord");
+    }
+
+    ERR_CODE SetSetup(const std::string& record, std::string& error)
+    {
+        ParamExchange set{XJStringA("Set_Setup")};
+        set.SetParameter("SP_SetupRecord", XJStringA(record.c_str(), int(record.size())), true);
+        const ERR_CODE result = m_Sensor->SensorCommand(set);
+        error = m_Sensor->m_SensorErrorMsg.GetText().c_str();
+        return result;
+    }
+
+    fuzzsupport::SimDevice m_Device;
+    XJLogFileList m_Logs;
+    ZKSensor* m_Sensor = nullptr;
+    std::string m_Refused;
+};
+
+TEST_P(SetupReplay, ItsOwnRecordReplaysToTheSameRecord)
+{
+    ASSERT_NO_FATAL_FAILURE(Open(GetParam()));
+    if (!m_Refused.empty()) {
+        GTEST_SKIP() << m_Refused;
+    }
+    ERR_CODE got = 0;
+    const std::string first = GetSetup(got);
+    EXPECT_EQ(got, 0) << m_Sensor->m_SensorErrorMsg.GetText().c_str();
+    EXPECT_EQ(first.find("!!ERROR!!"), std::string::npos) << first;
+    ASSERT_NE(first.find("# Current Setup (RAM)"), std::string::npos) << first;
+
+    std::string error;
+    ASSERT_EQ(SetSetup(first, error), 0) << error;
+
+    const std::string second = GetSetup(got);
+    EXPECT_EQ(got, 0) << m_Sensor->m_SensorErrorMsg.GetText().c_str();
+    EXPECT_EQ(BelowHeader(second), BelowHeader(first));
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryScriptedPair, SetupReplay, ::testing::ValuesIn(ScriptedPairs()),
+                         [](const ::testing::TestParamInfo<Pair>& info) { return PairName(info.param); });
+
+}  // namespace
