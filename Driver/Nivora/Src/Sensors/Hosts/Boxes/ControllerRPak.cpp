@@ -165,6 +165,25 @@ bool ControllerRPak::IsSetupRecordCommand(const XJStringA& command)
     return command == "Get_Info" || SensorVQ::IsSetupRecordCommand(command);
 }
 
+ERR_CODE ControllerRPak::CheckInternalCommand(ParamExchange& params, const XJStringA& command, double* specialTimeout)
+{
+    IdentifyBeforeReplay(command, specialTimeout);
+    return HostedSensorBox::CheckInternalCommand(params, command, specialTimeout);
+}
+
+void ControllerRPak::IdentifyBeforeReplay(const XJStringA& command, double* specialTimeout)
+{
+    static const char* const kLocation = "ControllerRPak::IdentifyBeforeReplay";
+    if (command != "Set_Setup" || m_RPakType.load() != RPak_Unknown) {
+        return;
+    }
+    ParamExchange info{XJStringA("Get_Info")};
+    if (CallSensorCmdInPlace(kLocation, info, specialTimeout) != 0) {
+        // The replay's own lines then report what the box refuses.
+        ClearUnreadErrors(kLocation, "(Get_Info)", false);
+    }
+}
+
 void ControllerRPak::ExtractRPakType(ParamExchange& params)
 {
     static const char* const kLocation = "ControllerRPak::ExtractRPakType";

@@ -211,4 +211,25 @@ TEST_F(BoxOnScript, RPakRecordNamesTheBoxAheadOfItsSettings)
     }
 }
 
+TEST_F(BoxOnScript, RecordSavedWithoutTheBoxsNameLoadsOnAFreshBox)
+{
+    for (int32 type : {38, 48}) {
+        SCOPED_TRACE(SensorTypeNameOf(type));
+        TearDown();
+        Load(type);
+        Open(type);
+        const std::string record = Record();
+        std::string old = record;
+        const std::string line = "S_Command=\"Get_Info\" \r\n";
+        const size_t info = old.find(line);
+        ASSERT_NE(info, std::string::npos) << record;
+        old.erase(info, line.size());
+
+        Close();
+        Open(type);
+        ASSERT_EQ(Replay(old), 0) << m_Sensor->m_SensorErrorMsg.GetText().c_str();
+        EXPECT_EQ(Below(Record()), Below(record));
+    }
+}
+
 }  // namespace
