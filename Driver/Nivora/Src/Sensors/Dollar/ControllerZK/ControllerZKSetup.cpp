@@ -102,6 +102,13 @@ bool ControllerZK::AddLinPoints(XJStringA& text, double* specialTimeout)
     if (!HasAdditionalSetup() && (type == 15 || type == 33 || type == 45 || type == 50 || type == 54)) {
         return false;
     }
+    // RVM0126 and TEJ9748 read their points but cannot write them
+    // offline: their lines would stop a replay at the first one.
+    ParamExchange read{XJStringA("Get_LinPoint")};
+    ParamExchange write{XJStringA("Set_LinPointOffline")};
+    if (FindSensorCmd(read, nullptr) != 0 && FindSensorCmd(write, nullptr) == 0) {
+        return false;
+    }
     XJStringA added;
     for (int32 n = 1; n <= GetMaxChannelCnt(); ++n) {
         // Eleven points per channel.

@@ -205,4 +205,41 @@ TEST_F(ControllerOnScript, KH1606RecordLeavesOutTheSettingsItsCommandSetLacks)
     }
 }
 
+TEST_F(ControllerOnScript, RecordWithItsLinearisationPointsReplays)
+{
+    struct Case {
+        int32 type;
+        bool writesPoints;
+    };
+    // RVM0126 and TEJ9748 read their points, but only the Ethernet models
+    // take them back offline.
+    const Case cases[] = {{54, true}, {45, true}, {18, false}, {17, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(SensorTypeNameOf(c.type));
+        TearDown();
+        Open(c.type);
+        ParamExchange point;
+        if (c.writesPoints) {
+            ASSERT_EQ(Run("S_Command=\"Set_LinPointOffline\" SP_Chan=2 SP_LinPos=10 SP_LinPoint=4096.0", point), 0)
+                << m_Sensor->m_SensorErrorMsg.GetText().c_str();
+        }
+        ParamExchange get{XJStringA("Get_Setup")};
+        get.SetParameter("SP_IncludeAdditionalParameters", int32_t(1), true);
+        // Settings the script leaves unread (the linearisation modes) are
+        // error comments: the result is a warning.
+        m_Sensor->SensorCommand(get);
+        const ParamExchange::Entry* entry = get.FindParameter("SA_SetupRecord", ParamExchange::STRING);
+        ASSERT_NE(entry, nullptr);
+        const std::string record(entry->m_StringValue.c_str(), size_t(entry->m_StringValue.GetLength()));
+        EXPECT_EQ(record.find("S_Command=\"Set_LinPointOffline\" SP_Chan=2 SP_LinPos=10 SP_LinPoint=4096.0") !=
+                      std::string::npos,
+                  c.writesPoints)
+            << record;
+        if (!c.writesPoints) {
+            EXPECT_EQ(record.find("Set_LinPointOffline"), std::string::npos) << record;
+        }
+        EXPECT_EQ(Replay(record), 0) << m_Sensor->m_SensorErrorMsg.GetText().c_str();
+    }
+}
+
 }  // namespace
