@@ -232,4 +232,24 @@ TEST_F(BoxOnScript, RecordSavedWithoutTheBoxsNameLoadsOnAFreshBox)
     }
 }
 
+TEST_F(BoxOnScript, RecordWithItsInterfaceBlockReadsEverySettingAndReplays)
+{
+    for (int32 type : {38, 48, 68}) {
+        SCOPED_TRACE(SensorTypeNameOf(type));
+        TearDown();
+        Load(type);
+        Open(type);
+        ParamExchange get{XJStringA("Get_Setup")};
+        get.SetParameter("SP_IncludeInterfaceParameters", int32_t(1), true);
+        get.SetParameter("SP_IncludeAdditionalParameters", int32_t(1), true);
+        ASSERT_EQ(m_Sensor->SensorCommand(get), 0) << m_Sensor->m_SensorErrorMsg.GetText().c_str();
+        const ParamExchange::Entry* entry = get.FindParameter("SA_SetupRecord", ParamExchange::STRING);
+        ASSERT_NE(entry, nullptr);
+        const std::string record(entry->m_StringValue.c_str(), size_t(entry->m_StringValue.GetLength()));
+        EXPECT_EQ(record.find("!!ERROR!!"), std::string::npos) << record;
+        EXPECT_NE(record.find("  S_Command=\"Set_IPConfiguration\""), std::string::npos) << record;
+        EXPECT_EQ(Replay(record), 0) << m_Sensor->m_SensorErrorMsg.GetText().c_str();
+    }
+}
+
 }  // namespace
