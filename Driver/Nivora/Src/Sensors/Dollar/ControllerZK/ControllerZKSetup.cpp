@@ -133,9 +133,15 @@ bool ControllerZK::AddLinPoints(XJStringA& text, double* specialTimeout)
 
 bool ControllerZK::BuildIfParams(XJStringA& text, int32, double* specialTimeout)
 {
-    const bool mode = GenSetupLine(text, "Get_EthernetMode", specialTimeout);
-    const bool port = GenSetupLine(text, "Get_DataPort", specialTimeout);
-    const bool address = GenSetupLine(text, "Get_IPConfiguration", specialTimeout);
+    // The direct controllers have none of these, the KH1606 no Ethernet
+    // mode: a setting the model lacks is left out, not written as an error.
+    auto line = [&](const char* command) {
+        ParamExchange probe{XJStringA(command)};
+        return FindSensorCmd(probe, nullptr) != 0 && GenSetupLine(text, command, specialTimeout);
+    };
+    const bool mode = line("Get_EthernetMode");
+    const bool port = line("Get_DataPort");
+    const bool address = line("Get_IPConfiguration");
     return mode || port || address;
 }
 

@@ -242,4 +242,44 @@ TEST_F(ControllerOnScript, RecordWithItsLinearisationPointsReplays)
     }
 }
 
+TEST_F(ControllerOnScript, InterfaceBlockHoldsTheSettingsTheModelHas)
+{
+    struct Case {
+        int32 type;
+        const char* holds;
+        const char* lacks;
+    };
+    const Case cases[] = {
+        {54, "  S_Command=\"Set_EthernetMode\" SP_EthernetMode=0", nullptr},
+        {33, "  S_Command=\"Set_IPConfiguration\" SP_DHCPEnabled=0", nullptr},
+        {34, "  S_Command=\"Set_DataPort\"", nullptr},
+        {45, "  S_Command=\"Set_EthernetMode\"", nullptr},
+        // No Ethernet mode on the KH1606, no interface settings at all on
+        // the direct controllers.
+        {50, "  S_Command=\"Set_DataPort\"", "Set_EthernetMode"},
+        {18, nullptr, "# Interface Parameters"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(SensorTypeNameOf(c.type));
+        TearDown();
+        Open(c.type);
+        // A simulator serving TCP names its data port; this one serves none.
+        m_Sim.SetEntry("answer", "DATAPORT", "10002");
+        ParamExchange get{XJStringA("Get_Setup")};
+        get.SetParameter("SP_IncludeInterfaceParameters", int32_t(1), true);
+        ASSERT_EQ(m_Sensor->SensorCommand(get), 0) << m_Sensor->m_SensorErrorMsg.GetText().c_str();
+        const ParamExchange::Entry* entry = get.FindParameter("SA_SetupRecord", ParamExchange::STRING);
+        ASSERT_NE(entry, nullptr);
+        const std::string record(entry->m_StringValue.c_str(), size_t(entry->m_StringValue.GetLength()));
+        EXPECT_EQ(record.find("!!ERROR!!"), std::string::npos) << record;
+        if (c.holds) {
+            EXPECT_NE(record.find(c.holds), std::string::npos) << record;
+        }
+        if (c.lacks) {
+            EXPECT_EQ(record.find(c.lacks), std::string::npos) << record;
+        }
+        EXPECT_EQ(Replay(record), 0) << m_Sensor->m_SensorErrorMsg.GetText().c_str();
+    }
+}
+
 }  // namespace
