@@ -22,6 +22,11 @@
 //                                  echo, "KEY ROW" answers the row's line,
 //                                  "KEY ALL" or "KEY" every line; n 0: the
 //                                  rows are only read (states, readings)
+//   rowsfree <key> <word>          key's rows are a table of entries: a
+//                                  setting of a row not listed adds it, one
+//                                  whose values are word removes it, and an
+//                                  empty table answers the one line "KEY
+//                                  word" (statistic signals, say)
 //   join <key> <key1 key2 ...>     key answers the words of the listed keys'
 //                                  bodies as they stand now, "NONE" words
 //                                  left out ("NONE" when no word is left)
@@ -126,8 +131,8 @@ public:
     {
         return directive == "print" || directive == "prompt2" || directive == "stream" || directive == "value" ||
                directive == "http" || directive == "video" || directive == "pause" || directive == "setwords" ||
-               directive == "rows" || directive == "join" || directive == "spread" || directive == "ramp" ||
-               m_BootLoader.KnowsDirective(directive);
+               directive == "rows" || directive == "rowsfree" || directive == "join" || directive == "spread" ||
+               directive == "ramp" || m_BootLoader.KnowsDirective(directive);
     }
     bool Answer(AsciiScript& script, const std::string& line, std::string& answer) override;
     double StreamRate(const AsciiScript& script) const override;
@@ -651,11 +656,29 @@ bool PromptDialect::AnswerRows(AsciiScript& script, const std::string& keyword, 
     auto line = [&](const Row& r) {
         return "\r\n" + keyword + " " + r.name + (r.values.empty() ? "" : " ") + r.values;
     };
+    // A table of entries: its placeholder line is no entry.
+    const std::string* freeWord = script.Find("rowsfree", keyword);
+    const std::string free = freeWord ? Upper(*freeWord) : std::string();
+    if (freeWord) {
+        rows.erase(std::remove_if(rows.begin(), rows.end(), [&](const Row& r) { return Upper(r.name) == free; }),
+                   rows.end());
+    }
     bool found = all;
     if (valueWords > 0 && int(words.size()) >= 1 + valueWords) {
         std::string values;
         for (size_t i = 1; i < words.size(); ++i) {
             values += (i > 1 ? " " : "") + words[i];
+        }
+        if (freeWord && !all) {
+            const auto at = std::find_if(rows.begin(), rows.end(), [&](const Row& r) { return Upper(r.name) == row; });
+            if (Upper(values) == free) {
+                if (at != rows.end()) {
+                    rows.erase(at);
+                }
+            } else if (at == rows.end()) {
+                rows.push_back({words[0], values});
+            }
+            found = true;
         }
         std::string kept;
         for (Row& r : rows) {
@@ -669,7 +692,14 @@ bool PromptDialect::AnswerRows(AsciiScript& script, const std::string& keyword, 
             body = "E102 Wrong parameter";
             return false;
         }
+        if (freeWord && rows.empty()) {
+            kept = line({*freeWord, std::string()});
+        }
         script.entries["answer"][keyword] = kept;
+        return true;
+    }
+    if (freeWord && rows.empty() && all) {
+        body = line({*freeWord, std::string()});
         return true;
     }
     for (const Row& r : rows) {

@@ -108,6 +108,42 @@ TEST(PromptDialect, RowsAndJoinsAnswerTheStateTheCommandsSet)
     EXPECT_EQ(answer, "GETOUTINFO_RS422 NONE\r\n->") << "nothing selected";
 }
 
+// A table of entries keyed by their first word (statistic signals): a new
+// entry joins, the free word takes one out, an empty table answers it.
+TEST(PromptDialect, RowsOfATableJoinAndLeave)
+{
+    AsciiScript script;
+    script.dialect = "prompt";
+    script.entries["answer"]["STAT"] = "\r\nSTAT A 10";
+    script.entries["rows"]["STAT"] = "1";
+    script.entries["rowsfree"]["STAT"] = "NONE";
+    const auto dialect = NivoraSim::MakeAsciiDialect("prompt");
+    ASSERT_NE(dialect, nullptr);
+    struct Case {
+        const char* line;
+        const char* answer;
+    };
+    const Case cases[] = {
+        {"STAT B INFINITE\r\n", "STAT\r\n->"},
+        {"STAT\r\n", "STAT\r\nSTAT A 10\r\nSTAT B INFINITE\r\n->"},
+        {"STAT A 20\r\n", "STAT\r\n->"},
+        {"STAT A\r\n", "STAT\r\nSTAT A 20\r\n->"},
+        {"STAT A NONE\r\n", "STAT\r\n->"},
+        {"STAT C NONE\r\n", "STAT\r\n->"},
+        {"STAT\r\n", "STAT\r\nSTAT B INFINITE\r\n->"},
+        {"STAT B NONE\r\n", "STAT\r\n->"},
+        {"STAT\r\n", "STAT\r\nSTAT NONE\r\n->"},
+        {"STAT A\r\n", "STAT E102 Wrong parameter\r\n->"},
+        {"STAT D 5\r\n", "STAT\r\n->"},
+        {"STAT\r\n", "STAT\r\nSTAT D 5\r\n->"},
+    };
+    for (const Case& c : cases) {
+        std::string answer;
+        EXPECT_TRUE(dialect->Answer(script, c.line, answer)) << c.line;
+        EXPECT_EQ(answer, c.answer) << c.line;
+    }
+}
+
 TEST(PromptDialect, OutputInfoListsWhatTheOutputCommandSelected)
 {
     AsciiScript script;

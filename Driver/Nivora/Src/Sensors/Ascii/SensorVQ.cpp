@@ -111,8 +111,48 @@ ERR_CODE SensorVQ::ErrorValueText(ParamExchange& params)
     return ZKSensor::ErrorValueText(params);
 }
 
+void SensorVQ::NoteSpikeCorrection(ParamExchange& params, const XJStringA& command)
+{
+    const bool set = command == "Set_SpikeCorrection";
+    if (!set && command != "Get_SpikeCorrection") {
+        return;
+    }
+    const char* const names[2][3] = {{"SA_NbrEvaluatedValues", "SA_ToleranceRange", "SA_NbrCorrectedValues"},
+                                     {"SP_NbrEvaluatedValues", "SP_ToleranceRange", "SP_NbrCorrectedValues"}};
+    const char* const* n = names[set ? 1 : 0];
+    SpikeNumbers numbers{};
+    ErrorMsgNoError ignored;
+    if (params.ExtractParameter(n[0], numbers.evaluated, ignored, false) &&
+        params.ExtractParameter(n[1], numbers.tolerance, ignored, false) &&
+        params.ExtractParameter(n[2], numbers.corrected, ignored, false)) {
+        m_SpikeNumbers = numbers;
+        return;
+    }
+    if (!set && m_WritingSetup) {
+        params.SetParameter(n[0], m_SpikeNumbers.evaluated, false);
+        params.SetParameter(n[1], m_SpikeNumbers.tolerance, false);
+        params.SetParameter(n[2], m_SpikeNumbers.corrected, false);
+    }
+}
+
 ERR_CODE SensorVQ::CheckInternalCommand(ParamExchange& params, const XJStringA& command, double* specialTimeout)
 {
+    if (command == "Set_SpikeCorrection") {
+        // Records written while the correction was off may hold "OFF"
+        // alone: the numbers the sensor keeps go with it.
+        int32 on = -1;
+        ErrorMsgNoError ignored;
+        if (params.ExtractParameter("SP_SpikeCorrection", on, ignored, false) && on == 0) {
+            params.SetParameter("SP_NbrEvaluatedValues", m_SpikeNumbers.evaluated, false);
+            params.SetParameter("SP_ToleranceRange", m_SpikeNumbers.tolerance, false);
+            params.SetParameter("SP_NbrCorrectedValues", m_SpikeNumbers.corrected, false);
+        }
+    } else if (command == "Get_Setup" && !m_WritingSetup) {
+        m_WritingSetup = true;
+        const ERR_CODE result = SensorVQ::CheckInternalCommand(params, command, specialTimeout);
+        m_WritingSetup = false;
+        return result;
+    }
     const SCmd_t index = FindSensorCmd(params, nullptr);
     switch (index) {
     case kOpenDataSocket:

@@ -409,6 +409,23 @@ protected:
     // The RS-422 output was switched off for a Set_Baudrate and goes on
     // again when its answer was read (caller's thread, inside the cycle).
     bool m_RestoreRS422Output = false;
+
+    // The spike correction's numbers. The sensor keeps them while the
+    // correction is off, but its "OFF" answer leaves them out, and its
+    // Set_ sends them in any case; these are the ones last read or sent
+    // since the open, else the ones a new sensor is given.
+    struct SpikeNumbers {
+        int32 evaluated;
+        double tolerance;
+        int32 corrected;
+    };
+    static constexpr SpikeNumbers kDefaultSpikeNumbers{10, 0.1, 1};
+    SpikeNumbers m_SpikeNumbers = kDefaultSpikeNumbers;
+    // "Get_Setup" is writing a record (caller's thread, inside the cycle).
+    bool m_WritingSetup = false;
+    // Notes the numbers of a spike-correction command that went through;
+    // while a record is written, completes an answer without them.
+    void NoteSpikeCorrection(ParamExchange& params, const XJStringA& command);
     // An empty line or the greeting went unanswered in time: its prompt
     // may still come, ahead of the next command's answer. Cleared by the
     // first answer that is more than a prompt (the sensor answers in order).

@@ -844,10 +844,84 @@ bool SensorTBV8566::BuildIfParams(XJStringA& text, int32, double* specialTimeout
 
 bool SensorTBV8566::AddSensorSpecificSetup(XJStringA& text, int32, double* specialTimeout)
 {
+    // The statistic and master signals answer tables: one line per entry,
+    // as Set_StatisticSignal and Set_MasterSignal take a single signal.
     const bool computation = AddComputationTable(text, specialTimeout);
-    const bool statistic = GenSetupLine(text, "Get_StatisticSignal", specialTimeout);
-    const bool master = GenSetupLine(text, "Get_MasterSignal", specialTimeout);
+    const bool statistic = AddStatisticSignalTable(text, specialTimeout);
+    const bool master = AddMasterSignalTable(text, specialTimeout);
     return computation || statistic || master;
+}
+
+bool SensorTBV8566::ReplayTableLine(ParamExchange& params, const XJStringA& command, double* specialTimeout,
+                                    ERR_CODE& result)
+{
+    struct TableLine {
+        const char* command;
+        const char* count;
+        const char* index;
+        const char* name;
+        const char* value;
+        const char* indexSet;
+        const char* nameSet;
+        const char* valueSet;
+    };
+    static const TableLine kLines[] = {
+        {"Set_StatisticSignal", "SP_StatisticSignalEntries", "SP_StatisticSignalIndex%d", "SP_StatisticSignalName%d",
+         "SP_StatisticDepth%d", "SP_StatisticSignal", "SP_StatisticSignalName", "SP_StatisticDepth"},
+        {"Set_MasterSignal", "SP_MasterSignalTableEntries", "SP_MasterSignalIndex%d", "SP_MasterSignalName%d",
+         "SP_MasterValue%d", "SP_MasterSignal", "SP_MasterSignalName", "SP_MasterValue"},
+    };
+    const TableLine* line = nullptr;
+    for (const TableLine& l : kLines) {
+        if (command == l.command) {
+            line = &l;
+        }
+    }
+    // A line naming its signal is an ordinary setting.
+    if (!line || params.FindParameter(line->indexSet) || params.FindParameter(line->nameSet) ||
+        !params.FindParameter(line->count)) {
+        return false;
+    }
+    static const char* const kLocation = "SensorTBV8566::ReplayTableLine";
+    const int32 count = params.ExtractParameterInt(line->count, m_SensorErrorMsg);
+    for (int32 k = 1; k <= count && !m_SensorErrorMsg.HasError(); ++k) {
+        ParamExchange entry{XJStringA(line->command)};
+        int32 index = -1;
+        ErrorMsgNoError ignored;
+        params.ExtractParameter(XJStringA::FormatS(line->index, int(k)).c_str(), index, ignored, false);
+        if (index >= 0) {
+            entry.SetParameter(line->indexSet, index, true);
+        } else {
+            entry.SetParameter(line->indexSet, int32_t(-1), true);
+            const XJStringA name =
+                params.ExtractParameterStr(XJStringA::FormatS(line->name, int(k)).c_str(), m_SensorErrorMsg);
+            entry.SetParameter(line->nameSet, name, true);
+        }
+        if (const ParamExchange::Entry* value = params.FindParameter(XJStringA::FormatS(line->value, int(k)).c_str())) {
+            ParamExchange::Entry copy = *value;
+            copy.m_Name = line->valueSet;
+            entry.SetParameterEntry(copy, true);
+        }
+        if (m_SensorErrorMsg.HasError()) {
+            break;
+        }
+        ParamExchange answers;
+        if (CallSensorCmd(kLocation, answers, entry, specialTimeout) != ERR_NOERROR) {
+            params.CopyParameters(answers, true);
+            break;
+        }
+    }
+    result = VerifyNoSensorError();
+    return true;
+}
+
+ERR_CODE SensorTBV8566::CheckInternalCommand(ParamExchange& params, const XJStringA& command, double* specialTimeout)
+{
+    ERR_CODE result = ERR_NOERROR;
+    if (ReplayTableLine(params, command, specialTimeout, result)) {
+        return result;
+    }
+    return SensorVQ::CheckInternalCommand(params, command, specialTimeout);
 }
 
 // ---------------------------------------------------------------------------

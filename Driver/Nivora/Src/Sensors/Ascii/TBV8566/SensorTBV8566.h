@@ -111,6 +111,7 @@ public:
     ERR_CODE GetTransmittedDataInfo(ParamExchange& params) override;
     bool BuildIfParams(XJStringA& text, int32 setupIndex, double* specialTimeout) override;
     bool AddSensorSpecificSetup(XJStringA& text, int32 setupIndex, double* specialTimeout) override;
+    ERR_CODE CheckInternalCommand(ParamExchange& params, const XJStringA& command, double* specialTimeout) override;
     ERR_CODE IsTriggerModeActive(ParamExchange& params, double* specialTimeout) override;
     ERR_CODE DisableTriggerMode(ParamExchange& params, double* specialTimeout) override;
     ERR_CODE GetPossibleVideoSignals(ParamExchange& params, double* specialTimeout) override;
@@ -175,4 +176,7 @@ private:
                    bool obligatory);
     // A blank-separated list parameter; names with control bytes are refused.
     void AddOutputList(ParamExchange& params, XJStringA& text, const char* name, bool& added);
+    // A Set_ line of an older setup record that holds a whole table answer:
+    // one Set_ command per entry; false when the line is no such table.
+    bool ReplayTableLine(ParamExchange& params, const XJStringA& command, double* specialTimeout, ERR_CODE& result);
 };
