@@ -174,7 +174,8 @@ ERR_CODE ControllerRPak::CheckInternalCommand(ParamExchange& params, const XJStr
 void ControllerRPak::IdentifyBeforeReplay(const XJStringA& command, double* specialTimeout)
 {
     static const char* const kLocation = "ControllerRPak::IdentifyBeforeReplay";
-    if (command != "Set_Setup" || m_RPakType.load() != RPak_Unknown) {
+    // While an update is prepared the replay itself is refused.
+    if (command != "Set_Setup" || m_RPakType.load() != RPak_Unknown || m_FirmwareUpdater) {
         return;
     }
     ParamExchange info{XJStringA("Get_Info")};
