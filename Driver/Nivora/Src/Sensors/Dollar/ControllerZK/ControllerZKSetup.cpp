@@ -104,9 +104,9 @@ bool ControllerZK::AddLinPoints(XJStringA& text, double* specialTimeout)
     }
     // RVM0126 and TEJ9748 read their points but cannot write them
     // offline: their lines would stop a replay at the first one.
-    ParamExchange read{XJStringA("Get_LinPoint")};
-    ParamExchange write{XJStringA("Set_LinPointOffline")};
-    if (FindSensorCmd(read, nullptr) != 0 && FindSensorCmd(write, nullptr) == 0) {
+    ParamExchange getPoint{XJStringA("Get_LinPoint")};
+    ParamExchange setPoint{XJStringA("Set_LinPointOffline")};
+    if (FindSensorCmd(getPoint, nullptr) != 0 && FindSensorCmd(setPoint, nullptr) == 0) {
         return false;
     }
     XJStringA added;
