@@ -939,7 +939,8 @@ TEST(KH168xPage, TheRatesTabFitsTheWindowAtBothWidths)
 
 // The detector's boxes in the program's style and font, in the room the
 // page gets in the window: the window time and the cut-off frequency show
-// their whole text, up to the largest value the sensor allows, in each unit.
+// their whole text, up to the largest value the sensor allows, in each unit,
+// and the section still fits the larger window.
 TEST(KH168xPage, InTheWindowTheDetectorBoxesShowTheirWholeValue)
 {
     EnglishTexts english;
@@ -979,6 +980,12 @@ TEST(KH168xPage, InTheWindowTheDetectorBoxesShowTheirWholeValue)
                       ui->doubleSpinBoxPeakToPeak->text());
             expectWhole(ui->doubleSpinBoxPeakToPeak, "window time");
             expectWhole(ui->doubleSpinBoxDynamic, "cut-off frequency");
+        }
+        // The wider boxes take no room the section's first row needs: at the
+        // larger window the page needs no horizontal scroll bar.
+        if (window == 1520) {
+            QScrollArea* area = ui->scrollAreaSignalProcessing;
+            EXPECT_LE(area->widget()->minimumSizeHint().width(), area->viewport()->width());
         }
     }
     f.page->hide();
