@@ -335,7 +335,7 @@ repro() {
     twice=$(cd "$1" && pwd)
     commit=$(git -C "$SOURCE" rev-parse --verify "${2:-HEAD}^{commit}")
     [ "${MATCH:-1}" != 1 ] || command -v dpkg-repack >/dev/null 2>&1 ||
-        fail "dpkg-repack is missing (apt-get install dpkg-repack), or MATCH=0 for the archive's versions"
+        fail "dpkg-repack is missing (tools/install-deps.sh installs it), or MATCH=0 for the archive's versions"
     # The two builds at once: each is a full build of its own. The chroot
     # takes this machine's versions of its packages (MATCH=0: the archive's).
     (MATCH=${MATCH:-1} chroot_build "$twice/chroot" "$commit") >"$twice/chroot.out" 2>&1 &
@@ -397,8 +397,9 @@ run_in_chroot() {
     fi
     bind=""
     if [ -n "${BIND:-}" ]; then
-        mkdir -p "$ROOT$BIND"
-        bind="mount --bind '$BIND' '$ROOT$BIND' &&"
+        # Its mount point is made once the chroot's /tmp is mounted: a folder
+        # below /tmp made before would be hidden by it.
+        bind="mkdir -p '$ROOT$BIND' && mount --bind '$BIND' '$ROOT$BIND' &&"
     fi
     unshare -m sh -c "mount --make-rprivate / && mount --rbind /dev '$ROOT/dev' && mount -t proc proc '$ROOT/proc' &&
         mount -t sysfs sys '$ROOT/sys' && mount -t tmpfs tmp '$ROOT/tmp' && $bind chroot '$ROOT' sh /debs/run.sh ${4:-}" 2>&1 |
