@@ -49,7 +49,12 @@ SIM_PID=""
 cleanup() {
     if [ -n "$SIM_PID" ]; then
         kill "$SIM_PID" 2>/dev/null || true
+        # A stop signal that reaches the simulator before it is ready for it
+        # is lost: after five seconds it is killed, so the wait always ends.
+        (sleep 5 && kill -9 "$SIM_PID" 2>/dev/null) &
+        KILLER=$!
         wait "$SIM_PID" 2>/dev/null || true
+        kill "$KILLER" 2>/dev/null || true
     fi
     rm -rf "$TMP"
 }
