@@ -109,6 +109,15 @@ GROUPS = [
     # hand the drivers' data and answers on. XJDrv holds only defaults. The
     # tests' stand-ins under tests/ that a harness compiles in are not here.
     {"name": "card-drivers", "sources": r"(?<!/tests)/Driver/Nivora/Src/(Drivers/|Interfaces/HW(QJ8662|QJ8669|USB))"},
+    # The local servers a process on the computer reaches: the program's
+    # serial web-interface tunnel, the driver's HTTP-to-sensor proxy, a
+    # sensor's network interface listening or taking datagrams. Every
+    # function of their files counts.
+    {
+        "name": "local-servers",
+        "sources": r"/(lib/NivoraQt/RS232Tunnel|Driver/Nivora/Base/ProxyServer|Driver/Nivora/Src/Interfaces/HWTCPIP)\.cpp",
+        "readers": re.compile(r""),
+    },
 ]
 READER = re.compile(
     r"(Check|Read|Interpret|Parse|Find|Extract|Decode|Evaluate|Split|Receive|Process|Convert|Move|Handle|"
