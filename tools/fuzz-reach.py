@@ -21,11 +21,18 @@ import os
 import re
 import sys
 
+# The verbs (and nouns) of a reader's name; an overflow report is read from
+# the device like its data.
+READER = re.compile(
+    r"(Check|Read|Interpret|Parse|Find|Extract|Decode|Evaluate|Split|Receive|Process|Convert|Move|Handle|"
+    r"Length|Answer|Frame|Header|Reply|Replies|Telegram|Overflow)"
+)
+
 # One row per group of input readers: its name, the sources it covers (a
 # regular expression searched in the file path), and optionally
 #   "readers": the pattern a function's own name must match (instead of the
-#              reader verbs of READER), for code that names its members its
-#              own way;
+#              reader verbs of READER; an empty one: every function of the
+#              sources);
 #   "also":    readers whose names hold none of the verbs (exact names).
 # A new group is one more row.
 GROUPS = [
@@ -52,23 +59,20 @@ GROUPS = [
         "also": {"AssembleHighBytes", "AssembleLowBytes", "TextToLineEnd", "WordAt", "IsValueGroup", "TransferData"},
     },
     {"name": "finder", "sources": r"/Src/Finder/", "also": {"DottedBytes"}},
+    # The readers' own files: every function counts.
     {
         "name": "csv-replay",
         "sources": r"/(src/DAQ/daqworkerprotocol|lib/NivoraQt/SensorInstanceProtocol)\.cpp",
-        # The Qt code names its members in lower camel case.
-        "readers": re.compile(r"^(prepareWork|parse|lineTimestamp|processLine|readProtocolFile)"),
+        "readers": re.compile(r""),
     },
     # The program's readers of user files and of the QJ4618 web server's replies.
     {
         "name": "program-files",
         # The settings pages' import files are read by their own sources; the page members only ask the
-        # file dialog and the sensor.
+        # file dialog and the sensor. These are the readers' own files: every function counts.
         "sources": r"/src/(Dialogs/KH168x/LimitSimulation|General/UtilityHelperCommandLine|General/SensorViaQJ4618|"
         r"DAQ/daqworkervideo|Dialogs/KH1466/KH1466CalibrationFile|Dialogs/Info/infodialogimport)\.cpp",
-        "readers": re.compile(
-            r"^(loadProtocol|protocolTimeToMilliSec|parse|onReplyReceived|interfaceIndexFromName|checkedAddress|"
-            r"readCalibration|sameSensorSerial|readImport|importHeaderMatches|nextSetupLine|splitSpecialWord)"
-        ),
+        "readers": re.compile(r""),
     },
     {"name": "firmware-update", "sources": r"/Src/Firmware/"},
     {"name": "hosted-boxes", "sources": r"/Src/Sensors/Hosts/Boxes/"},
@@ -108,12 +112,23 @@ GROUPS = [
     # XJDrvManager (read thread); the interfaces
     # hand the drivers' data and answers on. XJDrv holds only defaults. The
     # tests' stand-ins under tests/ that a harness compiles in are not here.
-    {"name": "card-drivers", "sources": r"(?<!/tests)/Driver/Nivora/Src/(Drivers/|Interfaces/HW(QJ8662|QJ8669|USB))"},
+    {
+        "name": "card-drivers",
+        "sources": r"(?<!/tests)/Driver/Nivora/Src/(Drivers/|Interfaces/HW(QJ8662|QJ8669|USB))",
+        # What a device gives is named by its kind as much as by a verb: its
+        # words, data, status, registers, values, errors and the bytes taken.
+        "readers": re.compile(READER.pattern + r"|Take|Word|Data|Status|Register|Value|Avail|Error|Le32|Overflow"),
+    },
+    # The local servers a process on the computer reaches: the program's
+    # serial web-interface tunnel, the driver's HTTP-to-sensor proxy, a
+    # sensor's network interface listening or taking datagrams. Every
+    # function of their files counts.
+    {
+        "name": "local-servers",
+        "sources": r"/(lib/NivoraQt/RS232Tunnel|Driver/Nivora/Base/ProxyServer|Driver/Nivora/Src/Interfaces/HWTCPIP)\.cpp",
+        "readers": re.compile(r""),
+    },
 ]
-READER = re.compile(
-    r"(Check|Read|Interpret|Parse|Find|Extract|Decode|Evaluate|Split|Receive|Process|Convert|Move|Handle|"
-    r"Length|Answer|Frame|Header|Reply|Replies|Telegram)"
-)
 
 
 def is_reader(group, name):
@@ -121,6 +136,9 @@ def is_reader(group, name):
     # Template arguments and the file of an unnamed namespace's function are
     # not part of the name's verbs.
     own = own.split("<")[0].split(" (")[0]
+    # Members in lower camel case (the Qt code) hold their first verb in
+    # lower case.
+    own = own[:1].upper() + own[1:]
     return bool(group.get("readers", READER).search(own)) or own in group.get("also", ())
 
 

@@ -1,6 +1,7 @@
 // The program's own readers of files a user picks and of a web server's
 // replies: the first byte picks one, the rest is its input.
-//   0  a KH168x limit-simulation protocol (the second byte picks the rate)
+//   0  a KH168x limit-simulation protocol (the second byte picks the rate
+//      and the page's settings), then the page's simulation over its values
 //   1  a command-line control file ("/Control=" names it)
 //   2  the other direct-connection requests of the command line, one
 //      argument per input line
@@ -66,6 +67,23 @@ void readProtocol(const QByteArray& input)
     std::vector<double> times;
     std::vector<double> values;
     LimitSimulation::loadProtocol(device, fs, times, values);
+    // The page's simulation runs on whatever the file gave, as the page runs it.
+    const uint8_t pick = uint8_t(input[0]);
+    const int limitType = (pick >> 3) & 3;
+    const int outputType = (pick >> 5) & 3;
+    std::vector<double> detector, minima, maxima;
+    if (pick & 0x80) {
+        LimitSimulation::dynamicHighPass(times, values, 10.0, fs > 0.0 ? fs : 1000.0, detector);
+    } else {
+        LimitSimulation::peakToPeak(times, values, 5.0, detector, minima, maxima);
+    }
+    std::vector<int> limitStates, timeStates, output;
+    LimitSimulation::hysteresisLevels(limitType, 1.0, -1.0, 0.1);
+    LimitSimulation::evaluateLimits(limitType, detector, 1.0, -1.0, 0.1, limitStates);
+    LimitSimulation::applyTimeConditions(times, limitStates, 2.0, 3.0, timeStates);
+    LimitSimulation::applyOutputType(outputType, timeStates, output);
+    LimitSimulation::decimateMinMax(times, detector, 1.0);
+    LimitSimulation::stateChangeTimes(LimitSimulation::decimateMinMax(times, output, 1.0));
 }
 
 // The control file lies in memory: /dev/shm, never the disk's temp folder.

@@ -1,13 +1,16 @@
 // The TFTP client at socket level against a server on two loopback ports
 // (the request port and a transfer port) that answers each packet the
-// client sends with the next group of the input's datagrams:
-//   byte 0 bit 0: the first datagram comes from the transfer port (which
-//   then becomes the transfer's peer, the request port a stranger the
-//   client must answer with ERROR 5); bits 1-2: the upload's length (1, 512,
-//   1100 or 1536 bytes: one block, a full block and the empty one behind
-//   it, three blocks, three full ones); bit 3: a download instead
+// client sends to it with the next group of the input's datagrams:
+//   byte 0 bit 0: the server answers from its transfer port, as a server
+//   does (else from the request port, as some controllers do); every
+//   answer comes from the port of the first, the transfer's peer; bits 1-2:
+//   the upload's length (1, 512, 1100 or 1536 bytes: one block, a full
+//   block and the empty one behind it, three blocks, three full ones);
+//   bit 3: a download instead
 //   the rest: groups cut at each 0xFF 0xFD pair (at most kMaxGroups), their
-//   datagrams at each 0xFF 0xFE pair (ACKs, ERRORs, anything)
+//   datagrams at each 0xFF 0xFE pair (ACKs, ERRORs, anything); after a
+//   0xFF 0xFC pair instead the next datagram comes from the other port, a
+//   stranger the client must answer with ERROR 5
 // The upload is the web part's PutFile of the KH1466 controllers ("WEB1").
 // Once the groups are used up both ports send an ERROR, which ends the
 // transfer; a group that leaves the client waiting costs one answer time.
@@ -59,19 +62,25 @@ void Drain(int fd)
     }
 }
 
-using Group = std::vector<std::string>;
+struct Datagram {
+    std::string bytes;
+    bool fromStranger = false;
+};
+using Group = std::vector<Datagram>;
 
 std::vector<Group> Groups(const uint8_t* data, size_t size)
 {
     std::vector<Group> groups(1);
     size_t start = 0;
+    bool stranger = false;
     for (size_t i = 0; i < size; ++i) {
-        const bool cut = i + 1 < size && data[i] == 0xFF && (data[i + 1] == 0xFE || data[i + 1] == 0xFD);
+        const bool cut = i + 1 < size && data[i] == 0xFF && data[i + 1] >= 0xFC && data[i + 1] <= 0xFE;
         if (!cut && i + 1 < size) {
             continue;
         }
         const size_t end = cut ? i : size;
-        groups.back().emplace_back(reinterpret_cast<const char*>(data + start), end - start);
+        groups.back().push_back({std::string(reinterpret_cast<const char*>(data + start), end - start), stranger});
+        stranger = cut && data[i + 1] == 0xFC;
         if (cut && data[i + 1] == 0xFD) {
             if (groups.size() == kMaxGroups) {
                 break;
@@ -101,38 +110,49 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Drain(request);
     Drain(transfer);
     const std::vector<Group> groups = Groups(data + 1, size - 1);
-    const bool transferFirst = (data[0] & 1) != 0;
+    const bool fromTransferPort = (data[0] & 1) != 0;
     static const int32 kLengths[] = {1, 512, 1100, 1536};
     const int32 length = kLengths[(data[0] >> 1) & 3];
     const bool download = (data[0] & 0x08) != 0;
+    const int peer = fromTransferPort ? transfer : request;
+    const int stranger = fromTransferPort ? request : transfer;
 
     std::atomic<bool> done{false};
     std::thread server([&] {
         size_t next = 0;
         bool ended = false;
+        sockaddr_in client{};
         pollfd fds[2] = {{request, POLLIN, 0}, {transfer, POLLIN, 0}};
         while (!done.load()) {
             if (::poll(fds, 2, 10) <= 0) {
                 continue;
             }
-            sockaddr_in client{};
+            // The request comes to the request port, the rest of the
+            // transfer to the peer; what the client tells the stranger
+            // (ERROR 5) is no packet of the transfer.
+            bool answer = false;
             for (pollfd& p : fds) {
-                if (p.revents & POLLIN) {
-                    char packet[2048];
-                    socklen_t fromLength = sizeof client;
-                    ::recvfrom(p.fd, packet, sizeof packet, 0, reinterpret_cast<sockaddr*>(&client), &fromLength);
+                if (!(p.revents & POLLIN)) {
+                    continue;
+                }
+                char packet[2048];
+                sockaddr_in from{};
+                socklen_t fromLength = sizeof from;
+                ::recvfrom(p.fd, packet, sizeof packet, 0, reinterpret_cast<sockaddr*>(&from), &fromLength);
+                if (p.fd == peer || (next == 0 && p.fd == request)) {
+                    client = from;
+                    answer = true;
                 }
             }
-            if (client.sin_port == 0 || ended) {
+            if (!answer || client.sin_port == 0 || ended) {
                 continue;
             }
             auto send = [&](int from, const std::string& bytes) {
                 ::sendto(from, bytes.data(), bytes.size(), 0, reinterpret_cast<sockaddr*>(&client), sizeof client);
             };
             if (next < groups.size()) {
-                const Group& group = groups[next];
-                for (size_t i = 0; i < group.size(); ++i) {
-                    send(next == 0 && i == 0 && transferFirst ? transfer : request, group[i]);
+                for (const Datagram& datagram : groups[next]) {
+                    send(datagram.fromStranger ? stranger : peer, datagram.bytes);
                 }
                 ++next;
                 continue;
@@ -141,8 +161,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             static const std::string kEnd("\0\x05\0\x01"
                                           "end\0",
                                           8);
-            send(request, kEnd);
-            send(transfer, kEnd);
+            send(stranger, kEnd);
+            send(peer, kEnd);
             ended = true;
         }
     });

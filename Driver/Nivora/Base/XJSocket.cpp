@@ -498,8 +498,8 @@ bool XJSocket::Close()
 {
     const char* const location = "XJSocket::Close";
     Log(XJLOG_TRACE, location, "Enter, this= %lpPtr, m_iState= %s", this, GetStateName(GetState()));
-    if (m_PeerClosed.exchange(false)) {
-        // The peer has ended already and no socket thread serves it: no FIN to wait for.
+    // The peer has ended already and no socket thread serves it: no FIN to wait for.
+    auto closeAfterPeerEnded = [&]() {
         {
             XJAutoLock global(GetGlobalLock());
             const Platform::SocketHandle handle = m_hSocket.load();
@@ -512,6 +512,9 @@ bool XJSocket::Close()
         EmptyDataBuffer();
         Log(XJLOG_TRACE, location, "Leave, closed after the peer had ended sending");
         return true;
+    };
+    if (m_PeerClosed.exchange(false)) {
+        return closeAfterPeerEnded();
     }
     if (!m_hSocket.load()) {
         ClearError();
@@ -535,6 +538,12 @@ bool XJSocket::Close()
             }
         }
     }
+    // The peer may have ended sending since the first look: the socket
+    // thread then left the socket before it saw this close (it tells a
+    // close that waits already, below).
+    if (m_PeerClosed.exchange(false)) {
+        return closeAfterPeerEnded();
+    }
     const int32 state = GetState();
     if (PeekError() == int32(Platform::WSAENOTCONN) || state == State::Open || state == State::Listening ||
         state == State::Error) {
@@ -549,6 +558,9 @@ bool XJSocket::Close()
         if (wait == Platform::kWaitFailed) {
             SetError(location, "m_CloseEvent.WaitForSingleObject", m_CloseEvent.GetLastError());
         }
+    }
+    if (m_PeerClosed.exchange(false)) {
+        return closeAfterPeerEnded();
     }
     const double start = GetSystemTimeMs();
     int passes = 0;
@@ -1526,6 +1538,11 @@ bool XJSocket::ProcessEvent()
         }
         m_PeerClosed.store(true);
         GetSocketList().RemoveSocket(this, true);
+        // A close that began meanwhile waits for an event this thread no
+        // longer reports: it is told now.
+        if (GetState() != State::Connected) {
+            OnClose();
+        }
         Log(XJLOG_TRACE, location, "FD_CLOSE, the peer ended sending; kept open for the answers");
         result = false;
     } else if ((events & Platform::FD_CLOSE) || connectEndsClose) {

@@ -7,12 +7,14 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <memory>
 #include <mutex>
 #include <sstream>
 #include <string>
+#include <thread>
 
 using nettest::Peer;
 using nettest::WaitFor;
@@ -335,6 +337,48 @@ TEST(XJSocketStream, CloseEndsTheConnectionForThePeer)
     EXPECT_EQ(client.GetState(), XJSocket::State::Closed);
     EXPECT_EQ(peer.Receive(3), "bye");
     EXPECT_TRUE(peer.SeesClose());
+}
+
+// A server that answers after the peer ended sending closes the connection
+// itself; the peer's end may come while that close is under way, when the
+// socket thread leaves the socket and no close event follows. The global
+// lock holds both sides at the point where they cross.
+TEST(XJSocketStream, CloseThatMeetsThePeersEndDoesNotWaitForTheCloseTime)
+{
+    Peer listener = Peer::Listener();
+    for (int round = 0; round < 10; ++round) {
+        XJSocket client;
+        client.SetAnswerAfterPeerClose(true);
+        client.m_CloseTimeout = 20000;
+        ASSERT_TRUE(ConnectTo(client, listener.Port()));
+        Peer peer = listener.Accept();
+        ASSERT_TRUE(WaitFor([&] { return client.GetState() == XJSocket::State::Connected; }));
+        std::atomic<bool> closed{false};
+        bool result = false;
+        std::thread closer;
+        {
+            XJAutoLock global(XJSocket::GetGlobalLock());
+            ::shutdown(peer.Fd(), SHUT_WR);
+            // Time for the socket thread to see the end and the close to
+            // start; either one late only makes the round an easy one.
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            closer = std::thread([&] {
+                result = client.Close();
+                closed.store(true);
+            });
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        // Well within the close time of 20 s, however loaded the machine.
+        const bool inTime = WaitFor([&] { return closed.load(); }, 10000);
+        EXPECT_TRUE(inTime) << "round " << round;
+        closer.join();
+        if (!inTime) {
+            break;
+        }
+        EXPECT_TRUE(result);
+        EXPECT_EQ(client.GetState(), XJSocket::State::Closed);
+        EXPECT_TRUE(peer.SeesClose());
+    }
 }
 
 TEST(XJSocketStream, CloseWhileThePeerStillStreamsIsNoError)
