@@ -49,13 +49,21 @@ SIM_PID=""
 cleanup() {
     if [ -n "$SIM_PID" ]; then
         kill "$SIM_PID" 2>/dev/null || true
+        # A stop signal that reaches the simulator before it is ready for it
+        # is lost: after five seconds it is killed, so the wait always ends.
+        (sleep 5 && kill -9 "$SIM_PID" 2>/dev/null) &
+        KILLER=$!
         wait "$SIM_PID" 2>/dev/null || true
+        kill "$KILLER" 2>/dev/null || true
     fi
     rm -rf "$TMP"
 }
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 
+# The file is there before the first look at it: the redirection below is
+# made in the child, and a sed of a missing file would end this script.
+: >"$TMP/sim.out"
 "$ROOT/$BUILD/bin/nivora-ascii-sim" --model PRX4986 >"$TMP/sim.out" 2>"$TMP/sim.err" &
 SIM_PID=$!
 # The simulator prints "PRX4986 on /dev/pts/N" once its pseudo-terminal is open.
