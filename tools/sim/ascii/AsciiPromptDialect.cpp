@@ -30,12 +30,13 @@
 //   join <key> <key1 key2 ...>     key answers the words of the listed keys'
 //                                  bodies as they stand now, "NONE" words
 //                                  left out ("NONE" when no word is left)
-//   keyed <key> <n>                key's first parameter names an entry (a
+//   keyed <key> <n> [values]       key's first parameter names an entry (a
 //                                  text in double quotes or one word): with
 //                                  n or more words behind it the line sets
 //                                  that entry (the echo alone), the name
-//                                  alone answers "name values" as last set,
-//                                  or key's answer entry before any set
+//                                  alone answers "name values" as last set
+//                                  (with "values": the values alone), or
+//                                  key's answer entry before any set
 //   bootloader ..., blanswer ...   the boot-loader mode and its XMODEM
 //                                  transfers (AsciiPromptBootLoader.h)
 //
@@ -160,7 +161,7 @@ private:
     static bool AnswerRows(AsciiScript& script, const std::string& keyword, int valueWords,
                            const std::string& parameters, std::string& body);
     // A line of a "keyed" key: sets an entry (empty body) or answers it.
-    std::string AnswerKeyed(AsciiScript& script, const std::string& keyword, int valueWords,
+    std::string AnswerKeyed(AsciiScript& script, const std::string& keyword, const std::string& how,
                             const std::string& parameters) const;
     // The ramp entry of a frame slot on the current link, or null.
     const std::string* RampOf(const AsciiScript& script, const std::string& slot) const;
@@ -724,9 +725,12 @@ bool PromptDialect::AnswerRows(AsciiScript& script, const std::string& keyword, 
     return true;
 }
 
-std::string PromptDialect::AnswerKeyed(AsciiScript& script, const std::string& keyword, int valueWords,
+std::string PromptDialect::AnswerKeyed(AsciiScript& script, const std::string& keyword, const std::string& how,
                                        const std::string& parameters) const
 {
+    const std::vector<std::string> words = PromptWords(how);
+    const int valueWords = words.empty() ? 0 : std::atoi(words[0].c_str());
+    const bool valuesAlone = words.size() > 1 && words[1] == "values";
     std::string name;
     std::string values;
     if (!parameters.empty() && parameters[0] == '"') {
@@ -748,7 +752,10 @@ std::string PromptDialect::AnswerKeyed(AsciiScript& script, const std::string& k
         return std::string();
     }
     const std::string* kept = script.Find("kept", entry);
-    return kept ? name + " " + *kept : Body(script, keyword);
+    if (!kept) {
+        return Body(script, keyword);
+    }
+    return valuesAlone ? *kept : name + " " + *kept;
 }
 
 std::string PromptDialect::Body(const AsciiScript& script, const std::string& key) const
@@ -861,7 +868,7 @@ bool PromptDialect::Answer(AsciiScript& script, const std::string& line, std::st
     } else if (const std::string* rows = script.Find("rows", keyword)) {
         AnswerRows(script, keyword, std::atoi(rows->c_str()), parameters, body);
     } else if (const std::string* keyed = script.Find("keyed", keyword)) {
-        body = AnswerKeyed(script, keyword, std::atoi(keyed->c_str()), parameters);
+        body = AnswerKeyed(script, keyword, *keyed, parameters);
     } else if (const std::string* words = script.Find("setwords", keyword);
                words && int(PromptWords(parameters).size()) >= std::atoi(words->c_str())) {
     } else if (!parameters.empty() && script.Has("set", keyword)) {

@@ -158,6 +158,8 @@ TEST(PromptDialect, KeyedEntriesKeepTheirValuesByName)
     script.dialect = "prompt";
     script.entries["answer"]["THRESHOLDS"] = "\"Red\" 2.0 1.5 1.0";
     script.entries["keyed"]["THRESHOLDS"] = "3";
+    script.entries["answer"]["COLORDESCR"] = "\"Taught\"";
+    script.entries["keyed"]["COLORDESCR"] = "1 values";
     const auto dialect = NivoraSim::MakeAsciiDialect("prompt");
     ASSERT_NE(dialect, nullptr);
     struct Case {
@@ -174,6 +176,10 @@ TEST(PromptDialect, KeyedEntriesKeepTheirValuesByName)
         // Too few values: not a setting, the entry is read.
         {"THRESHOLDS Green 9 9\r\n", "THRESHOLDS Green 1 2 3\r\n->"},
         {"THRESHOLDS \"Red\"\r\n", "THRESHOLDS \"Red\" 2.0 1.5 1.0\r\n->"},
+        // Answered with the values alone.
+        {"COLORDESCR \"Sky blue\"\r\n", "COLORDESCR \"Taught\"\r\n->"},
+        {"COLORDESCR \"Sky blue\" \"Deep sky\"\r\n", "COLORDESCR\r\n->"},
+        {"COLORDESCR \"Sky blue\"\r\n", "COLORDESCR \"Deep sky\"\r\n->"},
     };
     for (const Case& c : cases) {
         std::string answer;

@@ -442,7 +442,9 @@ TEST_F(EZH5666OverTheApi, SetupRecordHoldsEachColoursThresholdsAndLoadsBack)
 {
     Create();
     ASSERT_NO_FATAL_FAILURE(OpenPty(115200));
+    // With the colour table, whose description lines the sensor echoes.
     const auto record = [this] {
+        EXPECT_EQ(SetParameterInt(m_Handle, "SP_IncludeAdditionalParameters", 1), 0);
         EXPECT_EQ(ExecSCmd(m_Handle, "Get_Setup"), 0) << ApiError(m_Handle);
         const std::string r = EzhText(m_Handle, "SA_SetupRecord");
         EXPECT_EQ(r.find("!!ERROR!!"), std::string::npos) << r;
@@ -455,6 +457,7 @@ TEST_F(EZH5666OverTheApi, SetupRecordHoldsEachColoursThresholdsAndLoadsBack)
                              "SP_Delta_A_AB=0.5 SP_Delta_B=0.25";
     const std::string saved = record();
     ASSERT_NE(saved.find(red), std::string::npos) << saved;
+    ASSERT_NE(saved.find("S_Command=\"Set_ColorDescription\" SP_ColorName=\"Sky blue\""), std::string::npos) << saved;
 
     ClearAllParameters(m_Handle);
     ASSERT_EQ(SetParameters(m_Handle, blue.c_str()), 0);
