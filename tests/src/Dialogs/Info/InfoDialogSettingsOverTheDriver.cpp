@@ -11,6 +11,7 @@
 #include "General/StatusBar.h"
 #include "NivoraQt/SensorInstance.h"
 #include "Support/BusSensorOnTheDriver.h"
+#include "Support/QtPrinters.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
