@@ -14,6 +14,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -287,16 +288,23 @@ TEST(SettingsExportWindow, AnExportImportedIntoTheSameSensorChangesNothing)
 }
 
 // Answers the next file dialog as a user does: the name typed into its
-// name field, then Return.
+// name field, then Return. A dialog it cannot answer is cancelled after a
+// while, so that the test fails instead of waiting on it.
 class FileDialogAnswer {
 public:
     explicit FileDialogAnswer(const QString& path)
     {
+        m_waiting.start();
         QObject::connect(&m_timer, &QTimer::timeout, [this, path]() {
             auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
             auto* name = dialog ? dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")) : nullptr;
-            if (!name || !name->isVisible())
+            if (!name || !name->isVisible()) {
+                if (m_waiting.hasExpired(60000) && QApplication::activeModalWidget()) {
+                    m_timer.stop();
+                    QApplication::activeModalWidget()->close();
+                }
                 return;
+            }
             m_timer.stop();
             name->clear();
             QTest::keyClicks(name, path);
@@ -309,6 +317,7 @@ public:
 
 private:
     QTimer m_timer;
+    QElapsedTimer m_waiting;
 };
 
 // The BKT on the information page, as a user works it: export to a file
