@@ -104,8 +104,8 @@ SensorDAQHandler::~SensorDAQHandler()
     m_openStatePoll->stop();
     m_watchLink = false;
     // Its answer would reach a handler that is gone.
-    if (m_openStateQuery.joinable())
-        m_openStateQuery.join();
+    if (m_openStateAsked)
+        DriverCall::waitForBackground(false);
     stopDAQ();
     if (m_workerThread.isRunning()) {
         if (m_worker)
@@ -426,7 +426,8 @@ void SensorDAQHandler::stopService()
     m_openStatePoll->stop();
     m_watchLink = false;
     // The sensor is closed next: no query of ours may still be on its way.
-    joinOpenStateQuery();
+    if (m_openStateAsked)
+        DriverCall::waitForBackground();
     m_openStateAsked = false;
     ++m_serviceRun;
     stopDAQ();
@@ -643,7 +644,7 @@ void SensorDAQHandler::reportConnectionLoss(const QString& errorText)
         tr("Connection lost") + QStringLiteral(":: ") + errorText + tr(" -> Disconnect and connect the sensor again.");
     // Shown again only when another message took its place: a Start on the
     // lost link never does nothing, nor repeats a line it left in view.
-    if (text != m_lossText || status->statusText() != text) {
+    if (text != m_lossText || !status->showsMessage(text)) {
         m_lossText = text;
         status->setStatusText(m_lossText, LogError, true, 0);
     }
@@ -653,7 +654,7 @@ void SensorDAQHandler::reportConnectionLoss(const QString& errorText)
         this,
         [this]() {
             StatusBar* shown = StatusBar::instance();
-            if (m_connectionLost && !m_lossText.isEmpty() && shown->statusText() != m_lossText &&
+            if (m_connectionLost && !m_lossText.isEmpty() && !shown->showsMessage(m_lossText) &&
                 shown->currentMessageType() <= LogError)
                 shown->setStatusText(m_lossText, LogError, true, 0);
         },
@@ -666,20 +667,21 @@ void SensorDAQHandler::pollOpenState()
     if (m_state != Stopped || m_connectionLost || !m_watchLink || m_startPending || m_openStateAsked ||
         m_workerThread.isRunning() || !m_sensorInstance)
         return;
-    // The last query has answered: its thread is at its end.
-    if (m_openStateQuery.joinable())
-        m_openStateQuery.join();
-    m_openStateAsked = true;
     NivoraQt::SensorInstance* sensor = m_sensorInstance;
     const quint64 service = m_serviceRun;
-    m_openStateQuery = std::thread([this, sensor, service]() {
-        bool open = false;
-        QString why;
-        const int result = sdhOpenState(sensor, &open, &why);
-        // Dropped with the handler, whose end waits for this thread first.
-        QMetaObject::invokeMethod(
-            this, [this, service, result, why]() { onOpenStateAnswered(service, result, why); }, Qt::QueuedConnection);
-    });
+    // In turn with the pages' calls; while one of them is on its way the
+    // next tick asks again.
+    m_openStateAsked = DriverCall::runInBackground(
+        this,
+        [sensor]() {
+            bool open = false;
+            QString why;
+            const int result = sdhOpenState(sensor, &open, &why);
+            return qMakePair(result, why);
+        },
+        [this, service](const QPair<int, QString>& answer) {
+            onOpenStateAnswered(service, answer.first, answer.second);
+        });
 }
 
 void SensorDAQHandler::onOpenStateAnswered(quint64 service, int result, const QString& errorText)
@@ -693,16 +695,6 @@ void SensorDAQHandler::onOpenStateAnswered(quint64 service, int result, const QS
         return;
     if (sdhLinkGone(result))
         reportConnectionLoss(errorText);
-}
-
-void SensorDAQHandler::joinOpenStateQuery()
-{
-    if (!m_openStateQuery.joinable())
-        return;
-    // A query in flight waits at most for one exchange another thread has
-    // with the sensor: the window goes on meanwhile.
-    std::thread& query = m_openStateQuery;
-    DriverCall::run([&query]() { query.join(); });
 }
 
 void SensorDAQHandler::startLoopMaintenanceOfWorker(QString filePath, int temperatureIndex)

@@ -25,7 +25,6 @@
 
 #include <functional>
 #include <memory>
-#include <thread>
 #include <vector>
 
 Q_DECLARE_LOGGING_CATEGORY(lcSensorDAQHandler)
@@ -141,7 +140,8 @@ signals:
 private slots:
     void pollWorkerBuffer();
     // While no acquisition runs: whether the driver still has the link. The
-    // query runs in a thread of its own; the GUI thread never waits for it.
+    // query runs in the background in turn with the other driver calls; the
+    // GUI thread never waits for it.
     void pollOpenState();
     void onOpenStateAnswered(quint64 service, int result, const QString& errorText);
     void onWorkerConnectionLost(QString errorText);
@@ -163,7 +163,6 @@ private:
     // The link is gone: the status and the listeners hear it (again).
     void reportConnectionLoss(const QString& errorText);
     void waitForWorkerThread();
-    void joinOpenStateQuery();
     void createWorker(double interval);
     void takeAndForward();
 
@@ -211,9 +210,7 @@ private:
     // The service runs on a sensor the window opened: a failed link that
     // the open-state query reports is a loss.
     bool m_watchLink = false;
-    // The query in flight (joined before the next, at the close and at the
-    // end), and whether its answer is still to come.
-    std::thread m_openStateQuery;
+    // A query's answer is still to come (the close and the end wait for it).
     bool m_openStateAsked = false;
     // Counts the closes: a query's answer belongs to the run it was asked in.
     quint64 m_serviceRun = 0;

@@ -23,6 +23,8 @@ int g_driverCallDepth = 0;
 // Set while a call runs in its thread; that thread clears it when the call
 // returned, so a nested wait ends without the outer wait resuming first.
 std::atomic<bool> g_driverCallInFlight{false};
+// Set from a background call's start until its thread touches nothing more.
+std::atomic<bool> g_backgroundCallRunning{false};
 std::vector<DeferredDriverWork> g_deferredDriverWork;
 
 void flushDeferredDriverWork()
@@ -93,6 +95,56 @@ void DriverCall::runInThread(const std::function<void()>& job)
     });
     waitWithoutUserInput([&done]() { return done->load(); }, loop);
     worker.join();
+    --g_driverCallDepth;
+    if (g_driverCallDepth == 0)
+        scheduleDeferredDriverWork();
+}
+
+bool DriverCall::startInBackground(QObject* context, std::function<std::function<void()>()> job)
+{
+    if (!onGuiThread() || g_driverCallDepth > 0 || g_driverCallInFlight)
+        return false;
+    // Set here, on the GUI thread, as a call of run() sets it: the next call
+    // from the GUI thread waits for this one.
+    g_driverCallInFlight = true;
+    g_backgroundCallRunning = true;
+    std::thread([context, job = std::move(job)]() mutable {
+        std::function<void()> answer;
+        try {
+            answer = job();
+        } catch (...) {
+        }
+        // Posted while the context is still there: its owner waits for the
+        // end of this call before it goes.
+        if (answer)
+            QMetaObject::invokeMethod(context, std::move(answer), Qt::QueuedConnection);
+        job = nullptr;
+        g_driverCallInFlight = false;
+        g_backgroundCallRunning = false;
+    }).detach();
+    return true;
+}
+
+bool DriverCall::isBackgroundRunning()
+{
+    return g_backgroundCallRunning;
+}
+
+void DriverCall::waitForBackground(bool keepWindowRunning)
+{
+    if (!g_backgroundCallRunning)
+        return;
+    if (!keepWindowRunning || !onGuiThread()) {
+        while (g_backgroundCallRunning)
+            QThread::msleep(1);
+        return;
+    }
+    ++g_driverCallDepth;
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, &QEventLoop::quit);
+    poll.start(5);
+    waitWithoutUserInput([]() { return !g_backgroundCallRunning; }, loop);
     --g_driverCallDepth;
     if (g_driverCallDepth == 0)
         scheduleDeferredDriverWork();

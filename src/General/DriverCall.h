@@ -8,9 +8,12 @@
 // driver calls from an event delivered inside the wait (a page timer, a
 // queued start or stop) is deferred with deferWhilePending and runs once no
 // call is pending; a call that still arrives nested first waits until the
-// call in flight has finished, so two never run at the same time.
+// call in flight has finished, so two never run at the same time. A call
+// run in the background keeps the same rule: it starts only while no other
+// call is pending or in flight, and the calls after it wait for its end.
 #pragma once
 
+#include <QObject>
 #include <QPointer>
 
 #include <exception>
@@ -19,7 +22,6 @@
 #include <type_traits>
 #include <utility>
 
-class QObject;
 class QTimer;
 
 class DriverCall {
@@ -28,6 +30,21 @@ public:
 
     template <typename Call>
     static auto run(Call&& call) -> decltype(call());
+
+    // Runs call in a thread of DriverCall's own while the caller goes on;
+    // answer(result) is then queued to context (dropped with context). From
+    // the GUI thread only, and only while no other call is pending or in
+    // flight: otherwise nothing runs and the result is false (ask again
+    // later). A call that throws gets no answer. context stays until the
+    // call ended (waitForBackground).
+    template <typename Call, typename Answer>
+    static bool runInBackground(QObject* context, Call call, Answer answer);
+
+    // Waits until no call runs in the background: on the GUI thread in a
+    // local loop without user input when keepWindowRunning, else sleeping.
+    static void waitForBackground(bool keepWindowRunning = true);
+    // True while a call runs in the background.
+    static bool isBackgroundRunning();
 
     // Waits ms milliseconds the same way (GUI thread: local event loop
     // without user input; elsewhere: sleeps).
@@ -49,7 +66,18 @@ private:
     static bool onGuiThread();
     // Runs job in a thread of its own and waits for it in a local loop.
     static void runInThread(const std::function<void()>& job);
+    // job runs in the background; its answer, queued to context, follows.
+    static bool startInBackground(QObject* context, std::function<std::function<void()>()> job);
 };
+
+template <typename Call, typename Answer>
+bool DriverCall::runInBackground(QObject* context, Call call, Answer answer)
+{
+    return startInBackground(context, [call = std::move(call), answer = std::move(answer)]() mutable {
+        auto result = call();
+        return std::function<void()>([answer, result]() mutable { answer(result); });
+    });
+}
 
 template <typename Call>
 auto DriverCall::run(Call&& call) -> decltype(call())

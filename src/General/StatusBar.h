@@ -65,6 +65,8 @@ public:
     // The full text on display (the message and a note beside it); empty
     // when none.
     const QString& statusText() const { return m_statusText; }
+    // Whether text is the message on display, a note beside it or not.
+    bool showsMessage(const QString& text) const { return !text.isEmpty() && text == m_messageText; }
     int currentMessageType() const { return m_currentMessageType; }
     CLogMessageDisplay* logMessageDisplay() const { return m_logMessageDisplay; }
 

@@ -25,6 +25,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSet>
 #include <QSettings>
 #include <QSignalBlocker>
 #include <QSpinBox>
@@ -362,6 +363,8 @@ struct DialogBIJ::Private {
     QList<QSpinBox*> m_intervalBoxes;
     // The count of each block as last shown from the sensor (-1: none).
     QList<int> m_shownCounts{-1, -1, -1, -1, -1};
+    // The parameters whose rule followed a shown value during the load.
+    QSet<int> m_ruledIds;
     SettingsKit::ParameterBindings bindings;
     SettingsKit::ParameterExchange reset;
 };
@@ -750,8 +753,10 @@ void DialogBIJ::buildParameterRows()
     rows.onShown = [this](const ParameterKey& key, const QString& value) {
         bool ok = false;
         const int number = value.toInt(&ok);
-        if (ok)
-            applyShownValueRule(key.id(), number);
+        if (!ok)
+            return;
+        d->m_ruledIds.insert(key.id());
+        applyShownValueRule(key.id(), number);
     };
     rows.afterWrite = [this](const ParameterKey& key, int) {
         if (key.id() != TemperatureUnit)
@@ -866,9 +871,30 @@ void DialogBIJ::UpdateDialogValues()
     const ConfigDescription records = updateConfigDescription(sensor, d->m_qj4618.data());
     if (records.isEmpty())
         return;
+    d->m_ruledIds.clear();
     for (const ConfigDescriptionEntry& record : records)
         SetDialogParamValue(record.field(0), record.field(7), record.field(4), record.field(5));
+    applyRulesOfUnreadSelections();
     d->m_valuesLoaded = true;
+}
+
+void DialogBIJ::applyRulesOfUnreadSelections()
+{
+    using namespace BIJParameter;
+    // A selection the controller does not report: its dependent controls
+    // follow the item shown, as they do when a refused write puts it back.
+    for (int id : {AmbientTemperatureSource, AveragingMode, HoldMode, OutputMode, AlarmSource1, AlarmSource2,
+                   FailsafeMode, SearchMode}) {
+        if (d->m_ruledIds.contains(id))
+            continue;
+        const SettingsKit::ParameterRow* row = d->bindings.rowOfKey(ParameterKey::byId(id));
+        if (!row || !row->widget || !row->codec.valueOf)
+            continue;
+        bool ok = false;
+        const int value = row->codec.valueOf(row->widget.data()).toInt(&ok);
+        if (ok)
+            applyShownValueRule(id, value);
+    }
 }
 
 void DialogBIJ::readConfigParameter(int id)

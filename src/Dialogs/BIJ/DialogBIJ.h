@@ -109,6 +109,8 @@ private:
     void setFailsafeSurveillance(int value);
     // The rules that follow a shown value.
     void applyShownValueRule(int id, int value);
+    // After a load: the rules of selections no value was shown for.
+    void applyRulesOfUnreadSelections();
 
     static QList<bool> blockWidgetSignals(const QList<QWidget*>& widgets);
     static void restoreWidgetSignals(const QList<QWidget*>& widgets, const QList<bool>& blocked);

@@ -8,6 +8,7 @@
 #include "General/DriverCall.h"
 #include "General/ManagedSensorInstance.h"
 #include "General/SharedWidgetManager.h"
+#include "General/SpinBoxEdit.h"
 #include "General/StatusBar.h"
 
 #include "NivoraQt/SpecialSensorInstance.h"
@@ -104,7 +105,11 @@ void DialogPRK442x::connectWidgets()
              m_ui->scalingFactorBox, m_ui->validRangeBox, m_ui->rangeStartBox, m_ui->rangeEndBox, m_ui->alarmStartBox,
              m_ui->alarmHysteresisBox, m_ui->alarmWidthBox, m_ui->offsetBox, m_ui->triggerDelayBox,
              m_ui->floatingAverageBox, m_ui->precedingValuesBox, m_ui->invalidValuesBox}) {
-        connect(box, &QAbstractSpinBox::editingFinished, this, [this, box]() { sendWidgetValue(box); });
+        // Enter and the focus leaving both finish an edit: one write.
+        connect(box, &QAbstractSpinBox::editingFinished, this, [this, box]() {
+            if (SpinBoxEdit::isNewValue(box))
+                sendWidgetValue(box);
+        });
     }
     connect(m_ui->temperatureRefreshButton, &QPushButton::clicked, this,
             [this]() { sendWidgetValue(m_ui->temperatureSetLabel); });
@@ -192,14 +197,18 @@ void DialogPRK442x::sendWidgetValue(QWidget* widget)
             DriverCall::run([&]() { return m_special->sendCommandSetParameters(update, parameters, kNoPreparation); });
         qCInfo(lcConfiguration).noquote()
             << QStringLiteral("%1(SP_%2=%3)->%4").arg(update, parameter, value.toString()).arg(result);
-        if (result == 0)
+        if (result == 0) {
+            m_sensorValues.insert(parameter, value);
             return;
+        }
         const QString read = QStringLiteral("Get_") + command.mid(4);
         const QVariantMap answers{{QStringLiteral("SA_") + parameter, QVariant::fromValue<QVariant*>(&value)}};
         const int readResult = DriverCall::run(
             [&]() { return m_special->sendCommandWithParameters(read, QVariantMap(), answers, kNoPreparation); });
         if (readResult == 0)
             setWidgetValue(parameter, value);
+        else
+            restoreSensorValue(parameter);
     } else if (command == QLatin1String("Get_Temperature")) {
         readTemperature();
     }
@@ -236,6 +245,16 @@ void DialogPRK442x::setWidgetValue(const QString& parameter, const QVariant& val
     } else if (auto* label = qobject_cast<QLabel*>(widget)) {
         label->setText(value.toString());
     }
+    SpinBoxEdit::keepShown(widget);
+    m_sensorValues.insert(parameter, value);
+}
+
+void DialogPRK442x::restoreSensorValue(const QString& parameter)
+{
+    // Before any read the entry stays.
+    const auto shown = m_sensorValues.constFind(parameter);
+    if (shown != m_sensorValues.constEnd())
+        setWidgetValue(parameter, shown.value());
 }
 
 void DialogPRK442x::readTemperature()
@@ -270,6 +289,7 @@ void DialogPRK442x::readAllParameters()
             m_ui->measurementModeCombo->setCurrentIndex(mode >= 0 && mode <= 4 ? mode : 2);
             const QSignalBlocker commandBlocker(m_ui->autostartCommandCombo);
             m_ui->autostartCommandCombo->setCurrentIndex(command);
+            m_sensorValues.insert(name, command);
         } else {
             setWidgetValue(name, it.value());
         }

@@ -12,6 +12,7 @@
 #include "General/SorvexPluginWidget.h"
 #include "General/WidgetHelp.h"
 
+#include <QHash>
 #include <QString>
 #include <QVariant>
 
@@ -60,6 +61,9 @@ private:
     void sendWidgetValue(QWidget* widget);
     QVariant widgetValue(QWidget* widget, const QString& parameter) const;
     void setWidgetValue(const QString& parameter, const QVariant& value);
+    // Neither written nor read back: the control shows again what it last
+    // showed of the sensor.
+    void restoreSensorValue(const QString& parameter);
     void readAllParameters();
     void readTemperature();
     void onMeasurementModeChanged(int index);
@@ -79,5 +83,8 @@ private:
     // The identification text named the firmware: the output formats are complete.
     bool m_outputFormatsKnown = false;
     SignalOutputStream* m_stream = nullptr;
+    // Each parameter's value the page last showed of the sensor (read, or
+    // written by the page).
+    QHash<QString, QVariant> m_sensorValues;
     WidgetHelpDisplay m_helpDisplay;
 };

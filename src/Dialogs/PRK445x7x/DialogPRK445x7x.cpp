@@ -448,8 +448,10 @@ void DialogPRK445x7x::sendWidgetValue(QWidget* widget)
     });
     qCInfo(lcConfiguration).noquote()
         << QStringLiteral("%1(SP_%2=%3)->%4").arg(update, parameter, value.toString()).arg(result);
-    if (result == 0)
+    if (result == 0) {
+        m_sensorValues.insert(parameter, value);
         return;
+    }
     const QString read = QStringLiteral("Get_") + command.mid(4);
     const QVariantMap answers{{QStringLiteral("SA_") + parameter, QVariant::fromValue<QVariant*>(&value)}};
     const int readResult = DriverCall::run([&]() {
@@ -458,6 +460,14 @@ void DialogPRK445x7x::sendWidgetValue(QWidget* widget)
     });
     if (readResult == 0)
         setWidgetValue(parameter, value);
+    else
+        restoreSensorValue(parameter, m_sensorValues.value(parameter));
+}
+
+void DialogPRK445x7x::restoreSensorValue(const QString& parameter, const QVariant& shown)
+{
+    if (shown.isValid())
+        setWidgetValue(parameter, shown);
 }
 
 void DialogPRK445x7x::readBinaryUnitAgain()
@@ -484,18 +494,19 @@ void DialogPRK445x7x::setWidgetValue(const QString& parameter, const QVariant& v
     QWidget* widget = entry->widget;
     // A shown value never goes back to the sensor.
     const QSignalBlocker blocker(widget);
-    if (handleSpecialWidgetValue(widget, parameter, value))
-        return;
-    if (auto* box = qobject_cast<QDoubleSpinBox*>(widget))
-        box->setValue(value.toDouble());
-    else if (auto* box = qobject_cast<QSpinBox*>(widget))
-        box->setValue(value.toInt());
-    else if (auto* combo = qobject_cast<QComboBox*>(widget))
-        combo->setCurrentIndex(value.toInt());
-    else if (auto* label = qobject_cast<QLabel*>(widget))
-        label->setText(value.toString());
-    else if (auto* number = qobject_cast<XJQtNumberLabel*>(widget))
-        number->setValue(value.toDouble());
+    m_sensorValues.insert(parameter, value);
+    if (!handleSpecialWidgetValue(widget, parameter, value)) {
+        if (auto* box = qobject_cast<QDoubleSpinBox*>(widget))
+            box->setValue(value.toDouble());
+        else if (auto* box = qobject_cast<QSpinBox*>(widget))
+            box->setValue(value.toInt());
+        else if (auto* combo = qobject_cast<QComboBox*>(widget))
+            combo->setCurrentIndex(value.toInt());
+        else if (auto* label = qobject_cast<QLabel*>(widget))
+            label->setText(value.toString());
+        else if (auto* number = qobject_cast<XJQtNumberLabel*>(widget))
+            number->setValue(value.toDouble());
+    }
     SpinBoxEdit::keepShown(widget);
 }
 
@@ -575,6 +586,7 @@ void DialogPRK445x7x::updateTriggerInput()
         delay = qMax(shortest, settings.value(key, shortest).toInt());
         settings.endGroup();
     }
+    const QVariant shown = m_sensorValues.value(QStringLiteral("TriggerInDelay"));
     setWidgetValue(QStringLiteral("TriggerInDelay"), delay);
     const int result = DriverCall::run([&]() {
         return m_special->sendCommandSetParameters(QStringLiteral("Update_TriggerInput"),
@@ -593,6 +605,8 @@ void DialogPRK445x7x::updateTriggerInput()
     });
     if (readResult == 0)
         setWidgetValue(QStringLiteral("TriggerInDelay"), read);
+    else
+        restoreSensorValue(QStringLiteral("TriggerInDelay"), shown);
 }
 
 QString DialogPRK445x7x::triggerDelaySettingsKey(QSettings& settings) const
@@ -628,6 +642,7 @@ void DialogPRK445x7x::readAllParameters()
             const QSignalBlocker blocker(m_w.autostartCommandCombo);
             m_w.autostartCommandCombo->setCurrentIndex(command);
         }
+        m_sensorValues.insert(name, command);
         if (baseType() != kPRK4454 && m_w.measurementModeCombo) {
             const int stored = m_special->autostartMode();
             const int mode = stored != -1 ? stored : command;

@@ -13,6 +13,7 @@
 #include "General/SorvexPluginWidget.h"
 #include "General/WidgetHelp.h"
 
+#include <QHash>
 #include <QString>
 #include <QVariant>
 
@@ -104,6 +105,9 @@ private:
     void sendWidgetValue(QWidget* widget);
     QVariant widgetValue(QWidget* widget) const;
     void setWidgetValue(const QString& parameter, const QVariant& value);
+    // Neither written nor read back: the control shows again what it last
+    // showed of the sensor (before any read, the entry stays).
+    void restoreSensorValue(const QString& parameter, const QVariant& shown);
     bool handleSpecialWidgetValue(QWidget* widget, const QString& parameter, const QVariant& value);
     void showTriggerDirectionWidgets(bool output);
     void updateTriggerInput();
@@ -127,5 +131,8 @@ private:
     Widgets m_w;
     // The unit the sensor reported last, shown again for "Custom".
     double m_shownBinaryUnit = 1.0;
+    // Each parameter's value the page last showed of the sensor (read, or
+    // written by the page).
+    QHash<QString, QVariant> m_sensorValues;
     WidgetHelpDisplay m_helpDisplay;
 };

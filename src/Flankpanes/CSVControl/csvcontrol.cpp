@@ -676,7 +676,7 @@ void CSVControl::onWorkerFinished()
     // Nothing is written any more: the file's name stays in view, in the past
     // tense; a message of another kind (a loss, an error) is left alone.
     StatusBar* status = StatusBar::instance();
-    if (!m_writingToText.isEmpty() && status->statusText() == m_writingToText) {
+    if (status->showsMessage(m_writingToText)) {
         const QString file = m_writingToText.mid(int(qstrlen(kWritingToPrefix)));
         status->setStatusText(QStringLiteral("Written to: %1").arg(file), LogInfo, true, 5000);
     }

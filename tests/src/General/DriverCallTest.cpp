@@ -1,6 +1,7 @@
 // Driver calls from the GUI thread: the window keeps running while a call is
 // pending, results and exceptions come back, nothing re-enters, and timer work
-// that arrives meanwhile waits until the calls returned.
+// that arrives meanwhile waits until the calls returned; a call in the
+// background takes its turn with the others.
 #include "General/DriverCall.h"
 
 #include <QCoreApplication>
@@ -168,6 +169,63 @@ TEST(DriverCall, DeferredWorkOfADeletedContextIsDropped)
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();
     EXPECT_FALSE(ran);
+}
+
+TEST(DriverCall, BackgroundCallTakesItsTurn)
+{
+    DriverCallJournal journal;
+    std::atomic<bool> started{false};
+    std::atomic<bool> release{false};
+    QObject context;
+    int answer = 0;
+    QThread* gui = QThread::currentThread();
+    QThread* answeredIn = nullptr;
+    ASSERT_TRUE(DriverCall::runInBackground(
+        &context,
+        [&]() {
+            journal.add(QStringLiteral("background start"));
+            started = true;
+            waitInCall([&]() { return release.load(); });
+            journal.add(QStringLiteral("background end"));
+            return 7;
+        },
+        [&](int result) {
+            answer = result;
+            answeredIn = QThread::currentThread();
+        }));
+    // The caller went on at once; a second one waits for its turn.
+    EXPECT_TRUE(DriverCall::isBackgroundRunning());
+    EXPECT_FALSE(DriverCall::runInBackground(
+        &context, []() { return 0; }, [](int) {}));
+    ASSERT_TRUE(waitInCall([&]() { return started.load(); }));
+    // A call from the GUI thread starts after the background call ended.
+    QTimer::singleShot(100, [&]() { release = true; });
+    DriverCall::run([&]() { journal.add(QStringLiteral("page call")); });
+    EXPECT_EQ(journal.entries, QStringList({"background start", "background end", "page call"}));
+    EXPECT_FALSE(DriverCall::isBackgroundRunning());
+    // The answer comes queued, in the context's thread.
+    QElapsedTimer waited;
+    waited.start();
+    while (answer == 0 && waited.elapsed() < 20000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_EQ(7, answer);
+    EXPECT_EQ(gui, answeredIn);
+
+    // Nothing starts while a call is pending, nor off the GUI thread.
+    bool startedInWait = true;
+    QTimer::singleShot(10, [&]() {
+        startedInWait = DriverCall::runInBackground(
+            &context, []() { return 0; }, [](int) {});
+    });
+    DriverCall::run([&]() { QThread::msleep(100); });
+    EXPECT_FALSE(startedInWait);
+    bool startedElsewhere = true;
+    std::thread other([&]() {
+        startedElsewhere = DriverCall::runInBackground(
+            &context, []() { return 0; }, [](int) {});
+    });
+    other.join();
+    EXPECT_FALSE(startedElsewhere);
 }
 
 }  // namespace

@@ -404,8 +404,10 @@ bool DollarDialect::Answer(AsciiScript& script, const std::string& line, std::st
         }
     }
     if (keyword.empty()) {
-        answer = closing ? "$" + body.substr(0, 3) + "invalid command\r\n"
-                         : "$" + body.substr(0, 3) + "$UNKNOWN COMMAND\r\n";
+        // A query's echo keeps its "?" ("$LNG?"), as the keyword the driver
+        // checks the echo against holds it.
+        const std::string echo = body.substr(0, body.size() > 3 && body[3] == '?' ? 4 : 3);
+        answer = closing ? "$" + body.substr(0, 3) + "invalid command\r\n" : "$" + echo + "$UNKNOWN COMMAND\r\n";
         return true;
     }
     if (const std::string* ascii = script.Find("stream", "ascii")) {

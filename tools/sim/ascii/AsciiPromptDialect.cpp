@@ -30,6 +30,12 @@
 //   join <key> <key1 key2 ...>     key answers the words of the listed keys'
 //                                  bodies as they stand now, "NONE" words
 //                                  left out ("NONE" when no word is left)
+//   keyed <key> <n>                key's first parameter names an entry (a
+//                                  text in double quotes or one word): with
+//                                  n or more words behind it the line sets
+//                                  that entry (the echo alone), the name
+//                                  alone answers "name values" as last set,
+//                                  or key's answer entry before any set
 //   bootloader ..., blanswer ...   the boot-loader mode and its XMODEM
 //                                  transfers (AsciiPromptBootLoader.h)
 //
@@ -114,7 +120,7 @@ namespace NivoraSim {
 namespace {
 
 const std::vector<std::string> kPromptKeywordDirectives = {"answer", "error",   "set",   "silent", "noise", "raw",
-                                                           "print",  "prompt2", "block", "rows",   "join"};
+                                                           "print",  "prompt2", "block", "rows",   "join",  "keyed"};
 
 std::string Upper(std::string text)
 {
@@ -132,7 +138,7 @@ public:
         return directive == "print" || directive == "prompt2" || directive == "stream" || directive == "value" ||
                directive == "http" || directive == "video" || directive == "pause" || directive == "setwords" ||
                directive == "rows" || directive == "rowsfree" || directive == "join" || directive == "spread" ||
-               directive == "ramp" || m_BootLoader.KnowsDirective(directive);
+               directive == "ramp" || directive == "keyed" || m_BootLoader.KnowsDirective(directive);
     }
     bool Answer(AsciiScript& script, const std::string& line, std::string& answer) override;
     double StreamRate(const AsciiScript& script) const override;
@@ -153,6 +159,9 @@ private:
     // A line of a "rows" key: sets or reads its rows; false with an error body.
     static bool AnswerRows(AsciiScript& script, const std::string& keyword, int valueWords,
                            const std::string& parameters, std::string& body);
+    // A line of a "keyed" key: sets an entry (empty body) or answers it.
+    std::string AnswerKeyed(AsciiScript& script, const std::string& keyword, int valueWords,
+                            const std::string& parameters) const;
     // The ramp entry of a frame slot on the current link, or null.
     const std::string* RampOf(const AsciiScript& script, const std::string& slot) const;
     // The keywords of the selected outputs, in frame order, one per value.
@@ -715,6 +724,33 @@ bool PromptDialect::AnswerRows(AsciiScript& script, const std::string& keyword, 
     return true;
 }
 
+std::string PromptDialect::AnswerKeyed(AsciiScript& script, const std::string& keyword, int valueWords,
+                                       const std::string& parameters) const
+{
+    std::string name;
+    std::string values;
+    if (!parameters.empty() && parameters[0] == '"') {
+        const size_t close = parameters.find('"', 1);
+        name = parameters.substr(0, close == std::string::npos ? std::string::npos : close + 1);
+        values = close == std::string::npos ? std::string() : parameters.substr(close + 1);
+    } else {
+        const size_t blank = parameters.find(' ');
+        name = parameters.substr(0, blank);
+        values = blank == std::string::npos ? std::string() : parameters.substr(blank + 1);
+    }
+    while (!values.empty() && values[0] == ' ') {
+        values.erase(0, 1);
+    }
+    // Kept apart from the keyword directives, so a name never opens a line.
+    const std::string entry = Upper(keyword) + " " + Upper(name);
+    if (!name.empty() && int(PromptWords(values).size()) >= valueWords) {
+        script.entries["kept"][entry] = values;
+        return std::string();
+    }
+    const std::string* kept = script.Find("kept", entry);
+    return kept ? name + " " + *kept : Body(script, keyword);
+}
+
 std::string PromptDialect::Body(const AsciiScript& script, const std::string& key) const
 {
     if (const std::string* own = m_BootLoader.ModeBody(script, key)) {
@@ -824,10 +860,17 @@ bool PromptDialect::Answer(AsciiScript& script, const std::string& line, std::st
         body = *error;
     } else if (const std::string* rows = script.Find("rows", keyword)) {
         AnswerRows(script, keyword, std::atoi(rows->c_str()), parameters, body);
+    } else if (const std::string* keyed = script.Find("keyed", keyword)) {
+        body = AnswerKeyed(script, keyword, std::atoi(keyed->c_str()), parameters);
     } else if (const std::string* words = script.Find("setwords", keyword);
                words && int(PromptWords(parameters).size()) >= std::atoi(words->c_str())) {
     } else if (!parameters.empty() && script.Has("set", keyword)) {
-        script.entries["answer"][*script.Find("set", keyword)] = parameters;
+        std::string target = *script.Find("set", keyword);
+        // A target of two words is written in quotes, as a key of two words is.
+        if (target.size() > 1 && target.front() == '"' && target.back() == '"') {
+            target = target.substr(1, target.size() - 2);
+        }
+        script.entries["answer"][target] = parameters;
     } else {
         body = Body(script, keyword);
     }

@@ -23,6 +23,7 @@
 //   error <key> <text>       key fails with this error text
 //   block <key> <bytes>      binary bytes right behind the echo of key
 //   set <key> <getkey>       the parameter text of key becomes getkey's body
+//                            (a getkey of two words in quotes, as a key)
 //   silent <key>             key is never answered
 //   noise <key> <bytes>      bytes sent in front of key's answer (* for all)
 //   raw <key> <bytes>        the whole answer to key, as given

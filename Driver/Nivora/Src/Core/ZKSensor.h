@@ -345,6 +345,10 @@ public:
     // class's own setup writer produces (base: the Set_ command of a Get_
     // setting of its table). Classes that write more lines add them.
     virtual bool IsSetupRecordCommand(const XJStringA& command);
+    // The answers of a Get_ setting just before they become the line of its
+    // Set_ command: a class whose Set_ takes other names or types than the
+    // Get_ answers puts them in the Set_'s form here (base: unchanged).
+    virtual void AdjustSetupLineAnswers(const XJStringA& setCommand, ParamExchange& answers);
     virtual int32 FirstOutputOfKind0();
     virtual int32 FirstOutputNotOfKind0();
     virtual int32 FirstOutputOfKind1();

@@ -84,6 +84,8 @@ bool ZKSensor::IsSetupRecordCommand(const XJStringA& command)
     return supported(command.c_str()) && supported(getName.c_str());
 }
 
+void ZKSensor::AdjustSetupLineAnswers(const XJStringA&, ParamExchange&) {}
+
 void ZKSensor::MakeSetupHeader(XJStringA& header)
 {
     const double now = GetSystemTimeMs(true);
@@ -179,6 +181,7 @@ bool AddCurrentSetupLines(ZKSensor& sensor, XJStringA& text, double* specialTime
         if (setName.IsEmpty()) {
             continue;
         }
+        sensor.AdjustSetupLineAnswers(setName, command);
         sensor.AppendSetupCommandLine(text, setName.c_str(), &command, false);
         wrote = true;
     }
@@ -206,6 +209,7 @@ bool ZKSensor::GenSetupLine(XJStringA& text, const char* getCommand, double* spe
     }
     XJStringA setName(getCommand);
     setName.Replace("Get_", "Set_");
+    AdjustSetupLineAnswers(setName, command);
     return AppendSetupCommandLine(text, setName.c_str(), &command, true);
 }
 

@@ -5,6 +5,7 @@
 
 #include "DAQ/daqworkersensor.h"
 #include "DAQ/sensordaqhandler.h"
+#include "General/DriverCall.h"
 #include "General/ManagedSensorInstance.h"
 #include "General/StatusBar.h"
 #include "NivoraQt/SensorInstance.h"
@@ -302,6 +303,92 @@ TEST_F(SensorDAQHandlerTest, ALinkLostWhileStoppedShowsWithoutAStartAndAtEverySt
     const int closedAt = asked.load();
     QTest::qWait(3 * SensorDAQHandler::kOpenStatePollMs / 2);
     EXPECT_EQ(closedAt, asked.load());
+}
+
+// The open-state query while stopped takes its turn with the pages' driver
+// calls: a page exchange of two commands held open while ticks come gets no
+// query between them, and a page call made while a slow query is on its way
+// starts after it, while the window goes on meanwhile.
+TEST_F(SensorDAQHandlerTest, TheOpenStateQueryTakesItsTurnWithPageCalls)
+{
+    SensorDAQHandler* handler = connectSensor(49);
+    NivoraQt::SensorInstance* sensor = m_managed->sensorInstance();
+    // Shared with the fake's handlers, which outlive the test body.
+    struct Calls {
+        std::atomic<int> running{0};
+        std::atomic<int> overlaps{0};
+        std::atomic<int> asked{0};
+        std::atomic<bool> holdQuery{false};
+        std::atomic<bool> queryHeld{false};
+        std::atomic<bool> releaseQuery{false};
+        void enter()
+        {
+            if (running.fetch_add(1) != 0)
+                ++overlaps;
+        }
+    };
+    auto shared = std::make_shared<Calls>();
+    Calls& calls = *shared;
+    FakeNivora::onCommand("Get_OpenState", [shared](FakeNivora::Instance& in) {
+        shared->enter();
+        ++shared->asked;
+        if (shared->holdQuery) {
+            shared->queryHeld = true;
+            // Off the GUI thread: sleeps, with a deadline.
+            for (int ms = 0; ms < 20000 && !shared->releaseQuery; ++ms)
+                QThread::msleep(1);
+        }
+        in.setInt("IA_SensorOpen", 1);
+        shared->running.fetch_sub(1);
+        return 0;
+    });
+    for (const char* name : {"Page_Command", "Page_Answer"}) {
+        FakeNivora::onCommand(name, [shared](FakeNivora::Instance&) {
+            shared->enter();
+            QThread::msleep(20);
+            shared->running.fetch_sub(1);
+            return 0;
+        });
+    }
+    ASSERT_EQ(0, handler->startService());
+    ASSERT_TRUE(waitUntil([&] { return calls.asked.load() >= 1; }));
+
+    // A page exchange held open past a tick.
+    int askedBetween = -1;
+    DriverCall::run([&]() {
+        sensor->sensorCommand(QStringLiteral("Page_Command"));
+        const int before = calls.asked.load();
+        QThread::msleep(3 * SensorDAQHandler::kOpenStatePollMs / 2);
+        askedBetween = calls.asked.load() - before;
+        sensor->sensorCommand(QStringLiteral("Page_Answer"));
+    });
+    EXPECT_EQ(0, askedBetween) << "no query between a page's command and its answer";
+    const int afterExchange = calls.asked.load();
+    ASSERT_TRUE(waitUntil([&] { return calls.asked.load() > afterExchange; })) << "the poll goes on after it";
+
+    // A slow query on its way: the window runs, and a page call waits.
+    calls.holdQuery = true;
+    ASSERT_TRUE(waitUntil([&] { return calls.queryHeld.load(); }));
+    bool ticked = false;
+    QTimer::singleShot(10, [&]() { ticked = true; });
+    EXPECT_TRUE(waitUntil([&] { return ticked; })) << "the GUI thread does not wait for the query";
+    QTimer::singleShot(200, [&]() { calls.releaseQuery = true; });
+    bool queryDoneAtPageCall = false;
+    DriverCall::run([&]() {
+        queryDoneAtPageCall = calls.releaseQuery.load();
+        sensor->sensorCommand(QStringLiteral("Page_Command"));
+    });
+    EXPECT_TRUE(queryDoneAtPageCall) << "the page call started while the query was on its way";
+    calls.holdQuery = false;
+    calls.releaseQuery = true;
+    EXPECT_EQ(0, calls.overlaps.load());
+
+    // The close waits for a query on its way; nothing is asked after it.
+    handler->stopService();
+    EXPECT_FALSE(DriverCall::isBackgroundRunning());
+    const int closedAt = calls.asked.load();
+    QTest::qWait(3 * SensorDAQHandler::kOpenStatePollMs / 2);
+    EXPECT_EQ(closedAt, calls.asked.load());
 }
 
 // Without the sensor's measuring range the driver hands on raw counts under

@@ -922,6 +922,42 @@ TEST(BIJRules, HoldModeEnablesThePairsItsModeUses)
     EXPECT_EQ((std::vector<bool>{false, true, true, true}), pairs()) << "an unknown mode changes nothing";
 }
 
+// "Average Hysteresis" counts only under "Hysteresis": greyed under
+// "Normal" whether the controller reported its mode or not, when the page
+// opens and when a refused choice that is not read back is put back.
+TEST(BIJRules, AverageHysteresisOnlyUnderHysteresisAlsoWithoutAReportedMode)
+{
+    const struct {
+        const char* name;
+        const char* reported;
+        int shown;
+    } cases[] = {{"not reported", nullptr, 0}, {"Normal", "0", 0}, {"Hysteresis", "1", 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PageFixture f("QZ-SF", kQZType, false);
+        auto description = pyrometerDescription();
+        if (c.reported)
+            description.push_back(line(50005, "0", "1", c.reported));
+        f.model = ConfigDescriptionModel(description);
+        f.model.install();
+        f.makePage();
+        f.resume();
+        Ui_DialogBIJ* ui = f.ui();
+        const auto hysteresis = [ui]() {
+            return enabledStates({ui->labelSmartAveragingHysteresis, ui->doubleSpinBoxSmartAveragingHysteresis});
+        };
+        const std::vector<bool> expected(2, c.shown == 1);
+        ASSERT_EQ(c.shown, ui->comboBoxAveragingMode->currentIndex());
+        EXPECT_EQ(expected, hysteresis()) << "on opening";
+
+        FakeNivora::onCommand("Set_ConfigParameter", [](FakeNivora::Instance& in) { return in.fail(-4, "refused"); });
+        FakeNivora::onCommand("Get_ConfigParameter", [](FakeNivora::Instance& in) { return in.fail(-4, "refused"); });
+        ui->comboBoxAveragingMode->setCurrentIndex(1 - c.shown);
+        ASSERT_EQ(c.shown, ui->comboBoxAveragingMode->currentIndex()) << "put back";
+        EXPECT_EQ(expected, hysteresis()) << "after the put-back";
+    }
+}
+
 TEST(BIJRules, AnalogOutputModeShowsTheScalingOfItsControllerModel)
 {
     struct Case {

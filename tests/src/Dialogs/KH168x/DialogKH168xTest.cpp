@@ -937,6 +937,61 @@ TEST(KH168xPage, TheRatesTabFitsTheWindowAtBothWidths)
     f.page->stopDistancePolling();
 }
 
+// The detector's boxes in the program's style and font, in the room the
+// page gets in the window: the window time and the cut-off frequency show
+// their whole text, up to the largest value the sensor allows, in each unit,
+// and the section still fits the larger window.
+TEST(KH168xPage, InTheWindowTheDetectorBoxesShowTheirWholeValue)
+{
+    EnglishTexts english;
+    ASSERT_TRUE(english.loaded());
+    ProgramStyleSheet style;
+    ASSERT_TRUE(style.loaded);
+    ProgramFont font;
+    PageFixture f;
+    f.page->retranslate();
+    f.page->onShowSelectedTab(DialogKH168xMenuControl::LIMIT_MONITORING);
+    Ui_DialogKH168x* ui = f.ui();
+    // Whole when the text with the line edit's margins and cursor fits it.
+    const auto expectWhole = [](QDoubleSpinBox* box, const char* what) {
+        auto* edit = box->findChild<QLineEdit*>();
+        ASSERT_NE(nullptr, edit);
+        const int needed = edit->fontMetrics().horizontalAdvance(box->text()) + 5;
+        EXPECT_LE(needed, edit->contentsRect().width())
+            << what << " \"" << box->text().toStdString() << "\" in a box " << box->width() << " px wide";
+    };
+    f.model.setValue(50045, "100");
+    f.page->readConfigParameter(50045, MapContainerList::Read);
+    ui->doubleSpinBoxDynamic->setRange(0.0, 99999.999);
+    ui->doubleSpinBoxDynamic->setValue(99999.999);
+    for (int window : {1320, 1520}) {
+        SCOPED_TRACE(window);
+        const QSize size(window - kWindowSidebarWidth, 900);
+        for (int unit : {1, 0, 2}) {
+            ui->comboBoxPeakToPeakUnit->setCurrentIndex(unit);
+            renderPage(f.page.get(), size,
+                       QStringLiteral("DialogKH168x_detector_%1_%2")
+                           .arg(window)
+                           .arg(ui->comboBoxPeakToPeakUnit->currentText()));
+            ASSERT_TRUE(ui->doubleSpinBoxPeakToPeak->isVisibleTo(f.page.get()));
+            EXPECT_EQ(unit == 1   ? QString("100.000")
+                      : unit == 0 ? QString("100000.000")
+                                  : QString("1.667"),
+                      ui->doubleSpinBoxPeakToPeak->text());
+            expectWhole(ui->doubleSpinBoxPeakToPeak, "window time");
+            expectWhole(ui->doubleSpinBoxDynamic, "cut-off frequency");
+        }
+        // The wider boxes take no room the section's first row needs: at the
+        // larger window the page needs no horizontal scroll bar.
+        if (window == 1520) {
+            QScrollArea* area = ui->scrollAreaSignalProcessing;
+            EXPECT_LE(area->widget()->minimumSizeHint().width(), area->viewport()->width());
+        }
+    }
+    f.page->hide();
+    f.page->stopDistancePolling();
+}
+
 TEST(KH168xPage, ASliderEditEndedDuringAPendingCallIsWrittenAfterIt)
 {
     PageFixture f;

@@ -251,9 +251,10 @@ TEST(KH168xForm, CombosSliderAndSpinBoxes)
         EXPECT_DOUBLE_EQ(0.0, s.spin->minimum());
         EXPECT_DOUBLE_EQ(99.99, s.spin->maximum());
     }
-    for (QDoubleSpinBox* fixed : {ui.doubleSpinBoxPeakToPeak, ui.doubleSpinBoxDynamic}) {
-        EXPECT_EQ(75, fixed->minimumWidth());
-        EXPECT_EQ(75, fixed->maximumWidth());
+    // At least 75 px wide; wider for a value that needs it.
+    for (QDoubleSpinBox* box : {ui.doubleSpinBoxPeakToPeak, ui.doubleSpinBoxDynamic}) {
+        EXPECT_EQ(75, box->minimumWidth());
+        EXPECT_EQ(QWIDGETSIZE_MAX, box->maximumWidth());
     }
 }
 

@@ -270,10 +270,89 @@ TEST(PRK442xPage, ARefusedUpdateShowsTheSensorsValueAgain)
     EXPECT_EQ(7, f.ui()->precedingValuesBox->value());
     EXPECT_EQ(0, f.ui()->invalidValuesBox->value()) << "only the edited setting is shown again";
 
-    // The read refused too: the entry stays.
+    // The read refused too: the box shows again what the sensor last
+    // showed, not a value the sensor does not hold.
     FakeNivora::onCommand("Get_RemovalMeasVal", [](FakeNivora::Instance& in) { return in.fail(-2, "refused"); });
     f.edit(f.ui()->precedingValuesBox, 5);
-    EXPECT_EQ(5, f.ui()->precedingValuesBox->value());
+    EXPECT_EQ(7, f.ui()->precedingValuesBox->value());
+    f.mark = FakeNivora::commands().size();
+    emit f.ui()->precedingValuesBox->editingFinished();
+    EXPECT_EQ(Strings{}, f.sent()) << "the value put back is no new edit";
+}
+
+// Refused and not read back: each kind of control returns to what it last
+// showed of the sensor, read or written; before any value of the sensor
+// was shown the entry stays.
+TEST(PRK442xPage, AFailedWriteWithoutReadBackPutsBackTheSensorsValue)
+{
+    PageFixture f;
+    answerAll({{"SA_OutputFormat", 3}, {"SA_AutostartCommand", 3}}, {{"SA_AlarmWidth", 12.25}});
+    FakeNivora::onCommand("CurrentDistAsOffset", [](FakeNivora::Instance& in) {
+        in.setDouble("SA_Offset", -12.125);
+        return 0;
+    });
+    f.resume();
+    f.ui()->setOffsetButton->click();
+    for (const char* command : {"AlarmWidth", "OutputFormat", "Autostart", "Offset", "AlarmStart"}) {
+        FakeNivora::onCommand(std::string("Update_") + command,
+                              [](FakeNivora::Instance& in) { return in.fail(-2, "refused"); });
+        FakeNivora::onCommand(std::string("Get_") + command,
+                              [](FakeNivora::Instance& in) { return in.fail(-2, "refused"); });
+    }
+    struct Case {
+        const char* name;
+        std::function<void(PageFixture&)> edit;
+        std::function<double(PageFixture&)> shown;
+        double sensor;
+    };
+    const Case cases[] = {
+        {"alarm width", [](PageFixture& p) { p.edit(p.ui()->alarmWidthBox, 3.5); },
+         [](PageFixture& p) { return p.ui()->alarmWidthBox->value(); }, 12.25},
+        {"third output format", [](PageFixture& p) { p.ui()->dataFormatCombo->setCurrentIndex(0); },
+         [](PageFixture& p) { return double(p.ui()->dataFormatCombo->currentIndex()); }, 2},
+        {"autostart command", [](PageFixture& p) { p.ui()->autostartCommandCombo->setCurrentIndex(1); },
+         [](PageFixture& p) { return double(p.ui()->autostartCommandCombo->currentIndex()); }, 3},
+        {"offset reset", [](PageFixture& p) { p.ui()->resetOffsetButton->click(); },
+         [](PageFixture& p) { return p.ui()->offsetBox->value(); }, -12.125},
+        {"alarm start before any value", [](PageFixture& p) { p.edit(p.ui()->alarmStartBox, 2.5); },
+         [](PageFixture& p) { return p.ui()->alarmStartBox->value(); }, 2.5},
+    };
+    for (const Case& c : cases) {
+        f.mark = FakeNivora::commands().size();
+        c.edit(f);
+        EXPECT_EQ(2u, f.sent().size()) << c.name << ": the write and its read-back";
+        EXPECT_EQ(c.sensor, c.shown(f)) << c.name;
+    }
+
+    // A write that went through is what a later refusal returns to.
+    FakeNivora::onCommand("Update_AlarmWidth", [](FakeNivora::Instance&) { return 0; });
+    f.edit(f.ui()->alarmWidthBox, 4.5);
+    FakeNivora::onCommand("Update_AlarmWidth", [](FakeNivora::Instance& in) { return in.fail(-2, "refused"); });
+    f.edit(f.ui()->alarmWidthBox, 5.5);
+    EXPECT_EQ(4.5, f.ui()->alarmWidthBox->value());
+}
+
+// Enter finishes an edit and the focus leaving finishes it again: one
+// write per change, for every kind of box.
+TEST(PRK442xPage, AnEditFinishedTwiceWritesOnce)
+{
+    PageFixture f;
+    f.resume();
+    QAbstractSpinBox* boxes[] = {f.ui()->alarmStartBox, f.ui()->invalidValuesBox};
+    for (QAbstractSpinBox* box : boxes) {
+        f.mark = FakeNivora::commands().size();
+        if (auto* d = qobject_cast<QDoubleSpinBox*>(box))
+            f.edit(d, 2.5);
+        else
+            f.edit(qobject_cast<QSpinBox*>(box), 17);
+        emit box->editingFinished();
+        EXPECT_EQ(1u, commandsSince(f.mark).size()) << box->objectName().toStdString();
+        if (auto* d = qobject_cast<QDoubleSpinBox*>(box))
+            f.edit(d, 3.5);
+        else
+            f.edit(qobject_cast<QSpinBox*>(box), 18);
+        EXPECT_EQ(2u, commandsSince(f.mark).size()) << box->objectName().toStdString() << ": a new value writes";
+    }
 }
 
 TEST(PRK442xPage, ReadValuesAreShownWithoutBeingSentBack)

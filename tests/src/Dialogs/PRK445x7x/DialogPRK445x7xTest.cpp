@@ -296,6 +296,62 @@ TEST(PRK445x7xPage, EditsSendOneParameterAndARefusalShowsTheSensorsValue)
     EXPECT_EQ(0.75, f.w().alarmWidthQ2Box->value());
 }
 
+// Neither written nor read back: a control shows again what it last showed
+// of the sensor, with the controls that follow it, and the value put back
+// is no new edit. A write that went through is what a later refusal
+// returns to.
+TEST(PRK445x7xPage, AFailedWriteWithoutReadBackPutsBackTheSensorsValue)
+{
+    PageFixture f(69);
+    PageFixture::answerAll(
+        {{"SA_OutputFormat", I(2)}, {"SA_Gain", I(2)}, {"SA_TriggerInDelay", I(250)}, {"SA_Q1Start", D(4.25)}});
+    f.resume();
+    for (const char* command : {"Out1Parameters", "OutputFormat", "Gain", "TriggerInput"}) {
+        PageFixture::refuse(std::string("Update_") + command);
+        PageFixture::refuse(std::string("Get_") + command);
+    }
+    struct Case {
+        const char* name;
+        std::function<void(PageFixture&)> edit;
+        std::function<bool(PageFixture&)> showsTheSensor;
+    };
+    const Case cases[] = {
+        {"alarm start Q1", [](PageFixture& p) { p.edit(p.w().alarmStartQ1Box, 6.5); },
+         [](PageFixture& p) { return p.w().alarmStartQ1Box->value() == 4.25; }},
+        {"output format", [](PageFixture& p) { p.w().dataFormatCombo->setCurrentIndex(0); },
+         [](PageFixture& p) {
+             return p.w().dataFormatCombo->currentIndex() == 2 && !p.w().dataBinaryUnitCombo->isHidden();
+         }},
+        {"gain", [](PageFixture& p) { p.w().measurementGainCombobox->setCurrentIndex(4); },
+         [](PageFixture& p) { return p.w().measurementGainCombobox->currentText() == QString("2"); }},
+        {"trigger delay", [](PageFixture& p) { p.edit(p.w().triggerInputDelaySpinBox, 300); },
+         [](PageFixture& p) { return p.w().triggerInputDelaySpinBox->value() == 250; }},
+        {"trigger as output", [](PageFixture& p) { p.w().triggerConfiguredForCombo->setCurrentIndex(1); },
+         [](PageFixture& p) {
+             return p.w().triggerConfiguredForCombo->currentIndex() == 0 &&
+                    p.w().triggerInputDelaySpinBox->value() == 250 &&
+                    p.w().triggerInputDelaySpinBox->isVisibleTo(p.page.get());
+         }},
+    };
+    for (const Case& c : cases) {
+        f.mark = FakeNivora::commands().size();
+        c.edit(f);
+        EXPECT_EQ(2u, f.sent().size()) << c.name << ": the write and its read-back";
+        EXPECT_TRUE(c.showsTheSensor(f)) << c.name;
+    }
+    EXPECT_EQ(250, f.storedDelay()) << "the remembered delay is the sensor's";
+    f.mark = FakeNivora::commands().size();
+    emit f.w().alarmStartQ1Box->editingFinished();
+    emit f.w().triggerInputDelaySpinBox->editingFinished();
+    EXPECT_EQ(Strings{}, f.sent()) << "the values put back are no new edits";
+
+    FakeNivora::onCommand("Update_Out1Parameters", [](FakeNivora::Instance&) { return 0; });
+    f.edit(f.w().alarmStartQ1Box, 7.0);
+    PageFixture::refuse("Update_Out1Parameters");
+    f.edit(f.w().alarmStartQ1Box, 8.0);
+    EXPECT_EQ(7.0, f.w().alarmStartQ1Box->value());
+}
+
 TEST(PRK445x7xPage, AnEditFinishedTwiceWritesOnce)
 {
     // Enter finishes an edit and the focus leaving finishes it again.

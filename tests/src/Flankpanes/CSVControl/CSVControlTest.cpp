@@ -7,6 +7,7 @@
 #include "DAQ/signalsamplesource.h"
 #include "Flankpanes/SignalProcessingControl/signalprocessingcontrol.h"
 #include "General/SharedWidgetManager.h"
+#include "General/StatusBar.h"
 
 #include "SidebarTestSupport.h"
 #include "Support/ProgramTestSupport.h"
@@ -28,6 +29,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QStandardPaths>
@@ -325,6 +327,51 @@ TEST_F(CSVControlTest, AProtocolOfALiveStreamHoldsEverySampleBeforeTheStopClick)
     ASSERT_TRUE(python.waitForFinished(60000));
     EXPECT_EQ(0, python.exitCode()) << python.readAllStandardOutput().toStdString();
     EXPECT_EQ(protocolsFolder(), QSettings().value("CSVControl/LoadFilePath").toString());
+}
+
+// At the end of a recording the file's name stays in view in the past
+// tense, also with a driver's warning beside it; a message that took its
+// place (a loss) is left alone.
+TEST_F(CSVControlTest, WrittenToFollowsWritingToAlsoWithAWarningBesideIt)
+{
+    // Every message is shown: a second passes between any two.
+    static qint64 now = 0;
+    StatusBar::setClockForTesting([]() { return now += 1000000000; });
+    const auto restoreClock = qScopeGuard([]() { StatusBar::setClockForTesting(nullptr); });
+    TestManagedInstance sensor;
+    Page page(sensor);
+    auto csv = sidebar(sensor, page);
+    page.stream->startDAQ(1);
+    StatusBar* status = StatusBar::instance();
+    QSignalSpy writing(csv.get(), &CSVControl::writingToFile);
+    const QString note = QStringLiteral("Data_Avail:: Unread data cleared before command");
+    struct Case {
+        const char* name;
+        std::function<void()> meanwhile;
+        QString shownAfter;  // %1: the file
+    };
+    const Case cases[] = {
+        {"alone", []() {}, QStringLiteral("Written to: %1")},
+        {"a warning beside it", [&]() { status->setStatusNote(note, LogWarning); },
+         QStringLiteral("Written to: %1 | ") + note},
+        {"a loss in its place", [&]() { status->setStatusText(QStringLiteral("Connection lost"), LogError, true, 0); },
+         QStringLiteral("Connection lost")},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(QMetaObject::invokeMethod(status, "clearStatusText"));
+        ASSERT_TRUE(QMetaObject::invokeMethod(status, "clearStatusNote"));
+        writing.clear();
+        csv->form()->btnStartProtocol->click();
+        ASSERT_TRUE(csvControlWait([&]() { return status->statusText().startsWith(QStringLiteral("Writing to: ")); }))
+            << c.name;
+        const QString file = status->statusText().mid(12);
+        c.meanwhile();
+        csv->form()->btnStartProtocol->click();
+        ASSERT_TRUE(csvControlWait([&]() { return !writing.isEmpty() && !writing.last().at(0).toBool(); })) << c.name;
+        const QString expected = c.shownAfter.contains(QStringLiteral("%1")) ? c.shownAfter.arg(file) : c.shownAfter;
+        EXPECT_EQ(expected, status->statusText()) << c.name;
+    }
+    page.stream->stopDAQ();
 }
 
 TEST_F(CSVControlTest, SnapshotsOfTheShownRange)

@@ -355,6 +355,24 @@ TEST_F(RecordingLoss, TheCsvButtonAndTheStatusFollowTheEndOfARecording)
     EXPECT_TRUE(greenish(ledColour())) << ledColour().name().toStdString();
     saveShot(*window, QStringLiteral("recording-stopped.png"));
 
+    // A driver's warning beside "Writing to": the end still says "Written to",
+    // with the warning beside it.
+    record->click();
+    ASSERT_TRUE(waitFor([&]() {
+        return recording() && status->statusText().startsWith(QStringLiteral("Writing to: "));
+    })) << status->statusText().toStdString();
+    const QString written = status->statusText().mid(12);
+    const QString warning = QStringLiteral("Unread data cleared before command Get_Info: 12 bytes.");
+    emit window->activeInstance()->sensorInstance()->errorMessage(QStringLiteral("Get_Info"), NivoraQt::kWarning,
+                                                                  warning);
+    const QString note = QStringLiteral(" | Get_Info:: ") + warning;
+    ASSERT_TRUE(waitFor([&]() { return status->statusText() == QStringLiteral("Writing to: ") + written + note; }))
+        << status->statusText().toStdString();
+    record->click();
+    ASSERT_TRUE(waitFor(idle));
+    EXPECT_EQ(QStringLiteral("Written to: ") + written + note, status->statusText());
+    saveShot(*window, QStringLiteral("recording-stopped-beside-a-warning.png"));
+
     // A recording the sensor's loss ends.
     record->click();
     ASSERT_TRUE(waitFor([&]() {

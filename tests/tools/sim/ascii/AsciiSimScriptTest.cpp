@@ -97,6 +97,7 @@ TEST(AsciiSimScript, DollarAnswersEchoValuesAndTerminators)
         {"$RDS\r\n", true, std::string("\xFF$RDS\x01\x02xOK\r\n", 12)},
         {"$GMD\r\n", false, ""},
         {"$XYZ1\r\n", true, "$XYZ$UNKNOWN COMMAND\r\n"},
+        {"$XYZ?\r\n", true, "$XYZ?$UNKNOWN COMMAND\r\n"},
         {"%EFL\r\n", true, "12345678"},
         {":1000\r\n", false, ""},
     };

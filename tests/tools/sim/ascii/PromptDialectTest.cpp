@@ -31,6 +31,8 @@ TEST(PromptDialect, EchoBodyStateAndFaults)
     script.entries["answer"]["GETINFO"] = "Name: X";
     script.entries["silent"]["RESET"] = "-";
     script.entries["answer"]["MEASSETTINGS LIST"] = "\"A\"";
+    script.entries["answer"]["MEASSETTINGS INITIAL"] = "AUTO";
+    script.entries["set"]["MEASSETTINGS INITIAL"] = "\"MEASSETTINGS INITIAL\"";
     const auto dialect = NivoraSim::MakeAsciiDialect("prompt");
     ASSERT_NE(dialect, nullptr);
     struct Case {
@@ -48,6 +50,9 @@ TEST(PromptDialect, EchoBodyStateAndFaults)
         {"UNIT\r\n", "UNIT\r\n->\r\n->"},
         {"GETINFO\r\n", "\x81\xF0GETINFO Name: X\r\n->"},
         {"MEASSETTINGS LIST\r\n", "MEASSETTINGS LIST \"A\"\r\n->"},
+        // A set target of two words, written in quotes.
+        {"MEASSETTINGS INITIAL \"A\"\r\n", "MEASSETTINGS INITIAL\r\n->"},
+        {"MEASSETTINGS INITIAL\r\n", "MEASSETTINGS INITIAL \"A\"\r\n->"},
         {"ECHOX\r\n", "ECHOX E100 Unknown command\r\n->"},
         {"\r\n", "\r\n->"},
     };
@@ -136,6 +141,39 @@ TEST(PromptDialect, RowsOfATableJoinAndLeave)
         {"STAT A\r\n", "STAT E102 Wrong parameter\r\n->"},
         {"STAT D 5\r\n", "STAT\r\n->"},
         {"STAT\r\n", "STAT\r\nSTAT D 5\r\n->"},
+    };
+    for (const Case& c : cases) {
+        std::string answer;
+        EXPECT_TRUE(dialect->Answer(script, c.line, answer)) << c.line;
+        EXPECT_EQ(answer, c.answer) << c.line;
+    }
+}
+
+// A keyed entry keeps what a setting line writes under its name, quoted or
+// one word: the name alone reads that entry back, a name never set reads
+// the answer entry.
+TEST(PromptDialect, KeyedEntriesKeepTheirValuesByName)
+{
+    AsciiScript script;
+    script.dialect = "prompt";
+    script.entries["answer"]["THRESHOLDS"] = "\"Red\" 2.0 1.5 1.0";
+    script.entries["keyed"]["THRESHOLDS"] = "3";
+    const auto dialect = NivoraSim::MakeAsciiDialect("prompt");
+    ASSERT_NE(dialect, nullptr);
+    struct Case {
+        const char* line;
+        const char* answer;
+    };
+    const Case cases[] = {
+        {"THRESHOLDS \"Sky blue\"\r\n", "THRESHOLDS \"Red\" 2.0 1.5 1.0\r\n->"},
+        {"THRESHOLDS \"Sky blue\" 3.5 0.5 0.25\r\n", "THRESHOLDS\r\n->"},
+        {"THRESHOLDS \"Sky blue\"\r\n", "THRESHOLDS \"Sky blue\" 3.5 0.5 0.25\r\n->"},
+        {"THRESHOLDS \"sky BLUE\"\r\n", "THRESHOLDS \"sky BLUE\" 3.5 0.5 0.25\r\n->"},
+        {"THRESHOLDS Green 1 2 3\r\n", "THRESHOLDS\r\n->"},
+        {"THRESHOLDS Green\r\n", "THRESHOLDS Green 1 2 3\r\n->"},
+        // Too few values: not a setting, the entry is read.
+        {"THRESHOLDS Green 9 9\r\n", "THRESHOLDS Green 1 2 3\r\n->"},
+        {"THRESHOLDS \"Red\"\r\n", "THRESHOLDS \"Red\" 2.0 1.5 1.0\r\n->"},
     };
     for (const Case& c : cases) {
         std::string answer;

@@ -136,7 +136,7 @@ const Row kRows[] = {
      "S_Command=\"Set_Unit\" SP_DisplayUnit=0\r\n"},
     {"TBV8566", "TBV8566", 115200, "S_Command=\"Set_ExpectedEdges\" SP_ExpectedEdges=4",
      "S_Command=\"Set_ExpectedEdges\" SP_ExpectedEdges=2\r\n"},
-    {"QNV8940", "QNV8940", 0, "S_Command=\"Set_ShutterMode\" SP_ShutterMode=0",
+    {"QNV8940", "QNV8940", 0, "S_Command=\"Set_ShutterMode\" SP_ShutterMode=2",
      "S_Command=\"Set_ShutterMode\" SP_ShutterMode=1\r\n"},
     {"QNV8904", "QNV8904", 115200, "S_Command=\"Set_DarkCorrThreshold\" SP_DarkCorrThreshold=0.5",
      "S_Command=\"Set_DarkCorrThreshold\" SP_DarkCorrThreshold=0.25\r\n"},

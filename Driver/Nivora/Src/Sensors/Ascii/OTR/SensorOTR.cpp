@@ -3,6 +3,8 @@
 #include "Src/Interfaces/HWInterface.h"
 #include "Src/Sensors/Ascii/VariableFormatDecoder.h"
 
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace {
@@ -117,6 +119,35 @@ bool SensorOTR::AddSaveSetupCommand(XJStringA& text, int32 setupIndex, double* s
     ParamExchange line;
     line.SetParameter("SP_SettingName", names[size_t(setupIndex - 1)], true);
     return AppendSetupCommandLine(text, "Save_MeasureParameters", &line, true);
+}
+
+// The material table's lines (AddMaterialTable) replay like the settings.
+bool SensorOTR::IsSetupRecordCommand(const XJStringA& command)
+{
+    return command == "Add_Material" || command == "Edit_Material" || SensorVQ::IsSetupRecordCommand(command);
+}
+
+void SensorOTR::AdjustSetupLineAnswers(const XJStringA& setCommand, ParamExchange& answers)
+{
+    if (setCommand == "Set_MeasureMethod") {
+        // The setting takes SP_MeasureMode; its question answers SA_MeasureMethod.
+        if (const ParamExchange::Entry* method = answers.FindParameter("SA_MeasureMethod")) {
+            ParamExchange::Entry mode = *method;
+            mode.m_Name = "SA_MeasureMode";
+            answers.RemoveParameter("SA_MeasureMethod");
+            answers.SetParameterEntry(mode, true);
+        }
+    } else if (setCommand == "Set_MeasChartScale") {
+        // The sensor answers its limits as numbers with decimals; the
+        // setting takes whole numbers.
+        for (const char* name : {"SA_MeasChartMin", "SA_MeasChartMax"}) {
+            if (const ParamExchange::Entry* limit = answers.FindParameter(name, ParamExchange::DOUBLE)) {
+                const double value = std::round(limit->GetDouble());
+                const double clamped = std::max(-2147483648.0, std::min(2147483647.0, value));
+                answers.SetParameter(name, int32_t(clamped), true);
+            }
+        }
+    }
 }
 
 SensorOTR::OutputSignal* SensorOTR::GetOutputSignal(int32 kind)

@@ -7,6 +7,7 @@
 #include "Src/Sensors/Ascii/VQCommandText.h"
 #include "Src/Sensors/Ascii/VQModelCommand.h"
 
+#include <cmath>
 #include <string>
 
 namespace {
@@ -103,6 +104,12 @@ bool SensorOTR::BuildFamilyParameters(ParamExchange& params, const XJStringA& na
         if (is(t.command)) {
             SetInternalAnswerTimeout(params, t.ms, 0);
         }
+    }
+    if (is("Set_MeasureMethod") && !params.FindParameter("SP_MeasureMode") &&
+        params.FindParameter("SP_MeasureMethod")) {
+        // Setup records saved before named the setting after its answer.
+        ParameterToString(params, text, "SP_MeasureMethod", kOtrbMeasureMethods, 2);
+        return true;
     }
     if (const Choice* c = VQModelText::FindChoice(kOtrbChoices, name)) {
         VQModelText::BuildChoice(*this, *c, params, text);
@@ -315,8 +322,20 @@ bool SensorOTR::BuildFamilyParameters(ParamExchange& params, const XJStringA& na
         number("SP_VideoChartMax", "%.2f");
     } else if (is("Set_MeasChartScale")) {
         ParameterToString(params, text, "SP_MeasChartScaleMode", kOtrbChartScaleModes, 2);
-        AddIntParameter(params, text, "SP_MeasChartMin");
-        AddIntParameter(params, text, "SP_MeasChartMax");
+        // Setup records saved before wrote the limits as the answer's
+        // doubles: a whole one is taken as the number it is.
+        auto limit = [&](const char* param) {
+            const ParamExchange::Entry* e = params.FindParameter(param, ParamExchange::DOUBLE);
+            const double value = e ? e->GetDouble() : 0.0;
+            if (e && value == std::floor(value) && value >= -2147483648.0 && value <= 2147483647.0) {
+                OtrbSeparate(text);
+                text.FormatAppend("%d", int(value));
+            } else {
+                AddIntParameter(params, text, param);
+            }
+        };
+        limit("SP_MeasChartMin");
+        limit("SP_MeasChartMax");
     } else if (is("Get_ActiveMaterial") || is("Get_MaterialMultiPeak") || is("DCLightCorr")) {
         // No parameters; only the longer answer time-out.
     } else {

@@ -102,6 +102,13 @@ bool ControllerZK::AddLinPoints(XJStringA& text, double* specialTimeout)
     if (!HasAdditionalSetup() && (type == 15 || type == 33 || type == 45 || type == 50 || type == 54)) {
         return false;
     }
+    // RVM0126 and TEJ9748 read their points but cannot write them
+    // offline: their lines would stop a replay at the first one.
+    ParamExchange getPoint{XJStringA("Get_LinPoint")};
+    ParamExchange setPoint{XJStringA("Set_LinPointOffline")};
+    if (FindSensorCmd(getPoint, nullptr) != 0 && FindSensorCmd(setPoint, nullptr) == 0) {
+        return false;
+    }
     XJStringA added;
     for (int32 n = 1; n <= GetMaxChannelCnt(); ++n) {
         // Eleven points per channel.
@@ -126,9 +133,15 @@ bool ControllerZK::AddLinPoints(XJStringA& text, double* specialTimeout)
 
 bool ControllerZK::BuildIfParams(XJStringA& text, int32, double* specialTimeout)
 {
-    const bool mode = GenSetupLine(text, "Get_EthernetMode", specialTimeout);
-    const bool port = GenSetupLine(text, "Get_DataPort", specialTimeout);
-    const bool address = GenSetupLine(text, "Get_IPConfiguration", specialTimeout);
+    // The direct controllers have none of these, the KH1606 no Ethernet
+    // mode: a setting the model lacks is left out, not written as an error.
+    auto line = [&](const char* command) {
+        ParamExchange probe{XJStringA(command)};
+        return FindSensorCmd(probe, nullptr) != 0 && GenSetupLine(text, command, specialTimeout);
+    };
+    const bool mode = line("Get_EthernetMode");
+    const bool port = line("Get_DataPort");
+    const bool address = line("Get_IPConfiguration");
     return mode || port || address;
 }
 

@@ -629,18 +629,27 @@ ERR_CODE EthQJ4618::InitAfterSensorCommand(ParamExchange& params, SCmd_t cmdIdx,
 
 bool EthQJ4618::AddSensorSpecificSetup(XJStringA& text, int32, double* specialTimeout)
 {
+    // A model that inherits this list without the commands (KH1606) would
+    // write an error comment for each: its record leaves them out.
+    auto line = [&](const char* command, ParamExchange* extra) {
+        ParamExchange probe{XJStringA(command)};
+        if (FindSensorCmd(probe, nullptr) == 0) {
+            return false;
+        }
+        return GenSetupLine(text, command, specialTimeout, extra);
+    };
     bool added = false;
-    added = GenSetupLine(text, "Get_SensorInterface", specialTimeout) || added;
-    added = GenSetupLine(text, "Get_SensorBaudrate", specialTimeout) || added;
+    added = line("Get_SensorInterface", nullptr) || added;
+    added = line("Get_SensorBaudrate", nullptr) || added;
     ParamExchange instance;
     instance.SetParameter("SP_DeviceInstance", int32_t(1), true);
-    added = GenSetupLine(text, "Get_SensorAddress", specialTimeout, &instance) || added;
+    added = line("Get_SensorAddress", &instance) || added;
     for (int32 channel = 1; channel <= 3; ++channel) {
         ParamExchange analog;
         analog.SetParameter("SP_AnalogChannel", int32_t(channel), true);
-        added = GenSetupLine(text, "Get_AnalogRange", specialTimeout, &analog) || added;
-        added = GenSetupLine(text, "Get_AnalogOffset", specialTimeout, &analog) || added;
-        added = GenSetupLine(text, "Get_AnalogUnit", specialTimeout, &analog) || added;
+        added = line("Get_AnalogRange", &analog) || added;
+        added = line("Get_AnalogOffset", &analog) || added;
+        added = line("Get_AnalogUnit", &analog) || added;
     }
     return added;
 }

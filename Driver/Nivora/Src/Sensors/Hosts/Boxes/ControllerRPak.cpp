@@ -146,6 +146,45 @@ ERR_CODE ControllerRPak::GetSensorProperties(ParamExchange& params)
     return SensorVQ::GetSensorProperties(params);
 }
 
+bool ControllerRPak::AddSensorSpecificSetup(XJStringA& text, int32 setupIndex, double* specialTimeout)
+{
+    // Set_Resampling, Set_Output_ETH and Set_Output_USB are refused until a
+    // Get_Info has named the variant, and a replay stops at a refused line;
+    // asked here, the variant also gives the record the forms it replays.
+    const bool base = SensorVQ::AddSensorSpecificSetup(text, setupIndex, specialTimeout);
+    ParamExchange info{XJStringA("Get_Info")};
+    if (CallSensorCmdInPlace("ControllerRPak::AddSensorSpecificSetup", info, specialTimeout) != 0) {
+        return AddSensorSetupError(text, "Get_Info") || base;
+    }
+    return AppendSetupCommandLine(text, "Get_Info", nullptr, false);
+}
+
+bool ControllerRPak::IsSetupRecordCommand(const XJStringA& command)
+{
+    // Only reads the box's name: the identification line of the record.
+    return command == "Get_Info" || SensorVQ::IsSetupRecordCommand(command);
+}
+
+ERR_CODE ControllerRPak::CheckInternalCommand(ParamExchange& params, const XJStringA& command, double* specialTimeout)
+{
+    IdentifyBeforeReplay(command, specialTimeout);
+    return HostedSensorBox::CheckInternalCommand(params, command, specialTimeout);
+}
+
+void ControllerRPak::IdentifyBeforeReplay(const XJStringA& command, double* specialTimeout)
+{
+    static const char* const kLocation = "ControllerRPak::IdentifyBeforeReplay";
+    // While an update is prepared the replay itself is refused.
+    if (command != "Set_Setup" || m_RPakType.load() != RPak_Unknown || m_FirmwareUpdater) {
+        return;
+    }
+    ParamExchange info{XJStringA("Get_Info")};
+    if (CallSensorCmdInPlace(kLocation, info, specialTimeout) != 0) {
+        // The replay's own lines then report what the box refuses.
+        ClearUnreadErrors(kLocation, "(Get_Info)", false);
+    }
+}
+
 void ControllerRPak::ExtractRPakType(ParamExchange& params)
 {
     static const char* const kLocation = "ControllerRPak::ExtractRPakType";

@@ -53,6 +53,11 @@ public:
     ERR_CODE CheckStaticCommand(ParamExchange& params, const XJStringA& command, double* specialTimeout) override;
     ERR_CODE IsSyncModeActive(ParamExchange& params, double* specialTimeout) override;
     ERR_CODE GetSensorProperties(ParamExchange& params) override;
+    // A record opens with the box's identification: the variant decides the
+    // forms of its output and resampling selections.
+    bool AddSensorSpecificSetup(XJStringA& text, int32 setupIndex, double* specialTimeout) override;
+    bool IsSetupRecordCommand(const XJStringA& command) override;
+    ERR_CODE CheckInternalCommand(ParamExchange& params, const XJStringA& command, double* specialTimeout) override;
 
     // Output data: up to 15 values a frame, scaled by the hosted objects
     // for the sensors' values and by the box for its own.
@@ -96,6 +101,9 @@ public:
     std::atomic<int32> m_HostedIndex[kValueCount];
 
 protected:
+    // Before a replay on a box whose variant no answer has named yet (a
+    // record saved without its Get_Info line): asks for it.
+    void IdentifyBeforeReplay(const XJStringA& command, double* specialTimeout);
     const char* BoxClassName() const override { return "ControllerRPak"; }
     const char* RelayInterfaceName() const override { return "R-Pak"; }
     // layerPROBE: its own names and command forms.

@@ -57,6 +57,7 @@ ERR_CODE LayerProbe::CheckInternalCommand(ParamExchange& params, const XJStringA
                                         specialTimeout);
         }
     }
+    IdentifyBeforeReplay(command, specialTimeout);
     return SensorVQ::CheckInternalCommand(params, command, specialTimeout);
 }
 

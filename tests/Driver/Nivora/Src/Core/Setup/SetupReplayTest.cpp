@@ -141,10 +141,17 @@ protected:
         ASSERT_EQ(opened, 0) << m_Sensor->m_SensorErrorMsg.GetText().c_str();
     }
 
-    // The record and the command's result.
-    std::string GetSetup(ERR_CODE& result)
+    // The record and the command's result; options: the interface block,
+    // the additional parameters and the stored setups as well.
+    std::string GetSetup(ERR_CODE& result, bool options = false)
     {
         ParamExchange get{XJStringA("Get_Setup")};
+        if (options) {
+            for (const char* name :
+                 {"SP_IncludeInterfaceParameters", "SP_IncludeAdditionalParameters", "SP_IncludeSavedSetups"}) {
+                get.SetParameter(name, int32_t(1), true);
+            }
+        }
         result = m_Sensor->SensorCommand(get);
         return TextOf(get, "SA_SetupRecord");
     }
@@ -182,6 +189,21 @@ TEST_P(SetupReplay, ItsOwnRecordReplaysToTheSameRecord)
     const std::string second = GetSetup(got);
     EXPECT_EQ(got, 0) << m_Sensor->m_SensorErrorMsg.GetText().c_str();
     EXPECT_EQ(BelowHeader(second), BelowHeader(first));
+}
+
+// Every part a record may hold loads back too: the interface block, the
+// additional parameters and the stored setups with their save lines.
+TEST_P(SetupReplay, ItsRecordWithEveryPartLoadsBack)
+{
+    ASSERT_NO_FATAL_FAILURE(Open(GetParam()));
+    if (!m_Refused.empty()) {
+        GTEST_SKIP() << m_Refused;
+    }
+    ERR_CODE got = 0;
+    const std::string record = GetSetup(got, true);
+    ASSERT_NE(record.find("# Current Setup (RAM)"), std::string::npos) << record;
+    std::string error;
+    EXPECT_EQ(SetSetup(record, error), 0) << error << "\n" << record;
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryScriptedPair, SetupReplay, ::testing::ValuesIn(ScriptedPairs()),

@@ -435,3 +435,40 @@ TEST_F(EZH5666OverTheApi, SetupRecordCarriesTheColourTable)
     EXPECT_NE(record.find("S_Command=\"Set_WhiteLED\" SP_WhiteLED=50"), std::string::npos) << record;
     EXPECT_NE(record.find("S_Command=\"Set_StatisticSignal\""), std::string::npos) << record;
 }
+
+// A colour's tolerances set are what the next record holds for that colour
+// alone, and loading the record saved before restores them.
+TEST_F(EZH5666OverTheApi, SetupRecordHoldsEachColoursThresholdsAndLoadsBack)
+{
+    Create();
+    ASSERT_NO_FATAL_FAILURE(OpenPty(115200));
+    const auto record = [this] {
+        EXPECT_EQ(ExecSCmd(m_Handle, "Get_Setup"), 0) << ApiError(m_Handle);
+        const std::string r = EzhText(m_Handle, "SA_SetupRecord");
+        EXPECT_EQ(r.find("!!ERROR!!"), std::string::npos) << r;
+        return r.substr(r.find('\n') + 1);
+    };
+    const std::string red =
+        "  S_Command=\"Set_ColorThresholds\" SP_ColorName=\"Signal red\" SP_Delta_E_L=2.0 SP_Delta_A_AB=1.5 "
+        "SP_Delta_B=1.0\r\n";
+    const std::string blue = "S_Command=\"Set_ColorThresholds\" SP_ColorName=\"Sky blue\" SP_Delta_E_L=3.5 "
+                             "SP_Delta_A_AB=0.5 SP_Delta_B=0.25";
+    const std::string saved = record();
+    ASSERT_NE(saved.find(red), std::string::npos) << saved;
+
+    ClearAllParameters(m_Handle);
+    ASSERT_EQ(SetParameters(m_Handle, blue.c_str()), 0);
+    // The sensor answers the setting with its echo alone.
+    ASSERT_EQ(SensorCommand(m_Handle), 0) << ApiError(m_Handle);
+    ClearAllParameters(m_Handle);
+    const std::string changed = record();
+    EXPECT_NE(changed.find("  " + blue + "\r\n"), std::string::npos) << changed;
+    EXPECT_NE(changed.find(red), std::string::npos) << changed;
+
+    ClearAllParameters(m_Handle);
+    const std::string file = "# Version=1 Sensor=\"EZH5666\"\r\n" + saved;
+    ASSERT_EQ(SetParameterString(m_Handle, "SP_SetupRecord", file.c_str()), 0);
+    ASSERT_EQ(ExecSCmd(m_Handle, "Set_Setup"), 0) << ApiError(m_Handle);
+    ClearAllParameters(m_Handle);
+    EXPECT_EQ(record(), saved);
+}

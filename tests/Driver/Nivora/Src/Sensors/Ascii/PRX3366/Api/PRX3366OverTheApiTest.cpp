@@ -274,3 +274,45 @@ TEST_F(PRX3366OverTheApi, DataPacketsOverTcp)
     ASSERT_TRUE(NextFrame(2, 1, 2147483400, raw, scaled));
     EXPECT_EQ(scaled[1], -10000000008.0);
 }
+
+// What a Set sends the record then holds, and loading the record saved
+// before the changes brings each of them back; the table lines it replays
+// are answered with their echo.
+TEST_F(PRX3366OverTheApi, SetupRecordHoldsWhatWasSetAndLoadsBack)
+{
+    OpenPty(0);
+    const auto run = [this](const char* line) {
+        ClearAllParameters(m_Handle);
+        const int32_t r = SetParameters(m_Handle, line);
+        return r != 0 ? r : SensorCommand(m_Handle);
+    };
+    const auto record = [this, &run] {
+        EXPECT_EQ(run("S_Command=Get_Setup"), 0) << P3366ApiError(m_Handle);
+        const std::string r = P3366ApiText(m_Handle, "SA_SetupRecord");
+        EXPECT_EQ(r.find("!!ERROR!!"), std::string::npos) << r;
+        return r;
+    };
+    const char* const changes[] = {
+        "S_Command=\"Set_SoftwareTrigger\" SP_SoftwareTriggerMode=1",
+        "S_Command=\"Set_MultiFunctionInputLevel\" SP_MultiFunctionInputLevel=0",
+        "S_Command=\"Set_ChartType\" SP_ChartType=1",
+        "S_Command=\"Set_MeasurePeak\" SP_MeasurePeak=3",
+        "S_Command=\"Set_ErrorHysteresis2\" SP_ErrorHysteresis2=0.25",
+        "S_Command=\"Set_InitialMeasureSetting\" SP_Automatic=0 SP_InitialName=\"Fine\"",
+    };
+    const std::string saved = record();
+    ASSERT_NE(saved.find("S_Command=\"Set_Computation\""), std::string::npos) << saved;
+    for (const char* change : changes) {
+        EXPECT_EQ(saved.find(std::string(change) + "\r\n"), std::string::npos) << change;
+        EXPECT_EQ(run(change), 0) << change << ": " << P3366ApiError(m_Handle);
+    }
+    const std::string changed = record();
+    for (const char* change : changes) {
+        EXPECT_NE(changed.find(std::string(change) + "\r\n"), std::string::npos) << change << "\n" << changed;
+    }
+    ClearAllParameters(m_Handle);
+    ASSERT_EQ(SetParameterString(m_Handle, "SP_SetupRecord", saved.c_str()), 0);
+    ASSERT_EQ(ExecSCmd(m_Handle, "Set_Setup"), 0) << P3366ApiError(m_Handle);
+    const std::string loaded = record();
+    EXPECT_EQ(loaded.substr(loaded.find('\n')), saved.substr(saved.find('\n')));
+}

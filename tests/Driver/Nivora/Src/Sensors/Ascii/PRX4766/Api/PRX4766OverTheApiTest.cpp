@@ -313,3 +313,55 @@ TEST(PRX4766Open, TcpIpIsRefusedBeforeAnyInterfaceIsMade)
     EXPECT_NE(P47ApiError(twin).find("Interface 'TCP/IP' is not supported for this sensor!"), std::string::npos);
     ReleaseSensorInstance(twin);
 }
+
+// A record with the stored settings loads back: each stored setting is
+// stored again under its name, and the initial setting chosen after the
+// save and a setting changed in RAM return to what the record holds.
+TEST_P(PRX4766OverTheApi, SetupRecordWithStoredSettingsLoadsBack)
+{
+    // The twins share their code; a record with stored settings is long.
+    if (!Is4766()) {
+        GTEST_SKIP() << "the PRX4766's code";
+    }
+    OpenPty(0);
+    // The RAM section and the lines behind it of a record written now.
+    const auto current = [this](bool stored) {
+        ClearAllParameters(m_Handle);
+        EXPECT_EQ(SetParameterInt(m_Handle, "SP_IncludeSavedSetups", stored ? 1 : 0), 0);
+        EXPECT_EQ(ExecSCmd(m_Handle, "Get_Setup"), 0) << P47ApiError(m_Handle);
+        const std::string r = P47ApiText(m_Handle, "SA_SetupRecord");
+        EXPECT_EQ(r.find("!!ERROR!!"), std::string::npos) << r;
+        const size_t ram = r.find("\r\n# Current Setup (RAM)\r\n");
+        EXPECT_NE(ram, std::string::npos) << r;
+        return std::make_pair(r, ram == std::string::npos ? std::string() : r.substr(ram));
+    };
+    const auto saved = current(true);
+    EXPECT_NE(saved.second.find("S_Command=\"Set_InitialMeasureSetting\" SP_Automatic=0 SP_InitialName=\"A\"\r\n"),
+              std::string::npos)
+        << saved.second;
+
+    const char* const changes[] = {
+        "S_Command=\"Set_InitialMeasureSetting\" SP_Automatic=0 SP_InitialName=\"B\"",
+        "S_Command=\"Set_ErrorLimitValues2\" SP_LowerLimit2=1.5 SP_UpperLimit2=3.5",
+    };
+    for (const char* change : changes) {
+        ClearAllParameters(m_Handle);
+        ASSERT_EQ(SetParameters(m_Handle, change), 0);
+        EXPECT_EQ(SensorCommand(m_Handle), 0) << change << ": " << P47ApiError(m_Handle);
+    }
+    const std::string changed = current(false).second;
+    for (const char* change : changes) {
+        EXPECT_NE(changed.find(std::string(change) + "\r\n"), std::string::npos) << change << "\n" << changed;
+    }
+
+    const size_t before = m_Sim.Commands().size();
+    ClearAllParameters(m_Handle);
+    ASSERT_EQ(SetParameterString(m_Handle, "SP_SetupRecord", saved.first.c_str()), 0);
+    ASSERT_EQ(ExecSCmd(m_Handle, "Set_Setup"), 0) << P47ApiError(m_Handle);
+    const std::vector<std::string> all = m_Sim.Commands();
+    for (const char* name : {"A", "B"}) {
+        const std::string store = std::string("MEASSETTINGS STORE \"") + name + "\"\r\n";
+        EXPECT_EQ(std::count(all.begin() + long(before), all.end(), store), 1) << store;
+    }
+    EXPECT_EQ(current(false).second, saved.second);
+}

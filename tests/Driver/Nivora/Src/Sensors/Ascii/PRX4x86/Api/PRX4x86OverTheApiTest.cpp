@@ -159,3 +159,47 @@ TEST_F(PRX4986OverTheApi, VideoPageFindsItsRegionAndRawLine)
     ASSERT_EQ(GetParameterBinary(m_Handle, "SA_VideoRaw", line.data(), &length), 0);
     EXPECT_EQ(length, 1024u);
 }
+
+// What a Set sends the record then holds, and loading the record saved
+// before the changes brings each of them back.
+TEST_F(PRX4986OverTheApi, SetupRecordHoldsWhatWasSetAndLoadsBack)
+{
+    const auto run = [this](const char* line) {
+        ClearAllParameters(m_Handle);
+        const int32_t r = SetParameters(m_Handle, line);
+        return r != 0 ? r : SensorCommand(m_Handle);
+    };
+    const auto record = [this, &run] {
+        EXPECT_EQ(run("S_Command=Get_Setup"), 0) << PrxApiError(m_Handle);
+        std::vector<char> text(1 << 20);
+        uint32_t length = uint32_t(text.size());
+        EXPECT_EQ(GetParameterString(m_Handle, "SA_SetupRecord", text.data(), &length), 0);
+        const std::string r = text.data();
+        EXPECT_EQ(r.find("!!ERROR!!"), std::string::npos) << r;
+        // Below the header, which carries the time.
+        return r.substr(r.find('\n') + 1);
+    };
+    const char* const changes[] = {
+        "S_Command=\"Set_Unit\" SP_DisplayUnit=1",
+        "S_Command=\"Set_Averaging\" SP_AveragingType=2 SP_RecursiveCount=32",
+        "S_Command=\"Set_MultiFunctionInputLevel\" SP_MultiFunctionInputLevel=1",
+        "S_Command=\"Set_ErrorLimit\" SP_DataSource=0 SP_UpperLimit=4.5",
+        "S_Command=\"Set_HoldLastValid\" SP_HoldLastValid=0",
+        "S_Command=\"Set_MeasurePresetMode\" SP_PresetMode=2",
+        "S_Command=\"Set_InitialMeasureSetting\" SP_Automatic=0 SP_InitialName=\"Fast\"",
+    };
+    const std::string saved = record();
+    for (const char* change : changes) {
+        EXPECT_EQ(saved.find(std::string(change) + "\r\n"), std::string::npos) << change;
+        EXPECT_EQ(run(change), 0) << change << ": " << PrxApiError(m_Handle);
+    }
+    const std::string changed = record();
+    for (const char* change : changes) {
+        EXPECT_NE(changed.find(std::string(change) + "\r\n"), std::string::npos) << change << "\n" << changed;
+    }
+    ClearAllParameters(m_Handle);
+    const std::string file = "# Version=1 Sensor=\"PRX4986\"\r\n" + saved;
+    ASSERT_EQ(SetParameterString(m_Handle, "SP_SetupRecord", file.c_str()), 0);
+    ASSERT_EQ(ExecSCmd(m_Handle, "Set_Setup"), 0) << PrxApiError(m_Handle);
+    EXPECT_EQ(record(), saved);
+}

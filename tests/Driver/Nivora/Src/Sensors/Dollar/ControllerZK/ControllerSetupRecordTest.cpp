@@ -1,0 +1,285 @@
+// Setup records of the dollar controllers on their simulator scripts
+// (answering in this process through the fake interface): a setting
+// written reads back, a record written before the change brings it back,
+// and the record holds only lines the model replays.
+#include "AsciiSensorSim.h"
+#include "Support/FakeHWInterface.h"
+
+#include "Src/Core/SensorTypeTable.h"
+#include "Src/Core/ZKSensor.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+namespace {
+
+NivoraSim::AsciiSensorSim* g_RecordSim = nullptr;
+
+std::string RespondFromRecordSim(const std::string& sent)
+{
+    std::string answer;
+    if (g_RecordSim && !sent.empty()) {
+        g_RecordSim->AnswerLine(sent, answer);
+    }
+    return answer;
+}
+
+class ControllerOnScript : public ::testing::Test {
+protected:
+    void TearDown() override
+    {
+        if (m_Sensor) {
+            CloseAndDeleteSensor(m_Sensor);
+        }
+        g_RecordSim = nullptr;
+        FakeHWInterface::SetResponder(nullptr);
+    }
+
+    void Open(int32 type)
+    {
+        for (int32 kind = 1; kind < 16; ++kind) {
+            ZKSensor::SetHWInterfaceMaker(kind, &FakeHWInterface::Make);
+        }
+        const std::string typeName = SensorTypeNameOf(type);
+        ASSERT_TRUE(m_Sim.LoadModel(typeName == "Eth_QJ4618" ? "QJ4618" : typeName));
+        m_Sim.SetNetworkLink();
+        g_RecordSim = &m_Sim;
+        FakeHWInterface::SetResponder(&RespondFromRecordSim);
+        m_Sensor = ZKSensor::CreateSensor(type, &m_Logs);
+        ASSERT_NE(m_Sensor, nullptr);
+        ParamExchange p;
+        p.SetParameter("IP_Interface", XJStringA("TCP/IP"), true);
+        p.SetParameter("IP_RemoteAddr", XJStringA("127.0.0.1"), true);
+        p.SetParameter("IP_PortDetection", int32_t(0), true);
+        p.SetParameter("IP_AutomaticMode", int32_t(0), true);
+        p.SetParameter("CP_CheckMatchingSensor", int32_t(0), true);
+        ASSERT_EQ(m_Sensor->Open(p), 0) << m_Sensor->m_SensorErrorMsg.GetText().c_str();
+    }
+
+    // A command written as a record line; no waits for a device that restarts.
+    ERR_CODE Run(const std::string& line, ParamExchange& params)
+    {
+        ErrorMsgNoError ignored;
+        EXPECT_TRUE(params.SetParameters(line.c_str(), ignored, true)) << line;
+        params.SetParameter("CP_SleepBeforeSensorAnswer", 0.0, true);
+        return m_Sensor->SensorCommand(params);
+    }
+
+    std::string Record()
+    {
+        ParamExchange get{XJStringA("Get_Setup")};
+        EXPECT_EQ(m_Sensor->SensorCommand(get), 0) << m_Sensor->m_SensorErrorMsg.GetText().c_str();
+        const ParamExchange::Entry* record = get.FindParameter("SA_SetupRecord", ParamExchange::STRING);
+        return record ? std::string(record->m_StringValue.c_str(), size_t(record->m_StringValue.GetLength()))
+                      : std::string();
+    }
+
+    // The record with every command line told not to wait for a restart
+    // (the bus settings wait 1.5 s each for a real interface).
+    ERR_CODE Replay(const std::string& record)
+    {
+        std::string text;
+        size_t at = 0;
+        while (at < record.size()) {
+            const size_t end = record.find("\r\n", at);
+            std::string line = record.substr(at, end == std::string::npos ? std::string::npos : end - at);
+            if (line.rfind("S_Command=", 0) == 0) {
+                line += " CP_SleepBeforeSensorAnswer=0.0";
+            }
+            text += line + "\r\n";
+            at = end == std::string::npos ? record.size() : end + 2;
+        }
+        ParamExchange set{XJStringA("Set_Setup")};
+        set.SetParameter("SP_SetupRecord", XJStringA(text.c_str(), int(text.size())), true);
+        return m_Sensor->SensorCommand(set);
+    }
+
+    // The answer as a number (int or double), NaN when it is missing.
+    static double Number(const ParamExchange& params, const char* name)
+    {
+        if (const ParamExchange::Entry* d = params.FindParameter(name, ParamExchange::DOUBLE)) {
+            return d->GetDouble();
+        }
+        if (const ParamExchange::Entry* i = params.FindParameter(name, ParamExchange::INT32)) {
+            return double(i->GetInt());
+        }
+        return std::nan("");
+    }
+
+    static std::string Below(const std::string& record)
+    {
+        const size_t lf = record.find('\n');
+        return lf == std::string::npos ? std::string() : record.substr(lf + 1);
+    }
+
+    NivoraSim::AsciiSensorSim m_Sim;
+    XJLogFileList m_Logs;
+    ZKSensor* m_Sensor = nullptr;
+};
+
+TEST_F(ControllerOnScript, ASettingReadsBackAndItsOlderRecordRestoresIt)
+{
+    struct Case {
+        int32 type;
+        const char* set;
+        const char* get;
+        const char* answer;
+        double before;
+        double after;
+    };
+    const Case cases[] = {
+        {54, "S_Command=\"Set_SampleTime\" SP_SampleTime=500.0", "S_Command=\"Get_SampleTime\"", "SA_SampleTime",
+         1000.0, 500.0},
+        {33, "S_Command=\"Set_AnalogLowPass\" SP_LowPass=5", "S_Command=\"Get_AnalogLowPass\"", "SA_LowPass", 3.0, 5.0},
+        {15, "S_Command=\"Set_Display\" SP_ShowChannels=2 SP_ShowLinearized=1", "S_Command=\"Get_Display\"",
+         "SA_ShowLinearized", 0.0, 1.0},
+        {15, "S_Command=\"Set_ApplLanguage\" SP_ApplicationLanguage=1", "S_Command=\"Get_ApplLanguage\"",
+         "SA_ApplicationLanguage", 0.0, 1.0},
+        {34, "S_Command=\"Set_AnalogRange\" SP_AnalogChannel=2 SP_AnalogRange=5.0",
+         "S_Command=\"Get_AnalogRange\" SP_AnalogChannel=2", "SA_AnalogRange", 10.0, 5.0},
+        {34, "S_Command=\"Set_SensorAddress\" SP_DeviceInstance=1 SP_SensorAddress=7",
+         "S_Command=\"Get_SensorAddress\" SP_DeviceInstance=1", "SA_SensorAddress", 1.0, 7.0},
+        {34, "S_Command=\"Set_SensorBaudrate\" SP_SensorBaudrate=9600", "S_Command=\"Get_SensorBaudrate\"",
+         "SA_SensorBaudrate", 115200.0, 9600.0},
+        {45,
+         "S_Command=\"Set_ThicknessMeasure\" SP_ThicknessMeasureEnable=1 SP_RelativePermittivity=2.5 "
+         "SP_OffsetCorrection=0.0 SP_Range=1000.0",
+         "S_Command=\"Get_ThicknessMeasure\"", "SA_ThicknessMeasureEnable", 0.0, 1.0},
+        {50, "S_Command=\"Set_SampleTime\" SP_SampleTime=250.0", "S_Command=\"Get_SampleTime\"", "SA_SampleTime",
+         1000.0, 250.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(SensorTypeNameOf(c.type)) + ": " + c.set);
+        TearDown();
+        Open(c.type);
+        const std::string before = Record();
+        EXPECT_EQ(before.find("!!ERROR!!"), std::string::npos) << before;
+
+        ParamExchange set;
+        ASSERT_EQ(Run(c.set, set), 0) << m_Sensor->m_SensorErrorMsg.GetText().c_str();
+        ParamExchange changed;
+        ASSERT_EQ(Run(c.get, changed), 0) << m_Sensor->m_SensorErrorMsg.GetText().c_str();
+        EXPECT_DOUBLE_EQ(Number(changed, c.answer), c.after);
+        EXPECT_NE(Below(Record()), Below(before)) << "the record shows the change";
+
+        ASSERT_EQ(Replay(before), 0) << m_Sensor->m_SensorErrorMsg.GetText().c_str();
+        ParamExchange restored;
+        ASSERT_EQ(Run(c.get, restored), 0) << m_Sensor->m_SensorErrorMsg.GetText().c_str();
+        EXPECT_DOUBLE_EQ(Number(restored, c.answer), c.before);
+        EXPECT_EQ(Below(Record()), Below(before));
+    }
+}
+
+TEST_F(ControllerOnScript, NewSampleTimeIsTheSecondNumberOfItsAnswer)
+{
+    Open(54);
+    // The controller answers the time asked for and the one it could set.
+    m_Sim.SetEntry("answer", "STI", "1000;800");
+    ParamExchange set;
+    ASSERT_EQ(Run("S_Command=\"Set_SampleTime\" SP_SampleTime=1000.0", set), 0)
+        << m_Sensor->m_SensorErrorMsg.GetText().c_str();
+    EXPECT_DOUBLE_EQ(Number(set, "SA_SampleTime"), 800.0);
+
+    // One number alone is an answer without the time in force.
+    m_Sim.SetEntry("answer", "STI", "1000");
+    ParamExchange single;
+    EXPECT_EQ(Run("S_Command=\"Set_SampleTime\" SP_SampleTime=1000.0", single), ERR_UNKNOWN_SENSOR_ANSWER);
+}
+
+TEST_F(ControllerOnScript, KH1606RecordLeavesOutTheSettingsItsCommandSetLacks)
+{
+    Open(50);
+    const std::string kh1606 = Record();
+    EXPECT_EQ(kh1606.find("!!ERROR!!"), std::string::npos) << kh1606;
+    EXPECT_EQ(kh1606.find("Set_SensorInterface"), std::string::npos) << kh1606;
+    EXPECT_NE(kh1606.find("S_Command=\"Set_SampleTime\""), std::string::npos) << kh1606;
+
+    // The interface itself keeps them.
+    TearDown();
+    Open(34);
+    const std::string qj4618 = Record();
+    for (const char* line : {"Set_SensorInterface", "Set_SensorBaudrate", "Set_SensorAddress", "Set_AnalogUnit"}) {
+        EXPECT_NE(qj4618.find(line), std::string::npos) << line << "\n" << qj4618;
+    }
+}
+
+TEST_F(ControllerOnScript, RecordWithItsLinearisationPointsReplays)
+{
+    struct Case {
+        int32 type;
+        bool writesPoints;
+    };
+    // RVM0126 and TEJ9748 read their points, but only the Ethernet models
+    // take them back offline.
+    const Case cases[] = {{54, true}, {45, true}, {18, false}, {17, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(SensorTypeNameOf(c.type));
+        TearDown();
+        Open(c.type);
+        ParamExchange point;
+        if (c.writesPoints) {
+            ASSERT_EQ(Run("S_Command=\"Set_LinPointOffline\" SP_Chan=2 SP_LinPos=10 SP_LinPoint=4096.0", point), 0)
+                << m_Sensor->m_SensorErrorMsg.GetText().c_str();
+        }
+        ParamExchange get{XJStringA("Get_Setup")};
+        get.SetParameter("SP_IncludeAdditionalParameters", int32_t(1), true);
+        // Settings the script leaves unread (the linearisation modes) are
+        // error comments: the result is a warning.
+        m_Sensor->SensorCommand(get);
+        const ParamExchange::Entry* entry = get.FindParameter("SA_SetupRecord", ParamExchange::STRING);
+        ASSERT_NE(entry, nullptr);
+        const std::string record(entry->m_StringValue.c_str(), size_t(entry->m_StringValue.GetLength()));
+        EXPECT_EQ(record.find("S_Command=\"Set_LinPointOffline\" SP_Chan=2 SP_LinPos=10 SP_LinPoint=4096.0") !=
+                      std::string::npos,
+                  c.writesPoints)
+            << record;
+        if (!c.writesPoints) {
+            EXPECT_EQ(record.find("Set_LinPointOffline"), std::string::npos) << record;
+        }
+        EXPECT_EQ(Replay(record), 0) << m_Sensor->m_SensorErrorMsg.GetText().c_str();
+    }
+}
+
+TEST_F(ControllerOnScript, InterfaceBlockHoldsTheSettingsTheModelHas)
+{
+    struct Case {
+        int32 type;
+        const char* holds;
+        const char* lacks;
+    };
+    const Case cases[] = {
+        {54, "  S_Command=\"Set_EthernetMode\" SP_EthernetMode=0", nullptr},
+        {33, "  S_Command=\"Set_IPConfiguration\" SP_DHCPEnabled=0", nullptr},
+        {34, "  S_Command=\"Set_DataPort\"", nullptr},
+        {45, "  S_Command=\"Set_EthernetMode\"", nullptr},
+        // No Ethernet mode on the KH1606, no interface settings at all on
+        // the direct controllers.
+        {50, "  S_Command=\"Set_DataPort\"", "Set_EthernetMode"},
+        {18, nullptr, "# Interface Parameters"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(SensorTypeNameOf(c.type));
+        TearDown();
+        Open(c.type);
+        // A simulator serving TCP names its data port; this one serves none.
+        m_Sim.SetEntry("answer", "DATAPORT", "10002");
+        ParamExchange get{XJStringA("Get_Setup")};
+        get.SetParameter("SP_IncludeInterfaceParameters", int32_t(1), true);
+        ASSERT_EQ(m_Sensor->SensorCommand(get), 0) << m_Sensor->m_SensorErrorMsg.GetText().c_str();
+        const ParamExchange::Entry* entry = get.FindParameter("SA_SetupRecord", ParamExchange::STRING);
+        ASSERT_NE(entry, nullptr);
+        const std::string record(entry->m_StringValue.c_str(), size_t(entry->m_StringValue.GetLength()));
+        EXPECT_EQ(record.find("!!ERROR!!"), std::string::npos) << record;
+        if (c.holds) {
+            EXPECT_NE(record.find(c.holds), std::string::npos) << record;
+        }
+        if (c.lacks) {
+            EXPECT_EQ(record.find(c.lacks), std::string::npos) << record;
+        }
+        EXPECT_EQ(Replay(record), 0) << m_Sensor->m_SensorErrorMsg.GetText().c_str();
+    }
+}
+
+}  // namespace

@@ -1,0 +1,255 @@
+// Setup records of the controller boxes on their simulator scripts
+// (answering in this process through the fake interface): a setting
+// written reads back, and a record written before the change brings it
+// back on a box opened afresh, whose variant no Get_Info has named yet.
+#include "AsciiSensorSim.h"
+#include "Support/FakeHWInterface.h"
+
+#include "Src/Core/SensorTypeTable.h"
+#include "Src/Core/ZKSensor.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+
+namespace {
+
+NivoraSim::AsciiSensorSim* g_BoxRecordSim = nullptr;
+
+std::string RespondFromBoxRecordSim(const std::string& sent)
+{
+    std::string answer;
+    if (!g_BoxRecordSim) {
+        return answer;
+    }
+    if (sent.empty()) {
+        // What the box sends on connecting.
+        return "\r\n->";
+    }
+    g_BoxRecordSim->AnswerLine(sent, answer);
+    return answer;
+}
+
+class BoxOnScript : public ::testing::Test {
+protected:
+    void TearDown() override
+    {
+        Close();
+        g_BoxRecordSim = nullptr;
+        FakeHWInterface::SetResponder(nullptr);
+    }
+
+    void Close()
+    {
+        if (m_Sensor) {
+            CloseAndDeleteSensor(m_Sensor);
+            m_Sensor = nullptr;
+        }
+    }
+
+    void Load(int32 type)
+    {
+        for (int32 kind = 1; kind < 16; ++kind) {
+            ZKSensor::SetHWInterfaceMaker(kind, &FakeHWInterface::Make);
+        }
+        m_Sim.reset(new NivoraSim::AsciiSensorSim);
+        ASSERT_TRUE(m_Sim->LoadModel(SensorTypeNameOf(type)));
+        m_Sim->SetNetworkLink();
+        m_Sim->SelectNetworkOutput();
+        g_BoxRecordSim = m_Sim.get();
+        FakeHWInterface::SetResponder(&RespondFromBoxRecordSim);
+    }
+
+    // A new object on the loaded device.
+    void Open(int32 type)
+    {
+        m_Sensor = ZKSensor::CreateSensor(type, &m_Logs);
+        ASSERT_NE(m_Sensor, nullptr);
+        ParamExchange p;
+        p.SetParameter("IP_Interface", XJStringA("TCP/IP"), true);
+        p.SetParameter("IP_RemoteAddr", XJStringA("127.0.0.1"), true);
+        p.SetParameter("IP_PortDetection", int32_t(0), true);
+        p.SetParameter("IP_AutomaticMode", int32_t(0), true);
+        p.SetParameter("CP_CheckMatchingSensor", int32_t(0), true);
+        ASSERT_EQ(m_Sensor->Open(p), 0) << m_Sensor->m_SensorErrorMsg.GetText().c_str();
+    }
+
+    // A command written as a record line; no waits for a device that restarts.
+    ERR_CODE Run(const std::string& line, ParamExchange& params)
+    {
+        ErrorMsgNoError ignored;
+        EXPECT_TRUE(params.SetParameters(line.c_str(), ignored, true)) << line;
+        params.SetParameter("CP_SleepBeforeSensorAnswer", 0.0, true);
+        return m_Sensor->SensorCommand(params);
+    }
+
+    std::string Record()
+    {
+        ParamExchange get{XJStringA("Get_Setup")};
+        EXPECT_EQ(m_Sensor->SensorCommand(get), 0) << m_Sensor->m_SensorErrorMsg.GetText().c_str();
+        const ParamExchange::Entry* record = get.FindParameter("SA_SetupRecord", ParamExchange::STRING);
+        return record ? std::string(record->m_StringValue.c_str(), size_t(record->m_StringValue.GetLength()))
+                      : std::string();
+    }
+
+    // The record with every command line told not to wait for a restart
+    // (the bus settings wait 1.5 s each for a real interface).
+    ERR_CODE Replay(const std::string& record)
+    {
+        std::string text;
+        size_t at = 0;
+        while (at < record.size()) {
+            const size_t end = record.find("\r\n", at);
+            std::string line = record.substr(at, end == std::string::npos ? std::string::npos : end - at);
+            if (line.rfind("S_Command=", 0) == 0) {
+                line += " CP_SleepBeforeSensorAnswer=0.0";
+            }
+            text += line + "\r\n";
+            at = end == std::string::npos ? record.size() : end + 2;
+        }
+        ParamExchange set{XJStringA("Set_Setup")};
+        set.SetParameter("SP_SetupRecord", XJStringA(text.c_str(), int(text.size())), true);
+        return m_Sensor->SensorCommand(set);
+    }
+
+    // The answer as a number (int or double), NaN when it is missing.
+    static double Number(const ParamExchange& params, const char* name)
+    {
+        if (const ParamExchange::Entry* d = params.FindParameter(name, ParamExchange::DOUBLE)) {
+            return d->GetDouble();
+        }
+        if (const ParamExchange::Entry* i = params.FindParameter(name, ParamExchange::INT32)) {
+            return double(i->GetInt());
+        }
+        return std::nan("");
+    }
+
+    static std::string Below(const std::string& record)
+    {
+        const size_t lf = record.find('\n');
+        return lf == std::string::npos ? std::string() : record.substr(lf + 1);
+    }
+
+    std::unique_ptr<NivoraSim::AsciiSensorSim> m_Sim;
+    XJLogFileList m_Logs;
+    ZKSensor* m_Sensor = nullptr;
+};
+
+TEST_F(BoxOnScript, ASettingReadsBackAndItsOlderRecordRestoresItOnAFreshBox)
+{
+    struct Case {
+        int32 type;
+        const char* set;
+        const char* get;
+        const char* answer;
+        double before;
+        double after;
+    };
+    const Case cases[] = {
+        {38,
+         "S_Command=\"Set_Output_ETH\" SP_OutputSensor1Value_ETH=1 SP_OutputSensor1Intensity_ETH=0 "
+         "SP_OutputSensor1Shutter_ETH=0 SP_OutputSensor1Reflectivity_ETH=0 SP_OutputSensor2Value_ETH=0 "
+         "SP_OutputSensor2Intensity_ETH=0 SP_OutputSensor2Shutter_ETH=0 SP_OutputSensor2Reflectivity_ETH=0 "
+         "SP_OutputR-PakValue_ETH=0 SP_OutputR-PakCounter_ETH=0 SP_OutputR-PakTimestamp_ETH=0 "
+         "SP_OutputR-PakDigital_ETH=0",
+         "S_Command=\"Get_Output_ETH\"", "SA_OutputR-PakValue_ETH", 1.0, 0.0},
+        {38, "S_Command=\"Set_Resampling\" SP_Resampling=4 SP_ResampleAnalog=1 SP_ResampleUSB=0 SP_ResampleEthernet=1",
+         "S_Command=\"Get_Resampling\"", "SA_Resampling", 1.0, 4.0},
+        {38, "S_Command=\"Set_AnalogRange1\" SP_AnalogRange1=5", "S_Command=\"Get_AnalogRange1\"", "SA_AnalogRange1",
+         2.0, 5.0},
+        {48, "S_Command=\"Set_Resampling\" SP_Resampling=8 SP_ResampleAnalog=0 SP_ResampleEthernet=1",
+         "S_Command=\"Get_Resampling\"", "SA_Resampling", 1.0, 8.0},
+        {48, "S_Command=\"Set_LaserPower2\" SP_LaserPower2=0", "S_Command=\"Get_LaserPower2\"", "SA_LaserPower2", 1.0,
+         0.0},
+        {68, "S_Command=\"Set_ErrorLimit1\" SP_LowerLimit1=1.0 SP_UpperLimit1=5.0", "S_Command=\"Get_ErrorLimit1\"",
+         "SA_UpperLimit1", 10.0, 5.0},
+        {68, "S_Command=\"Set_WYEFilter1\" SP_WYEFilter1=1 SP_WYEFilter1MovingCount=8", "S_Command=\"Get_WYEFilter1\"",
+         "SA_WYEFilter1", 0.0, 1.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(SensorTypeNameOf(c.type)) + ": " + c.set);
+        TearDown();
+        Load(c.type);
+        Open(c.type);
+        const std::string before = Record();
+        EXPECT_EQ(before.find("!!ERROR!!"), std::string::npos) << before;
+
+        ParamExchange set;
+        ASSERT_EQ(Run(c.set, set), 0) << m_Sensor->m_SensorErrorMsg.GetText().c_str();
+        ParamExchange changed;
+        ASSERT_EQ(Run(c.get, changed), 0) << m_Sensor->m_SensorErrorMsg.GetText().c_str();
+        EXPECT_DOUBLE_EQ(Number(changed, c.answer), c.after);
+
+        // The box's variant is known only to the object that asked for it.
+        Close();
+        Open(c.type);
+        ASSERT_EQ(Replay(before), 0) << m_Sensor->m_SensorErrorMsg.GetText().c_str();
+        ParamExchange restored;
+        ASSERT_EQ(Run(c.get, restored), 0) << m_Sensor->m_SensorErrorMsg.GetText().c_str();
+        EXPECT_DOUBLE_EQ(Number(restored, c.answer), c.before);
+        EXPECT_EQ(Below(Record()), Below(before));
+    }
+}
+
+TEST_F(BoxOnScript, RPakRecordNamesTheBoxAheadOfItsSettings)
+{
+    for (int32 type : {38, 48}) {
+        SCOPED_TRACE(SensorTypeNameOf(type));
+        TearDown();
+        Load(type);
+        Open(type);
+        const std::string record = Record();
+        const size_t info = record.find("S_Command=\"Get_Info\" \r\n");
+        ASSERT_NE(info, std::string::npos) << record;
+        EXPECT_LT(info, record.find("S_Command=\"Set_")) << record;
+        // Written in the variant's (2A) form: no RS422 resampling.
+        const size_t resampling = record.find("S_Command=\"Set_Resampling\"");
+        ASSERT_NE(resampling, std::string::npos) << record;
+        EXPECT_EQ(record.find("SP_ResampleRS422", resampling), std::string::npos) << record;
+    }
+}
+
+TEST_F(BoxOnScript, RecordSavedWithoutTheBoxsNameLoadsOnAFreshBox)
+{
+    for (int32 type : {38, 48}) {
+        SCOPED_TRACE(SensorTypeNameOf(type));
+        TearDown();
+        Load(type);
+        Open(type);
+        const std::string record = Record();
+        std::string old = record;
+        const std::string line = "S_Command=\"Get_Info\" \r\n";
+        const size_t info = old.find(line);
+        ASSERT_NE(info, std::string::npos) << record;
+        old.erase(info, line.size());
+
+        Close();
+        Open(type);
+        ASSERT_EQ(Replay(old), 0) << m_Sensor->m_SensorErrorMsg.GetText().c_str();
+        EXPECT_EQ(Below(Record()), Below(record));
+    }
+}
+
+TEST_F(BoxOnScript, RecordWithItsInterfaceBlockReadsEverySettingAndReplays)
+{
+    for (int32 type : {38, 48, 68}) {
+        SCOPED_TRACE(SensorTypeNameOf(type));
+        TearDown();
+        Load(type);
+        Open(type);
+        ParamExchange get{XJStringA("Get_Setup")};
+        get.SetParameter("SP_IncludeInterfaceParameters", int32_t(1), true);
+        get.SetParameter("SP_IncludeAdditionalParameters", int32_t(1), true);
+        ASSERT_EQ(m_Sensor->SensorCommand(get), 0) << m_Sensor->m_SensorErrorMsg.GetText().c_str();
+        const ParamExchange::Entry* entry = get.FindParameter("SA_SetupRecord", ParamExchange::STRING);
+        ASSERT_NE(entry, nullptr);
+        const std::string record(entry->m_StringValue.c_str(), size_t(entry->m_StringValue.GetLength()));
+        EXPECT_EQ(record.find("!!ERROR!!"), std::string::npos) << record;
+        EXPECT_NE(record.find("  S_Command=\"Set_IPConfiguration\""), std::string::npos) << record;
+        EXPECT_EQ(Replay(record), 0) << m_Sensor->m_SensorErrorMsg.GetText().c_str();
+    }
+}
+
+}  // namespace
