@@ -90,7 +90,7 @@ TEST(InfoDialogSettingsOverTheDriver, AChangedSettingComesBackWithTheImport)
     const Row rows[] = {
         {"OTR3866", 73, pagetest::Link::Pty, "Set_PeakCount", "SP_NumberOfPeaks", 3, "PEAKCOUNT"},
         {"TBV8566", 70, pagetest::Link::Pty, "Set_ExpectedEdges", "SP_ExpectedEdges", 4, "EXPEDGES"},
-        {"QNV8940", 67, pagetest::Link::Tcp, "Set_ShutterMode", "SP_ShutterMode", 0, "SHUTTERMODE"},
+        {"QNV8940", 67, pagetest::Link::Tcp, "Set_ShutterMode", "SP_ShutterMode", 2, "SHUTTERMODE"},
         {"KH0310", 54, pagetest::Link::Tcp, "Set_AvrNbr", "SP_AvrNbr", 4, "AVN?"},
     };
     for (const Row& row : rows) {
