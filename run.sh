@@ -56,6 +56,9 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 
+# The file is there before the first look at it: the redirection below is
+# made in the child, and a sed of a missing file would end this script.
+: >"$TMP/sim.out"
 "$ROOT/$BUILD/bin/nivora-ascii-sim" --model PRX4986 >"$TMP/sim.out" 2>"$TMP/sim.err" &
 SIM_PID=$!
 # The simulator prints "PRX4986 on /dev/pts/N" once its pseudo-terminal is open.

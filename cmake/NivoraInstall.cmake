@@ -27,6 +27,8 @@ target_include_directories(Nivora INTERFACE "$<INSTALL_INTERFACE:${NIVORA_INSTAL
 install(TARGETS Nivora EXPORT NivoraTargets
     LIBRARY DESTINATION "${CMAKE_INSTALL_LIBDIR}" COMPONENT Runtime NAMELINK_COMPONENT Development
     PUBLIC_HEADER DESTINATION "${NIVORA_INSTALL_INCLUDEDIR}" COMPONENT Development)
+# The development link needs the library built, as the library does.
+nivora_install_needs(COMPONENT Runtime Development TARGETS Nivora)
 
 # The prefix of nivora.pc is the one installed to (`--prefix`), so
 # the file is written at install time. Files written by install(CODE) enter
@@ -61,6 +63,7 @@ install(FILES "${PROJECT_SOURCE_DIR}/examples/stream_generic.c" "${PROJECT_SOURC
 set(NIVORA_SIM_KINDS ascii ethadapter generic gvcp lpa netdisc prx sensor serial usbctl zkbus)
 foreach(_kind IN LISTS NIVORA_SIM_KINDS)
     install(TARGETS nivora-${_kind}-sim RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}" COMPONENT Runtime)
+    nivora_install_needs(COMPONENT Runtime TARGETS nivora-${_kind}-sim)
 endforeach()
 set(NIVORA_INSTALL_SIMDIR "${CMAKE_INSTALL_DATADIR}/nivora/sim")
 foreach(_data ascii/models ascii/pages ethadapter/models lpa/models netdisc/models prx/models usbctl/models
@@ -112,6 +115,7 @@ if(NIVORA_BUILD_QT)
         set_target_properties(${_lib} PROPERTIES INSTALL_RPATH "${_widget_runpath}")
         install(TARGETS ${_lib} LIBRARY DESTINATION "${CMAKE_INSTALL_LIBDIR}" COMPONENT Runtime
             NAMELINK_COMPONENT Development)
+        nivora_install_needs(COMPONENT Runtime Development TARGETS ${_lib})
     endforeach()
     # The five libraries that carry designer plug-ins: Qt Designer loads every
     # file in <plug-ins>/designer, so one link each to the installed library.
@@ -147,6 +151,7 @@ if(NIVORA_BUILD_QT)
 
     set_target_properties(Sorvex PROPERTIES INSTALL_RPATH "${NIVORA_BIN_RUNPATH}")
     install(TARGETS Sorvex RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}" COMPONENT Runtime)
+    nivora_install_needs(COMPONENT Runtime TARGETS Sorvex)
 endif()
 
 # Manual pages, the desktop entry, its icons and AppStream data. Pages are
@@ -165,8 +170,10 @@ foreach(_src man/nivora.3 man/Sorvex.1 man/nivora-sim.1)
 endforeach()
 add_custom_target(NivoraPackagingFiles ALL DEPENDS ${_gz_files})
 install(FILES "${_gz_dir}/nivora.3.gz" DESTINATION "${CMAKE_INSTALL_MANDIR}/man3" COMPONENT Development)
+nivora_install_needs(COMPONENT Development FILES "${_gz_dir}/nivora.3.gz")
 # One page for all simulators, found under each one's name.
 install(FILES "${_gz_dir}/nivora-sim.1.gz" DESTINATION "${CMAKE_INSTALL_MANDIR}/man1" COMPONENT Runtime)
+nivora_install_needs(COMPONENT Runtime FILES "${_gz_dir}/nivora-sim.1.gz")
 foreach(_kind IN LISTS NIVORA_SIM_KINDS)
     install(CODE "
         set(_link \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_MANDIR}/man1/nivora-${_kind}-sim.1.gz\")
@@ -176,6 +183,7 @@ foreach(_kind IN LISTS NIVORA_SIM_KINDS)
 endforeach()
 if(NIVORA_BUILD_QT)
     install(FILES "${_gz_dir}/Sorvex.1.gz" DESTINATION "${CMAKE_INSTALL_MANDIR}/man1" COMPONENT Runtime)
+    nivora_install_needs(COMPONENT Runtime FILES "${_gz_dir}/Sorvex.1.gz")
     install(FILES "${_pkg}/Sorvex.desktop" DESTINATION "${CMAKE_INSTALL_DATADIR}/applications" COMPONENT Runtime)
     install(FILES "${_pkg}/com.veltrana.Sorvex.metainfo.xml" DESTINATION "${CMAKE_INSTALL_DATADIR}/metainfo"
         COMPONENT Runtime)
@@ -186,3 +194,6 @@ if(NIVORA_BUILD_QT)
             RENAME Sorvex.png COMPONENT Runtime)
     endforeach()
 endif()
+
+# Written last: the list of what the rules above take from the build.
+nivora_install_check_write()

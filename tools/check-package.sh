@@ -12,7 +12,8 @@
 # Slow (a full package build each; not in the suite):
 #   check-package.sh debs OUT [REV]
 #       dpkg-buildpackage -b of a commit (HEAD; exported to OUT/src) into
-#       OUT and its source package, then lint
+#       OUT and its source package, then lint (and versions OUT LAST, with
+#       LAST set)
 #   check-package.sh lint OUT SRC   on the packages in OUT built from the
 #       sources in SRC, and the source package there: lintian without errors,
 #       warnings or the tags Debian's split avoids, no RUNPATH, bind-now, no
@@ -31,6 +32,10 @@
 #       tree of this checkout): its install into /usr/local beside the
 #       packages, and the README's uninstall, leave the packages' files as
 #       they were (rewrites BUILD/install_manifest.txt)
+#   check-package.sh versions OUT LAST  the packages of OUT against those
+#       last shipped (the .deb files in LAST): a package whose contents
+#       (files, links, control files) differ from its last one has a version
+#       dpkg orders above it, so that apt offers the upgrade; none goes back
 #   check-package.sh upgrade OUT OLD  in a fresh Debian chroot, a local
 #       repository with the old single package OLD (nivora 1.0.0) and the
 #       packages of OUT: apt full-upgrade from OLD, and apt install
@@ -186,6 +191,8 @@ debs() {
     (cd "$OUT" && dpkg-source -b source) >"$OUT/source.log" 2>&1 || { cat "$OUT/source.log"; fail "dpkg-source -b failed"; }
     rm -rf "$OUT/source"
     lint "$OUT" "$OUT/src"
+    # LAST: the packages last shipped, which a changed one must not keep the version of.
+    [ -z "${LAST:-}" ] || versions "$OUT" "$LAST"
 }
 
 # Lintian on $1 into $2: no error, no warning, none of the avoided tags.
@@ -328,7 +335,7 @@ repro() {
     twice=$(cd "$1" && pwd)
     commit=$(git -C "$SOURCE" rev-parse --verify "${2:-HEAD}^{commit}")
     [ "${MATCH:-1}" != 1 ] || command -v dpkg-repack >/dev/null 2>&1 ||
-        fail "dpkg-repack is missing (apt-get install dpkg-repack), or MATCH=0 for the archive's versions"
+        fail "dpkg-repack is missing (tools/install-deps.sh installs it), or MATCH=0 for the archive's versions"
     # The two builds at once: each is a full build of its own. The chroot
     # takes this machine's versions of its packages (MATCH=0: the archive's).
     (MATCH=${MATCH:-1} chroot_build "$twice/chroot" "$commit") >"$twice/chroot.out" 2>&1 &
@@ -390,8 +397,9 @@ run_in_chroot() {
     fi
     bind=""
     if [ -n "${BIND:-}" ]; then
-        mkdir -p "$ROOT$BIND"
-        bind="mount --bind '$BIND' '$ROOT$BIND' &&"
+        # Its mount point is made once the chroot's /tmp is mounted: a folder
+        # below /tmp made before would be hidden by it.
+        bind="mkdir -p '$ROOT$BIND' && mount --bind '$BIND' '$ROOT$BIND' &&"
     fi
     unshare -m sh -c "mount --make-rprivate / && mount --rbind /dev '$ROOT/dev' && mount -t proc proc '$ROOT/proc' &&
         mount -t sysfs sys '$ROOT/sys' && mount -t tmpfs tmp '$ROOT/tmp' && $bind chroot '$ROOT' sh /debs/run.sh ${4:-}" 2>&1 |
@@ -416,6 +424,52 @@ in_chroot() {
     case "$build" in "$SOURCE"/*) ;; "") ;; *) fail "the build tree must be below $SOURCE" ;; esac
     run_in_chroot "$OUT/chroot" "$SOURCE/tools/check-package-chroot.sh" chroot "${build:+$build $SOURCE}"
     grep -q '^chroot: purged, nothing left' "$OUT/chroot.log" || fail "the chroot checks failed"
+}
+
+# What a package installs and declares, without the times: its files with
+# modes, owners, sizes and link targets, and its control files' checksums.
+package_contents() {
+    dpkg-deb -c "$1" | awk '{ $4 = ""; $5 = ""; print }'
+    rm -rf "$2"
+    dpkg-deb -e "$1" "$2"
+    (cd "$2" && find . -type f | LC_ALL=C sort | xargs sha256sum)
+    rm -rf "$2"
+}
+
+versions() {
+    need dpkg-deb
+    [ -d "$1" ] && [ -d "$2" ] || fail "usage: check-package.sh versions OUT LAST"
+    tmp=$(mktemp -d "${TMPDIR:-/tmp}/nivora-versions.XXXXXX")
+    bad=""
+    checked=0
+    for deb in "$1"/*.deb; do
+        [ -f "$deb" ] || continue
+        name=$(dpkg-deb -f "$deb" Package)
+        arch=$(dpkg-deb -f "$deb" Architecture)
+        version=$(dpkg-deb -f "$deb" Version)
+        last=""
+        for old in "$2"/*.deb; do
+            [ -f "$old" ] || continue
+            [ "$(dpkg-deb -f "$old" Package)" = "$name" ] && [ "$(dpkg-deb -f "$old" Architecture)" = "$arch" ] || continue
+            last=$old
+        done
+        [ -n "$last" ] || continue
+        checked=$((checked + 1))
+        last_version=$(dpkg-deb -f "$last" Version)
+        if dpkg --compare-versions "$version" lt "$last_version"; then
+            bad="$bad $name:$version-below-$last_version"
+        elif [ "$version" = "$last_version" ]; then
+            package_contents "$deb" "$tmp/control" >"$tmp/new"
+            package_contents "$last" "$tmp/control" >"$tmp/old"
+            cmp -s "$tmp/new" "$tmp/old" || {
+                diff "$tmp/old" "$tmp/new" | head -n 20
+                bad="$bad $name:changed-under-$version"
+            }
+        fi
+    done
+    rm -rf "$tmp"
+    [ -z "$bad" ] || fail "findings:$bad (a package that changes needs a newer version in debian/changelog)"
+    echo "check-package: $checked packages against their last ones: each changed one has a newer version"
 }
 
 # From a local repository holding OLD (the single package nivora 1.0.0) and
@@ -445,8 +499,9 @@ main() {
     repro) repro "$2" "${3:-HEAD}" ;;
     chroot) in_chroot "$2" "${3:-}" ;;
     upgrade) upgrade "$2" "$3" ;;
+    versions) versions "${2:-}" "${3:-}" ;;
     match-versions) match_versions "$2" "$3" ;;
-    *) fail "usage: check-package.sh desktop|appstream|manpages|udev|symbols BUILD|debs OUT [REV]|lint OUT SRC|repro OUT [REV]|chroot OUT [BUILD]|upgrade OUT OLD" ;;
+    *) fail "usage: check-package.sh desktop|appstream|manpages|udev|symbols BUILD|debs OUT [REV]|lint OUT SRC|repro OUT [REV]|chroot OUT [BUILD]|versions OUT LAST|upgrade OUT OLD" ;;
     esac
 }
 main "$@"; exit

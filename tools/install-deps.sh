@@ -20,8 +20,9 @@ python3-colormath python3-colorspacious
 locales
 "
 # The packages (dpkg-buildpackage with debhelper) and their checks: the
-# desktop entry, the AppStream data, lintian and a fresh chroot (mmdebstrap).
-PACKAGES="$PACKAGES desktop-file-utils appstream dpkg-dev debhelper file lintian mmdebstrap"
+# desktop entry, the AppStream data, lintian, a fresh chroot (mmdebstrap)
+# and this machine's package versions repacked for it (dpkg-repack).
+PACKAGES="$PACKAGES desktop-file-utils appstream dpkg-dev debhelper file lintian mmdebstrap dpkg-repack"
 # The fuzz harnesses are built with clang and its libFuzzer run time, only
 # when asked for (NIVORA_FUZZ=ON).
 if [ "${NIVORA_FUZZ:-OFF}" = "ON" ]; then

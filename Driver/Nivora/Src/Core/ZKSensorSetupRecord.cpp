@@ -9,6 +9,7 @@
 #include "Base/XJRegex.h"
 #include "Base/XJTimePattern.h"
 
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -42,6 +43,50 @@ void CopyAnswers(const ParamExchange& from, ParamExchange& to)
             to.SetParameterEntry(entry, true);
         }
     }
+}
+
+// The parameter an error names as "Parameter 'X' is not of type T!": when
+// the line gave it as a whole number of the other numeric type, it goes
+// into retyped (the line parsed afresh) as type T, with the conversions
+// of the last attempt (tried) kept. False: nothing to retype.
+bool RetypeWholeNumber(const XJStringA& error, const ParamExchange& tried, ParamExchange& retyped)
+{
+    const std::string text(error.c_str());
+    const std::string head = "Parameter '";
+    const size_t at = text.find(head);
+    const size_t end = at == std::string::npos ? at : text.find("' is not of type ", at + head.size());
+    if (end == std::string::npos) {
+        return false;
+    }
+    const std::string name = text.substr(at + head.size(), end - at - head.size());
+    const bool wantsInt = text.compare(end, 25, "' is not of type int32_t!") == 0;
+    const bool wantsDouble = text.compare(end, 24, "' is not of type double!") == 0;
+    // Earlier conversions of this line stay.
+    for (int i = 0; i < tried.GetParameterCount(); ++i) {
+        const ParamExchange::Entry& e = tried.GetParameterAt(i);
+        const ParamExchange::Entry* mine = retyped.FindParameter(e.m_Name.c_str());
+        if (mine && mine->m_Type != e.m_Type &&
+            (e.m_Type == ParamExchange::INT32 || e.m_Type == ParamExchange::DOUBLE)) {
+            retyped.SetParameterEntry(e, true);
+        }
+    }
+    const ParamExchange::Entry* e = retyped.FindParameter(name.c_str());
+    if (!e) {
+        return false;
+    }
+    if (wantsInt && e->m_Type == ParamExchange::DOUBLE) {
+        const double v = e->GetDouble();
+        if (!(v == std::floor(v)) || v < -2147483648.0 || v > 2147483647.0) {
+            return false;
+        }
+        retyped.SetParameter(name.c_str(), int32_t(v), true);
+        return true;
+    }
+    if (wantsDouble && e->m_Type == ParamExchange::INT32) {
+        retyped.SetParameter(name.c_str(), double(e->GetInt()), true);
+        return true;
+    }
+    return false;
 }
 
 }  // namespace
@@ -388,7 +433,21 @@ ERR_CODE ZKSensor::SetSensorSetup(ParamExchange& params, bool ignoreHeader, doub
         }
         // The caller's container is not the place for the lines' answers.
         ParamExchange scratch;
-        const ERR_CODE r = CallSensorCmd(kLocation, scratch, command, specialTimeout);
+        ERR_CODE r = CallSensorCmd(kLocation, scratch, command, specialTimeout);
+        // Records written by hand or by older writers may give a whole
+        // number as 4.0 where the command takes an int, or as 4 where it
+        // takes a double: such a line loads as the number it means.
+        for (int tries = 0; r == ERR_WRONG_PARAMETER && tries < 16; ++tries) {
+            ParamExchange retyped;
+            if (!retyped.SetParameters(line.c_str(), m_SensorErrorMsg, true) ||
+                !RetypeWholeNumber(m_SensorErrorMsg.GetText(), command, retyped)) {
+                break;
+            }
+            ClearUnreadErrors(kLocation, shownLine.c_str(), false);
+            command = retyped;
+            ParamExchange again;
+            r = CallSensorCmd(kLocation, again, command, specialTimeout);
+        }
         if (r == 0 || r == ERR_SENSOR_ANSWER_WARNING) {
             ClearUnreadErrors(kLocation, shownLine.c_str(), false);
             continue;

@@ -210,8 +210,10 @@ bool SensorVQ::AddMaterialTable_QNV(XJStringA& setupText, double* specialTimeout
 
 bool SensorVQ::IsSetupRecordCommand(const XJStringA& command)
 {
+    // The lines the table writers put in a record besides Set_ commands.
     static const char* const kTableLines[] = {"Reset_MasterSignal", "Save_MeasureParameters", "Clear_MaterialTable",
-                                              "Edit_Material_Abbe", "Edit_Material_Nx"};
+                                              "Add_Material",       "Edit_Material",          "Edit_Material_Abbe",
+                                              "Edit_Material_Nx"};
     for (const char* name : kTableLines) {
         if (command == name) {
             return true;

@@ -122,11 +122,6 @@ bool SensorOTR::AddSaveSetupCommand(XJStringA& text, int32 setupIndex, double* s
 }
 
 // The material table's lines (AddMaterialTable) replay like the settings.
-bool SensorOTR::IsSetupRecordCommand(const XJStringA& command)
-{
-    return command == "Add_Material" || command == "Edit_Material" || SensorVQ::IsSetupRecordCommand(command);
-}
-
 void SensorOTR::AdjustSetupLineAnswers(const XJStringA& setCommand, ParamExchange& answers)
 {
     if (setCommand == "Set_MeasureMethod") {

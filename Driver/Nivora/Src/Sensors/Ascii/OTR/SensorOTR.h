@@ -128,7 +128,6 @@ public:
     bool AddSensorSpecificSetup(XJStringA& text, int32 setupIndex, double* specialTimeout) override;
     bool AddPostSensorSpecificStep(XJStringA& text, double* specialTimeout) override;
     bool AddSaveSetupCommand(XJStringA& text, int32 setupIndex, double* specialTimeout) override;
-    bool IsSetupRecordCommand(const XJStringA& command) override;
     void AdjustSetupLineAnswers(const XJStringA& setCommand, ParamExchange& answers) override;
     // Position of the first amount, shutter, encoder or measuring rate; -1 when none.
     int32 FirstOutputNotOfKind0() override;

@@ -51,6 +51,13 @@ bool ControllerZK::AddMeasureRanges(XJStringA& text, double* specialTimeout)
     if (!HasAdditionalSetup() || type == 34 || type == 45) {
         return false;
     }
+    // A model that reads its ranges but cannot set them (KH1606): its
+    // lines would stop a replay at the first one.
+    ParamExchange getInfo{XJStringA("Get_ChannelInfo")};
+    ParamExchange setRange{XJStringA("Set_Range")};
+    if (FindSensorCmd(getInfo, nullptr) != 0 && FindSensorCmd(setRange, nullptr) == 0) {
+        return false;
+    }
     text += "\r\n# Measure Ranges\r\n";
     for (int32 n = 1; n <= GetMaxChannelCnt(); ++n) {
         ParamExchange info{XJStringA("Get_ChannelInfo")};

@@ -206,6 +206,67 @@ TEST_P(SetupReplay, ItsRecordWithEveryPartLoadsBack)
     EXPECT_EQ(SetSetup(record, error), 0) << error << "\n" << record;
 }
 
+// Records written by hand or by older writers: a whole number given as
+// 5.0 where the command takes an int, or as 2 where it takes a double, loads
+// as the number it means; a fraction where an int is taken is still refused.
+TEST(SetupReplayOldForms, WholeNumbersLoadInEitherNumericForm)
+{
+    for (int32 kind = 1; kind < 16; ++kind) {
+        ZKSensor::SetHWInterfaceMaker(kind, &FakeHWInterface::Make);
+    }
+    FakeHWInterface::ResetScript();
+    FakeHWInterface::SetResponder(&Respond);
+    int32 type = 0;
+    for (int32 t = 1; t <= 255 && type == 0; ++t) {
+        const char* name = SensorTypeNameOf(t);
+        type = name && std::strcmp(name, "PRK8836") == 0 ? t : 0;
+    }
+    ASSERT_NE(type, 0);
+    fuzzsupport::SimDevice device;
+    ASSERT_TRUE(fuzzsupport::LoadSimDevice(type, false, device));
+    {
+        std::lock_guard<std::mutex> lock(g_Mutex);
+        g_Device = &device;
+        g_Greet = false;
+    }
+    XJLogFileList logs;
+    ZKSensor* sensor = ZKSensor::CreateSensor(type, &logs);
+    ASSERT_NE(sensor, nullptr);
+    ParamExchange p;
+    p.SetParameter("IP_Interface", XJStringA("RS232"), true);
+    p.SetParameter("IP_Port", XJStringA("fake"), true);
+    p.SetParameter("IP_PortDetection", int32_t(0), true);
+    p.SetParameter("CP_CheckMatchingSensor", int32_t(0), true);
+    ASSERT_EQ(sensor->Open(p), 0) << sensor->m_SensorErrorMsg.GetText().c_str();
+    XJStringA header;
+    sensor->MakeSetupHeader(header);
+    auto load = [&](const std::string& lines) {
+        const std::string record = std::string(header.c_str()) + lines;
+        ParamExchange set{XJStringA("Set_Setup")};
+        set.SetParameter("SP_SetupRecord", XJStringA(record.c_str(), int(record.size())), true);
+        return sensor->SensorCommand(set);
+    };
+    EXPECT_EQ(load("S_Command=\"Set_TriggerCount\" SP_TriggerCount=25.0\r\n"
+                   "S_Command=\"Set_ErrorLimitValues1\" SP_LowerLimit1=2 SP_UpperLimit1=900\r\n"),
+              0)
+        << sensor->m_SensorErrorMsg.GetText().c_str();
+    ParamExchange get{XJStringA("Get_Setup")};
+    ASSERT_EQ(sensor->SensorCommand(get), 0) << sensor->m_SensorErrorMsg.GetText().c_str();
+    const std::string record = TextOf(get, "SA_SetupRecord");
+    EXPECT_NE(record.find("S_Command=\"Set_TriggerCount\" SP_TriggerCount=25\r\n"), std::string::npos) << record;
+    EXPECT_NE(record.find("S_Command=\"Set_ErrorLimitValues1\" SP_LowerLimit1=2.0 SP_UpperLimit1=900.0\r\n"),
+              std::string::npos)
+        << record;
+
+    EXPECT_EQ(load("S_Command=\"Set_TriggerCount\" SP_TriggerCount=2.5\r\n"), ERR_WRONG_PARAMETER);
+    EXPECT_NE(std::string(sensor->m_SensorErrorMsg.GetText().c_str()).find("is not of type int32_t"), std::string::npos)
+        << sensor->m_SensorErrorMsg.GetText().c_str();
+    CloseAndDeleteSensor(sensor);
+    std::lock_guard<std::mutex> lock(g_Mutex);
+    g_Device = nullptr;
+    FakeHWInterface::SetResponder(nullptr);
+}
+
 INSTANTIATE_TEST_SUITE_P(EveryScriptedPair, SetupReplay, ::testing::ValuesIn(ScriptedPairs()),
                          [](const ::testing::TestParamInfo<Pair>& info) { return PairName(info.param); });
 

@@ -1,0 +1,67 @@
+#!/bin/sh
+# check-package.sh versions against small packages: a package whose contents
+# change must not keep its version or go below it.
+set -u
+check=$1
+dir=$(mktemp -d)
+trap 'rm -rf "$dir"' EXIT
+command -v dpkg-deb >/dev/null 2>&1 || { echo "skipped: no dpkg-deb"; exit 77; }
+fails=0
+
+# deb FOLDER NAME VERSION TEXT [DEPENDS [LINK]]: a package holding
+# /usr/share/demo/NAME.txt with TEXT and a link to it (or to LINK).
+deb() {
+    root="$dir/root-$2-$3"
+    rm -rf "$root"
+    mkdir -p "$root/DEBIAN" "$root/usr/share/demo" "$1"
+    printf '%s\n' "$4" >"$root/usr/share/demo/$2.txt"
+    ln -s "${6:-$2.txt}" "$root/usr/share/demo/$2.link"
+    {
+        echo "Package: $2"
+        echo "Version: $3"
+        echo "Architecture: all"
+        echo "Maintainer: Demo <demo@example.com>"
+        [ -z "${5:-}" ] || echo "Depends: $5"
+        echo "Description: demo"
+    } >"$root/DEBIAN/control"
+    (cd "$root" && find usr -type f -exec md5sum {} +) >"$root/DEBIAN/md5sums"
+    # Another time on each build, as a rebuild from a later commit has.
+    find "$root" -exec touch -h -d "@$(($(date +%s) - $(od -An -N2 -tu2 /dev/urandom)))" {} +
+    dpkg-deb --root-owner-group -Zgzip --build "$root" "$1/$2_$3_all.deb" >/dev/null || exit 1
+}
+
+# expect (0 passes, 1 fails), case, then the new packages: NAME VERSION TEXT [DEPENDS [LINK]]
+# against the same last ones: a 1.0 "one", b 1.0 "two" with Depends c.
+case_() {
+    expect=$1
+    name=$2
+    shift 2
+    rm -rf "$dir/last" "$dir/out"
+    deb "$dir/last" a 1.0 one
+    deb "$dir/last" b 1.0 two c
+    mkdir -p "$dir/out"
+    deb "$dir/out" "$@"
+    sh "$check" versions "$dir/out" "$dir/last" >"$dir/log" 2>&1
+    rc=$?
+    if [ "$rc" != "$expect" ]; then
+        echo "FAIL $name: exit $rc, expected $expect"
+        cat "$dir/log"
+        fails=$((fails + 1))
+    elif [ "$expect" = 1 ] && ! grep -q "findings: $1:" "$dir/log"; then
+        echo "FAIL $name: the finding does not name $1"
+        cat "$dir/log"
+        fails=$((fails + 1))
+    fi
+}
+case_ 0 "same contents, same version, built at another time" a 1.0 one
+case_ 0 "changed, newer version" a 1.0+1 other
+case_ 0 "changed Depends, newer version" b 1.0.1 two d
+case_ 0 "a package the last ones lack" z 1.0 new
+case_ 1 "changed file, same version" a 1.0 other
+case_ 1 "changed Depends, same version" b 1.0 two d
+case_ 1 "changed link target, same version" a 1.0 one "" elsewhere.txt
+case_ 1 "older version, same contents" a 1.0~rc1 one
+case_ 1 "changed, a version dpkg orders below (a tilde sorts first)" a 1.0~1+2 other
+
+[ "$fails" = 0 ] && echo "check-package versions: all cases pass"
+exit $((fails != 0))
