@@ -41,10 +41,22 @@ QString generalText(const char* key)
     return QCoreApplication::translate("QObject", key);
 }
 
-bool usesSetupRecord(int fullType)
+// Only the bus sensors describe their parameters; every other sensor has
+// nothing for the parameter lines, so its settings travel as the driver's
+// setup record, as the record pages' own do.
+bool usesSetupRecord(int fullType, int baseType)
 {
-    return fullType == 28 || fullType == 60 || fullType == 72 || fullType == 61;
+    if (fullType == 28 || fullType == 60 || fullType == 72 || fullType == 61)
+        return true;
+    return baseType != 0 && baseType != 43 && baseType != 34;
 }
+
+// The driver's record read and write, for a sensor whose settings page offers
+// no transfer of its own.
+class DriverSetupTransfer : public InterfaceFirmwareReset {
+public:
+    bool canReset() override { return false; }
+};
 
 }  // namespace
 
@@ -126,7 +138,7 @@ void InfoDialog::exportSettings()
     QTextStream stream(&file);
     stream.setCodec("UTF-8");
     writeExportHeader(stream);
-    if (usesSetupRecord(sensorType())) {
+    if (usesSetupRecord(sensorType(), baseType())) {
         runSetupTransfer(false, stream);
         return;
     }
@@ -165,16 +177,22 @@ void InfoDialog::exportSettings()
 
 void InfoDialog::runSetupTransfer(bool import, QTextStream& stream, const QString& line)
 {
-    if (!m_firmwareReset || !m_sensorInstance)
+    if (!m_sensorInstance)
         return;
+    DriverSetupTransfer driverTransfer;
+    InterfaceFirmwareReset* transfer = m_firmwareReset ? m_firmwareReset : &driverTransfer;
     StatusBar* status = StatusBar::instance();
     QApplication::setOverrideCursor(Qt::WaitCursor);
     status->setProgressBarStatus(70, true);
-    const int result = import ? m_firmwareReset->importSetup(m_sensorInstance, line, stream)
-                              : m_firmwareReset->exportSetup(m_sensorInstance, stream);
     stream.flush();
     auto* file = qobject_cast<QFileDevice*>(stream.device());
-    const bool written = import || (stream.status() == QTextStream::Ok && (!file || file->flush()));
+    const qint64 headerEnd = file ? file->pos() : -1;
+    const int result = import ? transfer->importSetup(m_sensorInstance, line, stream)
+                              : transfer->exportSetup(m_sensorInstance, stream);
+    stream.flush();
+    // A file holding the header alone cannot be imported: no record, no export.
+    const bool written = import || (stream.status() == QTextStream::Ok && (!file || file->flush()) &&
+                                    (!file || result != 0 || file->pos() > headerEnd));
     status->setProgressBarStatus(100, true);
     status->setProgressBarStatus(-1, false);
     QApplication::restoreOverrideCursor();
@@ -218,7 +236,7 @@ bool InfoDialog::isImportCompatible()
 
 void InfoDialog::startImport()
 {
-    if (!usesSetupRecord(sensorType())) {
+    if (!usesSetupRecord(sensorType(), baseType())) {
         importConfigParameters();
         return;
     }
@@ -230,9 +248,15 @@ void InfoDialog::startImport()
     QTextStream stream(&file);
     stream.setCodec("UTF-8");
     QString line;
-    while (SettingsImport::nextSetupLine(stream, line))
+    bool sent = false;
+    while (SettingsImport::nextSetupLine(stream, line)) {
         runSetupTransfer(true, stream, line);
+        sent = true;
+    }
     file.close();
+    // A file without a record line sends nothing, which is no import.
+    if (!sent)
+        finishImport(false);
 }
 
 void InfoDialog::setImportButtonsEnabled(bool enabled)
@@ -265,6 +289,11 @@ void InfoDialog::importConfigParameters()
             m_importParameters.append(entry);
     }
     m_importTotal = m_importFirst.size() + m_importParameters.size() + m_importFinal.size();
+    // Nothing in the file to send: the sensor is as it was, so not imported.
+    if (m_importTotal == 0) {
+        finishImport(false);
+        return;
+    }
     m_importTimer.start(200);
 }
 

@@ -593,6 +593,103 @@ TEST(InfoDialogTest, SetupRecordSensorsExportAndImportThroughTheSettingsPage)
     EXPECT_EQ("MEASRATE 1000\r\nAVG 4", imported);
 }
 
+// A sensor outside the bus families has no parameter description: its
+// settings go out and come back as the driver's setup record, with or
+// without a settings page that offers the transfer.
+TEST(InfoDialogTest, SensorsWithoutADescriptionTransferTheirSetupRecord)
+{
+    const struct {
+        int type;
+        const char* name;
+        bool withPage;
+    } cases[] = {
+        {73, "OTR3866", false}, {70, "TBV8566", false}, {67, "QNV8940", false},
+        {54, "KH0310", false},  {69, "PRK4454", true},
+    };
+    const std::string record = "# Current Setup (RAM)\r\nS_Command=\"Set_PeakCount\" SP_NumberOfPeaks=2";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        InfoFixture f(c.type, {{"SA_ControllerName", c.name}, {"SA_Softwareversion", "1.0"}}, c.withPage);
+        FakeNivora::onCommand("Get_Setup", [&](FakeNivora::Instance& in) {
+            in.setText("SA_SetupRecord", record);
+            return 0;
+        });
+        std::string imported;
+        FakeNivora::onCommand("Set_Setup", [&](FakeNivora::Instance& in) {
+            imported = in.value("SP_SetupRecord").bytes;
+            return 0;
+        });
+        f.page->resume();
+        f.page->saveName = QDir(f.folder.path()).filePath("record.csv");
+        {
+            MessageCapture messages;
+            f.page->exportSettings();
+            EXPECT_TRUE(messages.contains("$ExportSuccess$")) << messages.messages().join('|').toStdString();
+        }
+        EXPECT_EQ(
+            QString("### Sorvex V2.2.0.3918\r\n### SensorTypeName:%1\r\n### SoftwareVersion:1.0\r\n").arg(c.name) +
+                QString::fromStdString(record),
+            readFile(f.page->saveName));
+        EXPECT_EQ(0u, f.sent("Set_ConfigParameter").size());
+
+        f.page->openName = f.page->saveName;
+        MessageCapture messages;
+        f.page->importSettings();
+        EXPECT_EQ(record, imported);
+        EXPECT_TRUE(messages.contains("$ImportSuccess$")) << messages.messages().join('|').toStdString();
+    }
+}
+
+// Success is said only when something reached the sensor: a file with the
+// header alone, or with no line the parameter import can read, is no import;
+// and a record the driver hands back empty is no export.
+TEST(InfoDialogTest, AFileThatSendsNothingIsNoImport)
+{
+    const QByteArray header = "### Sorvex V2.2.0.3918\r\n### SensorTypeName:%1\r\n### SoftwareVersion:3.2b\r\n";
+    const struct {
+        int type;
+        const char* name;
+        QByteArray data;
+    } cases[] = {
+        {60, "PRK8836", ""},
+        {73, "OTR3866", ""},
+        {43, "ZK-BUS", ""},
+        {43, "ZK-BUS", "x1   ;Broken          ;5\r\n647  ;Offset          ;\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " " + c.data.toStdString());
+        InfoFixture f(c.type, {{"SA_ControllerName", c.name}, {"SA_Softwareversion", "3.2b"}});
+        answerBusSensor(descriptionLine("646", "Gain", "12"));
+        FakeNivora::onCommand("Set_Setup", [](FakeNivora::Instance&) { return 0; });
+        f.page->resume();
+        const QString path = QDir(f.folder.path()).filePath("empty.csv");
+        writeFile(path, QString::fromLatin1(header).arg(c.name).toLatin1() + c.data);
+        f.page->openName = path;
+        QSignalSpy overlays(f.page.get(), &SorvexPluginWidget::showInfoWarningActionOverlay);
+        MessageCapture messages;
+        f.page->importSettings();
+        ASSERT_TRUE(waitFor([&]() { return !f.page->isImporting() && messages.contains("$SensorError$"); }))
+            << messages.messages().join('|').toStdString();
+        EXPECT_FALSE(messages.contains("$ImportSuccess$"));
+        EXPECT_EQ(0, overlays.count()) << "the header matched, nothing to ask";
+        EXPECT_EQ(0u, f.sent("Set_Setup").size());
+        EXPECT_EQ(0u, f.sent("Set_ConfigParameter").size());
+        EXPECT_TRUE(f.ui().loadSettings->isEnabled());
+    }
+
+    InfoFixture f(60, {{"SA_ControllerName", "PRK8836"}});
+    FakeNivora::onCommand("Get_Setup", [](FakeNivora::Instance& in) {
+        in.setText("SA_SetupRecord", "");
+        return 0;
+    });
+    f.page->resume();
+    f.page->saveName = QDir(f.folder.path()).filePath("nothing.csv");
+    MessageCapture messages;
+    f.page->exportSettings();
+    EXPECT_TRUE(messages.contains("$ExportFailed$")) << messages.messages().join('|').toStdString();
+    EXPECT_FALSE(messages.contains("$ExportSuccess$"));
+}
+
 TEST(InfoDialogTest, AnExportTheDiskRefusesIsNeverReportedAsDone)
 {
     if (!QFileInfo(QStringLiteral("/dev/full")).isWritable())

@@ -9,14 +9,22 @@
 #include "DAQ/xjdatabuffer.h"
 #include "Dialogs/DAQ/daqplugin.h"
 #include "Dialogs/Info/infodialog.h"
+#include "General/StatusBar.h"
 #include "Support/ProgramTestSupport.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTextStream>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -277,6 +285,111 @@ TEST(SettingsExportWindow, AnExportImportedIntoTheSameSensorChangesNothing)
         window.reset();
         sim.Stop();
     }
+}
+
+// Answers the next file dialog as a user does: the name typed into its
+// name field, then Return. A dialog it cannot answer is cancelled after a
+// while, so that the test fails instead of waiting on it.
+class FileDialogAnswer {
+public:
+    explicit FileDialogAnswer(const QString& path)
+    {
+        m_waiting.start();
+        QObject::connect(&m_timer, &QTimer::timeout, [this, path]() {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            auto* name = dialog ? dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")) : nullptr;
+            if (!name || !name->isVisible()) {
+                if (m_waiting.hasExpired(60000) && QApplication::activeModalWidget()) {
+                    m_timer.stop();
+                    QApplication::activeModalWidget()->close();
+                }
+                return;
+            }
+            m_timer.stop();
+            name->clear();
+            QTest::keyClicks(name, path);
+            QTest::keyClick(name, Qt::Key_Return);
+            answered = true;
+        });
+        m_timer.start(20);
+    }
+    bool answered = false;
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_waiting;
+};
+
+// The BKT on the information page, as a user works it: export to a file
+// named in the dialog, one setting changed on the controller, import of the
+// same file; the status line says so and the setting is back.
+TEST(SettingsExportWindow, AChangedBKTSettingComesBackWithTheImport)
+{
+    NivoraSim::AsciiSensorSim sim;
+    std::string error;
+    ASSERT_TRUE(sim.LoadModel("BKT", &error)) << error;
+    ASSERT_TRUE(sim.StartPty());
+    ProgramSettingsFolder folder;
+    auto window = std::make_unique<QtSorvex>();
+    window->resize(1280, 800);
+    window->show();
+    window->connectFromCommandLine(
+        {QStringLiteral("/opt/Sorvex/Sorvex"),
+         QStringLiteral("/SENSOR=BKT,RS232,%1,115200").arg(QString::fromStdString(sim.PortPath()))});
+    InfoDialog* info = nullptr;
+    ASSERT_TRUE(waitProcessingEvents(
+        [&]() {
+            for (SorvexPluginWidget* page : window->pages())
+                if (auto* found = qobject_cast<InfoDialog*>(page))
+                    info = found;
+            return info != nullptr && window->measurementPage() != nullptr;
+        },
+        90000));
+    const int index = int(window->pages().indexOf(info));
+    window->onCurrentTabChanged(index);
+    ASSERT_TRUE(waitProcessingEvents([&]() { return window->currentPageIndex() == index; }, 30000));
+    ASSERT_TRUE(info->form()->saveSettings->isVisible());
+
+    const auto whiteLed = [&sim]() {
+        const std::map<std::string, std::string> answers = sim.Answers();
+        const auto found = answers.find("WHITELED");
+        return found == answers.end() ? std::string("<none>") : found->second;
+    };
+    const std::string saved = whiteLed();
+    const QString path = QDir(folder.path()).filePath(QStringLiteral("bkt-settings.csv"));
+    StatusBar* status = StatusBar::instance();
+    {
+        FileDialogAnswer answer(path);
+        info->form()->saveSettings->click();
+        EXPECT_TRUE(answer.answered);
+    }
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << status->statusText().toStdString();
+    const QString written = QString::fromUtf8(file.readAll());
+    file.close();
+    EXPECT_TRUE(written.contains(QStringLiteral("S_Command=\"Set_WhiteLED\" SP_WhiteLED=%1").arg(saved.c_str())))
+        << written.toStdString();
+    EXPECT_FALSE(written.contains(QStringLiteral("!!ERROR!!"))) << written.toStdString();
+
+    sim.SetEntry("answer", "WHITELED", "70");
+    ASSERT_EQ("70", whiteLed());
+    QSignalSpy overlays(info, &SorvexPluginWidget::showInfoWarningActionOverlay);
+    {
+        FileDialogAnswer answer(path);
+        info->form()->loadSettings->click();
+        EXPECT_TRUE(answer.answered);
+    }
+    EXPECT_EQ(0, overlays.size()) << overlays.value(0).value(3).toString().toStdString();
+    EXPECT_TRUE(waitProcessingEvents(
+        [&]() { return status->statusText() == QLatin1String("Settings imported successfully."); }, 20000))
+        << status->statusText().toStdString();
+    EXPECT_EQ(saved, whiteLed());
+    const QString artifacts = QStringLiteral(SORVEX_ARTIFACT_DIR);
+    QDir().mkpath(artifacts);
+    window->grab().save(artifacts + QStringLiteral("/bkt-settings-imported.png"));
+
+    window.reset();
+    sim.Stop();
 }
 
 }  // namespace
