@@ -470,11 +470,19 @@ public:
     ERR_CODE LossOver(ERR_CODE result);
     // A data call's result (collected: its CollectErrors) once the link may
     // have gone: while values are left they come first and the loss waits;
-    // with none left the loss alone, on every call until Close.
-    ERR_CODE DataCallResult(ERR_CODE collected, bool valuesLeft);
+    // with none left the loss alone, on every call until Close. Values lost
+    // before the loss (reportLoss: the calls that report them) come before it.
+    ERR_CODE DataCallResult(ERR_CODE collected, bool valuesLeft, bool reportLoss = true);
+    // After the link went: the warning of values lost before it (collected
+    // or still pending), else 0 with the record cleared.
+    ERR_CODE WarningBeforeLoss(ERR_CODE collected, bool reportLoss);
     // CheckDataConvPossible as a data call's step.
-    ERR_CODE CheckDataConvForCall();
+    ERR_CODE CheckDataConvForCall(bool reportLoss = true);
     ERR_CODE CollectErrors(bool reportOverflow, bool checkAsync);
+    // The ring buffer's overflow, lost synchronisation and the frames
+    // commands cleared since the last call: -26 with their text when
+    // reportOverflow, else only logged.
+    ERR_CODE CollectDataLoss(bool reportOverflow);
     // Drops the lines of the asynchronous error with code that contain
     // containing, keeping the others; true when one went.
     bool DropAsyncLines(ERR_CODE code, const char* containing);

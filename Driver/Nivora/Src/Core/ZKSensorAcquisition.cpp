@@ -316,22 +316,33 @@ ERR_CODE ZKSensor::DataAvail(int32& values)
     if (const ERR_CODE unconvertible = CheckDataConvForCall()) {
         return unconvertible;
     }
+    // The loss first, the count after it: the reader stores a gone link's
+    // last block before it records the loss, and none after it, so a count
+    // taken once the loss is known holds every value the transfers will
+    // still deliver.
+    const bool lostBefore = m_LostConnectionText.load() != nullptr;
     // Counting the frames also skips leading bytes that belong to no frame.
     values = ValuesAvailForTransferData();
     // A lost link is told at once, with the count of the values still
     // waiting: a caller that takes whole blocks would otherwise wait for
     // ever beside fewer than a block. The transfers still deliver them
-    // (and report what the ring buffer lost) before they report the loss.
-    if (m_LostConnectionText.load()) {
-        return ConnectionLostError();
+    // before they report the loss. Values lost before it come first.
+    auto lossAnswer = [this](ERR_CODE collected) {
+        const ERR_CODE warned = WarningBeforeLoss(collected, true);
+        return warned != ERR_NOERROR ? warned : ConnectionLostError();
+    };
+    if (lostBefore) {
+        return lossAnswer(ERR_NOERROR);
     }
-    // A loss that comes meanwhile is the answer, not the silence it made.
-    if (CheckTimeout() != 0) {
-        const ERR_CODE silent = ShowSensorError(__FILE__, __LINE__, "CheckTimeout()");
-        return m_LostConnectionText.load() ? ConnectionLostError() : silent;
+    ERR_CODE result = CheckTimeout();
+    result = result != 0 ? ShowSensorError(__FILE__, __LINE__, "CheckTimeout()") : CollectErrors(true, true);
+    if (!m_LostConnectionText.load()) {
+        return result;
     }
-    const ERR_CODE collected = CollectErrors(true, true);
-    return m_LostConnectionText.load() ? ConnectionLostError() : collected;
+    // A loss that came meanwhile is the answer, not the silence it made,
+    // and the count before it may miss its last block.
+    values = ValuesAvailForTransferData();
+    return lossAnswer(result);
 }
 
 ERR_CODE ZKSensor::CheckTimeout()
