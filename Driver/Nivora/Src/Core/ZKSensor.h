@@ -601,8 +601,10 @@ public:
 
     bool IsDataSource(HWInterface* source);
     void ProcessDataAvailEvent();
-    // Sets or resets the registered event; set in any case once the link is lost.
-    void ApplyDataAvailEvent(bool due);
+    // Sets or resets the registered event; set in any case once the link is
+    // lost. A reset decided when blocksSeen blocks were stored is dropped
+    // once more are (their own decisions follow); -1: none decided.
+    void ApplyDataAvailEvent(bool due, int64 blocksSeen = -1);
     ERR_CODE RegisterDataAvailEvent(ParamExchange* params);
     ERR_CODE DataAvail(int32& values);
     ERR_CODE CheckTimeout();
@@ -728,6 +730,9 @@ public:
     std::atomic<int32> m_SensorCommandDepth{0};
     // Time since the last data block; guarded by m_DataStateLock.
     XJExactTimeDiff m_DataTimer;
+    // Blocks the reader stored into the data interface's ring buffer,
+    // counted after the bytes are in and before the block's event decision.
+    std::atomic<uint32> m_DataBlocksStored{0};
     // Guarded by m_DataStateLock: the reader sets it, commands replace it.
     XJEvent m_DataAvailEvent;
     XJCriticalSection m_IfLock;
