@@ -16,8 +16,9 @@
 // killed at a random moment; the count that comes with its first -7 must
 // be what the transfers then deliver, no frame missing; every other run
 // first sends a command while values wait, so that the command's clear
-// drops them, and kills the device right after its answer: the caller
-// must hear of the cleared values (-26) before the loss.
+// drops them, and kills the device right after its answer: the caller,
+// asleep on the data event until the loss wakes it, must hear of the
+// cleared values (-26) before the loss.
 // After each run the instance is closed and released, both with 0.
 //
 //   link_loss_check --serial GENERIC_SIM | --tcp ASCII_SIM [--runs N] [--max-command-ms MS]

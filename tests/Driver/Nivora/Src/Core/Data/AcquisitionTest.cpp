@@ -1,5 +1,6 @@
 #include "DataTestSensor.h"
 
+#include "Base/XJAutoLock.h"
 #include "Base/XJEvent.h"
 #include "Base/XJExactTime.h"
 #include "Platform/PlatformEvent.h"
@@ -542,6 +543,46 @@ TEST(AcquisitionTest, AResetDecidedBeforeABlockNeverLandsAfterItsSet)
     int32 values = 0;
     EXPECT_EQ(0, path.sensor->DataAvail(values));
     EXPECT_EQ(3, values);
+}
+
+// The caller's decision after a transfer never waits for the reader's
+// data lock, held over a block being stored: the next block would wait for
+// the caller's count. It is decided and applied meanwhile.
+TEST(AcquisitionTest, TheCallersEventDecisionLeavesTheReaderAlone)
+{
+    DataPath path(3, 1000);
+    ParamExchange params;
+    params.SetParameter("IP_EventOnAvailableValues", int32_t(3), true);
+    params.SetParameter("CP_GetXJEventPtr", int32_t(1), true);
+    ASSERT_EQ(0, path.sensor->RegisterDataAvailEvent(&params));
+    ASSERT_TRUE(path.Inject(Frames(1, 3), 1.0));
+    ASSERT_TRUE(path.sensor->m_DataAvailEvent.IsSignalled());
+
+    std::atomic<bool> holding{false};
+    std::atomic<bool> release{false};
+    std::thread reader([&] {
+        XJAutoLock busy(path.dev->m_BufferWriteLock);
+        holding.store(true);
+        // Until the caller's decision is seen or given up on.
+        while (!release.load()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    ASSERT_TRUE(WaitUntil([&] { return holding.load(); }, kWaitLimitMs));
+    std::atomic<bool> decided{false};
+    std::thread caller([&] {
+        // The transfer took the frame.
+        uint8 frame[9] = {};
+        path.dev->m_RingBuffer.Read(frame, 9, nullptr);
+        path.sensor->ProcessDataAvailEvent();
+        decided.store(true);
+    });
+    const bool beforeTheBlock = WaitUntil([&] { return decided.load(); }, kWaitLimitMs);
+    release.store(true);
+    caller.join();
+    reader.join();
+    EXPECT_TRUE(beforeTheBlock) << "the decision waited for the reader's data lock";
+    EXPECT_FALSE(path.sensor->m_DataAvailEvent.IsSignalled());
 }
 
 TEST(AcquisitionTest, DataAvailWithoutInterfaceOrFrameLayout)
