@@ -11,11 +11,18 @@
 // device is killed between two blocks; the caller must be told (-7 with
 // the count) and take every value that waited. With --kills (TCP) a device
 // is killed at a random moment of a 480 ms command, and of an open: -7
-// with its text, or the open's refusal with its reason.
+// with its text, or the open's refusal with its reason. With --first-count
+// (serial) a caller takes the values as they come while the device is
+// killed at a random moment; the count that comes with its first -7 must
+// be what the transfers then deliver, no frame missing; every other run
+// first sends a command while values wait, so that the command's clear
+// drops them, and kills the device right after its answer: the caller,
+// asleep on the data event until the loss wakes it, must hear of the
+// cleared values (-26) before the loss.
 // After each run the instance is closed and released, both with 0.
 //
 //   link_loss_check --serial GENERIC_SIM | --tcp ASCII_SIM [--runs N] [--max-command-ms MS]
-//                   [--blocks [--max-told-ms MS]] [--kills]
+//                   [--blocks [--max-told-ms MS]] [--kills] [--first-count] [--rate FRAMES_PER_S]
 //
 // GENERIC_SIM is nivora-generic-sim (a pseudo-terminal), ASCII_SIM
 // nivora-ascii-sim, run with the KH0366 model on loopback TCP. Prints one
@@ -116,13 +123,15 @@ struct Link {
     bool tcp = false;
     std::string sim;
     int32_t valuesPerFrame = 4;
+    // Frames a second of the generic device.
+    std::string rate = "1000";
 
     std::vector<std::string> StreamArgs() const
     {
         if (tcp) {
             return {sim, "--model", "KH0366", "--tcp"};
         }
-        return {sim, "--values", "4", "--rate", "1000"};
+        return {sim, "--values", "4", "--rate", rate};
     }
     std::vector<std::string> SilentArgs() const
     {
@@ -387,6 +396,200 @@ bool BlockRun(const Link& link, double& told, int64_t& held, int64_t& taken, int
     return ok;
 }
 
+// One run of a caller that takes the values as they come while the device
+// is killed at killAfterMs; with a command, the caller first lets values
+// wait and sends a command, whose clear drops them, and the device is
+// killed once it is answered. count: what came with the first -7; after:
+// what the transfers delivered after it; gaps: frames missing, not told.
+struct FirstCountRun {
+    int32_t count = -1;
+    int64_t after = 0;
+    int64_t before = 0;
+    int64_t gaps = 0;
+    bool clearedTold = false;
+};
+
+bool FirstCountRunOnce(const Link& link, double killAfterMs, bool command, FirstCountRun& out, std::string& why)
+{
+    Device device;
+    if (!device.Start(link.StreamArgs())) {
+        why = "the simulator did not start";
+        return false;
+    }
+    int32_t h = 0;
+    if (link.Open(device, h) != 0) {
+        why = "open failed: " + ErrorText(h);
+        ReleaseSensorInstance(h);
+        return false;
+    }
+    const int32_t vpf = link.valuesPerFrame;
+    std::vector<int32_t> raw(4096 / vpf * vpf);
+    bool started = false;
+    uint32_t next = 0;
+    // Frames a command's clear dropped leave a gap that was told.
+    bool gapTold = false;
+    auto take = [&](const int32_t* values, int32_t read) {
+        for (int32_t at = 0; at + vpf <= read; at += vpf) {
+            const uint32_t number = link.FrameNumber(values + at);
+            if (started && number != next && !gapTold) {
+                ++out.gaps;
+            }
+            gapTold = false;
+            started = true;
+            next = (number + 1) % link.Modulus();
+        }
+    };
+    std::thread killer;
+    bool ok = true;
+    int32_t avail = 0;
+    int32_t code = 0;
+    bool lossSeen = false;
+    const Clock::time_point start = Clock::now();
+    if (command) {
+        // The caller sleeps on the data event until the loss wakes it: the
+        // reader has recorded the loss before the caller asks.
+        uintptr_t descriptor = 0;
+        if (SetIntExecSCmd(h, "DataAvail_Event", "IP_EventOnAvailableValues", 1 << 24) != 0 ||
+            GetParameterDWORD_PTR(h, "IA_DataAvailEvent", &descriptor) != 0 || descriptor == 0) {
+            why = "no event: " + ErrorText(h);
+            ok = false;
+        }
+        // Values wait, then a command: its clear drops them.
+        while ((DataAvail(h, &avail) != 0 || avail < 200 * vpf) && MsSince(start) < kWaitMs) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        SetParameterDouble(h, "CP_SensorAnswerTimeout", 2000.0);
+        SetParameterInt(h, "CP_SensorAnswerMode", 1);
+        SetParameterString(h, "CP_SensorAnswerEndChar", "\r\n");
+        const int32_t answered = SetStringExecSCmd(h, "Cmd_Generic", "SP_CmdStr", "PING\r\n");
+        device.Kill();
+        if (ok && answered != 0) {
+            why = "the command returned " + std::to_string(answered) + ": " + ErrorText(h);
+            ok = false;
+        }
+        pollfd p{int(descriptor), POLLIN, 0};
+        if (ok && poll(&p, 1, int(kWaitMs)) != 1) {
+            why = "the loss did not wake the caller";
+            ok = false;
+        }
+    } else {
+        killer = std::thread([&device, killAfterMs] {
+            std::this_thread::sleep_for(std::chrono::microseconds(int64_t(killAfterMs * 1000.0)));
+            device.Kill();
+        });
+    }
+    while (ok && MsSince(start) < kWaitMs) {
+        int32_t read = 0;
+        if (!lossSeen) {
+            code = DataAvail(h, &avail);
+            if (code == -26) {
+                const std::string text = ErrorText(h);
+                if (text.find("Unread data cleared before command") != std::string::npos) {
+                    out.clearedTold = true;
+                    gapTold = true;
+                } else {
+                    why = "DataAvail -26: " + text;
+                    ok = false;
+                    break;
+                }
+                continue;
+            }
+            if (code == kClosed) {
+                lossSeen = true;
+                out.count = avail;
+            } else if (code != 0) {
+                why = "DataAvail " + std::to_string(code) + ": " + ErrorText(h);
+                ok = false;
+                break;
+            }
+            if (avail == 0 && !lossSeen) {
+                std::this_thread::yield();
+                continue;
+            }
+        }
+        code = TransferData(h, raw.data(), nullptr, int32_t(raw.size()), &read);
+        take(raw.data(), read);
+        (lossSeen ? out.after : out.before) += read;
+        if (lossSeen && (code == kClosed || read == 0)) {
+            break;
+        }
+        if (code == -26) {
+            // Told with the values after a command's clear; after the loss
+            // it comes too late.
+            const std::string text = ErrorText(h);
+            const bool cleared = text.find("Unread data cleared before command") != std::string::npos;
+            out.clearedTold = out.clearedTold || (cleared && !lossSeen);
+            gapTold = true;
+        } else if (code != 0 && code != kClosed) {
+            why = "TransferData " + std::to_string(code) + ": " + ErrorText(h);
+            ok = false;
+        }
+    }
+    if (killer.joinable()) {
+        killer.join();
+    }
+    if (ok && !lossSeen) {
+        why = "no -7";
+        ok = false;
+    }
+    if (ok && code != kClosed) {
+        why = "the transfers ended with " + std::to_string(code) + ": " + ErrorText(h);
+        ok = false;
+    }
+    if (ok && out.after != out.count) {
+        why = "the first -7 came with " + std::to_string(out.count) + " values, the transfers delivered " +
+              std::to_string(out.after);
+        ok = false;
+    }
+    if (ok && out.gaps != 0) {
+        why = std::to_string(out.gaps) + " gaps";
+        ok = false;
+    }
+    if (ok && command && !out.clearedTold) {
+        why = "the cleared values were not told before the loss";
+        ok = false;
+    }
+    std::string released;
+    if (!CloseAndRelease(h, released)) {
+        why += (why.empty() ? "" : "; ") + released;
+        ok = false;
+    }
+    return ok;
+}
+
+int FirstCountRuns(const Link& link, int runs)
+{
+    std::mt19937 random(4242);
+    int failed = 0;
+    int short_ = 0;
+    int commandRuns = 0;
+    int told = 0;
+    int64_t lost = 0;
+    for (int run = 1; run <= runs; ++run) {
+        const bool command = run % 2 == 0;
+        const double delay = std::uniform_real_distribution<double>(100.0, 400.0)(random);
+        FirstCountRun r;
+        std::string why;
+        const bool ok = FirstCountRunOnce(link, delay, command, r, why);
+        commandRuns += command ? 1 : 0;
+        told += command && r.clearedTold ? 1 : 0;
+        short_ += r.count >= 0 && r.after != r.count ? 1 : 0;
+        lost += std::max<int64_t>(0, r.after - r.count) + r.gaps;
+        std::printf("first-count run %d%s: %lld values before the loss, -7 with %d, %lld delivered after it, "
+                    "%lld gaps%s%s%s\n",
+                    run, command ? " after a command" : "", (long long)r.before, int(r.count), (long long)r.after,
+                    (long long)r.gaps,
+                    command ? (r.clearedTold ? ", cleared values told first" : ", clear untold") : "",
+                    why.empty() ? "" : ": ", why.c_str());
+        std::fflush(stdout);
+        failed += ok ? 0 : 1;
+    }
+    std::printf("first-count: %d runs, %d with a count unlike the values delivered, %lld values lost, %d of %d "
+                "clears told before the loss, %d failed\n",
+                runs, short_, (long long)lost, told, commandRuns, failed);
+    return failed == 0 ? 0 : 1;
+}
+
 bool IsLossText(const std::string& text)
 {
     return text.find("Hardware interface was closed unexpected!") != std::string::npos;
@@ -601,7 +804,8 @@ int KillRuns(const Link& link, int runs)
 int Usage()
 {
     std::fprintf(stderr, "usage: link_loss_check --serial GENERIC_SIM | --tcp ASCII_SIM [--runs N] "
-                         "[--max-command-ms MS] [--blocks [--max-told-ms MS]] [--kills]\n");
+                         "[--max-command-ms MS] [--blocks [--max-told-ms MS]] [--kills] [--first-count] "
+                         "[--rate FRAMES_PER_S]\n");
     return 2;
 }
 
@@ -615,6 +819,7 @@ int main(int argc, char** argv)
     double maxToldMs = -1.0;
     bool blocks = false;
     bool kills = false;
+    bool firstCount = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if ((arg == "--serial" || arg == "--tcp") && i + 1 < argc) {
@@ -631,12 +836,19 @@ int main(int argc, char** argv)
             blocks = true;
         } else if (arg == "--kills") {
             kills = true;
+        } else if (arg == "--first-count") {
+            firstCount = true;
+        } else if (arg == "--rate" && i + 1 < argc) {
+            link.rate = argv[++i];
         } else {
             return Usage();
         }
     }
-    if (link.sim.empty() || runs < 1 || (kills && !link.tcp)) {
+    if (link.sim.empty() || runs < 1 || (kills && !link.tcp) || (firstCount && link.tcp)) {
         return Usage();
+    }
+    if (firstCount) {
+        return FirstCountRuns(link, runs);
     }
     if (blocks) {
         return BlockRuns(link, runs, maxToldMs);

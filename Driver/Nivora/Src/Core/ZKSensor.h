@@ -474,11 +474,19 @@ public:
     ERR_CODE LossOver(ERR_CODE result);
     // A data call's result (collected: its CollectErrors) once the link may
     // have gone: while values are left they come first and the loss waits;
-    // with none left the loss alone, on every call until Close.
-    ERR_CODE DataCallResult(ERR_CODE collected, bool valuesLeft);
+    // with none left the loss alone, on every call until Close. Values lost
+    // before the loss (reportLoss: the calls that report them) come before it.
+    ERR_CODE DataCallResult(ERR_CODE collected, bool valuesLeft, bool reportLoss = true);
+    // After the link went: the warning of values lost before it (collected
+    // or still pending), else 0 with the record cleared.
+    ERR_CODE WarningBeforeLoss(ERR_CODE collected, bool reportLoss);
     // CheckDataConvPossible as a data call's step.
-    ERR_CODE CheckDataConvForCall();
+    ERR_CODE CheckDataConvForCall(bool reportLoss = true);
     ERR_CODE CollectErrors(bool reportOverflow, bool checkAsync);
+    // The ring buffer's overflow, lost synchronisation and the frames
+    // commands cleared since the last call: -26 with their text when
+    // reportOverflow, else only logged.
+    ERR_CODE CollectDataLoss(bool reportOverflow);
     // Drops the lines of the asynchronous error with code that contain
     // containing, keeping the others; true when one went.
     bool DropAsyncLines(ERR_CODE code, const char* containing);
@@ -597,8 +605,10 @@ public:
 
     bool IsDataSource(HWInterface* source);
     void ProcessDataAvailEvent();
-    // Sets or resets the registered event; set in any case once the link is lost.
-    void ApplyDataAvailEvent(bool due);
+    // Sets or resets the registered event; set in any case once the link is
+    // lost. A reset decided when blocksSeen blocks were stored is dropped
+    // once more are (their own decisions follow); -1: none decided.
+    void ApplyDataAvailEvent(bool due, int64 blocksSeen = -1);
     ERR_CODE RegisterDataAvailEvent(ParamExchange* params);
     ERR_CODE DataAvail(int32& values);
     ERR_CODE CheckTimeout();
@@ -724,6 +734,9 @@ public:
     std::atomic<int32> m_SensorCommandDepth{0};
     // Time since the last data block; guarded by m_DataStateLock.
     XJExactTimeDiff m_DataTimer;
+    // Blocks the reader stored into the data interface's ring buffer,
+    // counted after the bytes are in and before the block's event decision.
+    std::atomic<uint32> m_DataBlocksStored{0};
     // Guarded by m_DataStateLock: the reader sets it, commands replace it.
     XJEvent m_DataAvailEvent;
     XJCriticalSection m_IfLock;

@@ -55,12 +55,14 @@ void ZKSensor::ProcessDataAvailEvent()
             return;
         }
     }
-    // Decided and applied in one step under the data interface's data
-    // lock, which the reader holds over each block and its decision: a
-    // reset decided before a block arrived cannot land after the set that
-    // block made, which would leave a waiter asleep beside its values.
+    // Decided without the data interface's data lock, which the reader
+    // holds over each block and its own decision: taking it here would hold
+    // the next block up for this count. A reset decided before a block
+    // arrived must not land after the set that block made, which would
+    // leave a waiter asleep beside its values: the blocks stored meanwhile
+    // are counted, and such a reset is dropped for the block's decision.
+    const uint32 blocks = m_DataBlocksStored.load();
     HWInterface* data = DataHWDev();
-    XJAutoLock dataLock(data ? &data->m_BufferWriteLock : nullptr);
     bool due = false;
     const int32 values = m_EventOnAvailableValues.load();
     if (values != -1 && ValuesAvailForTransferData() >= values) {
@@ -72,10 +74,10 @@ void ZKSensor::ProcessDataAvailEvent()
         const double fraction = capacity > 0 ? double(data->m_RingBuffer.BufferFilled()) / double(capacity) : 0.0;
         due = fraction >= fill;
     }
-    ApplyDataAvailEvent(due);
+    ApplyDataAvailEvent(due, blocks);
 }
 
-void ZKSensor::ApplyDataAvailEvent(bool due)
+void ZKSensor::ApplyDataAvailEvent(bool due, int64 blocksSeen)
 {
     bool failed = false;
     uint32 error = 0;
@@ -87,6 +89,9 @@ void ZKSensor::ApplyDataAvailEvent(bool due)
         // A lost link keeps the event set: a waiter for a whole block wakes
         // and learns of the loss beside the values still waiting.
         due = due || m_LostConnectionText.load() != nullptr;
+        if (!due && blocksSeen >= 0 && m_DataBlocksStored.load() != uint32(blocksSeen)) {
+            return;
+        }
         if (!(due ? m_DataAvailEvent.Set() : m_DataAvailEvent.Reset())) {
             m_DataAvailEvent.StoreLastError();
             error = uint32(m_DataAvailEvent.GetLastError());
@@ -281,6 +286,9 @@ bool ZKSensor::ProcessReadDataToRingBuffer(const void* data, int32 length, HWInt
         bytes += piece;
         remaining -= piece;
     }
+    if (fromDataInterface && remaining < length) {
+        m_DataBlocksStored.fetch_add(1);
+    }
     if (dataSource && m_TimestampHelper.m_TransferDataTS.load() == 0.0) {
         // The first block after a reset starts the time base: its receive
         // time, moved back by the whole frames now buffered, stands for the
@@ -316,22 +324,33 @@ ERR_CODE ZKSensor::DataAvail(int32& values)
     if (const ERR_CODE unconvertible = CheckDataConvForCall()) {
         return unconvertible;
     }
+    // The loss first, the count after it: the reader stores a gone link's
+    // last block before it records the loss, and none after it, so a count
+    // taken once the loss is known holds every value the transfers will
+    // still deliver.
+    const bool lostBefore = m_LostConnectionText.load() != nullptr;
     // Counting the frames also skips leading bytes that belong to no frame.
     values = ValuesAvailForTransferData();
     // A lost link is told at once, with the count of the values still
     // waiting: a caller that takes whole blocks would otherwise wait for
     // ever beside fewer than a block. The transfers still deliver them
-    // (and report what the ring buffer lost) before they report the loss.
-    if (m_LostConnectionText.load()) {
-        return ConnectionLostError();
+    // before they report the loss. Values lost before it come first.
+    auto lossAnswer = [this](ERR_CODE collected) {
+        const ERR_CODE warned = WarningBeforeLoss(collected, true);
+        return warned != ERR_NOERROR ? warned : ConnectionLostError();
+    };
+    if (lostBefore) {
+        return lossAnswer(ERR_NOERROR);
     }
-    // A loss that comes meanwhile is the answer, not the silence it made.
-    if (CheckTimeout() != 0) {
-        const ERR_CODE silent = ShowSensorError(__FILE__, __LINE__, "CheckTimeout()");
-        return m_LostConnectionText.load() ? ConnectionLostError() : silent;
+    ERR_CODE result = CheckTimeout();
+    result = result != 0 ? ShowSensorError(__FILE__, __LINE__, "CheckTimeout()") : CollectErrors(true, true);
+    if (!m_LostConnectionText.load()) {
+        return result;
     }
-    const ERR_CODE collected = CollectErrors(true, true);
-    return m_LostConnectionText.load() ? ConnectionLostError() : collected;
+    // A loss that came meanwhile is the answer, not the silence it made,
+    // and the count before it may miss its last block.
+    values = ValuesAvailForTransferData();
+    return lossAnswer(result);
 }
 
 ERR_CODE ZKSensor::CheckTimeout()

@@ -112,7 +112,6 @@ bool ZKSensor::DropAsyncLines(ERR_CODE code, const char* containing)
 
 ERR_CODE ZKSensor::CollectErrors(bool reportOverflow, bool checkAsync)
 {
-    static const char* const kLocation = "ZKSensor::CollectErrors";
     if (m_SensorErrorMsg.HasError()) {
         return ShowSensorError(__FILE__, __LINE__, "m_SensorErrorMsg");
     }
@@ -137,6 +136,17 @@ ERR_CODE ZKSensor::CollectErrors(bool reportOverflow, bool checkAsync)
         }
     }
 
+    CollectDataLoss(reportOverflow);
+    if (m_SensorErrorMsg.HasError()) {
+        return ShowSensorError(__FILE__, __LINE__, "m_SensorErrorMsg.SetError (ERR_WARNING, ...)");
+    }
+    return VerifyNoSensorError();
+}
+
+ERR_CODE ZKSensor::CollectDataLoss(bool reportOverflow)
+{
+    static const char* const kLocation = "ZKSensor::CollectErrors";
+    HWInterface* data = DataHWDev();
     const int32 overflow = data ? data->m_RingBuffer.ExchangeLostBytes(0) : 0;
     // Frames the clear before a command dropped are a loss of their own,
     // not an overflow: they are reported with the commands' names.
@@ -147,7 +157,7 @@ ERR_CODE ZKSensor::CollectErrors(bool reportOverflow, bool checkAsync)
     }
     const int32 syncLost = m_SyncLost;
     if (overflow == 0 && syncLost == 0 && cleared == 0) {
-        return VerifyNoSensorError();
+        return ERR_NOERROR;
     }
 
     const int32 bytesPerFrame = BytesPerFrameInRingBuffer();
@@ -187,16 +197,12 @@ ERR_CODE ZKSensor::CollectErrors(bool reportOverflow, bool checkAsync)
                               clearedBy.c_str(), int(cleared), int(lostValues(cleared)));
         }
     }
-    if (reportOverflow) {
-        m_SensorErrorMsg.SetError(ERR_WARNING, kLocation, text);
-    } else {
-        LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_NOTICE, kLocation, "Clearing overflow warning: %s", text.c_str());
-    }
     m_SyncLost = 0;
-    if (m_SensorErrorMsg.HasError()) {
-        return ShowSensorError(__FILE__, __LINE__, "m_SensorErrorMsg.SetError (ERR_WARNING, ...)");
+    if (!reportOverflow) {
+        LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_NOTICE, kLocation, "Clearing overflow warning: %s", text.c_str());
+        return ERR_NOERROR;
     }
-    return VerifyNoSensorError();
+    return m_SensorErrorMsg.SetError(ERR_WARNING, kLocation, text);
 }
 
 int32 ZKSensor::GetError(XJStringA& text)

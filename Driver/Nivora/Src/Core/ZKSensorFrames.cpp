@@ -1181,7 +1181,7 @@ ERR_CODE ZKSensor::Poll(int32* rawValues, double* scaledValues, int32 wanted)
     if (!dev) {
         return m_SensorErrorMsg.SetError(ERR_NOT_OPEN, kLocation, "");
     }
-    if (const ERR_CODE unconvertible = CheckDataConvForCall()) {
+    if (const ERR_CODE unconvertible = CheckDataConvForCall(false)) {
         return unconvertible;
     }
 
@@ -1248,7 +1248,7 @@ ERR_CODE ZKSensor::Poll(int32* rawValues, double* scaledValues, int32 wanted)
         text.Format("requested: %d, converted: %d", int(wanted), int(written));
         return m_SensorErrorMsg.SetError(ERR_NO_SENSORDATA_AVAILABLE, kLocation, text);
     }
-    return DataCallResult(CollectErrors(false, true), false);
+    return DataCallResult(CollectErrors(false, true), false, false);
 }
 
 ERR_CODE ZKSensor::CheckDataConvPossible()
@@ -1282,7 +1282,7 @@ ERR_CODE ZKSensor::CheckDataConvPossible()
     return 0;
 }
 
-ERR_CODE ZKSensor::CheckDataConvForCall()
+ERR_CODE ZKSensor::CheckDataConvForCall(bool reportLoss)
 {
     const ERR_CODE code = CheckDataConvPossible();
     if (code == 0 && !m_SensorErrorMsg.HasError()) {
@@ -1290,8 +1290,9 @@ ERR_CODE ZKSensor::CheckDataConvForCall()
     }
     // Bytes that cannot be converted never reach the caller: after a loss
     // the loss is the answer.
-    return DataCallResult(
-        m_SensorErrorMsg.HasError() ? ShowSensorError(__FILE__, __LINE__, "CheckDataConvPossible()") : code, false);
+    return DataCallResult(m_SensorErrorMsg.HasError() ? ShowSensorError(__FILE__, __LINE__, "CheckDataConvPossible()")
+                                                      : code,
+                          false, reportLoss);
 }
 
 double ZKSensor::ErrorValueReplacement(int32 rawValue, int32 valueIndex)

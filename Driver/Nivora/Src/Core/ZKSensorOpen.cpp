@@ -448,26 +448,35 @@ ERR_CODE ZKSensor::LossOver(ERR_CODE result)
     return ConnectionLostError();
 }
 
-ERR_CODE ZKSensor::DataCallResult(ERR_CODE collected, bool valuesLeft)
+ERR_CODE ZKSensor::DataCallResult(ERR_CODE collected, bool valuesLeft, bool reportLoss)
 {
     if (!m_LostConnectionText.load()) {
         return collected;
     }
-    if (!valuesLeft) {
-        return ConnectionLostError();
+    if (collected != ERR_NOERROR && collected != ERR_WARNING && valuesLeft) {
+        LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_NOTICE, "ZKSensor::DataCallResult",
+                         "Values left after the link went, reported later: %s", m_SensorErrorMsg.GetText().c_str());
     }
-    // Values lost before the link went are news beside what is left.
+    if (const ERR_CODE warned = WarningBeforeLoss(collected, reportLoss)) {
+        return warned;
+    }
+    return valuesLeft ? ERR_NOERROR : ConnectionLostError();
+}
+
+ERR_CODE ZKSensor::WarningBeforeLoss(ERR_CODE collected, bool reportLoss)
+{
+    // Values lost before the link went are news before the loss.
     if (collected == ERR_WARNING) {
         return collected;
     }
-    // The loss itself, or what the gone port said on the way out: the
-    // values still buffered come first, the loss after them.
+    // The loss itself, or what the gone port said on the way out: the loss
+    // stands and is told on its own.
     if (collected != ERR_NOERROR) {
-        LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_NOTICE, "ZKSensor::DataCallResult",
-                         "Values left after the link went, reported later: %s", m_SensorErrorMsg.GetText().c_str());
         m_SensorErrorMsg.Clear();
     }
-    return ERR_NOERROR;
+    // The loss's own report ends a collection before it reaches what the
+    // ring buffer or a command's clear dropped: told now, the loss after it.
+    return reportLoss ? CollectDataLoss(true) : ERR_NOERROR;
 }
 
 void ZKSensor::SetInterfaceCloseExpected(int32 which, bool expected)

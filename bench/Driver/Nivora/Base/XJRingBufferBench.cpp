@@ -1,6 +1,7 @@
 // Ring buffer throughput with one writer and one reader thread in 4 KB
-// chunks, beside a bare ring of the same shape copying the same chunks from
-// and into the same buffers on the same two cores. The writer follows the
+// chunks, beside a bare ring of the same shape copying the same chunks the
+// same way (the ring's own block copy) from and into the same buffers on
+// the same two cores. The writer follows the
 // sensor core's protocol (pointer into the storage, commit with a receive
 // time). BM_RingBufferVsBareRing times ours and two bare rings in turn and
 // gives the ratios: every chunk carries its number at both ends, readers
@@ -85,9 +86,8 @@ private:
     bool m_Pinned = false;
 };
 
-// A size the compiler cannot see through: the bare ring's copies then go
-// through memcpy with run-time sizes, as the ring's must, instead of the
-// inline string move a known 4 096 bytes becomes.
+// A size the compiler cannot see through: the bare ring's pieces then have
+// run-time sizes, as the ring's have, and are copied by the same code.
 inline int32 RunTimeSize(int32 n)
 {
     asm volatile("" : "+r"(n));
@@ -99,8 +99,8 @@ inline int32 RunTimeSize(int32 n)
 // one byte always left empty, so that its chunks land at the same storage
 // offsets and split at the end the same way; each side keeps the other's
 // index as last seen. No locks, no time marks, no event: only the two
-// copies (memcpy with run-time sizes, as the ring's) and the index lines
-// travel between the cores.
+// copies (XJRingBuffer::CopyBytes, the ring's own, with run-time sizes)
+// and the index lines travel between the cores.
 class BareRing {
 public:
     explicit BareRing(int32 capacity) : m_Size(capacity + 1), m_Storage(new uint8[size_t(capacity) + 1])
@@ -120,9 +120,9 @@ public:
             }
         }
         const int32 first = std::min(n, m_Size - w);
-        std::memcpy(m_Storage.get() + w, src, size_t(first));
+        XJRingBuffer::CopyBytes(m_Storage.get() + w, src, first);
         if (n > first) {
-            std::memcpy(m_Storage.get(), src + first, size_t(n - first));
+            XJRingBuffer::CopyBytes(m_Storage.get(), src + first, n - first);
         }
         m_WriteIndex.store(Wrap(w + n), std::memory_order_release);
         return true;
@@ -140,9 +140,9 @@ public:
             }
         }
         const int32 first = std::min(n, m_Size - r);
-        std::memcpy(dst, m_Storage.get() + r, size_t(first));
+        XJRingBuffer::CopyBytes(dst, m_Storage.get() + r, first);
         if (n > first) {
-            std::memcpy(dst + first, m_Storage.get(), size_t(n - first));
+            XJRingBuffer::CopyBytes(dst + first, m_Storage.get(), n - first);
         }
         m_ReadIndex.store(Wrap(r + n), std::memory_order_release);
         return true;

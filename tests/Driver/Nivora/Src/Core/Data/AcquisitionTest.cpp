@@ -1,5 +1,6 @@
 #include "DataTestSensor.h"
 
+#include "Base/XJAutoLock.h"
 #include "Base/XJEvent.h"
 #include "Base/XJExactTime.h"
 #include "Platform/PlatformEvent.h"
@@ -247,6 +248,109 @@ TEST(AcquisitionTest, ALostLinkWakesAWaiterForAWholeBlock)
     EXPECT_EQ(0, values);
 }
 
+namespace {
+
+// Transfers a frame at a time until the loss: the values delivered, each
+// the next of the counting sequence from first; code: the last answer.
+int32 TakeUntilTheLoss(ZKSensor& sensor, int32 first, ERR_CODE& code)
+{
+    int32 delivered = 0;
+    for (int call = 0; call < 1000; ++call) {
+        int32 raw[3] = {};
+        int32 read = 0;
+        code = sensor.TransferData(raw, nullptr, 3, &read, nullptr);
+        for (int32 i = 0; i < read; ++i) {
+            EXPECT_EQ(first + delivered + i, raw[i]);
+        }
+        delivered += read;
+        if (code != 0 || read == 0) {
+            break;
+        }
+    }
+    return delivered;
+}
+
+}  // namespace
+
+// The reader stores a gone link's last block, then records the loss. When
+// both fall between DataAvail's look at the loss and its count, or after
+// the count, the -7 still comes with every value the transfers deliver.
+TEST(AcquisitionTest, TheCountThatComesWithALossHoldsTheLastBlock)
+{
+    for (const bool beforeCount : {true, false}) {
+        SCOPED_TRACE(beforeCount ? "between the look at the loss and the count" : "after the count");
+        DataPath path(3, 4096);
+        ASSERT_TRUE(path.Inject(Frames(2, 3), 1.0));
+        auto lastBlockThenLoss = [&path] {
+            path.Inject(Frames(3, 3, 6), 2.0);
+            path.dev->SimulateClose();
+        };
+        (beforeCount ? path.sensor->m_BeforeNextValuesCount : path.sensor->m_OnNextValuesCount) = lastBlockThenLoss;
+        int32 values = 0;
+        EXPECT_EQ(ERR_HW_COMMUNICATION, path.sensor->DataAvail(values));
+        EXPECT_EQ(15, values);
+        ERR_CODE code = 0;
+        EXPECT_EQ(values, TakeUntilTheLoss(*path.sensor, 0, code));
+        EXPECT_EQ(ERR_HW_COMMUNICATION, code);
+        EXPECT_NE(std::string::npos, ErrorText(*path.sensor).find("Hardware interface was closed unexpected!"));
+    }
+}
+
+// Values lost before the link went (frames a command's clear dropped, an
+// overflow) are told as -26 before the loss, whichever data call comes
+// first; the loss follows, and the values left are still delivered.
+TEST(AcquisitionTest, ValuesLostBeforeALossAreToldBeforeIt)
+{
+    struct Case {
+        const char* what;
+        int32 frames;  // injected before the loss (200 fit)
+        bool commandClear;
+        const char* warning;
+        int32 left;
+    };
+    const Case cases[] = {
+        {"a command's clear", 0, true, "Unread data cleared before command 'Get_Info': 30 bytes, complete: 10 values.",
+         0},
+        {"an overflow", 250, false, "Ringbuffer overflow: 150 bytes, complete: 50 values.", 200},
+        {"both", 210, true,
+         "Ringbuffer overflow: 30 bytes, complete: 10 values. Unread data cleared before command 'Get_Info': 30 "
+         "bytes, complete: 10 values.",
+         200},
+    };
+    for (const Case& c : cases) {
+        for (const bool dataAvailFirst : {true, false}) {
+            SCOPED_TRACE(std::string(c.what) + (dataAvailFirst ? ", DataAvail first" : ", TransferData first"));
+            DataPath path(1, 600);
+            path.Continuous(100.0);
+            if (c.frames > 0) {
+                ASSERT_TRUE(path.Inject(Frames(c.frames, 1), 1000.0));
+            }
+            if (c.commandClear) {
+                path.sensor->NoteCommandClear(30, XJStringA("Get_Info"));
+            }
+            path.dev->SimulateClose();
+            int32 values = -1;
+            if (dataAvailFirst) {
+                EXPECT_EQ(ERR_WARNING, path.sensor->DataAvail(values));
+                EXPECT_EQ(c.left, values);
+            } else {
+                int32 raw[3] = {};
+                int32 read = 0;
+                EXPECT_EQ(ERR_WARNING, path.sensor->TransferData(raw, nullptr, 3, &read, nullptr));
+                EXPECT_EQ(c.left > 0 ? 3 : 0, read);
+                values = c.left - read;
+            }
+            EXPECT_EQ(std::string("-26 (ERR_WARNING): ZKSensor::CollectErrors, ") + c.warning, ErrorText(*path.sensor));
+            int32 counted = -1;
+            EXPECT_EQ(ERR_HW_COMMUNICATION, path.sensor->DataAvail(counted));
+            EXPECT_EQ(values, counted);
+            ERR_CODE code = 0;
+            EXPECT_EQ(values, TakeUntilTheLoss(*path.sensor, c.frames - values, code));
+            EXPECT_EQ(ERR_HW_COMMUNICATION, code);
+        }
+    }
+}
+
 TEST(AcquisitionTest, DataRateChangeClearsTheBufferBeforeTheNewBlock)
 {
     DataPath path;
@@ -439,6 +543,46 @@ TEST(AcquisitionTest, AResetDecidedBeforeABlockNeverLandsAfterItsSet)
     int32 values = 0;
     EXPECT_EQ(0, path.sensor->DataAvail(values));
     EXPECT_EQ(3, values);
+}
+
+// The caller's decision after a transfer never waits for the reader's
+// data lock, held over a block being stored: the next block would wait for
+// the caller's count. It is decided and applied meanwhile.
+TEST(AcquisitionTest, TheCallersEventDecisionLeavesTheReaderAlone)
+{
+    DataPath path(3, 1000);
+    ParamExchange params;
+    params.SetParameter("IP_EventOnAvailableValues", int32_t(3), true);
+    params.SetParameter("CP_GetXJEventPtr", int32_t(1), true);
+    ASSERT_EQ(0, path.sensor->RegisterDataAvailEvent(&params));
+    ASSERT_TRUE(path.Inject(Frames(1, 3), 1.0));
+    ASSERT_TRUE(path.sensor->m_DataAvailEvent.IsSignalled());
+
+    std::atomic<bool> holding{false};
+    std::atomic<bool> release{false};
+    std::thread reader([&] {
+        XJAutoLock busy(path.dev->m_BufferWriteLock);
+        holding.store(true);
+        // Until the caller's decision is seen or given up on.
+        while (!release.load()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    ASSERT_TRUE(WaitUntil([&] { return holding.load(); }, kWaitLimitMs));
+    std::atomic<bool> decided{false};
+    std::thread caller([&] {
+        // The transfer took the frame.
+        uint8 frame[9] = {};
+        path.dev->m_RingBuffer.Read(frame, 9, nullptr);
+        path.sensor->ProcessDataAvailEvent();
+        decided.store(true);
+    });
+    const bool beforeTheBlock = WaitUntil([&] { return decided.load(); }, kWaitLimitMs);
+    release.store(true);
+    caller.join();
+    reader.join();
+    EXPECT_TRUE(beforeTheBlock) << "the decision waited for the reader's data lock";
+    EXPECT_FALSE(path.sensor->m_DataAvailEvent.IsSignalled());
 }
 
 TEST(AcquisitionTest, DataAvailWithoutInterfaceOrFrameLayout)

@@ -129,10 +129,16 @@ public:
         return ZKSensor::ValsPerFrameForTransferData();
     }
 
-    // Runs once, at the next count of the values ready (the data-available
-    // event's decision), after the count.
+    // Run once, at the next count of the values ready (DataAvail's, the
+    // data-available event's decision): m_BeforeNextValuesCount before it,
+    // m_OnNextValuesCount after it.
     int32 ValuesAvailForTransferData() override
     {
+        std::function<void()> before;
+        before.swap(m_BeforeNextValuesCount);
+        if (before) {
+            before();
+        }
         const int32 values = ZKSensor::ValuesAvailForTransferData();
         std::function<void()> hook;
         hook.swap(m_OnNextValuesCount);
@@ -155,6 +161,7 @@ public:
     double m_LastValid = 0.0;
     std::atomic<int> m_DescriptionRuns{0};
     std::function<void()> m_OnNextCount;
+    std::function<void()> m_BeforeNextValuesCount;
     std::function<void()> m_OnNextValuesCount;
 };
 
