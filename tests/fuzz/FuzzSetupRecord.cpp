@@ -42,10 +42,7 @@
 
 namespace {
 
-struct Pair {
-    int32 type;
-    int32 interfaceIndex;
-};
+using Pair = fuzzsupport::ScriptedPair;
 
 struct Kept {
     fuzzsupport::SimDevice device;
@@ -256,20 +253,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
         ZKSensor::SetHWInterfaceMaker(kind, &FakeHWInterface::Make);
     }
     FakeHWInterface::SetResponder(&Respond);
-    for (int32 type = 1; type <= 255; ++type) {
-        if (!FindSensorTypeInfo(type)) {
-            continue;
-        }
-        fuzzsupport::SimDevice probe;
-        if (!fuzzsupport::LoadSimDevice(type, false, probe)) {
-            continue;
-        }
-        for (int32 index = 1; index <= 12; ++index) {
-            if (SensorTypeSupportsInterface(type, index)) {
-                g_Pairs.push_back(Pair{type, index});
-            }
-        }
-    }
+    g_Pairs = fuzzsupport::ScriptedPairs();
     return 0;
 }
 

@@ -1,6 +1,7 @@
 // A device played in this process by the model script of its type: the
 // ASCII simulator's or the byte-frame simulator's, for the harnesses that
-// open sensors on the fake interface.
+// open sensors on the fake interface; and the pairs of type and interface
+// such a device plays.
 #pragma once
 
 #include "AsciiSensorSim.h"
@@ -13,6 +14,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace fuzzsupport {
 
@@ -67,6 +69,33 @@ inline bool LoadSimDevice(int32 type, bool network, SimDevice& device)
         return true;
     }
     return false;
+}
+
+// A sensor type with an interface it takes.
+struct ScriptedPair {
+    int32 type;
+    int32 interfaceIndex;
+};
+
+// Every (type, interface) pair whose type a model script plays.
+inline std::vector<ScriptedPair> ScriptedPairs()
+{
+    std::vector<ScriptedPair> pairs;
+    for (int32 type = 1; type <= 255; ++type) {
+        if (!FindSensorTypeInfo(type)) {
+            continue;
+        }
+        SimDevice probe;
+        if (!LoadSimDevice(type, false, probe)) {
+            continue;
+        }
+        for (int32 index = 1; index <= 12; ++index) {
+            if (SensorTypeSupportsInterface(type, index)) {
+                pairs.push_back(ScriptedPair{type, index});
+            }
+        }
+    }
+    return pairs;
 }
 
 // The device's answer to the bytes a sensor sent (empty: none).

@@ -41,19 +41,8 @@ void PrintTo(const Pair& pair, std::ostream* out)
 std::vector<Pair> ScriptedPairs()
 {
     std::vector<Pair> pairs;
-    for (int32 type = 1; type <= 255; ++type) {
-        if (!FindSensorTypeInfo(type)) {
-            continue;
-        }
-        fuzzsupport::SimDevice probe;
-        if (!fuzzsupport::LoadSimDevice(type, false, probe)) {
-            continue;
-        }
-        for (int32 index = 1; index <= 12; ++index) {
-            if (SensorTypeSupportsInterface(type, index)) {
-                pairs.push_back(Pair{type, index});
-            }
-        }
+    for (const fuzzsupport::ScriptedPair& pair : fuzzsupport::ScriptedPairs()) {
+        pairs.push_back(Pair{pair.type, pair.interfaceIndex});
     }
     return pairs;
 }

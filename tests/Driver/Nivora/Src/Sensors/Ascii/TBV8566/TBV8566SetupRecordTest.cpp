@@ -2,62 +2,22 @@
 // and written again it is the same; its statistic and master tables are
 // lines the Set_ commands take; a changed setting comes back; records
 // written with the table in one line still load.
-#include "AsciiSensorSim.h"
 #include "Src/Sensors/Ascii/TBV8566/SensorTBV8566.h"
-#include "Support/SimOpen.h"
+#include "Support/AsciiSensorOnPty.h"
+#include "Support/SetupRecordCalls.h"
 
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <string>
 
 namespace {
 
-class TBV8566SetupRecord : public ::testing::Test {
+class TBV8566SetupRecord : public AsciiSensorOnPty<SensorTBV8566> {
 protected:
-    void SetUp() override
-    {
-        std::string error;
-        ASSERT_TRUE(m_Sim.LoadModel("TBV8566", &error)) << error;
-        ASSERT_TRUE(m_Sim.StartPty());
-        m_Sensor.reset(new SensorTBV8566(m_Logs));
-        ParamExchange p;
-        p.SetParameter("IP_Interface", XJStringA("RS232"), true);
-        p.SetParameter("IP_Port", XJStringA(m_Sim.PortPath().c_str()), true);
-        p.SetParameter("IP_AutomaticMode", int32_t(0), true);
-        ASSERT_EQ(OpenOnSimulator(*m_Sensor, p), 0) << m_Sensor->m_SensorErrorMsg.GetText().c_str();
-    }
-    void TearDown() override
-    {
-        if (m_Sensor) {
-            m_Sensor->Close();
-        }
-        m_Sensor.reset();
-        m_Sim.Stop();
-    }
-    ERR_CODE Run(const char* command, ParamExchange& p)
-    {
-        p.SetParameter("S_Command", XJStringA(command), true);
-        return m_Sensor->SensorCommand(p);
-    }
-    std::string GetSetup()
-    {
-        ParamExchange p;
-        EXPECT_EQ(Run("Get_Setup", p), 0) << m_Sensor->m_SensorErrorMsg.GetText().c_str();
-        const ParamExchange::Entry* e = p.FindParameter("SA_SetupRecord", ParamExchange::STRING);
-        return e ? std::string(e->m_StringValue.c_str()) : std::string();
-    }
-    ERR_CODE SetSetup(const std::string& record)
-    {
-        ParamExchange p;
-        p.SetParameter("SP_SetupRecord", XJStringA(record.c_str()), true);
-        return Run("Set_Setup", p);
-    }
-    static std::string Body(const std::string& record) { return record.substr(record.find('\n') + 1); }
-
-    NivoraSim::AsciiSensorSim m_Sim;
-    XJLogFileList m_Logs;
-    std::unique_ptr<SensorTBV8566> m_Sensor;
+    void SetUp() override { OpenOnPty("TBV8566"); }
+    std::string GetSetup() { return SetupRecordOf(*m_Sensor); }
+    ERR_CODE SetSetup(const std::string& record) { return LoadSetupRecord(*m_Sensor, record); }
+    static std::string Body(const std::string& record) { return BelowSetupHeader(record); }
 };
 
 }  // namespace
