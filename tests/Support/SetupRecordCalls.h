@@ -1,8 +1,9 @@
 // Setup records of a sensor object in this process: "Get_Setup" with its
 // options and the record it writes, "Set_Setup" of a record (as it is or
 // without the waits for a restart), the commands of a record's lines and
-// the numbers they answer, and the open of a controller whose device the
-// fake interface plays over TCP/IP.
+// the numbers they answer, a setting changed and read back by such lines,
+// and the open of a controller whose device the fake interface plays over
+// TCP/IP.
 #pragma once
 
 #include "Support/SetupRecordText.h"
@@ -46,6 +47,14 @@ inline std::string SetupRecordOf(ZKSensor& sensor)
     return read.record;
 }
 
+// The same, which must have had nothing to leave out.
+inline std::string CompleteSetupRecordOf(ZKSensor& sensor)
+{
+    const std::string record = SetupRecordOf(sensor);
+    EXPECT_EQ(record.find("!!ERROR!!"), std::string::npos) << record;
+    return record;
+}
+
 // "Set_Setup" of the record as it is.
 inline ERR_CODE LoadSetupRecord(ZKSensor& sensor, const std::string& record)
 {
@@ -80,6 +89,25 @@ inline double AnswerNumber(const ParamExchange& params, const char* name)
         return double(i->GetInt());
     }
     return std::nan("");
+}
+
+// A setting of a sensor type, changed by one record line and read by
+// another: the answer's name, its value before the change and after it.
+struct SettingChange {
+    int32 type;
+    const char* set;
+    const char* get;
+    const char* answer;
+    double before;
+    double after;
+};
+
+// The setting's read answers value.
+inline void ExpectSettingReads(ZKSensor& sensor, const SettingChange& change, double value)
+{
+    ParamExchange read;
+    ASSERT_EQ(RunRecordLine(sensor, change.get, read), 0) << sensor.m_SensorErrorMsg.GetText().c_str();
+    EXPECT_DOUBLE_EQ(AnswerNumber(read, change.answer), value);
 }
 
 // The open of a controller on loopback TCP/IP with the fake interface

@@ -93,14 +93,7 @@ ZKSensor* OpenPair(const Pair& pair, fuzzsupport::SimDevice& device, XJLogFileLi
     if (!sensor) {
         return nullptr;
     }
-    ParamExchange p;
-    p.SetParameter("IP_Interface", XJStringA(interfaceName ? interfaceName : ""), true);
-    p.SetParameter("IP_Port", XJStringA("fake"), true);
-    p.SetParameter("IP_RemoteAddr", XJStringA("127.0.0.1"), true);
-    p.SetParameter("IP_PortDetection", int32_t(0), true);
-    p.SetParameter("IP_ChannelNumber", int32_t(1), true);
-    p.SetParameter("IP_AutomaticMode", int32_t(0), true);
-    p.SetParameter("CP_CheckMatchingSensor", int32_t(0), true);
+    ParamExchange p = fuzzsupport::FakeOpenParameters(interfaceName ? interfaceName : "");
     p.SetParameter("CP_BaseLevelTimeout", 0.0, true);
     g_Device = &device;
     g_Greet = network && device.greets;

@@ -1,10 +1,11 @@
 // A device played in this process by the model script of its type: the
 // ASCII simulator's or the byte-frame simulator's, for the harnesses that
-// open sensors on the fake interface; and the pairs of type and interface
-// such a device plays.
+// open sensors on the fake interface; the pairs of type and interface such
+// a device plays, and the open on the fake interface.
 #pragma once
 
 #include "AsciiSensorSim.h"
+#include "Base/ParamExchange.h"
 #include "Core/SensorTypeTable.h"
 #include "PRXSensorSim.h"
 
@@ -69,6 +70,21 @@ inline bool LoadSimDevice(int32 type, bool network, SimDevice& device)
         return true;
     }
     return false;
+}
+
+// The open of a sensor on the fake interface by its interface's name: no
+// port search, no automatic mode, no check of the sensor's name.
+inline ParamExchange FakeOpenParameters(const char* interfaceName)
+{
+    ParamExchange p;
+    p.SetParameter("IP_Interface", XJStringA(interfaceName), true);
+    p.SetParameter("IP_Port", XJStringA("fake"), true);
+    p.SetParameter("IP_RemoteAddr", XJStringA("127.0.0.1"), true);
+    p.SetParameter("IP_PortDetection", int32_t(0), true);
+    p.SetParameter("IP_ChannelNumber", int32_t(1), true);
+    p.SetParameter("IP_AutomaticMode", int32_t(0), true);
+    p.SetParameter("CP_CheckMatchingSensor", int32_t(0), true);
+    return p;
 }
 
 // A sensor type with an interface it takes.

@@ -112,14 +112,7 @@ protected:
         }
         m_Sensor = ZKSensor::CreateSensor(pair.type, &m_Logs);
         ASSERT_NE(m_Sensor, nullptr);
-        ParamExchange p;
-        p.SetParameter("IP_Interface", XJStringA(interfaceName), true);
-        p.SetParameter("IP_Port", XJStringA("fake"), true);
-        p.SetParameter("IP_RemoteAddr", XJStringA("127.0.0.1"), true);
-        p.SetParameter("IP_PortDetection", int32_t(0), true);
-        p.SetParameter("IP_ChannelNumber", int32_t(1), true);
-        p.SetParameter("IP_AutomaticMode", int32_t(0), true);
-        p.SetParameter("CP_CheckMatchingSensor", int32_t(0), true);
+        ParamExchange p = fuzzsupport::FakeOpenParameters(interfaceName);
         const ERR_CODE opened = m_Sensor->Open(p);
         if (opened == ERR_INTERFACE_NOT_SUPPORTED) {
             // The class (or this build, for an interface Linux has no

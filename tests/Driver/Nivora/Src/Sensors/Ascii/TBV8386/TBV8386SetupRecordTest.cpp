@@ -15,9 +15,16 @@ namespace {
 class TBV8386SetupRecord : public AsciiSensorOnPty<SensorTBV8386> {
 protected:
     void SetUp() override { OpenOnPty("TBV8386"); }
-    std::string GetSetup() { return SetupRecordOf(*m_Sensor); }
-    ERR_CODE SetSetup(const std::string& record) { return LoadSetupRecord(*m_Sensor, record); }
-    static std::string Body(const std::string& record) { return BelowSetupHeader(record); }
+    // The correction on, with numbers other than the defaults.
+    void SwitchSpikeCorrectionOn()
+    {
+        ParamExchange spike;
+        spike.SetParameter("SP_SpikeCorrection", int32_t(1), true);
+        spike.SetParameter("SP_NbrEvaluatedValues", int32_t(7), true);
+        spike.SetParameter("SP_ToleranceRange", 0.25, true);
+        spike.SetParameter("SP_NbrCorrectedValues", int32_t(3), true);
+        ASSERT_EQ(Run("Set_SpikeCorrection", spike), 0) << m_Sensor->m_SensorErrorMsg.GetText().c_str();
+    }
 };
 
 }  // namespace
@@ -27,8 +34,7 @@ TEST_F(TBV8386SetupRecord, SpikeCorrectionOffReplaysWithTheNumbersTheSensorKeeps
     // The sensor answers "OFF" alone; the record's line must carry the
     // numbers the Set_ sends.
     ASSERT_EQ(m_Sim.Body("SPIKECORR"), "OFF");
-    const std::string first = GetSetup();
-    EXPECT_EQ(first.find("!!ERROR!!"), std::string::npos) << first;
+    const std::string first = CompleteSetupRecordOf(*m_Sensor);
     EXPECT_NE(first.find("S_Command=\"Set_SpikeCorrection\" SP_SpikeCorrection=0 SP_NbrEvaluatedValues=10 "
                          "SP_ToleranceRange=0.1 SP_NbrCorrectedValues=1\r\n"),
               std::string::npos)
@@ -39,37 +45,26 @@ TEST_F(TBV8386SetupRecord, SpikeCorrectionOffReplaysWithTheNumbersTheSensorKeeps
     EXPECT_EQ(get.FindParameter("SA_NbrEvaluatedValues"), nullptr);
 
     // Changed, then replayed: every line is sent and the setting is back.
-    ParamExchange spike;
-    spike.SetParameter("SP_SpikeCorrection", int32_t(1), true);
-    spike.SetParameter("SP_NbrEvaluatedValues", int32_t(7), true);
-    spike.SetParameter("SP_ToleranceRange", 0.25, true);
-    spike.SetParameter("SP_NbrCorrectedValues", int32_t(3), true);
-    ASSERT_EQ(Run("Set_SpikeCorrection", spike), 0) << m_Sensor->m_SensorErrorMsg.GetText().c_str();
+    ASSERT_NO_FATAL_FAILURE(SwitchSpikeCorrectionOn());
     ParamExchange roi;
     roi.SetParameter("SP_ROIStart", int32_t(10), true);
     roi.SetParameter("SP_ROIEnd", int32_t(700), true);
     ASSERT_EQ(Run("Set_ROI", roi), 0) << m_Sensor->m_SensorErrorMsg.GetText().c_str();
-    ASSERT_EQ(SetSetup(first), 0) << m_Sensor->m_SensorErrorMsg.GetText().c_str();
+    ASSERT_EQ(LoadSetupRecord(*m_Sensor, first), 0) << m_Sensor->m_SensorErrorMsg.GetText().c_str();
     EXPECT_EQ(m_Sim.Body("SPIKECORR"), "OFF 10 0.100000 1");
     // The last line of the record reached the sensor too.
     EXPECT_EQ(m_Sim.Body("ROI"), "0 767");
 
-    const std::string second = GetSetup();
-    EXPECT_EQ(second.find("!!ERROR!!"), std::string::npos) << second;
-    EXPECT_EQ(Body(first), Body(second));
+    const std::string second = CompleteSetupRecordOf(*m_Sensor);
+    EXPECT_EQ(BelowSetupHeader(first), BelowSetupHeader(second));
 }
 
 TEST_F(TBV8386SetupRecord, NumbersOfTheCorrectionFollowWhatWasSent)
 {
-    ParamExchange spike;
-    spike.SetParameter("SP_SpikeCorrection", int32_t(1), true);
-    spike.SetParameter("SP_NbrEvaluatedValues", int32_t(7), true);
-    spike.SetParameter("SP_ToleranceRange", 0.25, true);
-    spike.SetParameter("SP_NbrCorrectedValues", int32_t(3), true);
-    ASSERT_EQ(Run("Set_SpikeCorrection", spike), 0) << m_Sensor->m_SensorErrorMsg.GetText().c_str();
+    ASSERT_NO_FATAL_FAILURE(SwitchSpikeCorrectionOn());
     // A device that answers "OFF" alone once the correction is off.
     m_Sim.SetEntry("answer", "SPIKECORR", "OFF");
-    const std::string record = GetSetup();
+    const std::string record = SetupRecordOf(*m_Sensor);
     EXPECT_NE(record.find("S_Command=\"Set_SpikeCorrection\" SP_SpikeCorrection=0 SP_NbrEvaluatedValues=7 "
                           "SP_ToleranceRange=0.25 SP_NbrCorrectedValues=3\r\n"),
               std::string::npos)
@@ -93,7 +88,7 @@ TEST_F(TBV8386SetupRecord, NumbersOfTheCorrectionFollowWhatWasSent)
     };
     for (const Case& c : cases) {
         const size_t mark = m_Sim.Commands().size();
-        EXPECT_EQ(SetSetup(std::string(header.c_str()) + c.line), c.result) << c.line;
+        EXPECT_EQ(LoadSetupRecord(*m_Sensor, std::string(header.c_str()) + c.line), c.result) << c.line;
         const std::vector<std::string> sent = m_Sim.Commands();
         if (c.sent) {
             ASSERT_EQ(sent.size(), mark + 1) << c.line;

@@ -59,15 +59,7 @@ protected:
 
 TEST_F(ControllerOnScript, ASettingReadsBackAndItsOlderRecordRestoresIt)
 {
-    struct Case {
-        int32 type;
-        const char* set;
-        const char* get;
-        const char* answer;
-        double before;
-        double after;
-    };
-    const Case cases[] = {
+    const SettingChange cases[] = {
         {54, "S_Command=\"Set_SampleTime\" SP_SampleTime=500.0", "S_Command=\"Get_SampleTime\"", "SA_SampleTime",
          1000.0, 500.0},
         {33, "S_Command=\"Set_AnalogLowPass\" SP_LowPass=5", "S_Command=\"Get_AnalogLowPass\"", "SA_LowPass", 3.0, 5.0},
@@ -88,25 +80,20 @@ TEST_F(ControllerOnScript, ASettingReadsBackAndItsOlderRecordRestoresIt)
         {50, "S_Command=\"Set_SampleTime\" SP_SampleTime=250.0", "S_Command=\"Get_SampleTime\"", "SA_SampleTime",
          1000.0, 250.0},
     };
-    for (const Case& c : cases) {
+    for (const SettingChange& c : cases) {
         SCOPED_TRACE(std::string(SensorTypeNameOf(c.type)) + ": " + c.set);
         TearDown();
         Open(c.type);
-        const std::string before = SetupRecordOf(*m_Sensor);
-        EXPECT_EQ(before.find("!!ERROR!!"), std::string::npos) << before;
+        const std::string before = CompleteSetupRecordOf(*m_Sensor);
 
         ParamExchange set;
         ASSERT_EQ(RunRecordLine(*m_Sensor, c.set, set), 0) << m_Sensor->m_SensorErrorMsg.GetText().c_str();
-        ParamExchange changed;
-        ASSERT_EQ(RunRecordLine(*m_Sensor, c.get, changed), 0) << m_Sensor->m_SensorErrorMsg.GetText().c_str();
-        EXPECT_DOUBLE_EQ(AnswerNumber(changed, c.answer), c.after);
+        ASSERT_NO_FATAL_FAILURE(ExpectSettingReads(*m_Sensor, c, c.after));
         EXPECT_NE(BelowSetupHeader(SetupRecordOf(*m_Sensor)), BelowSetupHeader(before))
             << "the record shows the change";
 
         ASSERT_EQ(ReplaySetupRecord(*m_Sensor, before), 0) << m_Sensor->m_SensorErrorMsg.GetText().c_str();
-        ParamExchange restored;
-        ASSERT_EQ(RunRecordLine(*m_Sensor, c.get, restored), 0) << m_Sensor->m_SensorErrorMsg.GetText().c_str();
-        EXPECT_DOUBLE_EQ(AnswerNumber(restored, c.answer), c.before);
+        ASSERT_NO_FATAL_FAILURE(ExpectSettingReads(*m_Sensor, c, c.before));
         EXPECT_EQ(BelowSetupHeader(SetupRecordOf(*m_Sensor)), BelowSetupHeader(before));
     }
 }
@@ -131,8 +118,7 @@ TEST_F(ControllerOnScript, NewSampleTimeIsTheSecondNumberOfItsAnswer)
 TEST_F(ControllerOnScript, KH1606RecordLeavesOutTheSettingsItsCommandSetLacks)
 {
     Open(50);
-    const std::string kh1606 = SetupRecordOf(*m_Sensor);
-    EXPECT_EQ(kh1606.find("!!ERROR!!"), std::string::npos) << kh1606;
+    const std::string kh1606 = CompleteSetupRecordOf(*m_Sensor);
     EXPECT_EQ(kh1606.find("Set_SensorInterface"), std::string::npos) << kh1606;
     EXPECT_NE(kh1606.find("S_Command=\"Set_SampleTime\""), std::string::npos) << kh1606;
 

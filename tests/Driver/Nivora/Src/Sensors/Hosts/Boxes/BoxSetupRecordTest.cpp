@@ -62,6 +62,14 @@ protected:
         FakeHWInterface::SetResponder(&RespondFromBoxRecordSim);
     }
 
+    // A device of the type loaded afresh, and a new object on it.
+    void Reload(int32 type)
+    {
+        TearDown();
+        Load(type);
+        Open(type);
+    }
+
     // A new object on the loaded device.
     void Open(int32 type)
     {
@@ -77,15 +85,7 @@ protected:
 
 TEST_F(BoxOnScript, ASettingReadsBackAndItsOlderRecordRestoresItOnAFreshBox)
 {
-    struct Case {
-        int32 type;
-        const char* set;
-        const char* get;
-        const char* answer;
-        double before;
-        double after;
-    };
-    const Case cases[] = {
+    const SettingChange cases[] = {
         {38,
          "S_Command=\"Set_Output_ETH\" SP_OutputSensor1Value_ETH=1 SP_OutputSensor1Intensity_ETH=0 "
          "SP_OutputSensor1Shutter_ETH=0 SP_OutputSensor1Reflectivity_ETH=0 SP_OutputSensor2Value_ETH=0 "
@@ -106,27 +106,20 @@ TEST_F(BoxOnScript, ASettingReadsBackAndItsOlderRecordRestoresItOnAFreshBox)
         {68, "S_Command=\"Set_WYEFilter1\" SP_WYEFilter1=1 SP_WYEFilter1MovingCount=8", "S_Command=\"Get_WYEFilter1\"",
          "SA_WYEFilter1", 0.0, 1.0},
     };
-    for (const Case& c : cases) {
+    for (const SettingChange& c : cases) {
         SCOPED_TRACE(std::string(SensorTypeNameOf(c.type)) + ": " + c.set);
-        TearDown();
-        Load(c.type);
-        Open(c.type);
-        const std::string before = SetupRecordOf(*m_Sensor);
-        EXPECT_EQ(before.find("!!ERROR!!"), std::string::npos) << before;
+        Reload(c.type);
+        const std::string before = CompleteSetupRecordOf(*m_Sensor);
 
         ParamExchange set;
         ASSERT_EQ(RunRecordLine(*m_Sensor, c.set, set), 0) << m_Sensor->m_SensorErrorMsg.GetText().c_str();
-        ParamExchange changed;
-        ASSERT_EQ(RunRecordLine(*m_Sensor, c.get, changed), 0) << m_Sensor->m_SensorErrorMsg.GetText().c_str();
-        EXPECT_DOUBLE_EQ(AnswerNumber(changed, c.answer), c.after);
+        ASSERT_NO_FATAL_FAILURE(ExpectSettingReads(*m_Sensor, c, c.after));
 
         // The box's variant is known only to the object that asked for it.
         Close();
         Open(c.type);
         ASSERT_EQ(ReplaySetupRecord(*m_Sensor, before), 0) << m_Sensor->m_SensorErrorMsg.GetText().c_str();
-        ParamExchange restored;
-        ASSERT_EQ(RunRecordLine(*m_Sensor, c.get, restored), 0) << m_Sensor->m_SensorErrorMsg.GetText().c_str();
-        EXPECT_DOUBLE_EQ(AnswerNumber(restored, c.answer), c.before);
+        ASSERT_NO_FATAL_FAILURE(ExpectSettingReads(*m_Sensor, c, c.before));
         EXPECT_EQ(BelowSetupHeader(SetupRecordOf(*m_Sensor)), BelowSetupHeader(before));
     }
 }
@@ -135,9 +128,7 @@ TEST_F(BoxOnScript, RPakRecordNamesTheBoxAheadOfItsSettings)
 {
     for (int32 type : {38, 48}) {
         SCOPED_TRACE(SensorTypeNameOf(type));
-        TearDown();
-        Load(type);
-        Open(type);
+        Reload(type);
         const std::string record = SetupRecordOf(*m_Sensor);
         const size_t info = record.find("S_Command=\"Get_Info\" \r\n");
         ASSERT_NE(info, std::string::npos) << record;
@@ -153,9 +144,7 @@ TEST_F(BoxOnScript, RecordSavedWithoutTheBoxsNameLoadsOnAFreshBox)
 {
     for (int32 type : {38, 48}) {
         SCOPED_TRACE(SensorTypeNameOf(type));
-        TearDown();
-        Load(type);
-        Open(type);
+        Reload(type);
         const std::string record = SetupRecordOf(*m_Sensor);
         std::string old = record;
         const std::string line = "S_Command=\"Get_Info\" \r\n";
@@ -174,9 +163,7 @@ TEST_F(BoxOnScript, RecordWithItsInterfaceBlockReadsEverySettingAndReplays)
 {
     for (int32 type : {38, 48, 68}) {
         SCOPED_TRACE(SensorTypeNameOf(type));
-        TearDown();
-        Load(type);
-        Open(type);
+        Reload(type);
         const SetupRecordRead read =
             ReadSetupRecord(*m_Sensor, {"SP_IncludeInterfaceParameters", "SP_IncludeAdditionalParameters"});
         ASSERT_EQ(read.result, 0) << m_Sensor->m_SensorErrorMsg.GetText().c_str();
