@@ -42,10 +42,7 @@
 
 namespace {
 
-struct Pair {
-    int32 type;
-    int32 interfaceIndex;
-};
+using Pair = fuzzsupport::ScriptedPair;
 
 struct Kept {
     fuzzsupport::SimDevice device;
@@ -96,14 +93,7 @@ ZKSensor* OpenPair(const Pair& pair, fuzzsupport::SimDevice& device, XJLogFileLi
     if (!sensor) {
         return nullptr;
     }
-    ParamExchange p;
-    p.SetParameter("IP_Interface", XJStringA(interfaceName ? interfaceName : ""), true);
-    p.SetParameter("IP_Port", XJStringA("fake"), true);
-    p.SetParameter("IP_RemoteAddr", XJStringA("127.0.0.1"), true);
-    p.SetParameter("IP_PortDetection", int32_t(0), true);
-    p.SetParameter("IP_ChannelNumber", int32_t(1), true);
-    p.SetParameter("IP_AutomaticMode", int32_t(0), true);
-    p.SetParameter("CP_CheckMatchingSensor", int32_t(0), true);
+    ParamExchange p = fuzzsupport::FakeOpenParameters(interfaceName ? interfaceName : "");
     p.SetParameter("CP_BaseLevelTimeout", 0.0, true);
     g_Device = &device;
     g_Greet = network && device.greets;
@@ -256,20 +246,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
         ZKSensor::SetHWInterfaceMaker(kind, &FakeHWInterface::Make);
     }
     FakeHWInterface::SetResponder(&Respond);
-    for (int32 type = 1; type <= 255; ++type) {
-        if (!FindSensorTypeInfo(type)) {
-            continue;
-        }
-        fuzzsupport::SimDevice probe;
-        if (!fuzzsupport::LoadSimDevice(type, false, probe)) {
-            continue;
-        }
-        for (int32 index = 1; index <= 12; ++index) {
-            if (SensorTypeSupportsInterface(type, index)) {
-                g_Pairs.push_back(Pair{type, index});
-            }
-        }
-    }
+    g_Pairs = fuzzsupport::ScriptedPairs();
     return 0;
 }
 

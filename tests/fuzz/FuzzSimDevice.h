@@ -1,9 +1,11 @@
 // A device played in this process by the model script of its type: the
 // ASCII simulator's or the byte-frame simulator's, for the harnesses that
-// open sensors on the fake interface.
+// open sensors on the fake interface; the pairs of type and interface such
+// a device plays, and the open on the fake interface.
 #pragma once
 
 #include "AsciiSensorSim.h"
+#include "Base/ParamExchange.h"
 #include "Core/SensorTypeTable.h"
 #include "PRXSensorSim.h"
 
@@ -13,6 +15,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace fuzzsupport {
 
@@ -67,6 +70,48 @@ inline bool LoadSimDevice(int32 type, bool network, SimDevice& device)
         return true;
     }
     return false;
+}
+
+// The open of a sensor on the fake interface by its interface's name: no
+// port search, no automatic mode, no check of the sensor's name.
+inline ParamExchange FakeOpenParameters(const char* interfaceName)
+{
+    ParamExchange p;
+    p.SetParameter("IP_Interface", XJStringA(interfaceName), true);
+    p.SetParameter("IP_Port", XJStringA("fake"), true);
+    p.SetParameter("IP_RemoteAddr", XJStringA("127.0.0.1"), true);
+    p.SetParameter("IP_PortDetection", int32_t(0), true);
+    p.SetParameter("IP_ChannelNumber", int32_t(1), true);
+    p.SetParameter("IP_AutomaticMode", int32_t(0), true);
+    p.SetParameter("CP_CheckMatchingSensor", int32_t(0), true);
+    return p;
+}
+
+// A sensor type with an interface it takes.
+struct ScriptedPair {
+    int32 type;
+    int32 interfaceIndex;
+};
+
+// Every (type, interface) pair whose type a model script plays.
+inline std::vector<ScriptedPair> ScriptedPairs()
+{
+    std::vector<ScriptedPair> pairs;
+    for (int32 type = 1; type <= 255; ++type) {
+        if (!FindSensorTypeInfo(type)) {
+            continue;
+        }
+        SimDevice probe;
+        if (!LoadSimDevice(type, false, probe)) {
+            continue;
+        }
+        for (int32 index = 1; index <= 12; ++index) {
+            if (SensorTypeSupportsInterface(type, index)) {
+                pairs.push_back(ScriptedPair{type, index});
+            }
+        }
+    }
+    return pairs;
 }
 
 // The device's answer to the bytes a sensor sent (empty: none).

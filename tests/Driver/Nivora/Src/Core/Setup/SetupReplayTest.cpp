@@ -41,19 +41,8 @@ void PrintTo(const Pair& pair, std::ostream* out)
 std::vector<Pair> ScriptedPairs()
 {
     std::vector<Pair> pairs;
-    for (int32 type = 1; type <= 255; ++type) {
-        if (!FindSensorTypeInfo(type)) {
-            continue;
-        }
-        fuzzsupport::SimDevice probe;
-        if (!fuzzsupport::LoadSimDevice(type, false, probe)) {
-            continue;
-        }
-        for (int32 index = 1; index <= 12; ++index) {
-            if (SensorTypeSupportsInterface(type, index)) {
-                pairs.push_back(Pair{type, index});
-            }
-        }
+    for (const fuzzsupport::ScriptedPair& pair : fuzzsupport::ScriptedPairs()) {
+        pairs.push_back(Pair{pair.type, pair.interfaceIndex});
     }
     return pairs;
 }
@@ -123,14 +112,7 @@ protected:
         }
         m_Sensor = ZKSensor::CreateSensor(pair.type, &m_Logs);
         ASSERT_NE(m_Sensor, nullptr);
-        ParamExchange p;
-        p.SetParameter("IP_Interface", XJStringA(interfaceName), true);
-        p.SetParameter("IP_Port", XJStringA("fake"), true);
-        p.SetParameter("IP_RemoteAddr", XJStringA("127.0.0.1"), true);
-        p.SetParameter("IP_PortDetection", int32_t(0), true);
-        p.SetParameter("IP_ChannelNumber", int32_t(1), true);
-        p.SetParameter("IP_AutomaticMode", int32_t(0), true);
-        p.SetParameter("CP_CheckMatchingSensor", int32_t(0), true);
+        ParamExchange p = fuzzsupport::FakeOpenParameters(interfaceName);
         const ERR_CODE opened = m_Sensor->Open(p);
         if (opened == ERR_INTERFACE_NOT_SUPPORTED) {
             // The class (or this build, for an interface Linux has no

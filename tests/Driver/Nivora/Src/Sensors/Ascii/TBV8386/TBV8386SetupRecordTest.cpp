@@ -2,62 +2,29 @@
 // correction off the record still holds the numbers its Set_ sends, so it
 // replays to its end and to the same record; older records without them
 // load.
-#include "AsciiSensorSim.h"
 #include "Src/Sensors/Ascii/TBV8386/SensorTBV8386.h"
-#include "Support/SimOpen.h"
+#include "Support/AsciiSensorOnPty.h"
+#include "Support/SetupRecordCalls.h"
 
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <string>
 
 namespace {
 
-class TBV8386SetupRecord : public ::testing::Test {
+class TBV8386SetupRecord : public AsciiSensorOnPty<SensorTBV8386> {
 protected:
-    void SetUp() override
+    void SetUp() override { OpenOnPty("TBV8386"); }
+    // The correction on, with numbers other than the defaults.
+    void SwitchSpikeCorrectionOn()
     {
-        std::string error;
-        ASSERT_TRUE(m_Sim.LoadModel("TBV8386", &error)) << error;
-        ASSERT_TRUE(m_Sim.StartPty());
-        m_Sensor.reset(new SensorTBV8386(m_Logs));
-        ParamExchange p;
-        p.SetParameter("IP_Interface", XJStringA("RS232"), true);
-        p.SetParameter("IP_Port", XJStringA(m_Sim.PortPath().c_str()), true);
-        p.SetParameter("IP_AutomaticMode", int32_t(0), true);
-        ASSERT_EQ(OpenOnSimulator(*m_Sensor, p), 0) << m_Sensor->m_SensorErrorMsg.GetText().c_str();
+        ParamExchange spike;
+        spike.SetParameter("SP_SpikeCorrection", int32_t(1), true);
+        spike.SetParameter("SP_NbrEvaluatedValues", int32_t(7), true);
+        spike.SetParameter("SP_ToleranceRange", 0.25, true);
+        spike.SetParameter("SP_NbrCorrectedValues", int32_t(3), true);
+        ASSERT_EQ(Run("Set_SpikeCorrection", spike), 0) << m_Sensor->m_SensorErrorMsg.GetText().c_str();
     }
-    void TearDown() override
-    {
-        if (m_Sensor) {
-            m_Sensor->Close();
-        }
-        m_Sensor.reset();
-        m_Sim.Stop();
-    }
-    ERR_CODE Run(const char* command, ParamExchange& p)
-    {
-        p.SetParameter("S_Command", XJStringA(command), true);
-        return m_Sensor->SensorCommand(p);
-    }
-    std::string GetSetup()
-    {
-        ParamExchange p;
-        EXPECT_EQ(Run("Get_Setup", p), 0) << m_Sensor->m_SensorErrorMsg.GetText().c_str();
-        const ParamExchange::Entry* e = p.FindParameter("SA_SetupRecord", ParamExchange::STRING);
-        return e ? std::string(e->m_StringValue.c_str()) : std::string();
-    }
-    ERR_CODE SetSetup(const std::string& record)
-    {
-        ParamExchange p;
-        p.SetParameter("SP_SetupRecord", XJStringA(record.c_str()), true);
-        return Run("Set_Setup", p);
-    }
-    static std::string Body(const std::string& record) { return record.substr(record.find('\n') + 1); }
-
-    NivoraSim::AsciiSensorSim m_Sim;
-    XJLogFileList m_Logs;
-    std::unique_ptr<SensorTBV8386> m_Sensor;
 };
 
 }  // namespace
@@ -67,8 +34,7 @@ TEST_F(TBV8386SetupRecord, SpikeCorrectionOffReplaysWithTheNumbersTheSensorKeeps
     // The sensor answers "OFF" alone; the record's line must carry the
     // numbers the Set_ sends.
     ASSERT_EQ(m_Sim.Body("SPIKECORR"), "OFF");
-    const std::string first = GetSetup();
-    EXPECT_EQ(first.find("!!ERROR!!"), std::string::npos) << first;
+    const std::string first = CompleteSetupRecordOf(*m_Sensor);
     EXPECT_NE(first.find("S_Command=\"Set_SpikeCorrection\" SP_SpikeCorrection=0 SP_NbrEvaluatedValues=10 "
                          "SP_ToleranceRange=0.1 SP_NbrCorrectedValues=1\r\n"),
               std::string::npos)
@@ -79,37 +45,26 @@ TEST_F(TBV8386SetupRecord, SpikeCorrectionOffReplaysWithTheNumbersTheSensorKeeps
     EXPECT_EQ(get.FindParameter("SA_NbrEvaluatedValues"), nullptr);
 
     // Changed, then replayed: every line is sent and the setting is back.
-    ParamExchange spike;
-    spike.SetParameter("SP_SpikeCorrection", int32_t(1), true);
-    spike.SetParameter("SP_NbrEvaluatedValues", int32_t(7), true);
-    spike.SetParameter("SP_ToleranceRange", 0.25, true);
-    spike.SetParameter("SP_NbrCorrectedValues", int32_t(3), true);
-    ASSERT_EQ(Run("Set_SpikeCorrection", spike), 0) << m_Sensor->m_SensorErrorMsg.GetText().c_str();
+    ASSERT_NO_FATAL_FAILURE(SwitchSpikeCorrectionOn());
     ParamExchange roi;
     roi.SetParameter("SP_ROIStart", int32_t(10), true);
     roi.SetParameter("SP_ROIEnd", int32_t(700), true);
     ASSERT_EQ(Run("Set_ROI", roi), 0) << m_Sensor->m_SensorErrorMsg.GetText().c_str();
-    ASSERT_EQ(SetSetup(first), 0) << m_Sensor->m_SensorErrorMsg.GetText().c_str();
+    ASSERT_EQ(LoadSetupRecord(*m_Sensor, first), 0) << m_Sensor->m_SensorErrorMsg.GetText().c_str();
     EXPECT_EQ(m_Sim.Body("SPIKECORR"), "OFF 10 0.100000 1");
     // The last line of the record reached the sensor too.
     EXPECT_EQ(m_Sim.Body("ROI"), "0 767");
 
-    const std::string second = GetSetup();
-    EXPECT_EQ(second.find("!!ERROR!!"), std::string::npos) << second;
-    EXPECT_EQ(Body(first), Body(second));
+    const std::string second = CompleteSetupRecordOf(*m_Sensor);
+    EXPECT_EQ(BelowSetupHeader(first), BelowSetupHeader(second));
 }
 
 TEST_F(TBV8386SetupRecord, NumbersOfTheCorrectionFollowWhatWasSent)
 {
-    ParamExchange spike;
-    spike.SetParameter("SP_SpikeCorrection", int32_t(1), true);
-    spike.SetParameter("SP_NbrEvaluatedValues", int32_t(7), true);
-    spike.SetParameter("SP_ToleranceRange", 0.25, true);
-    spike.SetParameter("SP_NbrCorrectedValues", int32_t(3), true);
-    ASSERT_EQ(Run("Set_SpikeCorrection", spike), 0) << m_Sensor->m_SensorErrorMsg.GetText().c_str();
+    ASSERT_NO_FATAL_FAILURE(SwitchSpikeCorrectionOn());
     // A device that answers "OFF" alone once the correction is off.
     m_Sim.SetEntry("answer", "SPIKECORR", "OFF");
-    const std::string record = GetSetup();
+    const std::string record = SetupRecordOf(*m_Sensor);
     EXPECT_NE(record.find("S_Command=\"Set_SpikeCorrection\" SP_SpikeCorrection=0 SP_NbrEvaluatedValues=7 "
                           "SP_ToleranceRange=0.25 SP_NbrCorrectedValues=3\r\n"),
               std::string::npos)
@@ -133,7 +88,7 @@ TEST_F(TBV8386SetupRecord, NumbersOfTheCorrectionFollowWhatWasSent)
     };
     for (const Case& c : cases) {
         const size_t mark = m_Sim.Commands().size();
-        EXPECT_EQ(SetSetup(std::string(header.c_str()) + c.line), c.result) << c.line;
+        EXPECT_EQ(LoadSetupRecord(*m_Sensor, std::string(header.c_str()) + c.line), c.result) << c.line;
         const std::vector<std::string> sent = m_Sim.Commands();
         if (c.sent) {
             ASSERT_EQ(sent.size(), mark + 1) << c.line;

@@ -2,69 +2,26 @@
 // and written again it is the same; its statistic and master tables are
 // lines the Set_ commands take; a changed setting comes back; records
 // written with the table in one line still load.
-#include "AsciiSensorSim.h"
 #include "Src/Sensors/Ascii/TBV8566/SensorTBV8566.h"
-#include "Support/SimOpen.h"
+#include "Support/AsciiSensorOnPty.h"
+#include "Support/SetupRecordCalls.h"
 
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <string>
 
 namespace {
 
-class TBV8566SetupRecord : public ::testing::Test {
+class TBV8566SetupRecord : public AsciiSensorOnPty<SensorTBV8566> {
 protected:
-    void SetUp() override
-    {
-        std::string error;
-        ASSERT_TRUE(m_Sim.LoadModel("TBV8566", &error)) << error;
-        ASSERT_TRUE(m_Sim.StartPty());
-        m_Sensor.reset(new SensorTBV8566(m_Logs));
-        ParamExchange p;
-        p.SetParameter("IP_Interface", XJStringA("RS232"), true);
-        p.SetParameter("IP_Port", XJStringA(m_Sim.PortPath().c_str()), true);
-        p.SetParameter("IP_AutomaticMode", int32_t(0), true);
-        ASSERT_EQ(OpenOnSimulator(*m_Sensor, p), 0) << m_Sensor->m_SensorErrorMsg.GetText().c_str();
-    }
-    void TearDown() override
-    {
-        if (m_Sensor) {
-            m_Sensor->Close();
-        }
-        m_Sensor.reset();
-        m_Sim.Stop();
-    }
-    ERR_CODE Run(const char* command, ParamExchange& p)
-    {
-        p.SetParameter("S_Command", XJStringA(command), true);
-        return m_Sensor->SensorCommand(p);
-    }
-    std::string GetSetup()
-    {
-        ParamExchange p;
-        EXPECT_EQ(Run("Get_Setup", p), 0) << m_Sensor->m_SensorErrorMsg.GetText().c_str();
-        const ParamExchange::Entry* e = p.FindParameter("SA_SetupRecord", ParamExchange::STRING);
-        return e ? std::string(e->m_StringValue.c_str()) : std::string();
-    }
-    ERR_CODE SetSetup(const std::string& record)
-    {
-        ParamExchange p;
-        p.SetParameter("SP_SetupRecord", XJStringA(record.c_str()), true);
-        return Run("Set_Setup", p);
-    }
-    static std::string Body(const std::string& record) { return record.substr(record.find('\n') + 1); }
-
-    NivoraSim::AsciiSensorSim m_Sim;
-    XJLogFileList m_Logs;
-    std::unique_ptr<SensorTBV8566> m_Sensor;
+    void SetUp() override { OpenOnPty("TBV8566"); }
 };
 
 }  // namespace
 
 TEST_F(TBV8566SetupRecord, ReplaysToTheSameRecordAndRestoresAChangedSetting)
 {
-    const std::string first = GetSetup();
+    const std::string first = SetupRecordOf(*m_Sensor);
     ASSERT_FALSE(first.empty());
     EXPECT_EQ(first.find("!!ERROR!!"), std::string::npos) << first;
 
@@ -80,14 +37,14 @@ TEST_F(TBV8566SetupRecord, ReplaysToTheSameRecordAndRestoresAChangedSetting)
     ASSERT_NE(m_Sim.Body("ROI").find("10 1000"), std::string::npos);
 
     const size_t mark = m_Sim.Commands().size();
-    ASSERT_EQ(SetSetup(first), 0) << m_Sensor->m_SensorErrorMsg.GetText().c_str();
+    ASSERT_EQ(LoadSetupRecord(*m_Sensor, first), 0) << m_Sensor->m_SensorErrorMsg.GetText().c_str();
     EXPECT_GT(m_Sim.Commands().size(), mark);
     EXPECT_NE(m_Sim.Body("ROI").find("0 2047"), std::string::npos);
     EXPECT_NE(m_Sim.Body("STATISTICSIGNAL").find("SEG1_A INFINITE"), std::string::npos);
 
-    const std::string second = GetSetup();
+    const std::string second = SetupRecordOf(*m_Sensor);
     EXPECT_EQ(second.find("!!ERROR!!"), std::string::npos) << second;
-    EXPECT_EQ(Body(first), Body(second));
+    EXPECT_EQ(BelowSetupHeader(first), BelowSetupHeader(second));
 }
 
 TEST_F(TBV8566SetupRecord, TablesAreWrittenEntryByEntry)
@@ -96,7 +53,7 @@ TEST_F(TBV8566SetupRecord, TablesAreWrittenEntryByEntry)
     master.SetParameter("SP_MasterSignal", int32_t(0), true);
     master.SetParameter("SP_MasterValue", 1.5, true);
     ASSERT_EQ(Run("Set_MasterSignal", master), 0) << m_Sensor->m_SensorErrorMsg.GetText().c_str();
-    const std::string record = GetSetup();
+    const std::string record = SetupRecordOf(*m_Sensor);
     for (const char* line :
          {"S_Command=\"Set_StatisticSignal\" SP_StatisticSignal=4 SP_StatisticSignalName=\"SEG1_A\" "
           "SP_StatisticDepth=16385\r\n",
@@ -113,9 +70,9 @@ TEST_F(TBV8566SetupRecord, TablesAreWrittenEntryByEntry)
     reset.SetParameter("SP_MasterSignal", int32_t(0), true);
     ASSERT_EQ(Run("Reset_MasterSignal", reset), 0) << m_Sensor->m_SensorErrorMsg.GetText().c_str();
     ASSERT_EQ(m_Sim.Body("MASTERSIGNAL").find("A 1.500"), std::string::npos);
-    ASSERT_EQ(SetSetup(record), 0) << m_Sensor->m_SensorErrorMsg.GetText().c_str();
+    ASSERT_EQ(LoadSetupRecord(*m_Sensor, record), 0) << m_Sensor->m_SensorErrorMsg.GetText().c_str();
     EXPECT_NE(m_Sim.Body("MASTERSIGNAL").find("MASTERSIGNAL A 1.500"), std::string::npos) << m_Sim.Body("MASTERSIGNAL");
-    EXPECT_EQ(Body(GetSetup()), Body(record));
+    EXPECT_EQ(BelowSetupHeader(SetupRecordOf(*m_Sensor)), BelowSetupHeader(record));
 }
 
 TEST_F(TBV8566SetupRecord, RecordsWithATableInOneLineStillLoad)
@@ -137,7 +94,7 @@ TEST_F(TBV8566SetupRecord, RecordsWithATableInOneLineStillLoad)
                             "SP_MasterSignalIndex1=1 SP_MasterValue1=2.25 SP_MasterSignalTableEntries=1\r\n"
                             "S_Command=\"Set_ROI\" SP_ROIStart=5 SP_ROIEnd=500\r\n";
     const size_t mark = m_Sim.Commands().size();
-    ASSERT_EQ(SetSetup(old), 0) << m_Sensor->m_SensorErrorMsg.GetText().c_str();
+    ASSERT_EQ(LoadSetupRecord(*m_Sensor, old), 0) << m_Sensor->m_SensorErrorMsg.GetText().c_str();
     const std::vector<std::string> sent = m_Sim.Commands();
     const std::vector<std::string> tail(sent.begin() + long(mark), sent.end());
     const std::vector<std::string> expected = {"STATISTICSIGNAL A 20\r\n", "STATISTICSIGNAL SEG2_B INFINITE\r\n",

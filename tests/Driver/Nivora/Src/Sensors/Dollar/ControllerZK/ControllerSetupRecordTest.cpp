@@ -4,13 +4,13 @@
 // and the record holds only lines the model replays.
 #include "AsciiSensorSim.h"
 #include "Support/FakeHWInterface.h"
+#include "Support/SetupRecordCalls.h"
 
 #include "Src/Core/SensorTypeTable.h"
 #include "Src/Core/ZKSensor.h"
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <string>
 
 namespace {
@@ -49,69 +49,7 @@ protected:
         FakeHWInterface::SetResponder(&RespondFromRecordSim);
         m_Sensor = ZKSensor::CreateSensor(type, &m_Logs);
         ASSERT_NE(m_Sensor, nullptr);
-        ParamExchange p;
-        p.SetParameter("IP_Interface", XJStringA("TCP/IP"), true);
-        p.SetParameter("IP_RemoteAddr", XJStringA("127.0.0.1"), true);
-        p.SetParameter("IP_PortDetection", int32_t(0), true);
-        p.SetParameter("IP_AutomaticMode", int32_t(0), true);
-        p.SetParameter("CP_CheckMatchingSensor", int32_t(0), true);
-        ASSERT_EQ(m_Sensor->Open(p), 0) << m_Sensor->m_SensorErrorMsg.GetText().c_str();
-    }
-
-    // A command written as a record line; no waits for a device that restarts.
-    ERR_CODE Run(const std::string& line, ParamExchange& params)
-    {
-        ErrorMsgNoError ignored;
-        EXPECT_TRUE(params.SetParameters(line.c_str(), ignored, true)) << line;
-        params.SetParameter("CP_SleepBeforeSensorAnswer", 0.0, true);
-        return m_Sensor->SensorCommand(params);
-    }
-
-    std::string Record()
-    {
-        ParamExchange get{XJStringA("Get_Setup")};
-        EXPECT_EQ(m_Sensor->SensorCommand(get), 0) << m_Sensor->m_SensorErrorMsg.GetText().c_str();
-        const ParamExchange::Entry* record = get.FindParameter("SA_SetupRecord", ParamExchange::STRING);
-        return record ? std::string(record->m_StringValue.c_str(), size_t(record->m_StringValue.GetLength()))
-                      : std::string();
-    }
-
-    // The record with every command line told not to wait for a restart
-    // (the bus settings wait 1.5 s each for a real interface).
-    ERR_CODE Replay(const std::string& record)
-    {
-        std::string text;
-        size_t at = 0;
-        while (at < record.size()) {
-            const size_t end = record.find("\r\n", at);
-            std::string line = record.substr(at, end == std::string::npos ? std::string::npos : end - at);
-            if (line.rfind("S_Command=", 0) == 0) {
-                line += " CP_SleepBeforeSensorAnswer=0.0";
-            }
-            text += line + "\r\n";
-            at = end == std::string::npos ? record.size() : end + 2;
-        }
-        ParamExchange set{XJStringA("Set_Setup")};
-        set.SetParameter("SP_SetupRecord", XJStringA(text.c_str(), int(text.size())), true);
-        return m_Sensor->SensorCommand(set);
-    }
-
-    // The answer as a number (int or double), NaN when it is missing.
-    static double Number(const ParamExchange& params, const char* name)
-    {
-        if (const ParamExchange::Entry* d = params.FindParameter(name, ParamExchange::DOUBLE)) {
-            return d->GetDouble();
-        }
-        if (const ParamExchange::Entry* i = params.FindParameter(name, ParamExchange::INT32)) {
-            return double(i->GetInt());
-        }
-        return std::nan("");
-    }
-
-    static std::string Below(const std::string& record)
-    {
-        const size_t lf = record.find('\n');
-        return lf == std::string::npos ? std::string() : record.substr(lf + 1);
+        ASSERT_EQ(OpenOverFakeTcp(*m_Sensor), 0) << m_Sensor->m_SensorErrorMsg.GetText().c_str();
     }
 
     NivoraSim::AsciiSensorSim m_Sim;
@@ -121,15 +59,7 @@ protected:
 
 TEST_F(ControllerOnScript, ASettingReadsBackAndItsOlderRecordRestoresIt)
 {
-    struct Case {
-        int32 type;
-        const char* set;
-        const char* get;
-        const char* answer;
-        double before;
-        double after;
-    };
-    const Case cases[] = {
+    const SettingChange cases[] = {
         {54, "S_Command=\"Set_SampleTime\" SP_SampleTime=500.0", "S_Command=\"Get_SampleTime\"", "SA_SampleTime",
          1000.0, 500.0},
         {33, "S_Command=\"Set_AnalogLowPass\" SP_LowPass=5", "S_Command=\"Get_AnalogLowPass\"", "SA_LowPass", 3.0, 5.0},
@@ -150,25 +80,21 @@ TEST_F(ControllerOnScript, ASettingReadsBackAndItsOlderRecordRestoresIt)
         {50, "S_Command=\"Set_SampleTime\" SP_SampleTime=250.0", "S_Command=\"Get_SampleTime\"", "SA_SampleTime",
          1000.0, 250.0},
     };
-    for (const Case& c : cases) {
+    for (const SettingChange& c : cases) {
         SCOPED_TRACE(std::string(SensorTypeNameOf(c.type)) + ": " + c.set);
         TearDown();
         Open(c.type);
-        const std::string before = Record();
-        EXPECT_EQ(before.find("!!ERROR!!"), std::string::npos) << before;
+        const std::string before = CompleteSetupRecordOf(*m_Sensor);
 
         ParamExchange set;
-        ASSERT_EQ(Run(c.set, set), 0) << m_Sensor->m_SensorErrorMsg.GetText().c_str();
-        ParamExchange changed;
-        ASSERT_EQ(Run(c.get, changed), 0) << m_Sensor->m_SensorErrorMsg.GetText().c_str();
-        EXPECT_DOUBLE_EQ(Number(changed, c.answer), c.after);
-        EXPECT_NE(Below(Record()), Below(before)) << "the record shows the change";
+        ASSERT_EQ(RunRecordLine(*m_Sensor, c.set, set), 0) << m_Sensor->m_SensorErrorMsg.GetText().c_str();
+        ASSERT_NO_FATAL_FAILURE(ExpectSettingReads(*m_Sensor, c, c.after));
+        EXPECT_NE(BelowSetupHeader(SetupRecordOf(*m_Sensor)), BelowSetupHeader(before))
+            << "the record shows the change";
 
-        ASSERT_EQ(Replay(before), 0) << m_Sensor->m_SensorErrorMsg.GetText().c_str();
-        ParamExchange restored;
-        ASSERT_EQ(Run(c.get, restored), 0) << m_Sensor->m_SensorErrorMsg.GetText().c_str();
-        EXPECT_DOUBLE_EQ(Number(restored, c.answer), c.before);
-        EXPECT_EQ(Below(Record()), Below(before));
+        ASSERT_EQ(ReplaySetupRecord(*m_Sensor, before), 0) << m_Sensor->m_SensorErrorMsg.GetText().c_str();
+        ASSERT_NO_FATAL_FAILURE(ExpectSettingReads(*m_Sensor, c, c.before));
+        EXPECT_EQ(BelowSetupHeader(SetupRecordOf(*m_Sensor)), BelowSetupHeader(before));
     }
 }
 
@@ -178,28 +104,28 @@ TEST_F(ControllerOnScript, NewSampleTimeIsTheSecondNumberOfItsAnswer)
     // The controller answers the time asked for and the one it could set.
     m_Sim.SetEntry("answer", "STI", "1000;800");
     ParamExchange set;
-    ASSERT_EQ(Run("S_Command=\"Set_SampleTime\" SP_SampleTime=1000.0", set), 0)
+    ASSERT_EQ(RunRecordLine(*m_Sensor, "S_Command=\"Set_SampleTime\" SP_SampleTime=1000.0", set), 0)
         << m_Sensor->m_SensorErrorMsg.GetText().c_str();
-    EXPECT_DOUBLE_EQ(Number(set, "SA_SampleTime"), 800.0);
+    EXPECT_DOUBLE_EQ(AnswerNumber(set, "SA_SampleTime"), 800.0);
 
     // One number alone is an answer without the time in force.
     m_Sim.SetEntry("answer", "STI", "1000");
     ParamExchange single;
-    EXPECT_EQ(Run("S_Command=\"Set_SampleTime\" SP_SampleTime=1000.0", single), ERR_UNKNOWN_SENSOR_ANSWER);
+    EXPECT_EQ(RunRecordLine(*m_Sensor, "S_Command=\"Set_SampleTime\" SP_SampleTime=1000.0", single),
+              ERR_UNKNOWN_SENSOR_ANSWER);
 }
 
 TEST_F(ControllerOnScript, KH1606RecordLeavesOutTheSettingsItsCommandSetLacks)
 {
     Open(50);
-    const std::string kh1606 = Record();
-    EXPECT_EQ(kh1606.find("!!ERROR!!"), std::string::npos) << kh1606;
+    const std::string kh1606 = CompleteSetupRecordOf(*m_Sensor);
     EXPECT_EQ(kh1606.find("Set_SensorInterface"), std::string::npos) << kh1606;
     EXPECT_NE(kh1606.find("S_Command=\"Set_SampleTime\""), std::string::npos) << kh1606;
 
     // The interface itself keeps them.
     TearDown();
     Open(34);
-    const std::string qj4618 = Record();
+    const std::string qj4618 = SetupRecordOf(*m_Sensor);
     for (const char* line : {"Set_SensorInterface", "Set_SensorBaudrate", "Set_SensorAddress", "Set_AnalogUnit"}) {
         EXPECT_NE(qj4618.find(line), std::string::npos) << line << "\n" << qj4618;
     }
@@ -220,17 +146,17 @@ TEST_F(ControllerOnScript, RecordWithItsLinearisationPointsReplays)
         Open(c.type);
         ParamExchange point;
         if (c.writesPoints) {
-            ASSERT_EQ(Run("S_Command=\"Set_LinPointOffline\" SP_Chan=2 SP_LinPos=10 SP_LinPoint=4096.0", point), 0)
+            ASSERT_EQ(RunRecordLine(*m_Sensor,
+                                    "S_Command=\"Set_LinPointOffline\" SP_Chan=2 SP_LinPos=10 SP_LinPoint=4096.0",
+                                    point),
+                      0)
                 << m_Sensor->m_SensorErrorMsg.GetText().c_str();
         }
-        ParamExchange get{XJStringA("Get_Setup")};
-        get.SetParameter("SP_IncludeAdditionalParameters", int32_t(1), true);
         // Settings the script leaves unread (the linearisation modes) are
         // error comments: the result is a warning.
-        m_Sensor->SensorCommand(get);
-        const ParamExchange::Entry* entry = get.FindParameter("SA_SetupRecord", ParamExchange::STRING);
-        ASSERT_NE(entry, nullptr);
-        const std::string record(entry->m_StringValue.c_str(), size_t(entry->m_StringValue.GetLength()));
+        const SetupRecordRead read = ReadSetupRecord(*m_Sensor, {"SP_IncludeAdditionalParameters"});
+        ASSERT_TRUE(read.found);
+        const std::string& record = read.record;
         EXPECT_EQ(record.find("S_Command=\"Set_LinPointOffline\" SP_Chan=2 SP_LinPos=10 SP_LinPoint=4096.0") !=
                       std::string::npos,
                   c.writesPoints)
@@ -238,7 +164,7 @@ TEST_F(ControllerOnScript, RecordWithItsLinearisationPointsReplays)
         if (!c.writesPoints) {
             EXPECT_EQ(record.find("Set_LinPointOffline"), std::string::npos) << record;
         }
-        EXPECT_EQ(Replay(record), 0) << m_Sensor->m_SensorErrorMsg.GetText().c_str();
+        EXPECT_EQ(ReplaySetupRecord(*m_Sensor, record), 0) << m_Sensor->m_SensorErrorMsg.GetText().c_str();
     }
 }
 
@@ -265,12 +191,10 @@ TEST_F(ControllerOnScript, InterfaceBlockHoldsTheSettingsTheModelHas)
         Open(c.type);
         // A simulator serving TCP names its data port; this one serves none.
         m_Sim.SetEntry("answer", "DATAPORT", "10002");
-        ParamExchange get{XJStringA("Get_Setup")};
-        get.SetParameter("SP_IncludeInterfaceParameters", int32_t(1), true);
-        ASSERT_EQ(m_Sensor->SensorCommand(get), 0) << m_Sensor->m_SensorErrorMsg.GetText().c_str();
-        const ParamExchange::Entry* entry = get.FindParameter("SA_SetupRecord", ParamExchange::STRING);
-        ASSERT_NE(entry, nullptr);
-        const std::string record(entry->m_StringValue.c_str(), size_t(entry->m_StringValue.GetLength()));
+        const SetupRecordRead read = ReadSetupRecord(*m_Sensor, {"SP_IncludeInterfaceParameters"});
+        ASSERT_EQ(read.result, 0) << m_Sensor->m_SensorErrorMsg.GetText().c_str();
+        ASSERT_TRUE(read.found);
+        const std::string& record = read.record;
         EXPECT_EQ(record.find("!!ERROR!!"), std::string::npos) << record;
         if (c.holds) {
             EXPECT_NE(record.find(c.holds), std::string::npos) << record;
@@ -278,7 +202,7 @@ TEST_F(ControllerOnScript, InterfaceBlockHoldsTheSettingsTheModelHas)
         if (c.lacks) {
             EXPECT_EQ(record.find(c.lacks), std::string::npos) << record;
         }
-        EXPECT_EQ(Replay(record), 0) << m_Sensor->m_SensorErrorMsg.GetText().c_str();
+        EXPECT_EQ(ReplaySetupRecord(*m_Sensor, record), 0) << m_Sensor->m_SensorErrorMsg.GetText().c_str();
     }
 }
 

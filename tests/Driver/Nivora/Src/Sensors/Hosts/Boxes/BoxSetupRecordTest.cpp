@@ -4,13 +4,13 @@
 // back on a box opened afresh, whose variant no Get_Info has named yet.
 #include "AsciiSensorSim.h"
 #include "Support/FakeHWInterface.h"
+#include "Support/SetupRecordCalls.h"
 
 #include "Src/Core/SensorTypeTable.h"
 #include "Src/Core/ZKSensor.h"
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <memory>
 #include <string>
 
@@ -62,74 +62,20 @@ protected:
         FakeHWInterface::SetResponder(&RespondFromBoxRecordSim);
     }
 
+    // A device of the type loaded afresh, and a new object on it.
+    void Reload(int32 type)
+    {
+        TearDown();
+        Load(type);
+        Open(type);
+    }
+
     // A new object on the loaded device.
     void Open(int32 type)
     {
         m_Sensor = ZKSensor::CreateSensor(type, &m_Logs);
         ASSERT_NE(m_Sensor, nullptr);
-        ParamExchange p;
-        p.SetParameter("IP_Interface", XJStringA("TCP/IP"), true);
-        p.SetParameter("IP_RemoteAddr", XJStringA("127.0.0.1"), true);
-        p.SetParameter("IP_PortDetection", int32_t(0), true);
-        p.SetParameter("IP_AutomaticMode", int32_t(0), true);
-        p.SetParameter("CP_CheckMatchingSensor", int32_t(0), true);
-        ASSERT_EQ(m_Sensor->Open(p), 0) << m_Sensor->m_SensorErrorMsg.GetText().c_str();
-    }
-
-    // A command written as a record line; no waits for a device that restarts.
-    ERR_CODE Run(const std::string& line, ParamExchange& params)
-    {
-        ErrorMsgNoError ignored;
-        EXPECT_TRUE(params.SetParameters(line.c_str(), ignored, true)) << line;
-        params.SetParameter("CP_SleepBeforeSensorAnswer", 0.0, true);
-        return m_Sensor->SensorCommand(params);
-    }
-
-    std::string Record()
-    {
-        ParamExchange get{XJStringA("Get_Setup")};
-        EXPECT_EQ(m_Sensor->SensorCommand(get), 0) << m_Sensor->m_SensorErrorMsg.GetText().c_str();
-        const ParamExchange::Entry* record = get.FindParameter("SA_SetupRecord", ParamExchange::STRING);
-        return record ? std::string(record->m_StringValue.c_str(), size_t(record->m_StringValue.GetLength()))
-                      : std::string();
-    }
-
-    // The record with every command line told not to wait for a restart
-    // (the bus settings wait 1.5 s each for a real interface).
-    ERR_CODE Replay(const std::string& record)
-    {
-        std::string text;
-        size_t at = 0;
-        while (at < record.size()) {
-            const size_t end = record.find("\r\n", at);
-            std::string line = record.substr(at, end == std::string::npos ? std::string::npos : end - at);
-            if (line.rfind("S_Command=", 0) == 0) {
-                line += " CP_SleepBeforeSensorAnswer=0.0";
-            }
-            text += line + "\r\n";
-            at = end == std::string::npos ? record.size() : end + 2;
-        }
-        ParamExchange set{XJStringA("Set_Setup")};
-        set.SetParameter("SP_SetupRecord", XJStringA(text.c_str(), int(text.size())), true);
-        return m_Sensor->SensorCommand(set);
-    }
-
-    // The answer as a number (int or double), NaN when it is missing.
-    static double Number(const ParamExchange& params, const char* name)
-    {
-        if (const ParamExchange::Entry* d = params.FindParameter(name, ParamExchange::DOUBLE)) {
-            return d->GetDouble();
-        }
-        if (const ParamExchange::Entry* i = params.FindParameter(name, ParamExchange::INT32)) {
-            return double(i->GetInt());
-        }
-        return std::nan("");
-    }
-
-    static std::string Below(const std::string& record)
-    {
-        const size_t lf = record.find('\n');
-        return lf == std::string::npos ? std::string() : record.substr(lf + 1);
+        ASSERT_EQ(OpenOverFakeTcp(*m_Sensor), 0) << m_Sensor->m_SensorErrorMsg.GetText().c_str();
     }
 
     std::unique_ptr<NivoraSim::AsciiSensorSim> m_Sim;
@@ -139,15 +85,7 @@ protected:
 
 TEST_F(BoxOnScript, ASettingReadsBackAndItsOlderRecordRestoresItOnAFreshBox)
 {
-    struct Case {
-        int32 type;
-        const char* set;
-        const char* get;
-        const char* answer;
-        double before;
-        double after;
-    };
-    const Case cases[] = {
+    const SettingChange cases[] = {
         {38,
          "S_Command=\"Set_Output_ETH\" SP_OutputSensor1Value_ETH=1 SP_OutputSensor1Intensity_ETH=0 "
          "SP_OutputSensor1Shutter_ETH=0 SP_OutputSensor1Reflectivity_ETH=0 SP_OutputSensor2Value_ETH=0 "
@@ -168,28 +106,21 @@ TEST_F(BoxOnScript, ASettingReadsBackAndItsOlderRecordRestoresItOnAFreshBox)
         {68, "S_Command=\"Set_WYEFilter1\" SP_WYEFilter1=1 SP_WYEFilter1MovingCount=8", "S_Command=\"Get_WYEFilter1\"",
          "SA_WYEFilter1", 0.0, 1.0},
     };
-    for (const Case& c : cases) {
+    for (const SettingChange& c : cases) {
         SCOPED_TRACE(std::string(SensorTypeNameOf(c.type)) + ": " + c.set);
-        TearDown();
-        Load(c.type);
-        Open(c.type);
-        const std::string before = Record();
-        EXPECT_EQ(before.find("!!ERROR!!"), std::string::npos) << before;
+        Reload(c.type);
+        const std::string before = CompleteSetupRecordOf(*m_Sensor);
 
         ParamExchange set;
-        ASSERT_EQ(Run(c.set, set), 0) << m_Sensor->m_SensorErrorMsg.GetText().c_str();
-        ParamExchange changed;
-        ASSERT_EQ(Run(c.get, changed), 0) << m_Sensor->m_SensorErrorMsg.GetText().c_str();
-        EXPECT_DOUBLE_EQ(Number(changed, c.answer), c.after);
+        ASSERT_EQ(RunRecordLine(*m_Sensor, c.set, set), 0) << m_Sensor->m_SensorErrorMsg.GetText().c_str();
+        ASSERT_NO_FATAL_FAILURE(ExpectSettingReads(*m_Sensor, c, c.after));
 
         // The box's variant is known only to the object that asked for it.
         Close();
         Open(c.type);
-        ASSERT_EQ(Replay(before), 0) << m_Sensor->m_SensorErrorMsg.GetText().c_str();
-        ParamExchange restored;
-        ASSERT_EQ(Run(c.get, restored), 0) << m_Sensor->m_SensorErrorMsg.GetText().c_str();
-        EXPECT_DOUBLE_EQ(Number(restored, c.answer), c.before);
-        EXPECT_EQ(Below(Record()), Below(before));
+        ASSERT_EQ(ReplaySetupRecord(*m_Sensor, before), 0) << m_Sensor->m_SensorErrorMsg.GetText().c_str();
+        ASSERT_NO_FATAL_FAILURE(ExpectSettingReads(*m_Sensor, c, c.before));
+        EXPECT_EQ(BelowSetupHeader(SetupRecordOf(*m_Sensor)), BelowSetupHeader(before));
     }
 }
 
@@ -197,10 +128,8 @@ TEST_F(BoxOnScript, RPakRecordNamesTheBoxAheadOfItsSettings)
 {
     for (int32 type : {38, 48}) {
         SCOPED_TRACE(SensorTypeNameOf(type));
-        TearDown();
-        Load(type);
-        Open(type);
-        const std::string record = Record();
+        Reload(type);
+        const std::string record = SetupRecordOf(*m_Sensor);
         const size_t info = record.find("S_Command=\"Get_Info\" \r\n");
         ASSERT_NE(info, std::string::npos) << record;
         EXPECT_LT(info, record.find("S_Command=\"Set_")) << record;
@@ -215,10 +144,8 @@ TEST_F(BoxOnScript, RecordSavedWithoutTheBoxsNameLoadsOnAFreshBox)
 {
     for (int32 type : {38, 48}) {
         SCOPED_TRACE(SensorTypeNameOf(type));
-        TearDown();
-        Load(type);
-        Open(type);
-        const std::string record = Record();
+        Reload(type);
+        const std::string record = SetupRecordOf(*m_Sensor);
         std::string old = record;
         const std::string line = "S_Command=\"Get_Info\" \r\n";
         const size_t info = old.find(line);
@@ -227,8 +154,8 @@ TEST_F(BoxOnScript, RecordSavedWithoutTheBoxsNameLoadsOnAFreshBox)
 
         Close();
         Open(type);
-        ASSERT_EQ(Replay(old), 0) << m_Sensor->m_SensorErrorMsg.GetText().c_str();
-        EXPECT_EQ(Below(Record()), Below(record));
+        ASSERT_EQ(ReplaySetupRecord(*m_Sensor, old), 0) << m_Sensor->m_SensorErrorMsg.GetText().c_str();
+        EXPECT_EQ(BelowSetupHeader(SetupRecordOf(*m_Sensor)), BelowSetupHeader(record));
     }
 }
 
@@ -236,19 +163,15 @@ TEST_F(BoxOnScript, RecordWithItsInterfaceBlockReadsEverySettingAndReplays)
 {
     for (int32 type : {38, 48, 68}) {
         SCOPED_TRACE(SensorTypeNameOf(type));
-        TearDown();
-        Load(type);
-        Open(type);
-        ParamExchange get{XJStringA("Get_Setup")};
-        get.SetParameter("SP_IncludeInterfaceParameters", int32_t(1), true);
-        get.SetParameter("SP_IncludeAdditionalParameters", int32_t(1), true);
-        ASSERT_EQ(m_Sensor->SensorCommand(get), 0) << m_Sensor->m_SensorErrorMsg.GetText().c_str();
-        const ParamExchange::Entry* entry = get.FindParameter("SA_SetupRecord", ParamExchange::STRING);
-        ASSERT_NE(entry, nullptr);
-        const std::string record(entry->m_StringValue.c_str(), size_t(entry->m_StringValue.GetLength()));
+        Reload(type);
+        const SetupRecordRead read =
+            ReadSetupRecord(*m_Sensor, {"SP_IncludeInterfaceParameters", "SP_IncludeAdditionalParameters"});
+        ASSERT_EQ(read.result, 0) << m_Sensor->m_SensorErrorMsg.GetText().c_str();
+        ASSERT_TRUE(read.found);
+        const std::string& record = read.record;
         EXPECT_EQ(record.find("!!ERROR!!"), std::string::npos) << record;
         EXPECT_NE(record.find("  S_Command=\"Set_IPConfiguration\""), std::string::npos) << record;
-        EXPECT_EQ(Replay(record), 0) << m_Sensor->m_SensorErrorMsg.GetText().c_str();
+        EXPECT_EQ(ReplaySetupRecord(*m_Sensor, record), 0) << m_Sensor->m_SensorErrorMsg.GetText().c_str();
     }
 }
 

@@ -9,6 +9,7 @@
 
 #include "AsciiSensorSim.h"
 #include "Support/ApiReads.h"
+#include "Support/ApiSetupRecord.h"
 #include "Support/AsciiControllerOnSim.h"
 #include "Support/TestWait.h"
 
@@ -500,34 +501,11 @@ TEST(QNV894xOverTheApi, SetupHoldsEveryStoredSetting)
         << Text(s.Handle(), "SA_SetupRecord");
 }
 
-std::string BelowHeader(const std::string& record)
-{
-    const size_t lf = record.find('\n');
-    return lf == std::string::npos ? std::string() : record.substr(lf + 1);
-}
-
-// The record "Get_Setup" writes now, and that it had nothing to leave out.
-std::string CompleteRecord(Confocal& s)
-{
-    EXPECT_EQ(s.Run("S_Command=Get_Setup"), 0) << ApiError(s.Handle());
-    const std::string record = Text(s.Handle(), "SA_SetupRecord");
-    EXPECT_EQ(record.find("!!ERROR!!"), std::string::npos) << record;
-    return record;
-}
-
-int32_t LoadRecord(Confocal& s, const std::string& record)
-{
-    ClearAllParameters(s.Handle());
-    EXPECT_EQ(SetParameterString(s.Handle(), "SP_SetupRecord", record.c_str()), 0);
-    EXPECT_EQ(SetParameterString(s.Handle(), "S_Command", "Set_Setup"), 0);
-    return s.Send();
-}
-
 // What a Set sends the record then holds, and loading the record saved
 // before the changes brings each of them back.
 TEST(QNV894xOverTheApi, SetupRecordHoldsWhatWasSetAndLoadsBack)
 {
-    const char* const changes[] = {
+    const std::vector<const char*> changes = {
         "S_Command=\"Set_TriggerLevel\" SP_TriggerLevel=1",
         "S_Command=\"Set_EncoderPreload1\" SP_EncoderPreload1=25.0",
         "S_Command=\"Set_ROI\" SP_ROIStart=10 SP_ROIEnd=400",
@@ -538,17 +516,7 @@ TEST(QNV894xOverTheApi, SetupRecordHoldsWhatWasSetAndLoadsBack)
     };
     Confocal s(kQNV8940);
     ASSERT_EQ(s.OpenSerial(), 0) << ApiError(s.Handle());
-    const std::string saved = CompleteRecord(s);
-    for (const char* change : changes) {
-        EXPECT_EQ(saved.find(std::string(change) + "\r\n"), std::string::npos) << change;
-        EXPECT_EQ(s.Run(change), 0) << change << ": " << ApiError(s.Handle());
-    }
-    const std::string changed = CompleteRecord(s);
-    for (const char* change : changes) {
-        EXPECT_NE(changed.find(std::string(change) + "\r\n"), std::string::npos) << change << "\n" << changed;
-    }
-    ASSERT_EQ(LoadRecord(s, saved), 0) << ApiError(s.Handle());
-    EXPECT_EQ(BelowHeader(CompleteRecord(s)), BelowHeader(saved));
+    ExpectApiSetupRecordHoldsChanges(s, changes);
 }
 
 }  // namespace

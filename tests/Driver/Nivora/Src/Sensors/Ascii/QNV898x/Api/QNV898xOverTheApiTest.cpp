@@ -8,6 +8,7 @@
 
 #include "AsciiSensorSim.h"
 #include "Support/ApiReads.h"
+#include "Support/ApiSetupRecord.h"
 #include "Support/AsciiControllerOnSim.h"
 #include "Support/TestWait.h"
 
@@ -577,26 +578,11 @@ TEST(QNV898xOverTheApi, SetupHoldsEveryStoredSetting)
     EXPECT_EQ(std::count(sent.begin(), sent.end(), std::string("MEASSETTINGS READ \"Fine steel\"\r\n")), 1);
 }
 
-std::string BelowHeader(const std::string& record)
-{
-    const size_t lf = record.find('\n');
-    return lf == std::string::npos ? std::string() : record.substr(lf + 1);
-}
-
-// The record "Get_Setup" writes now, and that it had nothing to leave out.
-std::string CompleteRecord(Confocal& s)
-{
-    EXPECT_EQ(s.Run("S_Command=Get_Setup"), 0) << ApiError(s.Handle());
-    const std::string record = Text(s.Handle(), "SA_SetupRecord");
-    EXPECT_EQ(record.find("!!ERROR!!"), std::string::npos) << record;
-    return record;
-}
-
 // What a Set sends the record then holds, on either channel, and loading
 // the record saved before the changes brings each of them back.
 TEST(QNV898xOverTheApi, SetupRecordHoldsWhatWasSetAndLoadsBack)
 {
-    const char* const changes[] = {
+    const std::vector<const char*> changes = {
         "S_Command=\"Set_Termination\" SP_Termination=0",
         "S_Command=\"Set_ROI_Ch2\" SP_ROIStart_Ch2=20 SP_ROIEnd_Ch2=300",
         "S_Command=\"Set_MinimumThreshold_Ch2\" SP_MinimumThreshold_Ch2=1.5",
@@ -609,20 +595,7 @@ TEST(QNV898xOverTheApi, SetupRecordHoldsWhatWasSetAndLoadsBack)
     };
     Confocal s(kQNV8988);
     ASSERT_EQ(s.OpenSerial(), 0) << ApiError(s.Handle());
-    const std::string saved = CompleteRecord(s);
-    for (const char* change : changes) {
-        EXPECT_EQ(saved.find(std::string(change) + "\r\n"), std::string::npos) << change;
-        EXPECT_EQ(s.Run(change), 0) << change << ": " << ApiError(s.Handle());
-    }
-    const std::string changed = CompleteRecord(s);
-    for (const char* change : changes) {
-        EXPECT_NE(changed.find(std::string(change) + "\r\n"), std::string::npos) << change << "\n" << changed;
-    }
-    ClearAllParameters(s.Handle());
-    ASSERT_EQ(SetParameterString(s.Handle(), "SP_SetupRecord", saved.c_str()), 0);
-    ASSERT_EQ(SetParameterString(s.Handle(), "S_Command", "Set_Setup"), 0);
-    ASSERT_EQ(s.Send(), 0) << ApiError(s.Handle());
-    EXPECT_EQ(BelowHeader(CompleteRecord(s)), BelowHeader(saved));
+    ExpectApiSetupRecordHoldsChanges(s, changes);
 }
 
 }  // namespace

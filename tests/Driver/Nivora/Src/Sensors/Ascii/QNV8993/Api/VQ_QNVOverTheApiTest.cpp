@@ -8,6 +8,7 @@
 #include "AsciiPromptHttpVideo.h"
 #include "AsciiSensorSim.h"
 #include "Support/ApiReads.h"
+#include "Support/ApiSetupRecord.h"
 #include "Support/AsciiControllerOnSim.h"
 #include "Support/TestWait.h"
 
@@ -495,21 +496,6 @@ TEST(VQ_QNVOverTheApi, VideoStreamSignalsOverEthernet)
     EXPECT_TRUE(matched);
 }
 
-std::string BelowHeader(const std::string& record)
-{
-    const size_t lf = record.find('\n');
-    return lf == std::string::npos ? std::string() : record.substr(lf + 1);
-}
-
-// The record "Get_Setup" writes now, and that it had nothing to leave out.
-std::string CompleteRecord(MultiPeak& s)
-{
-    EXPECT_EQ(s.Run("S_Command=Get_Setup"), 0) << ApiError(s.Handle());
-    const std::string record = Text(s.Handle(), "SA_SetupRecord");
-    EXPECT_EQ(record.find("!!ERROR!!"), std::string::npos) << record;
-    return record;
-}
-
 // The QNV8993 has no statistic-signal and no master-signal table: its
 // record neither asks for them nor leaves a gap where they would be.
 TEST(VQ_QNVOverTheApi, SetupRecordAsksOnlyTheTablesTheModelHas)
@@ -518,7 +504,7 @@ TEST(VQ_QNVOverTheApi, SetupRecordAsksOnlyTheTablesTheModelHas)
         MultiPeak s(*model);
         ASSERT_EQ(s.OpenSerial(), 0) << ApiError(s.Handle());
         const size_t before = s.Sent().size();
-        const std::string record = CompleteRecord(s);
+        const std::string record = ApiCompleteSetupRecord(s);
         const bool tables = model != &kQNV8993;
         EXPECT_EQ(record.find("S_Command=\"Set_StatisticSignal\"") != std::string::npos, tables) << record;
         EXPECT_EQ(record.find("S_Command=\"Set_MasterSignal\"") != std::string::npos, tables) << record;
@@ -534,7 +520,7 @@ TEST(VQ_QNVOverTheApi, SetupRecordAsksOnlyTheTablesTheModelHas)
 // before the changes brings each of them back.
 TEST(VQ_QNVOverTheApi, SetupRecordHoldsWhatWasSetAndLoadsBack)
 {
-    const char* const changes[] = {
+    const std::vector<const char*> changes = {
         "S_Command=\"Set_TriggerLevel\" SP_TriggerLevel=1",
         "S_Command=\"Set_Averaging\" SP_AveragingType=3 SP_MedianCount=5",
         "S_Command=\"Set_SpikeCorrection\" SP_SpikeCorrection=1 SP_NbrEvaluatedValues=7 SP_ToleranceRange=0.5 "
@@ -547,20 +533,7 @@ TEST(VQ_QNVOverTheApi, SetupRecordHoldsWhatWasSetAndLoadsBack)
     };
     MultiPeak s(kQNV8904);
     ASSERT_EQ(s.OpenSerial(), 0) << ApiError(s.Handle());
-    const std::string saved = CompleteRecord(s);
-    for (const char* change : changes) {
-        EXPECT_EQ(saved.find(std::string(change) + "\r\n"), std::string::npos) << change;
-        EXPECT_EQ(s.Run(change), 0) << change << ": " << ApiError(s.Handle());
-    }
-    const std::string changed = CompleteRecord(s);
-    for (const char* change : changes) {
-        EXPECT_NE(changed.find(std::string(change) + "\r\n"), std::string::npos) << change << "\n" << changed;
-    }
-    ClearAllParameters(s.Handle());
-    ASSERT_EQ(SetParameterString(s.Handle(), "SP_SetupRecord", saved.c_str()), 0);
-    ASSERT_EQ(SetParameterString(s.Handle(), "S_Command", "Set_Setup"), 0);
-    ASSERT_EQ(s.Send(), 0) << ApiError(s.Handle());
-    EXPECT_EQ(BelowHeader(CompleteRecord(s)), BelowHeader(saved));
+    ExpectApiSetupRecordHoldsChanges(s, changes);
 }
 
 }  // namespace
