@@ -586,6 +586,12 @@ public:
     bool AddCurrentSetup(XJStringA& text, double* specialTimeout);
     bool GenSetupLine(XJStringA& text, const char* getCommand, double* specialTimeout,
                       const ParamExchange* extraParams = nullptr);
+    // GenSetupLine of a setting the model's command table has; a model
+    // without it writes nothing (false), not an error line.
+    bool GenSetupLineIfKnown(XJStringA& text, const char* getCommand, double* specialTimeout,
+                             const ParamExchange* extraParams = nullptr);
+    // Whether the command table has the command for this sensor's type.
+    bool HasSensorCommand(const char* command);
     bool AppendSetupCommandLine(XJStringA& text, const char* command, ParamExchange* params, bool withSetParams);
     bool AddSensorSetupError(XJStringA& text, const char* command);
     bool AddInterfaceSetup(XJStringA& text, int32 setupIndex, double* specialTimeout);

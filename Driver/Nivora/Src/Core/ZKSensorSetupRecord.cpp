@@ -242,6 +242,18 @@ bool ZKSensor::AddCurrentSetup(XJStringA& text, double* specialTimeout)
     return wrote && complete;
 }
 
+bool ZKSensor::HasSensorCommand(const char* command)
+{
+    ParamExchange probe{XJStringA(command)};
+    return FindSensorCmd(probe, nullptr) != 0;
+}
+
+bool ZKSensor::GenSetupLineIfKnown(XJStringA& text, const char* getCommand, double* specialTimeout,
+                                   const ParamExchange* extraParams)
+{
+    return HasSensorCommand(getCommand) && GenSetupLine(text, getCommand, specialTimeout, extraParams);
+}
+
 bool ZKSensor::GenSetupLine(XJStringA& text, const char* getCommand, double* specialTimeout,
                             const ParamExchange* extraParams)
 {

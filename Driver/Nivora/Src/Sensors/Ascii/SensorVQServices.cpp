@@ -214,9 +214,7 @@ bool SensorVQ::BuildIfParams(XJStringA& text, int32, double* specialTimeout)
                                             "Get_Baudrate"};
     bool written = false;
     for (const char* command : kCommands) {
-        ParamExchange probe{XJStringA(command)};
-        ErrorMsgNoError ignored;
-        if (FindSensorCmd(probe, nullptr) == 0) {
+        if (!HasSensorCommand(command)) {
             continue;
         }
         GenSetupLine(text, command, specialTimeout);

@@ -183,12 +183,8 @@ bool SensorVQ_QNV::AddSetupHeaderParameters(XJStringA& text, double* specialTime
 bool SensorVQ_QNV::AddSensorSpecificSetup(XJStringA& text, int32, double* specialTimeout)
 {
     // The QNV8993 has neither table: its record must not ask for them.
-    const auto line = [&](const char* command) {
-        ParamExchange probe{XJStringA(command)};
-        return FindSensorCmd(probe, nullptr) != 0 && GenSetupLine(text, command, specialTimeout);
-    };
-    const bool statistic = line("Get_StatisticSignal");
-    const bool master = line("Get_MasterSignal");
+    const bool statistic = GenSetupLineIfKnown(text, "Get_StatisticSignal", specialTimeout);
+    const bool master = GenSetupLineIfKnown(text, "Get_MasterSignal", specialTimeout);
     return statistic || master;
 }
 

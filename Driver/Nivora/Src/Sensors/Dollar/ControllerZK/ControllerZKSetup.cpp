@@ -53,9 +53,7 @@ bool ControllerZK::AddMeasureRanges(XJStringA& text, double* specialTimeout)
     }
     // A model that reads its ranges but cannot set them (KH1606): its
     // lines would stop a replay at the first one.
-    ParamExchange getInfo{XJStringA("Get_ChannelInfo")};
-    ParamExchange setRange{XJStringA("Set_Range")};
-    if (FindSensorCmd(getInfo, nullptr) != 0 && FindSensorCmd(setRange, nullptr) == 0) {
+    if (HasSensorCommand("Get_ChannelInfo") && !HasSensorCommand("Set_Range")) {
         return false;
     }
     text += "\r\n# Measure Ranges\r\n";
@@ -111,9 +109,7 @@ bool ControllerZK::AddLinPoints(XJStringA& text, double* specialTimeout)
     }
     // RVM0126 and TEJ9748 read their points but cannot write them
     // offline: their lines would stop a replay at the first one.
-    ParamExchange getPoint{XJStringA("Get_LinPoint")};
-    ParamExchange setPoint{XJStringA("Set_LinPointOffline")};
-    if (FindSensorCmd(getPoint, nullptr) != 0 && FindSensorCmd(setPoint, nullptr) == 0) {
+    if (HasSensorCommand("Get_LinPoint") && !HasSensorCommand("Set_LinPointOffline")) {
         return false;
     }
     XJStringA added;
@@ -142,13 +138,9 @@ bool ControllerZK::BuildIfParams(XJStringA& text, int32, double* specialTimeout)
 {
     // The direct controllers have none of these, the KH1606 no Ethernet
     // mode: a setting the model lacks is left out, not written as an error.
-    auto line = [&](const char* command) {
-        ParamExchange probe{XJStringA(command)};
-        return FindSensorCmd(probe, nullptr) != 0 && GenSetupLine(text, command, specialTimeout);
-    };
-    const bool mode = line("Get_EthernetMode");
-    const bool port = line("Get_DataPort");
-    const bool address = line("Get_IPConfiguration");
+    const bool mode = GenSetupLineIfKnown(text, "Get_EthernetMode", specialTimeout);
+    const bool port = GenSetupLineIfKnown(text, "Get_DataPort", specialTimeout);
+    const bool address = GenSetupLineIfKnown(text, "Get_IPConfiguration", specialTimeout);
     return mode || port || address;
 }
 

@@ -631,12 +631,8 @@ bool EthQJ4618::AddSensorSpecificSetup(XJStringA& text, int32, double* specialTi
 {
     // A model that inherits this list without the commands (KH1606) would
     // write an error comment for each: its record leaves them out.
-    auto line = [&](const char* command, ParamExchange* extra) {
-        ParamExchange probe{XJStringA(command)};
-        if (FindSensorCmd(probe, nullptr) == 0) {
-            return false;
-        }
-        return GenSetupLine(text, command, specialTimeout, extra);
+    auto line = [&](const char* command, const ParamExchange* extra) {
+        return GenSetupLineIfKnown(text, command, specialTimeout, extra);
     };
     bool added = false;
     added = line("Get_SensorInterface", nullptr) || added;
