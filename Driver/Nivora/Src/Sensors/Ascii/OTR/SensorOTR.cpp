@@ -121,7 +121,7 @@ bool SensorOTR::AddSaveSetupCommand(XJStringA& text, int32 setupIndex, double* s
     return AppendSetupCommandLine(text, "Save_MeasureParameters", &line, true);
 }
 
-// The material table's lines (AddMaterialTable) replay like the settings.
+// The Get_ answers in the names and types their Set_ commands take.
 void SensorOTR::AdjustSetupLineAnswers(const XJStringA& setCommand, ParamExchange& answers)
 {
     if (setCommand == "Set_MeasureMethod") {

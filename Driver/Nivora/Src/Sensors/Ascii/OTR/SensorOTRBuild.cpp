@@ -7,7 +7,6 @@
 #include "Src/Sensors/Ascii/VQCommandText.h"
 #include "Src/Sensors/Ascii/VQModelCommand.h"
 
-#include <cmath>
 #include <string>
 
 namespace {
@@ -322,20 +321,8 @@ bool SensorOTR::BuildFamilyParameters(ParamExchange& params, const XJStringA& na
         number("SP_VideoChartMax", "%.2f");
     } else if (is("Set_MeasChartScale")) {
         ParameterToString(params, text, "SP_MeasChartScaleMode", kOtrbChartScaleModes, 2);
-        // Setup records saved before wrote the limits as the answer's
-        // doubles: a whole one is taken as the number it is.
-        auto limit = [&](const char* param) {
-            const ParamExchange::Entry* e = params.FindParameter(param, ParamExchange::DOUBLE);
-            const double value = e ? e->GetDouble() : 0.0;
-            if (e && value == std::floor(value) && value >= -2147483648.0 && value <= 2147483647.0) {
-                OtrbSeparate(text);
-                text.FormatAppend("%d", int(value));
-            } else {
-                AddIntParameter(params, text, param);
-            }
-        };
-        limit("SP_MeasChartMin");
-        limit("SP_MeasChartMax");
+        AddIntParameter(params, text, "SP_MeasChartMin");
+        AddIntParameter(params, text, "SP_MeasChartMax");
     } else if (is("Get_ActiveMaterial") || is("Get_MaterialMultiPeak") || is("DCLightCorr")) {
         // No parameters; only the longer answer time-out.
     } else {
