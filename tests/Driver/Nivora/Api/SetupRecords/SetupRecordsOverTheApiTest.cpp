@@ -5,12 +5,12 @@
 
 #include "AsciiSensorSim.h"
 #include "Support/ApiReads.h"
+#include "Support/SetupRecordText.h"
 
 #include <gtest/gtest.h>
 
 #include <ostream>
 #include <string>
-#include <vector>
 
 namespace {
 
@@ -28,22 +28,6 @@ struct Row {
 void PrintTo(const Row& row, std::ostream* out)
 {
     *out << row.model;
-}
-
-std::string Text(int32_t handle, const char* name)
-{
-    std::vector<char> text(1 << 20);
-    uint32_t length = uint32_t(text.size());
-    if (GetParameterString(handle, name, text.data(), &length) != 0) {
-        return "<missing>";
-    }
-    return std::string(text.data());
-}
-
-std::string BelowHeader(const std::string& record)
-{
-    const size_t lf = record.find('\n');
-    return lf == std::string::npos ? std::string() : record.substr(lf + 1);
 }
 
 class SetupRecordsOverTheApi : public ::testing::TestWithParam<Row> {
@@ -79,7 +63,7 @@ protected:
     std::string GetSetup()
     {
         EXPECT_EQ(ExecSCmd(m_Handle, "Get_Setup"), 0) << ApiError(m_Handle);
-        return Text(m_Handle, "SA_SetupRecord");
+        return ApiText(m_Handle, "SA_SetupRecord");
     }
 
     int32_t Run(const char* line)
@@ -114,7 +98,7 @@ TEST_P(SetupRecordsOverTheApi, ASavedSetupLoadsBackTheChangedSetting)
     if (row.change) {
         EXPECT_NE(loaded.find(row.restoredLine), std::string::npos) << loaded;
     }
-    EXPECT_EQ(BelowHeader(loaded), BelowHeader(saved));
+    EXPECT_EQ(BelowSetupHeader(loaded), BelowSetupHeader(saved));
 }
 
 const Row kRows[] = {
