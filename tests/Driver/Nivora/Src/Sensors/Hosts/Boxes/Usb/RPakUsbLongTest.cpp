@@ -87,6 +87,9 @@ TEST_F(RPakOverUsb, ChildCommandsRaceRescansAndReconnections)
     const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     while (std::chrono::steady_clock::now() < end) {
         m_Sim.SetEntry("hosted", "1", names[rounds % 2]);
+        // A mutex is not fair: taken again at once, the child's thread
+        // would never get its turn on an idle machine.
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
         std::lock_guard<std::mutex> guard(boxHandle);
         ExecSCmd(m_Handle, "Scan_Sensor1");
         if (++rounds % 10 == 0) {
