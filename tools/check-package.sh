@@ -33,7 +33,8 @@
 #       packages, and the README's uninstall, leave the packages' files as
 #       they were (rewrites BUILD/install_manifest.txt)
 #   check-package.sh versions OUT LAST  the packages of OUT against those
-#       last shipped (the .deb files in LAST): a package whose contents
+#       last shipped (the .deb files in LAST, the newest of a package's
+#       versions there): a package whose contents
 #       (files, links, control files) differ from its last one has a version
 #       dpkg orders above it, so that apt offers the upgrade; none goes back
 #   check-package.sh upgrade OUT OLD  in a fresh Debian chroot, a local
@@ -437,7 +438,7 @@ package_contents() {
 }
 
 versions() {
-    need dpkg-deb
+    need dpkg-deb dpkg
     [ -d "$1" ] && [ -d "$2" ] || fail "usage: check-package.sh versions OUT LAST"
     tmp=$(mktemp -d "${TMPDIR:-/tmp}/nivora-versions.XXXXXX")
     bad=""
@@ -447,15 +448,21 @@ versions() {
         name=$(dpkg-deb -f "$deb" Package)
         arch=$(dpkg-deb -f "$deb" Architecture)
         version=$(dpkg-deb -f "$deb" Version)
+        # The newest of them by dpkg's order, not the last file name: a
+        # 1.0+1 sorts before 1.0 in a folder.
         last=""
+        last_version=""
         for old in "$2"/*.deb; do
             [ -f "$old" ] || continue
             [ "$(dpkg-deb -f "$old" Package)" = "$name" ] && [ "$(dpkg-deb -f "$old" Architecture)" = "$arch" ] || continue
-            last=$old
+            old_version=$(dpkg-deb -f "$old" Version)
+            if [ -z "$last" ] || dpkg --compare-versions "$old_version" gt "$last_version"; then
+                last=$old
+                last_version=$old_version
+            fi
         done
         [ -n "$last" ] || continue
         checked=$((checked + 1))
-        last_version=$(dpkg-deb -f "$last" Version)
         if dpkg --compare-versions "$version" lt "$last_version"; then
             bad="$bad $name:$version-below-$last_version"
         elif [ "$version" = "$last_version" ]; then

@@ -31,7 +31,9 @@ deb() {
 }
 
 # expect (0 passes, 1 fails), case, then the new packages: NAME VERSION TEXT [DEPENDS [LINK]]
-# against the same last ones: a 1.0 "one", b 1.0 "two" with Depends c.
+# against the same last ones: a 1.0 "one", b 1.0 "two" with Depends c, and
+# the later versions of a in $later (VERSION:TEXT ...).
+later=""
 case_() {
     expect=$1
     name=$2
@@ -39,6 +41,9 @@ case_() {
     rm -rf "$dir/last" "$dir/out"
     deb "$dir/last" a 1.0 one
     deb "$dir/last" b 1.0 two c
+    for old in $later; do
+        deb "$dir/last" a "${old%%:*}" "${old#*:}"
+    done
     mkdir -p "$dir/out"
     deb "$dir/out" "$@"
     sh "$check" versions "$dir/out" "$dir/last" >"$dir/log" 2>&1
@@ -62,6 +67,16 @@ case_ 1 "changed Depends, same version" b 1.0 two d
 case_ 1 "changed link target, same version" a 1.0 one "" elsewhere.txt
 case_ 1 "older version, same contents" a 1.0~rc1 one
 case_ 1 "changed, a version dpkg orders below (a tilde sorts first)" a 1.0~1+2 other
+
+# Two last versions of a: the newest counts, whichever file comes last (a_1.0
+# after a_1.0+1).
+later="1.0+1:two"
+case_ 0 "changed, above the newest last one" a 1.0+2 other
+case_ 0 "as the newest last one" a 1.0+1 two
+case_ 1 "changed, the newest last one's version" a 1.0+1 other
+later="1.0+2:two"
+case_ 1 "changed, between the last ones" a 1.0+1 other
+later=""
 
 [ "$fails" = 0 ] && echo "check-package versions: all cases pass"
 exit $((fails != 0))
