@@ -3,7 +3,8 @@
 # (no second build) into a staging folder and then:
 #   check-install.sh stage BUILD STAGE PREFIX LIBDIR
 #       cmake --install into DESTDIR=STAGE; every installed ELF file's
-#       RUNPATH is $ORIGIN-relative or below PREFIX, never the build tree
+#       RUNPATH is $ORIGIN-relative or below PREFIX, never the build tree;
+#       BUILD/install_manifest.txt stays as it was (the user's install's)
 #   check-install.sh c-program BUILD STAGE PREFIX LIBDIR
 #       the installed examples/stream_generic.c, compiled with pkg-config and
 #       from a CMake project with find_package(Nivora), each run against the
@@ -65,8 +66,31 @@ is_elf() {
 stage() {
     need readelf
     rm -rf "$STAGE"
-    DESTDIR="$STAGE" cmake --install "$BUILD" --prefix "$PREFIX" >"$STAGE.log" ||
-        { cat "$STAGE.log"; fail "cmake --install failed"; }
+    # The build's install_manifest.txt is the user's: the README's uninstall
+    # reads it, and after a sudo install it belongs to root, which the staged
+    # install could not write. It is set aside unchanged meanwhile (and put
+    # back first, should an earlier check have been stopped before that).
+    manifest="$BUILD/install_manifest.txt"
+    kept="$STAGE.manifest-kept"
+    [ ! -e "$kept" ] || mv -f "$kept" "$manifest"
+    had=0
+    if [ -e "$manifest" ] || [ -L "$manifest" ]; then
+        mv -f "$manifest" "$kept"
+        had=1
+        trap 'mv -f "$kept" "$manifest"; exit 1' HUP INT TERM
+    fi
+    rm -f "$STAGE.written-manifest"
+    set +e
+    DESTDIR="$STAGE" cmake --install "$BUILD" --prefix "$PREFIX" >"$STAGE.log"
+    rc=$?
+    set -e
+    [ ! -f "$manifest" ] || mv -f "$manifest" "$STAGE.written-manifest"
+    if [ $had = 1 ]; then
+        mv -f "$kept" "$manifest"
+        trap - HUP INT TERM
+    fi
+    [ $rc -eq 0 ] || { cat "$STAGE.log"; fail "cmake --install failed"; }
+    [ -f "$STAGE.written-manifest" ] || fail "cmake --install wrote no install_manifest.txt"
     [ -e "$ROOT/$LIBDIR/libNivora.so.1" ] || fail "no $LIBDIR/libNivora.so.1"
     [ -L "$ROOT/$LIBDIR/libNivora.so" ] || fail "no development link $LIBDIR/libNivora.so"
     [ -f "$ROOT/include/nivora/Nivora.h" ] || fail "no include/nivora/Nivora.h"
@@ -101,7 +125,7 @@ stage() {
     # DESTDIR): exactly the files and links of the staged tree, so that the
     # README's uninstall removes all of them and nothing else.
     find "$STAGE" ! -type d | sed "s|^$STAGE||" | LC_ALL=C sort >"$STAGE.installed"
-    LC_ALL=C sort "$BUILD/install_manifest.txt" >"$STAGE.manifest"
+    LC_ALL=C sort "$STAGE.written-manifest" >"$STAGE.manifest"
     diff=$(diff "$STAGE.manifest" "$STAGE.installed" || true)
     [ -z "$diff" ] || { echo "$diff"; fail "install_manifest.txt (<) is not what was installed (>)"; }
     qmake=$(command -v qmake || echo /usr/lib/qt5/bin/qmake)
