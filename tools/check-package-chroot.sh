@@ -33,6 +33,27 @@ wait_line() {
 
 apt-get update -q >/debs/apt.log 2>&1 || fail "apt-get update failed"
 installed >/tmp/before
+
+# The README's line for Sorvex (its continued lines joined), run here in
+# /debs, where its ../ is ./; first as apt would on a fresh system.
+readme_sorvex=$(awk '
+    /^ *sudo apt install \.\.\/sorvex_/ { on = 1 }
+    on { line = line " " $0; if ($0 !~ /\\$/) exit }
+    END { print line }' /debs/README.md | sed 's/#.*//; s/\\//g; s/sudo apt install//; s|\.\./|./|g' | tr -s ' ')
+[ -n "$readme_sorvex" ] || fail "the README has no 'sudo apt install ../sorvex_' line"
+# shellcheck disable=SC2086
+apt-get install -s $readme_sorvex >/tmp/sorvex-line.sim 2>&1 || { cat /tmp/sorvex-line.sim; fail "apt install$readme_sorvex fails"; }
+sed -n 's/^Inst \([^ ]*\) .*/\1/p' /tmp/sorvex-line.sim | LC_ALL=C sort >/tmp/sorvex-line.pkgs
+for deb in ./*.deb; do
+    dpkg-deb -f "$deb" Package
+done | LC_ALL=C sort -u >/tmp/ours
+taken=$(LC_ALL=C comm -12 /tmp/ours /tmp/sorvex-line.pkgs | tr '\n' ' ')
+echo "chroot: the README's Sorvex line installs $taken(and $(LC_ALL=C comm -13 /tmp/ours /tmp/sorvex-line.pkgs | wc -l) packages of Debian's)"
+extra=$(grep -E -- '-(dbgsym|dev)$' /tmp/sorvex-line.pkgs | tr '\n' ' ' || true)
+[ -z "$extra" ] || fail "the README's Sorvex line installs $extra"
+# Sorvex and every library it runs on, which is each of ours but the -dev.
+wanted=$(grep -E '^(sorvex|lib[a-z]+1)$' /tmp/ours | tr '\n' ' ')
+[ "$taken" = "$wanted" ] || fail "the README's Sorvex line installs $taken, not $wanted"
 apt_install ./libnivora1_*.deb ./libnivora-dev_*.deb
 installed >/tmp/with-dev
 pulled=$(comm -13 /tmp/before /tmp/with-dev | tr '\n' ' ')
@@ -67,7 +88,8 @@ done
 echo "chroot: the installed example streams from the installed simulator"
 
 # The README's command for the program.
-apt_install ./sorvex_*.deb ./lib*1_*.deb
+# shellcheck disable=SC2086
+apt_install $readme_sorvex
 apt_install xvfb xauth xdotool
 command=$(sed -n 's/^Exec=//p' /usr/share/applications/Sorvex.desktop)
 [ -n "$command" ] || fail "the desktop entry has no Exec line"
@@ -89,8 +111,10 @@ HOME=/tmp/home timeout 120 xvfb-run -a -s "-screen 0 1600x1000x24" sh -c "
     exit 1" || { cat /tmp/sorvex.log; fail "Sorvex started from its desktop entry showed no window"; }
 echo "chroot: '$command' from Sorvex.desktop shows its window under Xvfb"
 
+# The -dbgsym packages were never installed (and apt knows none to purge).
 ours=""
 for deb in ./*.deb; do
+    case "$deb" in *-dbgsym_*) continue ;; esac
     ours="$ours $(dpkg-deb -f "$deb" Package)"
     dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $6 }' | sed 's|^\.||' >>/tmp/our-files
 done
@@ -122,6 +146,7 @@ if [ -n "$BUILD" ]; then
     find /usr/local ! -type d | LC_ALL=C sort >/tmp/local-files.before
     # The README's install and uninstall, as root.
     cmake --install "$BUILD" --prefix /usr/local >/tmp/local-install.log 2>&1 || { tail -n 30 /tmp/local-install.log; fail "cmake --install to /usr/local failed"; }
+    chown --reference="$BUILD" "$BUILD/install_manifest.txt"
     ldconfig
     package_files >/tmp/package-files.installed
     diff /tmp/package-files.before /tmp/package-files.installed || fail "the install to /usr/local changed the packages' files"
@@ -130,6 +155,17 @@ if [ -n "$BUILD" ]; then
     [ -L /usr/local/lib/x86_64-linux-gnu/qt5/plugins/designer/libKestrine.so ] ||
         fail "no designer plug-in link below /usr/local"
     echo "chroot: cmake --install to /usr/local beside the packages: $(wc -l <"$BUILD/install_manifest.txt") files, all below /usr/local; the packages' files unchanged"
+    # The build's owner stages from it afterwards, as the README says.
+    owner=$(stat -c %u:%g "$BUILD")
+    if [ "${owner%:*}" != 0 ]; then
+        cp "$BUILD/install_manifest.txt" /tmp/local-manifest
+        setpriv --reuid="${owner%:*}" --regid="${owner#*:}" --clear-groups env HOME=/tmp DESTDIR=/tmp/owner-stage \
+            cmake --install "$BUILD" --prefix /usr/local >/tmp/owner-stage.log 2>&1 ||
+            { tail -n 30 /tmp/owner-stage.log; fail "the build's owner (uid ${owner%:*}) cannot stage after the install as root"; }
+        rm -rf /tmp/owner-stage
+        cmp -s /tmp/local-manifest "$BUILD/install_manifest.txt" || fail "the staged install listed other files"
+        echo "chroot: after the install as root, the build's owner (uid ${owner%:*}) stages from it"
+    fi
     xargs rm <"$BUILD/install_manifest.txt"
     ldconfig
     package_files >/tmp/package-files.uninstalled

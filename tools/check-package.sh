@@ -25,13 +25,16 @@
 #       get this machine's versions first, as a rebuilder installs those of
 #       the .buildinfo (MATCH=0: the archive's, which may have moved on)
 #   check-package.sh chroot OUT [BUILD]  in a fresh Debian chroot
-#       (mmdebstrap), the packages of OUT: libnivora-dev alone pulls no Qt
+#       (mmdebstrap), the packages of OUT (-dbgsym ones included): the
+#       README's apt line for Sorvex takes Sorvex and its libraries, no
+#       -dbgsym or -dev package, libnivora-dev alone pulls no Qt
 #       package, a pkg-config and a CMake consumer build and stream from the
 #       installed simulator, Sorvex starts from its desktop entry under Xvfb,
 #       and a purge leaves none of the packages' files. With BUILD (a build
 #       tree of this checkout): its install into /usr/local beside the
 #       packages, and the README's uninstall, leave the packages' files as
-#       they were (rewrites BUILD/install_manifest.txt)
+#       they were (rewrites BUILD/install_manifest.txt, given back to the
+#       build's owner as the README does)
 #   check-package.sh versions OUT LAST  the packages of OUT against those
 #       last shipped (the .deb files in LAST, the newest of a package's
 #       versions there): a package whose contents
@@ -387,7 +390,10 @@ run_in_chroot() {
         { tail -n 30 "$OUT/$3-mmdebstrap.log"; fail "mmdebstrap failed"; }
     mkdir -p "$ROOT/debs"
     cp "$OUT"/*.deb "$ROOT/debs/"
-    rm -f "$ROOT"/debs/*-dbgsym_*.deb
+    # DBGSYM=1: beside the others, as dpkg-buildpackage leaves them for the
+    # README's lines.
+    [ "${DBGSYM:-0}" = 1 ] || rm -f "$ROOT"/debs/*-dbgsym_*.deb
+    cp "$SOURCE/README.md" "$ROOT/debs/README.md"
     cp /etc/resolv.conf "$ROOT/etc/resolv.conf" 2>/dev/null || true
     cp "$2" "$ROOT/debs/run.sh"
     if [ -n "${OLD:-}" ]; then
@@ -423,7 +429,7 @@ in_chroot() {
     BIND=""
     [ -z "$build" ] || BIND=$SOURCE
     case "$build" in "$SOURCE"/*) ;; "") ;; *) fail "the build tree must be below $SOURCE" ;; esac
-    run_in_chroot "$OUT/chroot" "$SOURCE/tools/check-package-chroot.sh" chroot "${build:+$build $SOURCE}"
+    DBGSYM=1 run_in_chroot "$OUT/chroot" "$SOURCE/tools/check-package-chroot.sh" chroot "${build:+$build $SOURCE}"
     grep -q '^chroot: purged, nothing left' "$OUT/chroot.log" || fail "the chroot checks failed"
 }
 
