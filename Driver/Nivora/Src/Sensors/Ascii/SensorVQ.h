@@ -324,6 +324,8 @@ public:
     bool AddComputationTable(XJStringA& setupText, double* specialTimeout);
     bool AddMasterSignalTable(XJStringA& setupText, double* specialTimeout);
     bool AddStatisticSignalTable(XJStringA& setupText, double* specialTimeout);
+    // The parameters that name emptied slot 1, 2 ... in a line of those two.
+    void AddSignalSlot(ParamExchange& line, const char* indexName, const char* nameName, int32 slot);
     bool AddMaterialTable_QNV(XJStringA& setupText, double* specialTimeout);
     bool GenInitialMeasureSettingLine(XJStringA& setupText, double* specialTimeout);
     // The lines the table writers above add beside the Set_ commands of Get_ settings.
@@ -395,6 +397,9 @@ public:
     int32 m_CompEntriesPerQueue = 0;
     int32 m_StatisticSignalSlots = 0;
     int32 m_MasterSignalSlots = 0;
+    // The slots are the signals of m_SignalNames, emptied by their index
+    // from 0, instead of slots named "1", "2" ...
+    bool m_SignalSlotsAreSignals = false;
     std::atomic<bool> m_InVideoFrame{false};
     // The sensor runs its boot loader.
     std::atomic<bool> m_BootloaderActive{false};
