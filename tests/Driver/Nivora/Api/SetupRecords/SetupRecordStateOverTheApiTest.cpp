@@ -1,7 +1,8 @@
 // A record loaded back leaves the sensor as it was saved, also where one
 // Set_ line per setting cannot say it all: table entries added after the
-// save go. Through the library's exports, on the simulators over their
-// pseudo-terminals.
+// save go, per-channel settings are written after an open that read no
+// parameters (or the record says it lacks them). Through the library's
+// exports, on the simulators over their pseudo-terminals.
 #include "Nivora.h"
 
 #include "AsciiSensorSim.h"
@@ -10,9 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include <ostream>
 #include <string>
-#include <vector>
 
 namespace {
 
@@ -79,4 +78,44 @@ TEST_F(SetupRecordState, TBV8566TableEntriesAddedAfterTheSaveAreGoneAfterTheRepl
     EXPECT_EQ(m_Sim.Body("STATISTICSIGNAL"), statistics);
     EXPECT_EQ(m_Sim.Body("MASTERSIGNAL"), masters);
     EXPECT_EQ(BelowSetupHeader(GetSetup()), BelowSetupHeader(saved));
+}
+
+TEST_F(SetupRecordState, BKTOpenedWithoutTheAutomaticModeSavesItsChannels)
+{
+    ASSERT_NO_FATAL_FAILURE(CreateOnSim("BKT", 61));
+    ASSERT_EQ(SetParameterInt(m_Handle, "IP_AutomaticMode", 0), 0);
+    ASSERT_NO_FATAL_FAILURE(OpenPty(115200));
+    const std::string saved = GetSetup();
+    // The simulated sensor has seven channels.
+    for (const char* command : {"Set_IntegrationTime", "Set_Gain", "Set_Averaging"}) {
+        const std::string line = std::string("S_Command=\"") + command + "\" SP_Channel=";
+        EXPECT_EQ(CountOf(saved, line), 7u) << command << "\n" << saved;
+        EXPECT_EQ(saved.find(line + "8 "), std::string::npos) << saved;
+    }
+    EXPECT_NE(saved.find("S_Command=\"Set_Gain\" SP_Channel=3 SP_Gain=3\r\n"), std::string::npos) << saved;
+
+    ASSERT_EQ(Run("S_Command=\"Set_Gain\" SP_Channel=3 SP_Gain=6"), 0) << ApiError(m_Handle);
+    ASSERT_NE(m_Sim.Body("GAIN").find("GAIN CH03 6"), std::string::npos);
+    ASSERT_EQ(Load(saved), 0) << ApiError(m_Handle);
+    EXPECT_NE(m_Sim.Body("GAIN").find("GAIN CH03 3"), std::string::npos) << m_Sim.Body("GAIN");
+    EXPECT_EQ(BelowSetupHeader(GetSetup()), BelowSetupHeader(saved));
+}
+
+TEST_F(SetupRecordState, BKTWhoseChannelCountCannotBeReadSaysItsRecordLacksTheChannels)
+{
+    ASSERT_NO_FATAL_FAILURE(CreateOnSim("BKT", 61));
+    ASSERT_EQ(SetParameterInt(m_Handle, "IP_AutomaticMode", 0), 0);
+    ASSERT_NO_FATAL_FAILURE(OpenPty(115200));
+    m_Sim.SetEntry("error", "GETCHANNELCNT", "E101 Command not available");
+    int32_t result = 0;
+    const std::string record = GetSetup(result);
+    EXPECT_EQ(result, -26);
+    const std::string error = ApiError(m_Handle);
+    for (const char* command : {"Get_ChannelCount", "Get_IntegrationTime", "Get_Gain", "Get_Averaging"}) {
+        EXPECT_NE(error.find(command), std::string::npos) << command << ": " << error;
+        EXPECT_NE(record.find(std::string("# !!ERROR!! Command \"") + command + "\""), std::string::npos) << record;
+    }
+    EXPECT_EQ(record.find("S_Command=\"Set_Gain\""), std::string::npos) << record;
+    // The settings one line holds are there all the same.
+    EXPECT_NE(record.find("S_Command=\"Set_WhiteLED\" SP_WhiteLED=50\r\n"), std::string::npos) << record;
 }
