@@ -11,7 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -119,3 +121,57 @@ TEST_F(SetupRecordState, BKTWhoseChannelCountCannotBeReadSaysItsRecordLacksTheCh
     // The settings one line holds are there all the same.
     EXPECT_NE(record.find("S_Command=\"Set_WhiteLED\" SP_WhiteLED=50\r\n"), std::string::npos) << record;
 }
+
+namespace {
+
+// The families whose Set_SpikeCorrection sends its three numbers also with
+// the correction off.
+struct SpikeRow {
+    const char* model;
+    int32_t type;
+};
+
+void PrintTo(const SpikeRow& row, std::ostream* out)
+{
+    *out << row.model;
+}
+
+class SpikeNumbers : public SetupRecordState, public ::testing::WithParamInterface<SpikeRow> {};
+
+}  // namespace
+
+TEST_P(SpikeNumbers, NeitherACallNorAReplaySendsNumbersNobodyToldOrGave)
+{
+    ASSERT_NO_FATAL_FAILURE(CreateOnSim(GetParam().model, GetParam().type));
+    ASSERT_NO_FATAL_FAILURE(OpenPty());
+    // Switched off, the sensor keeps numbers it does not tell.
+    m_Sim.SetEntry("answer", "SPIKECORR", "OFF 12 0.500000 4");
+    const char* const off = "S_Command=\"Set_SpikeCorrection\" SP_SpikeCorrection=0";
+    size_t mark = m_Sim.Commands().size();
+    EXPECT_EQ(Run(off), -25) << ApiError(m_Handle);
+    EXPECT_EQ(SentSince(mark), std::vector<std::string>{});
+
+    int32_t result = 0;
+    const std::string saved = GetSetup(result);
+    ASSERT_NE(saved.find(std::string(off) + "\r\n"), std::string::npos) << saved;
+    // Off already: the state matches and the line sends nothing.
+    mark = m_Sim.Commands().size();
+    ASSERT_EQ(Load(saved), 0) << ApiError(m_Handle);
+    for (const std::string& line : SentSince(mark)) {
+        EXPECT_NE(line.rfind("SPIKECORR ", 0), 0u) << line;
+    }
+    EXPECT_EQ(m_Sim.Body("SPIKECORR"), "OFF 12 0.500000 4");
+
+    // Switched on since: off again with the numbers it tells now.
+    ASSERT_EQ(Run("S_Command=\"Set_SpikeCorrection\" SP_SpikeCorrection=1 SP_NbrEvaluatedValues=7 "
+                  "SP_ToleranceRange=0.25 SP_NbrCorrectedValues=3"),
+              0)
+        << ApiError(m_Handle);
+    ASSERT_EQ(Load(saved), 0) << ApiError(m_Handle);
+    EXPECT_EQ(m_Sim.Body("SPIKECORR"), "OFF 7 0.250000 3");
+}
+
+INSTANTIATE_TEST_SUITE_P(Families, SpikeNumbers,
+                         ::testing::Values(SpikeRow{"TBV8386", 37}, SpikeRow{"PRX8166", 29}, SpikeRow{"QNV8993", 39},
+                                           SpikeRow{"QNV8904", 44}),
+                         [](const ::testing::TestParamInfo<SpikeRow>& info) { return std::string(info.param.model); });
