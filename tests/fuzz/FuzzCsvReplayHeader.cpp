@@ -25,7 +25,8 @@
 #include "DAQ/sensordaqhandler.h"
 #undef private
 
-#include <QApplication>
+#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QSettings>
 
@@ -50,8 +51,9 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
     static QCoreApplication app(*argc, *argv);
     // The handler keeps its settings; in memory, not the user's.
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
-                       QStringLiteral("/dev/shm/nivora-fuzz-replay-settings-%1").arg(getpid()));
+    static const QString settings = QStringLiteral("/dev/shm/nivora-fuzz-replay-settings-%1").arg(getpid());
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings);
+    std::atexit([] { QDir(settings).removeRecursively(); });
     return 0;
 }
 

@@ -15,6 +15,7 @@
 #include "FakeNivora.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QSettings>
 
@@ -53,8 +54,9 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
     static QCoreApplication app(*argc, *argv);
     // The workers keep their gap settings; in memory, not the user's.
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
-                       QStringLiteral("/dev/shm/nivora-fuzz-feed-settings-%1").arg(getpid()));
+    static const QString settings = QStringLiteral("/dev/shm/nivora-fuzz-feed-settings-%1").arg(getpid());
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings);
+    std::atexit([] { QDir(settings).removeRecursively(); });
     return 0;
 }
 
