@@ -65,6 +65,13 @@ GROUPS = [
         "sources": r"/(src/DAQ/daqworkerprotocol|lib/NivoraQt/SensorInstanceProtocol)\.cpp",
         "readers": re.compile(r""),
     },
+    # The CSV replay's header stage: the recording's comment and first data
+    # lines read, then the channels, rate and span made of them.
+    {
+        "name": "csv-replay-header",
+        "sources": r"/src/(General/UtilityHelper|DAQ/sensordaqhandler)\.cpp",
+        "readers": re.compile(r"^(ReadHeaderLine|BuildReplayChannelInfos|SdhLineDateTime)$"),
+    },
     # The program's readers of user files and of the QJ4618 web server's replies.
     {
         "name": "program-files",
@@ -75,6 +82,13 @@ GROUPS = [
         "readers": re.compile(r""),
     },
     {"name": "firmware-update", "sources": r"/Src/Firmware/"},
+    # A set-up record handed in by the caller (Set_SensorSetup): its header,
+    # its command lines, the sensor's refusals of them.
+    {
+        "name": "setup-records",
+        "sources": r"/Src/Core/ZKSensorSetupRecord\.cpp",
+        "also": {"SetSensorSetup", "IsSetupRecordCommand", "SetupStartsWith", "RetypeWholeNumber"},
+    },
     {"name": "hosted-boxes", "sources": r"/Src/Sensors/Hosts/Boxes/"},
     {"name": "multi-sensor", "sources": r"/Src/Sensors/Hosts/MultiSensor/"},
     {
@@ -123,6 +137,22 @@ GROUPS = [
     # serial web-interface tunnel, the driver's HTTP-to-sensor proxy, a
     # sensor's network interface listening or taking datagrams. Every
     # function of their files counts.
+    # What the local servers take from a connection before anything reaches
+    # the sensor: the request heads and their access checks (Host, Origin,
+    # the server's own filter).
+    {
+        "name": "http-requests",
+        "sources": r"/Driver/Nivora/Base/(XJHttpRequestQueue|XJHttpMessage)\.cpp",
+        "also": {
+            "AddReceivedData",
+            "IsHostAllowed",
+            "MethodPrefix",
+            "Refuse",
+            "CountFields",
+            "GetHTTPPagePath",
+            "GetHTTPEntityTag",
+        },
+    },
     {
         "name": "local-servers",
         "sources": r"/(lib/NivoraQt/RS232Tunnel|Driver/Nivora/Base/ProxyServer|Driver/Nivora/Src/Interfaces/HWTCPIP)\.cpp",

@@ -5,13 +5,19 @@
 //
 // Input after the harness's own bytes: connections cut at each 0xFF 0xFD
 // pair (at most kMaxConnections); a connection's first byte:
-//   bits 0-1: who sends it: 0 and 1 the program's own page (right Host,
-//             token and cookie), 2 a page of another site (foreign Host),
-//             3 a process that knows the port only (no token, no cookie)
+//   bits 0-1: who sends it: 0 the program's own page (right Host, token
+//             and cookie), 1 a page of another site sending to the right
+//             address (right Host and the cookie the browser adds, its own
+//             Origin, no token), 2 a page of another site whose name was
+//             resolved to this address (foreign Host), 3 a process that
+//             knows the port only (no token, no cookie)
 //   bit 2:    the connection ends sending after its bytes (a half close)
 //   bits 3-7: the piece size in 8-byte steps (0: all at once)
 // and the rest its bytes, in which "@H" stands for the Host field's value,
 // "@O" for an Origin, "@T" for the access token and "@C" for the cookie.
+// What a browser adds to a page's request whatever the page writes is
+// added to every head of the pages of other sites: the foreign Host, the
+// page's Origin (any the bytes give is spoilt).
 #pragma once
 
 #include <arpa/inet.h>
@@ -33,7 +39,7 @@ namespace fuzzhttp {
 
 constexpr size_t kMaxConnections = 4;
 
-enum class Sender { Own, ForeignSite, PortOnly };
+enum class Sender { Own, CrossSite, ForeignSite, PortOnly };
 
 struct Connection {
     Sender sender = Sender::Own;
@@ -61,23 +67,68 @@ inline void ReplaceAll(std::string& text, const std::string& what, const std::st
     }
 }
 
+// The Origins of the pages of other sites that send to the right address:
+// a page of another local server (same site, other port), a sandboxed frame,
+// a page on the web.
+inline std::string CrossSiteOrigin(size_t index, const Access& own)
+{
+    const std::string address = own.host.substr(0, own.host.rfind(':'));
+    const std::string origins[] = {"http://" + address + ":1", "null", "http://evil.example"};
+    return origins[index % 3];
+}
+
+// Lower case ASCII, for the search of field names.
+inline std::string Lowered(std::string text)
+{
+    for (char& c : text) {
+        if (c >= 'A' && c <= 'Z') {
+            c = char(c - 'A' + 'a');
+        }
+    }
+    return text;
+}
+
+// Every head of the bytes (each one ends at an empty line) gets the field
+// before its end.
+inline void AddToEveryHead(std::string& bytes, const std::string& field)
+{
+    ReplaceAll(bytes, "\r\n\r\n", "\r\n" + field + "\r\n\r\n");
+}
+
 // The placeholders filled in as the sender knows them. Whatever else of
 // the right values a foreign sender's bytes hold (the port, the token) is
-// cut, so that the fuzzer cannot hand it the access it lacks.
-inline std::string Fill(std::string bytes, Sender sender, const Access& own, const std::string& port)
+// cut, so that the fuzzer cannot hand it the access it lacks; index is the
+// connection's place in the input.
+inline std::string Fill(std::string bytes, Sender sender, const Access& own, const std::string& port, size_t index = 0)
 {
     if (sender == Sender::ForeignSite) {
         ReplaceAll(bytes, ":" + port, ":1");
     }
-    if (sender == Sender::PortOnly && !own.token.empty()) {
+    if ((sender == Sender::PortOnly || sender == Sender::CrossSite) && !own.token.empty()) {
         ReplaceAll(bytes, own.token, "0");
     }
-    const bool own_host = sender != Sender::ForeignSite;
-    const bool own_access = sender != Sender::PortOnly;
+    const std::string origin = CrossSiteOrigin(index, own);
+    if (sender == Sender::CrossSite) {
+        // The page cannot name an Origin of its own choice: the browser sets it.
+        const std::string lowered = Lowered(bytes);
+        for (size_t at = lowered.find("origin"); at != std::string::npos; at = lowered.find("origin", at + 1)) {
+            bytes[at] = '0';
+        }
+    }
+    const bool own_host = sender == Sender::Own || sender == Sender::CrossSite || sender == Sender::PortOnly;
+    const bool own_access = sender == Sender::Own || sender == Sender::ForeignSite;
+    // The browser sends the site's cookie with the page's requests.
+    const bool own_cookie = own_access || sender == Sender::CrossSite;
     ReplaceAll(bytes, "@H", own_host ? own.host : "evil.example:" + port);
-    ReplaceAll(bytes, "@O", own_host ? "http://" + own.host : "http://evil.example");
+    ReplaceAll(bytes, "@O",
+               sender == Sender::CrossSite ? origin : (own_host ? "http://" + own.host : "http://evil.example"));
     ReplaceAll(bytes, "@T", own_access ? own.token : "00112233445566778899aabbccddeeff");
-    ReplaceAll(bytes, "@C", own_access ? own.cookie : "NivoraTunnel" + port + "=0");
+    ReplaceAll(bytes, "@C", own_cookie ? own.cookie : "NivoraTunnel" + port + "=0");
+    if (sender == Sender::ForeignSite) {
+        AddToEveryHead(bytes, "Host: evil.example:" + port);
+    } else if (sender == Sender::CrossSite) {
+        AddToEveryHead(bytes, "Origin: " + origin);
+    }
     return bytes;
 }
 
@@ -94,7 +145,8 @@ inline std::vector<Connection> Connections(const uint8_t* data, size_t size)
             Connection c;
             const uint8_t control = data[start];
             const uint8_t who = control & 3;
-            c.sender = who < 2 ? Sender::Own : (who == 2 ? Sender::ForeignSite : Sender::PortOnly);
+            const Sender senders[] = {Sender::Own, Sender::CrossSite, Sender::ForeignSite, Sender::PortOnly};
+            c.sender = senders[who];
             c.halfClose = (control & 4) != 0;
             c.piece = size_t(control >> 3) * 8;
             c.bytes.assign(reinterpret_cast<const char*>(data + start + 1), i - start - 1);

@@ -8,9 +8,13 @@
 //   bit 3:    Cmd_Generic fails (with or without an answer text, bit 4)
 //   bit 5:    Get_HTTP fails, bit 6: it gives no header
 //   bit 7:    the start's settings take the smallest page and body (512)
-// The connections of other sites (a foreign Host or none) go first; until
-// they are all answered or closed nothing may reach the sensor, and none
-// of them may get the sensor's page or answer. Then the rest.
+// The pages of other sites go first. Those with a foreign Host (a name
+// resolved to this address): until they are all answered or closed nothing
+// may reach the sensor, and none of them may get the sensor's page or
+// answer. Then those sending to the right address from their own Origin:
+// they may load pages (the browser keeps the reply from them), but no
+// command of theirs may reach the sensor nor its answer come back. Then the
+// rest.
 #include "Base/ParamExchange.h"
 #include "Base/ProxyServer.h"
 #include "FuzzHttpClients.h"
@@ -23,6 +27,7 @@
 namespace {
 
 std::atomic<int> g_calls{0};
+std::atomic<int> g_commands{0};
 std::atomic<uint8_t> g_mode{0};
 const char kPageMark[] = "sensor-page-7f3a";
 const char kAnswerMark[] = "sensor-answer-7f3a";
@@ -33,6 +38,9 @@ int32 Exec(int32, ParamExchange& params)
     const uint8_t mode = g_mode.load();
     const ParamExchange::Entry* command = params.FindParameter("S_Command", ParamExchange::STRING);
     const XJStringA name = command ? command->m_StringValue : XJStringA();
+    if (name != "Get_HTTP") {
+        g_commands.fetch_add(1);
+    }
     if (name == "Get_HTTP") {
         if (mode & 0x20) {
             return ERR_SEND_CMD_TO_SENSOR;
@@ -93,6 +101,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     g_mode.store(data[0]);
     g_calls.store(0);
+    g_commands.store(0);
     const char* address = (data[0] & 1) ? "127.0.0.2" : "127.0.0.1";
     XJLogFileList logs;
     ProxyServer proxy(1, logs, &kApi);
@@ -112,30 +121,35 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const fuzzhttp::Access own{std::string(address) + ":" + port, "", ""};
     std::vector<fuzzhttp::Connection> connections = fuzzhttp::Connections(data + 1, size - 1);
     // The proxy has no token: a process that knows the port may use it.
-    for (bool foreignPhase : {true, false}) {
-        std::vector<fuzzhttp::Connection*> phase;
-        for (fuzzhttp::Connection& c : connections) {
-            if ((c.sender == fuzzhttp::Sender::ForeignSite) != foreignPhase) {
+    using fuzzhttp::Sender;
+    for (int phase : {0, 1, 2}) {
+        std::vector<fuzzhttp::Connection*> sent;
+        for (size_t i = 0; i < connections.size(); ++i) {
+            fuzzhttp::Connection& c = connections[i];
+            const int of = c.sender == Sender::ForeignSite ? 0 : (c.sender == Sender::CrossSite ? 1 : 2);
+            if (of != phase) {
                 continue;
             }
-            c.bytes = fuzzhttp::Fill(c.bytes, c.sender, own, port);
+            c.bytes = fuzzhttp::Fill(c.bytes, c.sender, own, port, i);
             c.fd = fuzzhttp::ConnectTo(proxy.GetLocalPort(), address);
             if (c.fd >= 0) {
                 fuzzhttp::SendPieces(c);
-                phase.push_back(&c);
+                sent.push_back(&c);
             }
         }
-        fuzzhttp::ReadAll(phase, std::chrono::milliseconds(300), std::chrono::milliseconds(60));
-        if (foreignPhase) {
-            bool served = g_calls.load() != 0;
-            for (const fuzzhttp::Connection* c : phase) {
-                served = served || c->received.find(kPageMark) != std::string::npos ||
-                         c->received.find(kAnswerMark) != std::string::npos;
-            }
-            if (served) {
-                std::fprintf(stderr, "a request of another site reached the sensor\n");
-                std::abort();
-            }
+        fuzzhttp::ReadAll(sent, std::chrono::milliseconds(300), std::chrono::milliseconds(60));
+        if (phase == 2) {
+            continue;
+        }
+        bool served = (phase == 0 ? g_calls.load() : g_commands.load()) != 0;
+        for (const fuzzhttp::Connection* c : sent) {
+            served = served || c->received.find(kAnswerMark) != std::string::npos ||
+                     (phase == 0 && c->received.find(kPageMark) != std::string::npos);
+        }
+        if (served) {
+            std::fprintf(stderr, phase == 0 ? "a request for another site's host reached the sensor\n"
+                                            : "a command of another site's page reached the sensor\n");
+            std::abort();
         }
     }
     proxy.CountOpenConnections();

@@ -8,10 +8,14 @@
 //   bit 0: Get_HTTP fails (the tunnel tries again, then 502)
 //   bit 1: Cmd_Generic fails
 //   bit 2: the serial link was open before the tunnel started
-// The connections of other sites (a foreign Host) and of processes that
-// know the port only (no token, no cookie) go first; until they are all
-// answered or closed no page or command may reach the sensor, and none of
-// them may get its page or answer. Then the program's own.
+// The connections of pages with a foreign Host and of processes that know
+// the port only (no token, no cookie) go first; until they are all answered
+// or closed no page or command may reach the sensor, and none of them may
+// get its page or answer. Then the pages of other sites sending to the
+// right address with the tunnel's cookie (a page of another local server is
+// of the same site): they may load pages (the browser keeps the reply from
+// them), but no command of theirs may reach the sensor nor its answer come
+// back. Then the program's own.
 #include "FuzzHttpClients.h"
 #include "NivoraQt/RS232Tunnel.h"
 #include "NivoraQt/SensorInstance.h"
@@ -32,6 +36,7 @@ using namespace NivoraQt;
 namespace {
 
 std::atomic<int> g_requests{0};
+std::atomic<int> g_commands{0};
 const char kPageMark[] = "sensor-page-7f3a";
 const char kAnswerMark[] = "sensor-answer-7f3a";
 
@@ -49,6 +54,7 @@ void Script(uint8_t mode)
     });
     FakeNivora::onCommand("Cmd_Generic", [mode](FakeNivora::Instance& in) {
         g_requests.fetch_add(1);
+        g_commands.fetch_add(1);
         if (mode & 2) {
             return in.fail(-16, "-16 (ERR_SENSOR_ANSWER_ERROR): Cmd_Generic, $ERR");
         }
@@ -76,6 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     Script(data[0]);
     g_requests.store(0);
+    g_commands.store(0);
     auto sensor = std::make_unique<SensorInstance>(41, 0);
     sensor->setOpenParameters({{"IP_Interface", "RS232"}, {"IP_Port", "ttyS3"}, {"IP_Baudrate", 9600}});
     if (data[0] & 4) {
@@ -95,30 +102,35 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const fuzzhttp::Access own{"127.0.0.1:" + portText, token, "NivoraTunnel" + portText + "=" + token};
 
     std::vector<fuzzhttp::Connection> connections = fuzzhttp::Connections(data + 1, size - 1);
-    for (bool foreignPhase : {true, false}) {
-        std::vector<fuzzhttp::Connection*> phase;
-        for (fuzzhttp::Connection& c : connections) {
-            if ((c.sender != fuzzhttp::Sender::Own) != foreignPhase) {
+    using fuzzhttp::Sender;
+    for (int phase : {0, 1, 2}) {
+        std::vector<fuzzhttp::Connection*> sent;
+        for (size_t i = 0; i < connections.size(); ++i) {
+            fuzzhttp::Connection& c = connections[i];
+            const int of = c.sender == Sender::Own ? 2 : (c.sender == Sender::CrossSite ? 1 : 0);
+            if (of != phase) {
                 continue;
             }
-            c.bytes = fuzzhttp::Fill(c.bytes, c.sender, own, portText);
+            c.bytes = fuzzhttp::Fill(c.bytes, c.sender, own, portText, i);
             c.fd = fuzzhttp::ConnectTo(port);
             if (c.fd >= 0) {
                 fuzzhttp::SendPieces(c);
-                phase.push_back(&c);
+                sent.push_back(&c);
             }
         }
-        fuzzhttp::ReadAll(phase, std::chrono::milliseconds(300), std::chrono::milliseconds(60));
-        if (foreignPhase) {
-            bool served = g_requests.load() != 0;
-            for (const fuzzhttp::Connection* c : phase) {
-                served = served || c->received.find(kPageMark) != std::string::npos ||
-                         c->received.find(kAnswerMark) != std::string::npos;
-            }
-            if (served) {
-                std::fprintf(stderr, "a request without the token or of another site reached the sensor\n");
-                std::abort();
-            }
+        fuzzhttp::ReadAll(sent, std::chrono::milliseconds(300), std::chrono::milliseconds(60));
+        if (phase == 2) {
+            continue;
+        }
+        bool served = (phase == 0 ? g_requests.load() : g_commands.load()) != 0;
+        for (const fuzzhttp::Connection* c : sent) {
+            served = served || c->received.find(kAnswerMark) != std::string::npos ||
+                     (phase == 0 && c->received.find(kPageMark) != std::string::npos);
+        }
+        if (served) {
+            std::fprintf(stderr, phase == 0 ? "a request without the token or of another site reached the sensor\n"
+                                            : "a command of another site's page reached the sensor\n");
+            std::abort();
         }
     }
     tunnel->isSerialCommunicationOpen();
