@@ -51,16 +51,41 @@ ERR_CODE SensorLPA::Close()
     // The reopen thread goes first: it works on the interfaces the core
     // frees, and none may start while they go.
     std::unique_ptr<XJThread> thread;
+    bool attempting = false;
     {
         std::lock_guard<std::mutex> lock(m_ReopenLock);
-        m_ReopenBlocked = true;
+        m_ReopenBlocked.store(true);
         thread = std::move(m_ReopenThread);
+        attempting = m_ReopenPhase == kReopenReplacing || m_ReopenPhase == kReopenHandshake;
     }
-    thread.reset();
+    if (thread) {
+        HWInterface* data = m_NumHWDev >= 2 ? m_hwIf[1].load() : nullptr;
+        if (attempting && data) {
+            // Its wait for the handshake answer ends now, not at its limit:
+            // the interface goes anyway.
+            data->EndWaitsForLostLink();
+        }
+        JoinReopenThread(*thread);
+        thread.reset();
+    }
     const ERR_CODE code = ZKSensor::Close();
     std::lock_guard<std::mutex> lock(m_ReopenLock);
-    m_ReopenBlocked = false;
+    m_ReopenPhase = kReopenNone;
+    m_ReopenLost = false;
+    m_ReopenBlocked.store(false);
     return code;
+}
+
+void SensorLPA::JoinReopenThread(XJThread& thread)
+{
+    bool logged = false;
+    while (!thread.Stop(1000)) {
+        if (!logged) {
+            LogSensorMessage(SENSORLOG_HIGH, XJLOG_NOTICE, "SensorLPA::JoinReopenThread",
+                             "Waiting for the reopen thread to end");
+            logged = true;
+        }
+    }
 }
 
 bool SensorLPA::SpecialClassFlag()
@@ -523,14 +548,31 @@ void SensorLPA::InterfaceClosed(HWInterface* source)
         return;
     }
     std::lock_guard<std::mutex> lock(m_ReopenLock);
-    if (m_ReopenBlocked) {
+    if (m_ReopenBlocked.load()) {
         return;
     }
-    m_ReopenThread.reset();
+    if (m_ReopenPhase != kReopenNone) {
+        // The running attempt replaces the connection: before its handshake
+        // the close is the old connection's, during it the attempt fails.
+        // No second thread: it would wait for this one (here perhaps on the
+        // thread that reads its answer, or on that thread itself) and retry.
+        // After a failed attempt the close is the end of what it left.
+        if (m_ReopenPhase == kReopenHandshake) {
+            m_ReopenLost = true;
+        }
+        return;
+    }
+    if (m_ReopenThread) {
+        // Its attempt is over; the thread is about to end.
+        JoinReopenThread(*m_ReopenThread);
+        m_ReopenThread.reset();
+    }
     m_ReopenThread.reset(new XJThread());
+    m_ReopenPhase = kReopenReplacing;
     if (m_ReopenThread->Start(&SensorLPA::ReopenWebSocketThread, this, 0)) {
         m_ReopenThread->SetName("LPA ReopenWebsocket");
     } else {
+        m_ReopenPhase = kReopenNone;
         LogSensorMessage(SENSORLOG_HIGH, XJLOG_ERROR, "SensorLPA::InterfaceClosed", "Reopen thread not started");
     }
 }
@@ -549,33 +591,69 @@ void SensorLPA::ReopenWebSocket()
     static const char* const kLocation = "SensorLPA::ReopenWebSocket";
     LogSensorMessage(SENSORLOG_LOW, XJLOG_NOTICE, kLocation, "Websocket closed unexpected, reopen it automatically");
     HWInterface* data = m_NumHWDev >= 2 ? m_hwIf[1].load() : nullptr;
-    if (!data) {
-        return;
+    const bool connected = data && ReconnectWebSocket(*data);
+    bool lost = false;
+    {
+        std::lock_guard<std::mutex> lock(m_ReopenLock);
+        lost = m_ReopenLost;
+        m_ReopenLost = false;
+        m_ReopenPhase = connected && !lost ? kReopenNone : kReopenFailed;
     }
+    if (connected && lost && !m_ReopenBlocked.load()) {
+        // The sensor answered the handshake and closed the connection at
+        // once: reported like the attempt's other failures, not retried.
+        m_SensorErrorMsgAsync.SetError(
+            ERR_HW_COMMUNICATION, kLocation,
+            "Data hardware interface was closed unexpected! Call CloseSensor before reopening the connection.");
+    }
+}
+
+bool SensorLPA::ReconnectWebSocket(HWInterface& data)
+{
     // Its own close is no loss of the connection.
     SetInterfaceCloseExpected(1, true);
-    data->Close();
-    ParamExchange keep;
-    keep.SetParameter("CP_KeepRecentParameters", int32_t(1), true);
-    const int opened = data->OpenInterface(keep);
+    data.Close();
+    int opened = -1;
+    if (!m_ReopenBlocked.load()) {
+        ParamExchange keep;
+        keep.SetParameter("CP_KeepRecentParameters", int32_t(1), true);
+        opened = data.OpenInterface(keep);
+        if (opened == 0) {
+            std::lock_guard<std::mutex> lock(m_ReopenLock);
+            m_ReopenPhase = kReopenHandshake;
+        }
+    }
     SetInterfaceCloseExpected(1, false);
-    if (opened != 0) {
-        data->TakeHWError(m_SensorErrorMsg);
-        m_SensorErrorMsgAsync.Move(m_SensorErrorMsg);
-        return;
+    if (opened != 0 || m_ReopenBlocked.load()) {
+        ReportReopenFailure(data);
+        return false;
     }
     if (!m_WebSocket) {
-        m_WebSocket.reset(new WebSocketClient(data));
+        m_WebSocket.reset(new WebSocketClient(&data));
     }
     {
-        XJAutoLock lock(data->m_BufferWriteLock);
+        XJAutoLock lock(data.m_BufferWriteLock);
         m_WebSocket->ClearReceiveBuffer();
     }
     const XJStringA target = m_RemoteAddr + kWebSocketPath;
     if (m_WebSocket->Open(target.c_str(), nullptr) != 0) {
-        data->TakeHWError(m_SensorErrorMsg);
-        m_SensorErrorMsgAsync.Move(m_SensorErrorMsg);
+        ReportReopenFailure(data);
+        return false;
     }
+    return true;
+}
+
+void SensorLPA::ReportReopenFailure(HWInterface& data)
+{
+    if (!m_ReopenBlocked.load()) {
+        data.TakeHWError(m_SensorErrorMsg);
+        m_SensorErrorMsgAsync.Move(m_SensorErrorMsg);
+        return;
+    }
+    // Ended by a close, which frees the interface: the attempt's error is
+    // none of the close's.
+    ErrorMsg dropped;
+    data.TakeHWError(dropped);
 }
 
 // ---------------------------------------------------------------------------

@@ -143,6 +143,14 @@ public:
     XJStringA DetectPeerAddress();
     void ReopenWebSocket();
     static void ReopenWebSocketThread(void* sensor, volatile XJThreadState* state);
+    // The steps of ReopenWebSocket; true once the WebSocket is open again.
+    bool ReconnectWebSocket(HWInterface& data);
+    // The failed step's error into the asynchronous sensor error, unless a
+    // close ended the attempt.
+    void ReportReopenFailure(HWInterface& data);
+    // Waits for the thread's end, however long its step takes: it works on
+    // the interfaces, so it is never left to finish on its own.
+    void JoinReopenThread(XJThread& thread);
     bool IsBinaryStreamActive() const;
     ERR_CODE UpdateSensorMatcherIDList(ParamExchange& params);
     ERR_CODE OpenDataSocket(ParamExchange& params, double* specialTimeout);
@@ -239,9 +247,18 @@ public:
     double m_ExtractedValue = 0.0;
     std::unique_ptr<WebSocketClient> m_WebSocket;
     std::unique_ptr<XJThread> m_ReopenThread;
+    // Guards the thread object and the attempt's phase and loss flag.
     std::mutex m_ReopenLock;
-    // Set while Close frees the interfaces: no reopen thread may start then.
-    bool m_ReopenBlocked = false;
+    // Set while Close frees the interfaces: no reopen thread may start then,
+    // and a running one stops at its next step without reporting.
+    std::atomic<bool> m_ReopenBlocked{false};
+    // Where the attempt stands: replacing the connection (a close seen now
+    // is the old one's), opening the WebSocket on the new one, or failed
+    // (reported; the connection it left is not reopened again).
+    enum ReopenPhase { kReopenNone, kReopenReplacing, kReopenHandshake, kReopenFailed };
+    ReopenPhase m_ReopenPhase = kReopenNone;
+    // The new connection closed while its WebSocket was being opened.
+    bool m_ReopenLost = false;
     std::vector<MatcherID> m_MatcherIDs;
     double m_LastValidValues[18];
     int32 m_NumHWDev = 1;

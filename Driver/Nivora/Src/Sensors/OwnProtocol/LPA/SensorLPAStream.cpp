@@ -822,6 +822,14 @@ ERR_CODE SensorLPA::OpenDataSocket(ParamExchange& params, double*)
         }
     }
     {
+        // The new connection's loss is reopened again, even after a failed
+        // reopening of the old one.
+        std::lock_guard<std::mutex> lock(m_ReopenLock);
+        if (m_ReopenPhase == kReopenFailed) {
+            m_ReopenPhase = kReopenNone;
+        }
+    }
+    {
         // Bytes of the old connection are no samples of the new one.
         XJAutoLock lock(data->m_BufferWriteLock);
         m_DataBuf.Empty(true);
