@@ -137,6 +137,11 @@ signals:
     void stopLoopMaintenanceFromProtocol();
     void loopMaintenanceStopped();
 
+protected:
+    // The replay's header stage, on its own: it reads the user's recording.
+    int buildReplayChannelInfos(const QStringList& commentLines, const QStringList& firstDataLines,
+                                const QString& lastLine, int dataLineCount, double* interval);
+
 private slots:
     void pollWorkerBuffer();
     // While no acquisition runs: whether the driver still has the link. The
@@ -186,8 +191,6 @@ private:
     void addIntermediateChannels(ChannelInfos& description) const;
 
     int startReplay();
-    int buildReplayChannelInfos(const QStringList& commentLines, const QStringList& firstDataLines,
-                                const QString& lastLine, int dataLineCount, double* interval);
 
     double m_dataRate = 0.0;
     bool m_syncCommandGiven = false;

@@ -2,28 +2,8 @@
 // the comment lines, the first two data lines, the last one and the count,
 // and the replay's channels, rate and span are made of them (no sensor, no
 // worker started). The input is the file.
-// What the handler's header includes comes first, so that only its own
-// class opens its header stage to the harness.
-#include "DAQ/signalsamplesource.h"
-#include "DAQ/xjdatabuffer.h"
-#include "General/SensorService.h"
-#include "General/UtilityHelper.h"
-#include "NivoraQt/NivoraQtTypes.h"
-#include "NivoraQt/StreamDescription.h"
-
-#include <QLoggingCategory>
-#include <QObject>
-#include <QThread>
-#include <QTimer>
-#include <QVector>
-
-#include <functional>
-#include <memory>
-#include <vector>
-
-#define private protected
 #include "DAQ/sensordaqhandler.h"
-#undef private
+#include "General/UtilityHelper.h"
 
 #include <QCoreApplication>
 #include <QDir>
