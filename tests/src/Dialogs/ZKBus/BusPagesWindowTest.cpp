@@ -441,9 +441,24 @@ TEST_F(BusPageThroughTheWindow, AnInformationPageImportEndsSayingSo)
             FileDialogAnswer answer(path);
             page->form()->loadSettings->click();
             EXPECT_TRUE(answer.answered);
-            // A file the header does not tie to this sensor is asked about first.
-            if (!overlays.isEmpty() && overlays.last().at(4).toString() == QLatin1String("ImportSensorNotCompatible"))
-                page->onInfoWarningAccepted(QStringLiteral("InfoDialog"), QStringLiteral("ImportSensorNotCompatible"));
+            // A file the header does not tie to this sensor is asked about
+            // first: the user says yes.
+            if (overlays.isEmpty() || overlays.last().at(4).toString() != QLatin1String("ImportSensorNotCompatible"))
+                return;
+            QPushButton* yes = nullptr;
+            EXPECT_TRUE(waitProcessingEvents(
+                [&]() {
+                    for (QPushButton* button :
+                         window->findChildren<QPushButton*>(QStringLiteral("btnInfoWarningActionOverlayOK")))
+                        if (button->isVisible())
+                            yes = button;
+                    return yes != nullptr;
+                },
+                10000));
+            if (!yes)
+                return;
+            yes->click();
+            EXPECT_TRUE(waitProcessingEvents([&]() { return !yes->isVisible(); }, 10000)) << "the question is gone";
         };
 
         const QString path = QDir(files.path()).filePath(QStringLiteral("%1.csv").arg(row.map));
