@@ -149,6 +149,10 @@ private:
     QString sensorTypeDisplayName() const;
     void continueImportAfter(int ms);
     void completeFinishImport(bool success);
+    // The file held nothing to send: the sensor was left alone, and the
+    // status line says so.
+    void reportNothingToImport();
+    void enableControlsAfterImport();
 
     Ui_InfoDialog* m_ui = nullptr;
     QPointer<SensorViaQJ4618> m_qj4618Reader;

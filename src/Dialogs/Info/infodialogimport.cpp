@@ -72,6 +72,16 @@ QVector<Entry> readImportEntries(QIODevice& device)
     return entries;
 }
 
+bool recordHoldsSettings(const QString& record)
+{
+    for (const QString& line : record.split(QRegularExpression(QStringLiteral("[\r\n]")), Qt::SkipEmptyParts)) {
+        const QString trimmed = line.trimmed();
+        if (!trimmed.startsWith(QLatin1Char('#')) && trimmed.contains(QLatin1String("S_Command")))
+            return true;
+    }
+    return false;
+}
+
 bool nextSetupLine(QTextStream& stream, QString& line)
 {
     while (!stream.atEnd()) {

@@ -38,6 +38,10 @@ struct Entry {
 // first is a whole number; "#" lines and any other line are skipped.
 QVector<Entry> readImportEntries(QIODevice& device);
 
+// Whether a setup record sets anything: a line with a command beside its
+// comments ("#" lines), which alone are all a sensor without settings gives.
+bool recordHoldsSettings(const QString& record);
+
 // The next line of a setup record file that is no "###" header line; false
 // at the end of the stream.
 bool nextSetupLine(QTextStream& stream, QString& line);

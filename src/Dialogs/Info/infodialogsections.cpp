@@ -248,10 +248,18 @@ bool InfoDialog::readDiagnosticInformation(QStringList& lines)
         return false;
     NivoraQt::SensorInstance* sensor = m_sensorInstance;
     QString text;
+    QString errorText;
+    // A sensor without diagnostics says so, and the box says "$NoInfo$": that
+    // answer is no error for the status line, where it would also hide the
+    // end of an import; any other failure is reported as every command's.
+    const bool wasBlocked = sensor->blockSignals(true);
     const int result = DriverCall::run([&]() {
         return int(sensor->sendCommandGetString(QStringLiteral("Get_DiagnosticInfo"),
-                                                QStringLiteral("SA_DiagnosticInfo"), &text, nullptr));
+                                                QStringLiteral("SA_DiagnosticInfo"), &text, &errorText));
     });
+    sensor->blockSignals(wasBlocked);
+    if (result != 0 && result != NivoraQt::kFunctionNotSupported && !errorText.isEmpty() && !wasBlocked)
+        emit sensor->errorMessage(QStringLiteral("Get_DiagnosticInfo"), NivoraQt::ErrorCode(result), errorText);
     if (result != 0 || text.isEmpty())
         return false;
     lines = text.split(QRegularExpression(QStringLiteral("[\r\n]")), Qt::SkipEmptyParts);

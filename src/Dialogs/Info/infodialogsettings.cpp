@@ -184,23 +184,35 @@ void InfoDialog::runSetupTransfer(bool import, QTextStream& stream, const QStrin
     StatusBar* status = StatusBar::instance();
     QApplication::setOverrideCursor(Qt::WaitCursor);
     status->setProgressBarStatus(70, true);
-    stream.flush();
-    auto* file = qobject_cast<QFileDevice*>(stream.device());
-    const qint64 headerEnd = file ? file->pos() : -1;
-    const int result = import ? transfer->importSetup(m_sensorInstance, line, stream)
-                              : transfer->exportSetup(m_sensorInstance, stream);
-    stream.flush();
-    // A file holding the header alone cannot be imported: no record, no export.
-    const bool written = import || (stream.status() == QTextStream::Ok && (!file || file->flush()) &&
-                                    (!file || result != 0 || file->pos() > headerEnd));
+    int result = 0;
+    bool holdsSettings = true;
+    bool written = true;
+    QString reason;
+    if (import) {
+        result = transfer->importSetup(m_sensorInstance, line, stream);
+    } else {
+        QString record;
+        QTextStream recordStream(&record);
+        result = transfer->exportSetup(m_sensorInstance, recordStream);
+        recordStream.flush();
+        // A record of comments alone (a sensor that reports no setting)
+        // restores nothing: written for its notes, but no export.
+        holdsSettings = SettingsImport::recordHoldsSettings(record);
+        stream << record;
+        stream.flush();
+        auto* file = qobject_cast<QFileDevice*>(stream.device());
+        written = stream.status() == QTextStream::Ok && (!file || file->flush());
+        reason = file ? file->errorString() : QString();
+    }
     status->setProgressBarStatus(100, true);
     status->setProgressBarStatus(-1, false);
     QApplication::restoreOverrideCursor();
     if (!written) {
-        status->setStatusText(tr("$ExportFailed$") + QLatin1Char(' ') + (file ? file->errorString() : QString()),
-                              LogError, false, 5000);
+        status->setStatusText(tr("$ExportFailed$") + QLatin1Char(' ') + reason, LogError, false, 5000);
     } else if (result != 0) {
         requestOverlay(generalText("$SensorError$"), QStringLiteral("SensorError"), 4, QString(), QStringLiteral("Ok"));
+    } else if (!holdsSettings) {
+        status->setStatusText(tr("$ExportFailed$"), LogError, false, 5000);
     } else {
         status->setStatusText(import ? generalText("$ImportSuccess$") : generalText("$ExportSuccess$"), LogInfo, true,
                               5000);
@@ -248,15 +260,34 @@ void InfoDialog::startImport()
     QTextStream stream(&file);
     stream.setCodec("UTF-8");
     QString line;
-    bool sent = false;
-    while (SettingsImport::nextSetupLine(stream, line)) {
-        runSetupTransfer(true, stream, line);
-        sent = true;
-    }
+    const bool hasRecord = SettingsImport::nextSetupLine(stream, line);
+    QString rest = hasRecord ? stream.readAll() : QString();
     file.close();
-    // A file without a record line sends nothing, which is no import.
-    if (!sent)
-        finishImport(false);
+    // An empty file, the header alone, or a file of another form (parameter
+    // lines): nothing in it sets anything, so nothing goes to the sensor.
+    if (!hasRecord || !SettingsImport::recordHoldsSettings(line + QStringLiteral("\r\n") + rest)) {
+        reportNothingToImport();
+        return;
+    }
+    QTextStream restStream(&rest, QIODevice::ReadOnly);
+    runSetupTransfer(true, restStream, line);
+}
+
+void InfoDialog::reportNothingToImport()
+{
+    m_importFileName.clear();
+    StatusBar* status = StatusBar::instance();
+    status->setProgressBarStatus(-1, false);
+    status->setStatusText(tr("$ImportNoSettings$"), LogWarning, true, 5000);
+    enableControlsAfterImport();
+}
+
+void InfoDialog::enableControlsAfterImport()
+{
+    setImportButtonsEnabled(true);
+    const bool supported = m_firmwareReset && m_firmwareReset->canReset();
+    m_ui->resetSensor->setEnabled(supported && !(baseType() == 34 && m_qj4618Reader));
+    m_specialParameterSeen = false;
 }
 
 void InfoDialog::setImportButtonsEnabled(bool enabled)
@@ -289,9 +320,9 @@ void InfoDialog::importConfigParameters()
             m_importParameters.append(entry);
     }
     m_importTotal = m_importFirst.size() + m_importParameters.size() + m_importFinal.size();
-    // Nothing in the file to send: the sensor is as it was, so not imported.
+    // Nothing in the file for this sensor: it is left as it was.
     if (m_importTotal == 0) {
-        finishImport(false);
+        reportNothingToImport();
         return;
     }
     m_importTimer.start(200);
@@ -395,8 +426,5 @@ void InfoDialog::completeFinishImport(bool success)
         status->setStatusText(generalText("$ImportSuccess$"), LogInfo, true, 5000);
     else
         status->setStatusText(generalText("$SensorError$"), LogInfo, false, 5000);
-    setImportButtonsEnabled(true);
-    const bool supported = m_firmwareReset && m_firmwareReset->canReset();
-    m_ui->resetSensor->setEnabled(supported && !(baseType() == 34 && m_qj4618Reader));
-    m_specialParameterSeen = false;
+    enableControlsAfterImport();
 }

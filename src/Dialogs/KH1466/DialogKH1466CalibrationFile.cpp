@@ -142,10 +142,16 @@ void DialogKH1466::importCalibration()
             progress(90);
         }
     }
-    // A cancelled dialog, an unreadable file and one that is no calibration file alike.
-    if (!read) {
+    if (name.isEmpty()) {
         progress(-1, false);
         showStatus(tr("$SensorError$"));
+        return;
+    }
+    // An unreadable file, an empty one and one that is no calibration file
+    // alike: the controller is never asked, so no error of its is told.
+    if (!read) {
+        progress(-1, false);
+        StatusBar::instance()->setStatusText(tr("$ImportNoCalibration$"), LogWarning, true, 5000);
         return;
     }
     NivoraQt::SensorInstance* target = sensor();

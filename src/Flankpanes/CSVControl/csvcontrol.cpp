@@ -674,9 +674,12 @@ void CSVControl::onWorkerFinished()
     else if (m_buffer)
         m_buffer->unblockCompaction();
     // Nothing is written any more: the file's name stays in view, in the past
-    // tense; a message of another kind (a loss, an error) is left alone.
+    // tense, also when "Writing to" has timed out during a long recording; a
+    // message of another kind still on display (a loss, an error) is left
+    // alone.
     StatusBar* status = StatusBar::instance();
-    if (status->showsMessage(m_writingToText)) {
+    const bool nothingElseShown = status->showsMessage(m_writingToText) || status->currentMessageType() < 0;
+    if (!m_writingToText.isEmpty() && nothingElseShown) {
         const QString file = m_writingToText.mid(int(qstrlen(kWritingToPrefix)));
         status->setStatusText(QStringLiteral("Written to: %1").arg(file), LogInfo, true, 5000);
     }

@@ -293,6 +293,10 @@
         <translation>Settings imported successfully.</translation>
     </message>
     <message>
+        <source>$ImportNoSettings$</source>
+        <translation>The file holds no settings for this sensor: nothing was imported.</translation>
+    </message>
+    <message>
         <source>$incompatible$</source>
         <translation>Incompatible</translation>
     </message>
@@ -1877,6 +1881,10 @@ Place the target at the mid position and enter its measured distance.</translati
     <message>
         <source>$ImportAbort$</source>
         <translation>The calibration was not loaded.</translation>
+    </message>
+    <message>
+        <source>$ImportNoCalibration$</source>
+        <translation>The file holds no calibration: nothing was loaded into the controller.</translation>
     </message>
     <message>
         <source>$ImportCalibrationIncompatible$</source>

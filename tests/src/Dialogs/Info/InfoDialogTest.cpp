@@ -433,6 +433,33 @@ TEST(InfoDialogTest, SectionsOfThePlainSensorTypes)
     }
 }
 
+// A bus sensor without diagnostics (OAL3564, QZ) answers that it does not
+// support them: the box says "$NoInfo$" and no error goes to the status
+// line, where it hid the end of every import; other failures are told.
+TEST(InfoDialogTest, DiagnosticsASensorDoesNotSupportAreNoError)
+{
+    const struct {
+        int code;
+        int errors;
+    } cases[] = {{-1, 0}, {-5, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        InfoFixture f(43, {{"SA_Softwareversion", "3.2b"}});
+        answerBusSensor(descriptionLine("646", "Gain", "12"));
+        FakeNivora::onCommand("Get_DiagnosticInfo", [&](FakeNivora::Instance& in) {
+            return in.fail(c.code, "ZKbus::GetDiagnosticInfo, not this time");
+        });
+        QSignalSpy errors(f.managed->sensorInstance(), &NivoraQt::SensorInstance::errorMessage);
+        f.page->resume();
+        QCoreApplication::processEvents();
+        ASSERT_EQ(c.errors, errors.count());
+        if (c.errors > 0)
+            EXPECT_EQ(QString("Get_DiagnosticInfo"), errors.at(0).at(0).toString());
+        EXPECT_EQ(QStringList{"|$NoInfo$"}, f.rows(f.ui().DiagnosticInfoGroupBox));
+        EXPECT_FALSE(f.managed->sensorInstance()->signalsBlocked());
+    }
+}
+
 TEST(InfoDialogTest, SuspendClearsAndOnlyTheOwnOverlayKeyActs)
 {
     InfoFixture f(43);
@@ -574,7 +601,7 @@ TEST(InfoDialogTest, SetupRecordSensorsExportAndImportThroughTheSettingsPage)
 {
     InfoFixture f(60, {{"SA_ControllerName", "PRK8836"}, {"SA_Softwareversion", "1.4"}});
     FakeNivora::onCommand("Get_Setup", [](FakeNivora::Instance& in) {
-        in.setText("SA_SetupRecord", "MEASRATE 1000\r\nAVG 4");
+        in.setText("SA_SetupRecord", "S_Command=\"Set_MeasRate\" SP_MeasRate=1000\r\nS_Command=\"Set_Avg\" SP_Avg=4");
         return 0;
     });
     std::string imported;
@@ -585,12 +612,12 @@ TEST(InfoDialogTest, SetupRecordSensorsExportAndImportThroughTheSettingsPage)
     f.page->resume();
     f.page->saveName = QDir(f.folder.path()).filePath("prk.csv");
     f.page->exportSettings();
-    EXPECT_EQ(
-        "### Sorvex V2.2.0.3918\r\n### SensorTypeName:PRK8836\r\n### SoftwareVersion:1.4\r\nMEASRATE 1000\r\nAVG 4",
-        readFile(f.page->saveName));
+    EXPECT_EQ("### Sorvex V2.2.0.3918\r\n### SensorTypeName:PRK8836\r\n### SoftwareVersion:1.4\r\n"
+              "S_Command=\"Set_MeasRate\" SP_MeasRate=1000\r\nS_Command=\"Set_Avg\" SP_Avg=4",
+              readFile(f.page->saveName));
     f.page->openName = f.page->saveName;
     f.page->importSettings();
-    EXPECT_EQ("MEASRATE 1000\r\nAVG 4", imported);
+    EXPECT_EQ("S_Command=\"Set_MeasRate\" SP_MeasRate=1000\r\nS_Command=\"Set_Avg\" SP_Avg=4", imported);
 }
 
 // A sensor outside the bus families has no parameter description: its
@@ -641,11 +668,16 @@ TEST(InfoDialogTest, SensorsWithoutADescriptionTransferTheirSetupRecord)
 }
 
 // Success is said only when something reached the sensor: a file with the
-// header alone, or with no line the parameter import can read, is no import;
-// and a record the driver hands back empty is no export.
+// header alone, with no line the parameter import can read, or with no
+// command for a setup-record sensor (parameter lines, a record of comments
+// alone) is no import, and the status line says the file held nothing for
+// the sensor, not that the sensor failed; a record the driver hands back
+// empty, or with its comments alone, is no export.
 TEST(InfoDialogTest, AFileThatSendsNothingIsNoImport)
 {
     const QByteArray header = "### Sorvex V2.2.0.3918\r\n### SensorTypeName:%1\r\n### SoftwareVersion:3.2b\r\n";
+    const QByteArray comments = "# Version=1 Sensor=\"PRK442x\" Date=\"2026-12-31\" Time=\"10:00:00.000\"\r\n"
+                                "\r\n# Current Setup (RAM)\r\n";
     const struct {
         int type;
         const char* name;
@@ -655,6 +687,10 @@ TEST(InfoDialogTest, AFileThatSendsNothingIsNoImport)
         {73, "OTR3866", ""},
         {43, "ZK-BUS", ""},
         {43, "ZK-BUS", "x1   ;Broken          ;5\r\n647  ;Offset          ;\r\n"},
+        {43, "ZK-BUS", comments + "S_Command=\"Set_PeakCount\" SP_NumberOfPeaks=2\r\n"},
+        {60, "PRK8836", "646  ;Gain            ;12\r\n650  ;Zero            ;0\r\n"},
+        {20, "PRK442x", comments},
+        {73, "OTR3866", comments},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.name) + " " + c.data.toStdString());
@@ -668,26 +704,32 @@ TEST(InfoDialogTest, AFileThatSendsNothingIsNoImport)
         QSignalSpy overlays(f.page.get(), &SorvexPluginWidget::showInfoWarningActionOverlay);
         MessageCapture messages;
         f.page->importSettings();
-        ASSERT_TRUE(waitFor([&]() { return !f.page->isImporting() && messages.contains("$SensorError$"); }))
+        ASSERT_TRUE(waitFor([&]() { return !f.page->isImporting() && messages.contains("$ImportNoSettings$"); }))
             << messages.messages().join('|').toStdString();
+        EXPECT_EQ(QString("$ImportNoSettings$"), StatusBar::instance()->statusText());
         EXPECT_FALSE(messages.contains("$ImportSuccess$"));
+        EXPECT_FALSE(messages.contains("$SensorError$"));
         EXPECT_EQ(0, overlays.count()) << "the header matched, nothing to ask";
         EXPECT_EQ(0u, f.sent("Set_Setup").size());
         EXPECT_EQ(0u, f.sent("Set_ConfigParameter").size());
         EXPECT_TRUE(f.ui().loadSettings->isEnabled());
+        EXPECT_TRUE(f.ui().saveSettings->isEnabled());
     }
 
-    InfoFixture f(60, {{"SA_ControllerName", "PRK8836"}});
-    FakeNivora::onCommand("Get_Setup", [](FakeNivora::Instance& in) {
-        in.setText("SA_SetupRecord", "");
-        return 0;
-    });
-    f.page->resume();
-    f.page->saveName = QDir(f.folder.path()).filePath("nothing.csv");
-    MessageCapture messages;
-    f.page->exportSettings();
-    EXPECT_TRUE(messages.contains("$ExportFailed$")) << messages.messages().join('|').toStdString();
-    EXPECT_FALSE(messages.contains("$ExportSuccess$"));
+    for (const QByteArray& record : {QByteArray(), comments}) {
+        SCOPED_TRACE(record.toStdString());
+        InfoFixture f(69, {{"SA_ControllerName", "PRK4454"}});
+        FakeNivora::onCommand("Get_Setup", [&](FakeNivora::Instance& in) {
+            in.setText("SA_SetupRecord", record.toStdString());
+            return 0;
+        });
+        f.page->resume();
+        f.page->saveName = QDir(f.folder.path()).filePath("nothing.csv");
+        MessageCapture messages;
+        f.page->exportSettings();
+        EXPECT_TRUE(messages.contains("$ExportFailed$")) << messages.messages().join('|').toStdString();
+        EXPECT_FALSE(messages.contains("$ExportSuccess$"));
+    }
 }
 
 TEST(InfoDialogTest, AnExportTheDiskRefusesIsNeverReportedAsDone)

@@ -635,7 +635,8 @@ TEST(KH1466CalibrationFile, AFileOfAnotherSensorOrAnIncompleteOneChangesNothing)
         f.restart();
         f.page->importCalibration();
         EXPECT_EQ(Strings{}, f.sent()) << b.name;
-        EXPECT_EQ(QString("$SensorError$"), StatusBar::instance()->statusText()) << b.name;
+        // Nothing reached the controller: the file is named as the cause.
+        EXPECT_EQ(QString("$ImportNoCalibration$"), StatusBar::instance()->statusText()) << b.name;
     }
 }
 

@@ -11,14 +11,17 @@
 #include "Dialogs/DAQ/daqplugin.h"
 #include "Dialogs/EVT3561/DialogEVT3561.h"
 #include "Dialogs/GJP5xxx/InduSetupDialog.h"
+#include "Dialogs/Info/infodialog.h"
 #include "Dialogs/KH168x/DialogKH168x.h"
 #include "Dialogs/OAL3368/DialogOAL3368.h"
 #include "Dialogs/OAL3564/DialogOAL3564.h"
 #include "Dialogs/ZKBus/dialoginfozkbus.h"
 #include "General/SignalManager.h"
 #include "General/SorvexPluginWidget.h"
+#include "General/StatusBar.h"
 #include "General/TextConversion.h"
 #include "Support/ProgramTestSupport.h"
+#include "Support/QtPrinters.h"
 #include "ui_DialogBIJ.h"
 #include "ui_DialogEVT3561.h"
 #include "ui_DialogKH168x.h"
@@ -29,13 +32,21 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCommandLinkButton>
+#include <QDir>
 #include <QDoubleSpinBox>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileDialog>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -365,6 +376,128 @@ TEST_F(BusPageThroughTheWindow, TheExpertBusTableSendsAValueThatReadsBackAfterAN
     emit SignalManager::instance()->requestSensorDisconnect(QStringLiteral("disconnect"));
     waitProcessingEvents([&]() { return window->activeInstance() == nullptr; }, 30000);
     sim.Kill();
+}
+
+// Answers the next file dialog as a user does: the name typed into its
+// name field, then Return. A dialog it cannot answer is closed after a
+// while, so that the test fails instead of waiting on it.
+class FileDialogAnswer {
+public:
+    explicit FileDialogAnswer(const QString& path)
+    {
+        m_waiting.start();
+        QObject::connect(&m_timer, &QTimer::timeout, [this, path]() {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            auto* name = dialog ? dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")) : nullptr;
+            if (!name || !name->isVisible()) {
+                if (m_waiting.hasExpired(60000) && QApplication::activeModalWidget()) {
+                    m_timer.stop();
+                    QApplication::activeModalWidget()->close();
+                }
+                return;
+            }
+            m_timer.stop();
+            name->clear();
+            QTest::keyClicks(name, path);
+            QTest::keyClick(name, Qt::Key_Return);
+            answered = true;
+        });
+        m_timer.start(20);
+    }
+    bool answered = false;
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_waiting;
+};
+
+// The information page of each bus sensor, worked as a user does: its
+// settings exported and imported again end with "Settings imported
+// successfully." on the status line, also for the sensors without
+// diagnostics (OAL3564, QZ), whose refusal of the diagnostic read took its
+// place; an empty file's import says that the file held nothing.
+TEST_F(BusPageThroughTheWindow, AnInformationPageImportEndsSayingSo)
+{
+    const struct {
+        const char* map;
+        const char* model;
+    } rows[] = {{"OAL3564", "OAL3564"}, {"BIJ", "QZ-SF"}, {"EVT3561", "EVT3561"}, {"GJP5xxx", "GJP5xxx"}};
+    const BusPage info{"", "", isA<InfoDialog>(), [](SorvexPluginWidget*) { return true; }, nullptr, nullptr, nullptr};
+    QTemporaryDir files;
+    StatusBar* status = StatusBar::instance();
+    const QString imported = QStringLiteral("Settings imported successfully.");
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.map);
+        Sim sim;
+        ASSERT_TRUE(start(sim, row.map));
+        connectTo(sim, row.model);
+        ASSERT_TRUE(waitProcessingEvents([&]() { return window->measurementPage() != nullptr; }, 60000));
+        auto* page = qobject_cast<InfoDialog*>(showPage(info));
+        ASSERT_NE(nullptr, page) << "pages: " << pageClasses().join(", ").toStdString();
+        ASSERT_TRUE(page->form()->saveSettings->isVisible());
+        QSignalSpy overlays(page, &SorvexPluginWidget::showInfoWarningActionOverlay);
+        const auto importFile = [&](const QString& path) {
+            overlays.clear();
+            FileDialogAnswer answer(path);
+            page->form()->loadSettings->click();
+            EXPECT_TRUE(answer.answered);
+            // A file the header does not tie to this sensor is asked about
+            // first: the user says yes.
+            if (overlays.isEmpty() || overlays.last().at(4).toString() != QLatin1String("ImportSensorNotCompatible"))
+                return;
+            QPushButton* yes = nullptr;
+            EXPECT_TRUE(waitProcessingEvents(
+                [&]() {
+                    for (QPushButton* button :
+                         window->findChildren<QPushButton*>(QStringLiteral("btnInfoWarningActionOverlayOK")))
+                        if (button->isVisible())
+                            yes = button;
+                    return yes != nullptr;
+                },
+                10000));
+            if (!yes)
+                return;
+            yes->click();
+            EXPECT_TRUE(waitProcessingEvents([&]() { return !yes->isVisible(); }, 10000)) << "the question is gone";
+        };
+
+        const QString path = QDir(files.path()).filePath(QStringLiteral("%1.csv").arg(row.map));
+        {
+            FileDialogAnswer answer(path);
+            page->form()->saveSettings->click();
+            EXPECT_TRUE(answer.answered);
+        }
+        ASSERT_TRUE(QFile::exists(path)) << status->statusText().toStdString();
+        importFile(path);
+        EXPECT_TRUE(
+            waitProcessingEvents([&]() { return !page->isImporting() && status->statusText() == imported; }, 60000))
+            << status->statusText().toStdString();
+        // And it stays: nothing of the refresh after the import comes over it.
+        waitProcessingEvents([]() { return false; }, 500);
+        EXPECT_EQ(imported, status->statusText());
+
+        const QString empty = QDir(files.path()).filePath(QStringLiteral("empty.csv"));
+        QFile file(empty);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.close();
+        importFile(empty);
+        EXPECT_TRUE(waitProcessingEvents(
+            [&]() {
+                return status->statusText() ==
+                       QLatin1String("The file holds no settings for this sensor: nothing was imported.");
+            },
+            30000))
+            << status->statusText().toStdString();
+        if (QLatin1String(row.map) == QLatin1String("OAL3564")) {
+            const QString artifacts = QStringLiteral(SORVEX_ARTIFACT_DIR);
+            QDir().mkpath(artifacts);
+            window->grab().save(artifacts + QStringLiteral("/oal3564-empty-import.png"));
+        }
+
+        emit SignalManager::instance()->requestSensorDisconnect(QStringLiteral("disconnect"));
+        ASSERT_TRUE(waitProcessingEvents([&]() { return window->activeInstance() == nullptr; }, 30000));
+        sim.Kill();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Maps, BusPageThroughTheWindow, ::testing::ValuesIn(busPages()),

@@ -330,8 +330,8 @@ TEST_F(CSVControlTest, AProtocolOfALiveStreamHoldsEverySampleBeforeTheStopClick)
 }
 
 // At the end of a recording the file's name stays in view in the past
-// tense, also with a driver's warning beside it; a message that took its
-// place (a loss) is left alone.
+// tense, also with a driver's warning beside it and after the status line
+// cleared "Writing to"; a message that took its place (a loss) is left alone.
 TEST_F(CSVControlTest, WrittenToFollowsWritingToAlsoWithAWarningBesideIt)
 {
     // Every message is shown: a second passes between any two.
@@ -352,6 +352,9 @@ TEST_F(CSVControlTest, WrittenToFollowsWritingToAlsoWithAWarningBesideIt)
     };
     const Case cases[] = {
         {"alone", []() {}, QStringLiteral("Written to: %1")},
+        // A recording of more than 5 s: the line has cleared itself.
+        {"timed out", [&]() { ASSERT_TRUE(QMetaObject::invokeMethod(status, "clearStatusText")); },
+         QStringLiteral("Written to: %1")},
         {"a warning beside it", [&]() { status->setStatusNote(note, LogWarning); },
          QStringLiteral("Written to: %1 | ") + note},
         {"a loss in its place", [&]() { status->setStatusText(QStringLiteral("Connection lost"), LogError, true, 0); },
