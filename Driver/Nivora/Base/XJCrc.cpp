@@ -145,20 +145,24 @@ uint32 UpdateSliced(uint32 crc, const uint8* data, size_t length)
 // 128-bit remainder to the register by Barrett reduction. The constants are
 // x^k mod P for the fold distances (bit-reflected, shifted by one) and the
 // polynomial with its Barrett quotient. Needs length >= 64, a multiple of 16.
-__attribute__((target("pclmul,sse4.1"))) inline __m128i Load128(const uint8* p)
+// The helpers are always inlined, so that each entry point below compiles
+// them in its own encoding.
+#define XJCRC_FOLD_INLINE __attribute__((target("pclmul,sse4.1"), always_inline)) inline
+
+XJCRC_FOLD_INLINE __m128i Load128(const uint8* p)
 {
     return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
 }
 
 // x times x^a and x^b (the two halves of k), added to the next block.
-__attribute__((target("pclmul,sse4.1"))) inline __m128i Fold128(__m128i x, __m128i k, __m128i next)
+XJCRC_FOLD_INLINE __m128i Fold128(__m128i x, __m128i k, __m128i next)
 {
     const __m128i lo = _mm_clmulepi64_si128(x, k, 0x00);
     const __m128i hi = _mm_clmulepi64_si128(x, k, 0x11);
     return _mm_xor_si128(_mm_xor_si128(lo, hi), next);
 }
 
-__attribute__((target("pclmul,sse4.1"))) uint32 UpdateClmul(uint32 crc, const uint8* data, size_t length)
+XJCRC_FOLD_INLINE uint32 FoldClmul(uint32 crc, const uint8* data, size_t length)
 {
     alignas(16) static const uint64 k1k2[2] = {0x0154442bd4ull, 0x01c6e41596ull};
     alignas(16) static const uint64 k3k4[2] = {0x01751997d0ull, 0x00ccaa009eull};
@@ -202,14 +206,60 @@ __attribute__((target("pclmul,sse4.1"))) uint32 UpdateClmul(uint32 crc, const ui
     return uint32(_mm_extract_epi32(x1, 1));
 }
 
-bool CpuHasClmul()
+// Legacy SSE encoding, for processors without AVX.
+__attribute__((target("pclmul,sse4.1"))) uint32 UpdateClmulSse(uint32 crc, const uint8* data, size_t length)
 {
-    static const bool has = __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("sse4.1");
-    return has;
+    return FoldClmul(crc, data, length);
 }
+
+// The same fold VEX-encoded. Legacy SSE instructions run several times
+// slower while the upper halves of the vector registers are dirty, as AVX
+// code that returns without vzeroupper (some AVX-512 libraries) leaves
+// them; VEX instructions do not depend on that state.
+__attribute__((target("avx,pclmul"))) uint32 UpdateClmulAvx(uint32 crc, const uint8* data, size_t length)
+{
+    return FoldClmul(crc, data, length);
+}
+#undef XJCRC_FOLD_INLINE
 #endif
 
-std::atomic<bool> g_clmulAllowed{true};
+// The fastest path this processor has, checked once.
+Crc32Path BestCrc32Path()
+{
+#ifdef XJCRC_CLMUL
+    static const Crc32Path best = [] {
+        if (!__builtin_cpu_supports("pclmul") || !__builtin_cpu_supports("sse4.1")) {
+            return Crc32Path::Table;
+        }
+        return __builtin_cpu_supports("avx") ? Crc32Path::ClmulAvx : Crc32Path::Clmul;
+    }();
+    return best;
+#else
+    return Crc32Path::Table;
+#endif
+}
+
+bool Crc32PathAvailable(Crc32Path path)
+{
+    switch (path) {
+    case Crc32Path::Best:
+    case Crc32Path::Table:
+        return true;
+    case Crc32Path::Clmul:
+        return BestCrc32Path() != Crc32Path::Table;
+    case Crc32Path::ClmulAvx:
+        return BestCrc32Path() == Crc32Path::ClmulAvx;
+    }
+    return false;
+}
+
+std::atomic<Crc32Path> g_selectedPath{Crc32Path::Best};
+
+Crc32Path ActivePath()
+{
+    const Crc32Path selected = g_selectedPath.load(std::memory_order_relaxed);
+    return selected == Crc32Path::Best ? BestCrc32Path() : selected;
+}
 
 // Below this the check of a caller's table costs more than slicing saves.
 constexpr size_t kSlicingThreshold = 64;
@@ -226,31 +276,38 @@ uint32 Crc32(const uint32* table, const uint8* data, size_t length)
         table = kSliceTables[0].data();
     }
     uint32 crc = 0xFFFFFFFFu;
-    if (length >= kSlicingThreshold && IsStandardTable(table)) {
-#ifdef XJCRC_CLMUL
-        if (CpuHasClmul() && g_clmulAllowed.load(std::memory_order_relaxed)) {
-            const size_t folded = length & ~size_t(15);
-            crc = UpdateClmul(crc, data, folded);
-            return ~UpdateBytewise(table, crc, data + folded, length - folded);
-        }
-#endif
-        crc = UpdateSliced(crc, data, length);
-    } else {
-        crc = UpdateBytewise(table, crc, data, length);
+    if (length < kSlicingThreshold || !IsStandardTable(table)) {
+        return ~UpdateBytewise(table, crc, data, length);
     }
-    return ~crc;
+    const size_t folded = length & ~size_t(15);
+    switch (ActivePath()) {
+#ifdef XJCRC_CLMUL
+    case Crc32Path::ClmulAvx:
+        crc = UpdateClmulAvx(crc, data, folded);
+        return ~UpdateBytewise(table, crc, data + folded, length - folded);
+    case Crc32Path::Clmul:
+        crc = UpdateClmulSse(crc, data, folded);
+        return ~UpdateBytewise(table, crc, data + folded, length - folded);
+#endif
+    default:
+        return ~UpdateSliced(crc, data, length);
+    }
 }
 
 }  // namespace
 
-bool AllowCrc32Clmul(bool allowed)
+bool SelectCrc32Path(Crc32Path path)
 {
-    g_clmulAllowed.store(allowed, std::memory_order_relaxed);
-#ifdef XJCRC_CLMUL
-    return allowed && CpuHasClmul();
-#else
-    return false;
-#endif
+    if (!Crc32PathAvailable(path)) {
+        return false;
+    }
+    g_selectedPath.store(path, std::memory_order_relaxed);
+    return true;
+}
+
+Crc32Path Crc32PathInUse()
+{
+    return ActivePath();
 }
 
 uint32 ReflectBits(uint32 value, uint8 count)

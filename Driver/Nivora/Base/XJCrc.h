@@ -22,10 +22,16 @@ uint32 CalcCrc32String(const uint32* table, const char* text);
 uint32 Crc32OfData(const uint8* data, uint32 length);
 uint32 Crc32OfString(const char* text);
 
-// Long inputs with the standard table use carry-less multiplication where
-// the processor has it (checked at run time). Tests switch it off to check
-// the table against it; returns whether that path now runs.
-bool AllowCrc32Clmul(bool allowed);
+// How long inputs with the standard table are folded: the fastest way the
+// processor has (checked at run time), carry-less multiplication VEX-encoded
+// where it has AVX, legacy SSE where it has only that, the slicing tables
+// otherwise. Shorter inputs and callers' own tables always go byte by byte.
+enum class Crc32Path { Best, Table, Clmul, ClmulAvx };
+// Tests force a path to check it against the others. False (and the choice
+// unchanged) when this processor lacks it; Best goes back to the default.
+bool SelectCrc32Path(Crc32Path path);
+// The path now taken (Best resolved).
+Crc32Path Crc32PathInUse();
 
 // The low count bits of value in reverse order (bit 0 becomes bit count - 1);
 // bits that would land above bit 31 are dropped.

@@ -146,21 +146,14 @@ public:
     int32 ExchangeLostBytes(int32 value = 0) { return m_LostBytes.exchange(value); }
     XJEvent& GetDataEvent() { return m_DataEvent; }
 
-    // Copies n bytes into or out of the storage: whole blocks of
-    // kCopyBlock with a size the compiler knows (an inline string move,
-    // without memcpy's call and size dispatch), the rest through memcpy.
-    static constexpr int32 kCopyBlock = 4096;
+    // Copies n bytes into or out of the storage in one memcpy, so that the
+    // C library chooses the copy for the processor it runs on (a split into
+    // pieces of a size the compiler knows fixes one inline string move for
+    // all of them, the slower copy on AVX-512 Xeons).
     static void CopyBytes(void* dest, const void* src, int32 n)
     {
-        uint8* d = static_cast<uint8*>(dest);
-        const uint8* s = static_cast<const uint8*>(src);
-        for (; n >= kCopyBlock; n -= kCopyBlock) {
-            std::memcpy(d, s, kCopyBlock);
-            d += kCopyBlock;
-            s += kCopyBlock;
-        }
         if (n > 0) {
-            std::memcpy(d, s, size_t(n));
+            std::memcpy(dest, src, size_t(n));
         }
     }
 

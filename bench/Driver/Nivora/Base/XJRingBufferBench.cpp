@@ -1,7 +1,7 @@
 // Ring buffer throughput with one writer and one reader thread in 4 KB
 // chunks, beside a bare ring of the same shape copying the same chunks the
-// same way (the ring's own block copy) from and into the same buffers on
-// the same two cores. The writer follows the
+// same way (the ring's own copy: one memcpy per contiguous piece) from and
+// into the same buffers on the same two cores. The writer follows the
 // sensor core's protocol (pointer into the storage, commit with a receive
 // time). BM_RingBufferVsBareRing times ours and two bare rings in turn and
 // gives the ratios: every chunk carries its number at both ends, readers
@@ -160,13 +160,15 @@ private:
     alignas(64) int32 m_WriteSeen = 0;  // reader's
 };
 
+// The C library's memcpy with a run-time size, as the rings call it (a
+// size the compiler knows would become an inline string move instead).
 void BM_Memcpy4K(benchmark::State& state)
 {
     std::vector<uint8> src(kCapacity, 0x5a);
     std::vector<uint8> dst(kCapacity);
     size_t at = 0;
     for (auto _ : state) {
-        std::memcpy(dst.data() + at, src.data() + at, kChunk);
+        std::memcpy(dst.data() + at, src.data() + at, size_t(RunTimeSize(kChunk)));
         benchmark::DoNotOptimize(dst.data());
         benchmark::ClobberMemory();
         at = (at + kChunk) % kCapacity;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <random>
 #include <string>
@@ -147,10 +148,11 @@ TEST(XJCrc, ReflectBits)
     }
 }
 
-TEST(XJCrc, CarrylessAndTablePathsAgreeAtEveryLengthAndAlignment)
+// Each path this processor has, forced in turn. Lengths cross the 64-byte
+// folds, the 16-byte tail and the byte tail; the long ones the table's
+// interleaved streams; random ones at random alignments the rest.
+TEST(XJCrc, EveryPathAgreesAtEveryLengthAndAlignment)
 {
-    // Lengths cross the 64-byte folds, the 16-byte tail and the byte tail;
-    // the long ones the table's interleaved streams.
     std::mt19937 rng(777);
     std::vector<uint8> data(70000);
     for (auto& b : data) {
@@ -163,13 +165,41 @@ TEST(XJCrc, CarrylessAndTablePathsAgreeAtEveryLengthAndAlignment)
     for (uint32 length : {4095u, 12288u, 12303u, 36864u, 65535u, 69984u}) {
         lengths.push_back(length);
     }
-    for (bool clmul : {true, false}) {
-        SCOPED_TRACE(AllowCrc32Clmul(clmul) ? "carry-less multiply" : "table");
+    struct RandomCase {
+        size_t offset;
+        uint32 length;
+    };
+    std::vector<RandomCase> randomCases;
+    for (int i = 0; i < 200; ++i) {
+        const size_t offset = rng() % 64;
+        randomCases.push_back({offset, uint32(rng() % (data.size() - offset))});
+    }
+    const struct {
+        Crc32Path path;
+        const char* name;
+    } paths[] = {
+        {Crc32Path::Table, "table"},
+        {Crc32Path::Clmul, "carry-less multiply, SSE"},
+        {Crc32Path::ClmulAvx, "carry-less multiply, AVX"},
+    };
+    int ran = 0;
+    for (const auto& p : paths) {
+        SCOPED_TRACE(p.name);
+        if (!SelectCrc32Path(p.path)) {
+            std::printf("not on this processor: %s\n", p.name);
+            continue;
+        }
+        ASSERT_EQ(Crc32PathInUse(), p.path);
+        ++ran;
         for (size_t offset = 0; offset < 16; ++offset) {
             for (uint32 length : lengths) {
                 ASSERT_EQ(Crc32OfData(&data[offset], length), ReferenceCrc32(&data[offset], length))
                     << offset << "/" << length;
             }
+        }
+        for (const RandomCase& c : randomCases) {
+            ASSERT_EQ(Crc32OfData(&data[c.offset], c.length), ReferenceCrc32(&data[c.offset], c.length))
+                << c.offset << "/" << c.length;
         }
         // Runs of equal bytes, where a fold that drops a lane still often gives a plausible value.
         for (uint8 fill : {uint8(0x00), uint8(0xFF)}) {
@@ -177,5 +207,22 @@ TEST(XJCrc, CarrylessAndTablePathsAgreeAtEveryLengthAndAlignment)
             EXPECT_EQ(Crc32OfData(run.data(), uint32(run.size())), ReferenceCrc32(run.data(), run.size()));
         }
     }
-    AllowCrc32Clmul(true);
+    EXPECT_TRUE(SelectCrc32Path(Crc32Path::Best));
+    EXPECT_GE(ran, 1);
+}
+
+// The default is the fastest path the processor has: the VEX-encoded fold
+// wherever there is AVX, whose speed does not depend on what ran before.
+TEST(XJCrc, DefaultPathIsTheFastestTheProcessorHas)
+{
+    ASSERT_TRUE(SelectCrc32Path(Crc32Path::Best));
+#if defined(__x86_64__) || defined(__i386__)
+    const bool clmul = __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("sse4.1");
+    const Crc32Path expected = !clmul                          ? Crc32Path::Table
+                               : __builtin_cpu_supports("avx") ? Crc32Path::ClmulAvx
+                                                               : Crc32Path::Clmul;
+#else
+    const Crc32Path expected = Crc32Path::Table;
+#endif
+    EXPECT_EQ(Crc32PathInUse(), expected);
 }

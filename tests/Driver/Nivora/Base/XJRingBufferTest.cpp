@@ -341,12 +341,12 @@ TEST(XJRingBuffer, FindAndCompareSeeTheUnreadBytesAcrossTheEnd)
     EXPECT_EQ(none.Compare(0, "a", 1), -1);
 }
 
-// Copies split into whole blocks and a rest: sizes on either side of one
-// and two blocks, from odd addresses, and through the ring across the end
-// of its storage (each piece of the split copied on its own).
-TEST(XJRingBuffer, BlockCopiesAndTheirRestArriveWholeAcrossTheEnd)
+// Copies of sizes on either side of 4 and 8 KiB (where the C library's
+// copy turns to a string move, by processor), from odd addresses, and
+// through the ring across the end of its storage (each piece on its own).
+TEST(XJRingBuffer, CopiesArriveWholeAcrossTheEnd)
 {
-    constexpr int32 kBlock = XJRingBuffer::kCopyBlock;
+    constexpr int32 kBlock = 4096;
     const int32 sizes[] = {0, 1, kBlock - 1, kBlock, kBlock + 1, 2 * kBlock - 1, 2 * kBlock, 2 * kBlock + 3};
     std::vector<uint8> src(3 * kBlock + 16);
     for (size_t i = 0; i < src.size(); ++i) {
