@@ -160,11 +160,14 @@ ERR_CODE ZKSensor::ClearDataHWDevBuffers(bool clearHWDevice)
     m_FirstData.store(-1);
     // The caller discards every unread frame: those that a command's clear
     // dropped before are no loss to report any more, like the ring buffer's
-    // own overflow count, which the clear resets.
+    // own overflow count, reset with them.
     ResetCommandClear();
     HWInterface* data = DataHWDev();
     if (data && data->ClearBuffers(clearHWDevice, true) != 0) {
         return data->TakeHWError(m_SensorErrorMsg);
+    }
+    if (data) {
+        data->m_RingBuffer.ExchangeLostBytes(0);
     }
     ProcessDataAvailEvent();
     return VerifyNoSensorError();

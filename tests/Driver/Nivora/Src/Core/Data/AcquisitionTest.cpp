@@ -105,6 +105,28 @@ TEST(AcquisitionTest, FramesACommandClearedAreReportedApartFromAnOverflow)
         << text;
 }
 
+// The clear before a command on a link that carries the data empties the
+// ring buffer but keeps its overflow count: an overflow before it is still
+// told. Clearing the data on purpose forgets it.
+TEST(AcquisitionTest, AnOverflowBeforeACommandsClearIsStillTold)
+{
+    DataPath path(1, 600);
+    path.Continuous(100.0);
+    ASSERT_TRUE(path.Inject(Frames(250, 1), 1000.0));
+    ParamExchange command;
+    ASSERT_EQ(0, path.dev->PrepareSending(command));
+    EXPECT_EQ(0, path.Filled());
+    std::vector<int32> raw(400);
+    int32 read = 0;
+    EXPECT_EQ(ERR_WARNING, path.sensor->TransferData(raw.data(), nullptr, 400, &read, nullptr));
+    EXPECT_EQ(0, read);
+    EXPECT_NE(std::string::npos, ErrorText(*path.sensor).find("Ringbuffer overflow: 150 bytes, complete: 50 values."));
+
+    ASSERT_TRUE(path.Inject(Frames(250, 1), 1010.0));
+    ASSERT_EQ(0, path.sensor->ClearData(false));
+    EXPECT_EQ(0, path.sensor->TransferData(raw.data(), nullptr, 400, &read, nullptr)) << ErrorText(*path.sensor);
+}
+
 TEST(AcquisitionTest, OverwritingKeepsTheNewestBytesAndReportsTheLoss)
 {
     DataPath path(1, 600);  // 200 frames of 3 bytes fit
@@ -271,6 +293,26 @@ int32 TakeUntilTheLoss(ZKSensor& sensor, int32 first, ERR_CODE& code)
 }
 
 }  // namespace
+
+// A command whose link went just before its clear (the loss is known, the
+// interface already closed) clears nothing: the frames stay for the
+// transfers, and the command ends with the loss.
+TEST(AcquisitionTest, ACommandAfterTheLossLeavesTheFramesForTheTransfers)
+{
+    DataPath path(1, 600);
+    path.Continuous(100.0);
+    ASSERT_TRUE(path.Inject(Frames(20, 1), 1000.0));
+    path.dev->SimulateClose();
+    ParamExchange command;
+    EXPECT_EQ(ERR_HW_COMMUNICATION, path.sensor->PrepareSending(command, 1));
+    EXPECT_EQ(60, path.Filled());
+    int32 values = 0;
+    EXPECT_EQ(ERR_HW_COMMUNICATION, path.sensor->DataAvail(values));
+    EXPECT_EQ(20, values);
+    ERR_CODE code = 0;
+    EXPECT_EQ(20, TakeUntilTheLoss(*path.sensor, 0, code));
+    EXPECT_EQ(ERR_HW_COMMUNICATION, code);
+}
 
 // The reader stores a gone link's last block, then records the loss. When
 // both fall between DataAvail's look at the loss and its count, or after
