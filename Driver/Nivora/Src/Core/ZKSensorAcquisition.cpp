@@ -343,7 +343,9 @@ ERR_CODE ZKSensor::DataAvail(int32& values)
         return warned != ERR_NOERROR ? warned : ConnectionLostError();
     };
     if (lostBefore) {
-        return lossAnswer(ERR_NOERROR);
+        // What the reader reported before the loss (a cleared ring buffer, a
+        // device's lost frames) is news before it, as for the transfers.
+        return lossAnswer(CollectErrors(true, true));
     }
     ERR_CODE result = CheckTimeout();
     result = result != 0 ? ShowSensorError(__FILE__, __LINE__, "CheckTimeout()") : CollectErrors(true, true);

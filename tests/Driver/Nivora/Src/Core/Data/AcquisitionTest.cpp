@@ -393,6 +393,69 @@ TEST(AcquisitionTest, ValuesLostBeforeALossAreToldBeforeIt)
     }
 }
 
+// Warnings the reader left before the link went (a ring buffer cleared for
+// a new data rate, frames the device reported lost) are told as -26 before
+// the loss, whichever data call comes first, also after a command or a poll
+// that met the loss; the loss follows with the values left.
+TEST(AcquisitionTest, TheReadersWarningsBeforeALossAreToldBeforeIt)
+{
+    enum class First { DataAvail, TransferData, Command, Poll };
+    const struct {
+        const char* name;
+        First first;
+    } cases[] = {{"DataAvail first", First::DataAvail},
+                 {"TransferData first", First::TransferData},
+                 {"a command first", First::Command},
+                 {"a poll first", First::Poll}};
+    const std::string cleared = "-26 (ERR_WARNING): ZKSensor::OutputChanged, Datarate has changed from 100.0 to 200.0. "
+                                "Clearing complete data ringbuffer (12 bytes, 4 values)";
+    const std::string dropped = "-26 (ERR_WARNING): SensorVQ::CheckDataPacketHeader, Controller/sensor FIFO overflow. "
+                                "At least one frame is lost.";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DataPath path(1, 600);
+        path.Continuous(100.0);
+        ASSERT_TRUE(path.Inject(Frames(4, 1), 1000.0));
+        path.sensor->m_Samplerate.store(200.0);
+        ASSERT_TRUE(path.Inject(Frames(3, 1, 500), 1010.0));
+        path.sensor->m_SensorErrorMsgAsync.SetError(ERR_WARNING, "SensorVQ::CheckDataPacketHeader",
+                                                    "Controller/sensor FIFO overflow. At least one frame is lost.");
+        path.dev->SimulateClose();
+
+        int32 values = -1;
+        int32 raw[3] = {};
+        int32 read = 0;
+        switch (c.first) {
+        case First::DataAvail:
+            break;
+        case First::TransferData:
+            EXPECT_EQ(ERR_WARNING, path.sensor->TransferData(raw, nullptr, 1, &read, nullptr));
+            EXPECT_EQ(1, read);
+            EXPECT_EQ(500, raw[0]);
+            EXPECT_EQ(cleared + "\r\n" + dropped, ErrorText(*path.sensor));
+            break;
+        case First::Command:
+            EXPECT_EQ(ERR_HW_COMMUNICATION, path.sensor->ConnectionLostError());
+            break;
+        case First::Poll:
+            EXPECT_EQ(ERR_HW_COMMUNICATION, path.sensor->Poll(raw, nullptr, 1));
+            break;
+        }
+        if (c.first != First::TransferData) {
+            EXPECT_EQ(ERR_WARNING, path.sensor->DataAvail(values));
+            EXPECT_EQ(3, values);
+            EXPECT_EQ(cleared + "\r\n" + dropped, ErrorText(*path.sensor));
+        }
+        const int32 left = c.first == First::TransferData ? 2 : 3;
+        EXPECT_EQ(ERR_HW_COMMUNICATION, path.sensor->DataAvail(values));
+        EXPECT_EQ(left, values);
+        EXPECT_NE(std::string::npos, ErrorText(*path.sensor).find("Hardware interface was closed unexpected!"));
+        ERR_CODE code = 0;
+        EXPECT_EQ(left, TakeUntilTheLoss(*path.sensor, 503 - left, code));
+        EXPECT_EQ(ERR_HW_COMMUNICATION, code);
+    }
+}
+
 TEST(AcquisitionTest, DataRateChangeClearsTheBufferBeforeTheNewBlock)
 {
     DataPath path;
