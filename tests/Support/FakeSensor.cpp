@@ -68,6 +68,14 @@ bool FakeSensor::ProcessReadDataToRingBuffer(const void* data, int32 length, HWI
 
 void FakeSensor::InterfaceClosed(HWInterface*)
 {
+    {
+        std::lock_guard<std::mutex> lock(m_RecordLock);
+        if (m_InterfaceClosed.load() == 0) {
+            for (const Block& block : m_Blocks) {
+                m_StoredAtFirstClose += block.bytes;
+            }
+        }
+    }
     m_InterfaceClosed.fetch_add(1);
     m_AsyncError.SetError(
         ERR_HW_COMMUNICATION, "ZKSensor::InterfaceClosed",
@@ -157,6 +165,12 @@ std::vector<FakeSensor::Block> FakeSensor::Blocks() const
 {
     std::lock_guard<std::mutex> lock(m_RecordLock);
     return m_Blocks;
+}
+
+std::string FakeSensor::StoredAtFirstClose() const
+{
+    std::lock_guard<std::mutex> lock(m_RecordLock);
+    return m_StoredAtFirstClose;
 }
 
 std::string FakeSensor::StoredBytes() const

@@ -64,6 +64,8 @@ public:
 
     std::vector<Block> Blocks() const;
     std::string StoredBytes() const;
+    // What was stored when the owner first learnt of a close.
+    std::string StoredAtFirstClose() const;
     int BlockCount() const;
     int RefusedCount() const { return m_Refused.load(); }
     int InterfaceClosedCount() const { return m_InterfaceClosed.load(); }
@@ -89,5 +91,6 @@ private:
 
     mutable std::mutex m_RecordLock;
     std::vector<Block> m_Blocks;
+    std::string m_StoredAtFirstClose;
     std::vector<int32> m_ThreadModes;
 };

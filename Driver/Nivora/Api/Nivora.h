@@ -166,9 +166,10 @@ NIVORA_API int32_t ClearAllParameters(int32_t instanceHandle);
  * DataAvail tells it at once, with the count of the values still waiting
  * (fewer than a block, say): TransferData and TransferDataTS still deliver
  * them, answering 0, and give -7 once none is left. Values lost before it
- * (-26 above) are told first, by the data call that comes first; the loss
- * by the next. A loss also sets the data-available event, so a caller
- * waiting on it wakes.
+ * (-26 above, also a ring buffer cleared for a new data rate or frames the
+ * device reported lost) are told first, by the data call that comes first,
+ * also after a command that met the loss; the loss by the next. A loss
+ * also sets the data-available event, so a caller waiting on it wakes.
  *
  * Waiting without polling: the command "DataAvail_Event" with
  * IP_EventOnAvailableValues (a value count) or IP_EventOnBufferFillsize (a

@@ -831,6 +831,12 @@ ERR_CODE ZKSensor::PrepareSending(ParamExchange& params, SCmd_t cmdIdx)
     const bool sharedLink = cmd == DataHWDev();
     // Asked before the clear, which resets the time-stamp state with the arriving mode.
     const bool streaming = sharedLink && CheckDataOn();
+    // A link that went meanwhile (its loss is recorded before the interface
+    // counts as closed, so the look above may have missed the stream) keeps
+    // its frames for the transfers: the command ends with the loss.
+    if (m_LostConnectionText.load()) {
+        return ConnectionLostError();
+    }
     params.SetParameter("IP_ClearTimestamp", int32_t(sharedLink ? 1 : 0), false);
     cmd->m_LastClearedBytes.store(0);
     if (cmd->PrepareSending(params) != 0) {

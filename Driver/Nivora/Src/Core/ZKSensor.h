@@ -480,6 +480,8 @@ public:
     // After the link went: the warning of values lost before it (collected
     // or still pending), else 0 with the record cleared.
     ERR_CODE WarningBeforeLoss(ERR_CODE collected, bool reportLoss);
+    // Drops every line of message but the -26 warnings.
+    void KeepWarningLines(ErrorMsg& message);
     // CheckDataConvPossible as a data call's step.
     ERR_CODE CheckDataConvForCall(bool reportLoss = true);
     ERR_CODE CollectErrors(bool reportOverflow, bool checkAsync);

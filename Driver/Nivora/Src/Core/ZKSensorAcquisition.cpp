@@ -160,11 +160,14 @@ ERR_CODE ZKSensor::ClearDataHWDevBuffers(bool clearHWDevice)
     m_FirstData.store(-1);
     // The caller discards every unread frame: those that a command's clear
     // dropped before are no loss to report any more, like the ring buffer's
-    // own overflow count, which the clear resets.
+    // own overflow count, reset with them.
     ResetCommandClear();
     HWInterface* data = DataHWDev();
     if (data && data->ClearBuffers(clearHWDevice, true) != 0) {
         return data->TakeHWError(m_SensorErrorMsg);
+    }
+    if (data) {
+        data->m_RingBuffer.ExchangeLostBytes(0);
     }
     ProcessDataAvailEvent();
     return VerifyNoSensorError();
@@ -340,7 +343,9 @@ ERR_CODE ZKSensor::DataAvail(int32& values)
         return warned != ERR_NOERROR ? warned : ConnectionLostError();
     };
     if (lostBefore) {
-        return lossAnswer(ERR_NOERROR);
+        // What the reader reported before the loss (a cleared ring buffer, a
+        // device's lost frames) is news before it, as for the transfers.
+        return lossAnswer(CollectErrors(true, true));
     }
     ERR_CODE result = CheckTimeout();
     result = result != 0 ? ShowSensorError(__FILE__, __LINE__, "CheckTimeout()") : CollectErrors(true, true);

@@ -434,8 +434,9 @@ ERR_CODE ZKSensor::ConnectionLostError()
     if (!text) {
         return ERR_NOERROR;
     }
-    // The one-shot report of the loss is this one.
-    m_SensorErrorMsgAsync.Clear();
+    // The one-shot report of the loss is this one. Warnings of values lost
+    // before it stay for the data call that tells them before the loss.
+    KeepWarningLines(m_SensorErrorMsgAsync);
     m_SensorErrorMsg.Clear();
     return m_SensorErrorMsg.SetError(ERR_HW_COMMUNICATION, "ZKSensor::InterfaceClosed", text);
 }
@@ -465,18 +466,55 @@ ERR_CODE ZKSensor::DataCallResult(ERR_CODE collected, bool valuesLeft, bool repo
 
 ERR_CODE ZKSensor::WarningBeforeLoss(ERR_CODE collected, bool reportLoss)
 {
-    // Values lost before the link went are news before the loss.
-    if (collected == ERR_WARNING) {
+    // Values lost before the link went are news before the loss. The loss
+    // itself, or what the gone port said on the way out, collected with
+    // them, is told on its own: the loss stands for the next call.
+    if (collected != ERR_NOERROR) {
+        KeepWarningLines(m_SensorErrorMsg);
+    }
+    if (collected == ERR_WARNING && m_SensorErrorMsg.HasError()) {
         return collected;
     }
-    // The loss itself, or what the gone port said on the way out: the loss
-    // stands and is told on its own.
-    if (collected != ERR_NOERROR) {
-        m_SensorErrorMsg.Clear();
+    if (!reportLoss) {
+        // Told by the next call that reports losses.
+        if (m_SensorErrorMsg.HasError()) {
+            m_SensorErrorMsgAsync.Move(m_SensorErrorMsg);
+        }
+        return ERR_NOERROR;
     }
     // The loss's own report ends a collection before it reaches what the
     // ring buffer or a command's clear dropped: told now, the loss after it.
-    return reportLoss ? CollectDataLoss(true) : ERR_NOERROR;
+    CollectDataLoss(true);
+    return m_SensorErrorMsg.GetErrorCode() == ERR_WARNING ? ERR_WARNING : ERR_NOERROR;
+}
+
+void ZKSensor::KeepWarningLines(ErrorMsg& message)
+{
+    XJAutoLock lock(m_IfLock);
+    XJStringA& text = message.m_ErrorText;
+    const XJStringA head = XJStringA::FormatS("%d (", int(ERR_WARNING));
+    XJStringA kept;
+    int start = 0;
+    while (start < text.GetLength()) {
+        int end = text.Find("\r\n", start);
+        const int next = end < 0 ? text.GetLength() : end + 2;
+        if (end < 0) {
+            end = text.GetLength();
+        }
+        const XJStringA line = text.Mid(start, end - start);
+        if (line.Find(head.c_str()) == 0) {
+            if (!kept.IsEmpty()) {
+                kept += XJStringA("\r\n");
+            }
+            kept += line;
+        }
+        start = next;
+    }
+    if (kept.IsEmpty()) {
+        message.Clear();
+    } else {
+        text = kept;
+    }
 }
 
 void ZKSensor::SetInterfaceCloseExpected(int32 which, bool expected)

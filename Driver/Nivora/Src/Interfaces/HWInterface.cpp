@@ -201,7 +201,14 @@ int HWInterface::ClearBuffers(bool, bool clearTimestamp)
         }
         cleared = m_RingBuffer.BufferFilled();
         m_LastClearedBytes.store(cleared);
+        // An overflow before the clear (a command's on a link that carries
+        // the data) is still a loss to tell; a caller that discards every
+        // unread frame resets the count itself.
+        const int32 lost = m_RingBuffer.GetLostBytes();
         m_RingBuffer.Clear();
+        if (lost != 0) {
+            m_RingBuffer.ExchangeLostBytes(lost);
+        }
         m_RingBuffer.Unlock(XJRingBuffer::kLockBoth);
     }
     LogHW(HWLOG_MIDDLE, XJLOG_TRACE, kLocation, "Leave, cleared %d bytes, returned VerifyNoHWError()", cleared);

@@ -163,6 +163,8 @@ int HWTCPIP::PreparePeerFilter(const char* location)
     {
         XJAutoLock readLock(m_ReadLock);
         m_LastSender = XJSockAddr();
+        m_GoneBySendCode = 0;
+        m_GoneBySendText.Empty();
     }
     bool filter = false;
     std::string allowed;
@@ -545,10 +547,44 @@ void HWTCPIP::ReadTCPIP(HWTCPIP* hw, XJSocket* socket)
               watch.GetTimeDiff());
 }
 
-int32 HWTCPIP::ReadLoop(XJSocket* socket, bool datagram, XJExactTimeDiff& watch)
+bool HWTCPIP::StoreRead(const uint8* bytes, int32 count, double receiveTime)
+{
+    bool stored = false;
+    if (m_Owner) {
+        XJAutoLock writeLock(m_BufferWriteLock);
+        stored = m_Owner->ProcessReadDataToRingBuffer(bytes, count, this, receiveTime);
+    }
+    if (!stored) {
+        LogHW(HWLOG_LOW, XJLOG_WARNING, "HWTCPIP::ReadTCPIP",
+              "ProcessReadDataToRingBuffer (len= %d) failed, discard data and break loop!", count);
+    }
+    return stored;
+}
+
+bool HWTCPIP::TakeGoneBySendError(XJSocket* socket)
+{
+    const int32 code = socket->PeekError();
+    if (code == 0 || !IsPeerGoneError(code) || m_ClosingSocket.load()) {
+        return false;
+    }
+    if (m_GoneBySendCode == 0) {
+        m_GoneBySendCode = code;
+        m_GoneBySendText = socket->GetErrorText();
+    }
+    socket->ClearError();
+    LogHW(HWLOG_MIDDLE, XJLOG_TRACE, "HWTCPIP::ReadTCPIP", "The link is gone (error %d), reading what it still holds",
+          int(code));
+    return true;
+}
+
+int32 HWTCPIP::ReadLoop(XJSocket* socket, bool datagram, XJExactTimeDiff& watch, bool toTheEnd)
 {
     static const char* const kLocation = "HWTCPIP::ReadTCPIP";
     int32 completeRead = 0;
+    if (!datagram && TakeGoneBySendError(socket)) {
+        toTheEnd = true;
+    }
+    bool retried = false;
     for (;;) {
         // A datagram is read whole, so its size is asked first; a stream is
         // read in pieces straight away, one call per piece, and a piece
@@ -568,7 +604,24 @@ int32 HWTCPIP::ReadLoop(XJSocket* socket, bool datagram, XJExactTimeDiff& watch)
         int32 count = shouldRead;
         XJSockAddr sender;
         if (!socket->ReadData(buffer, &count, datagram ? &sender : nullptr)) {
-            m_HWErrorMsgAsync.SetError(ERR_READING_SENSOR_DATA, kLocation, socket->GetErrorText());
+            // A read that another thread's error met on its way out (a send
+            // that met the reset) has its bytes all the same.
+            if (!datagram && count > 0) {
+                if (!StoreRead(buffer, count, receiveTime)) {
+                    break;
+                }
+                completeRead += count;
+            }
+            // A send may have met the reset just now.
+            if (!datagram && !retried && TakeGoneBySendError(socket)) {
+                retried = true;
+                toTheEnd = true;
+                continue;
+            }
+            // The end of a gone link is no read error: its loss is told.
+            if (!toTheEnd || !IsPeerGoneError(socket->PeekError())) {
+                m_HWErrorMsgAsync.SetError(ERR_READING_SENSOR_DATA, kLocation, socket->GetErrorText());
+            }
             break;
         }
         if (count == 0) {
@@ -580,20 +633,22 @@ int32 HWTCPIP::ReadLoop(XJSocket* socket, bool datagram, XJExactTimeDiff& watch)
         }
         // A datagram of another host is dropped; the time limit still counts.
         if (!datagram || Platform::SameSockAddr(sender, m_LastSender) || TakeSender(socket, sender, count)) {
-            bool stored = false;
-            if (m_Owner) {
-                XJAutoLock writeLock(m_BufferWriteLock);
-                stored = m_Owner->ProcessReadDataToRingBuffer(buffer, count, this, receiveTime);
-            }
-            if (!stored) {
-                LogHW(HWLOG_LOW, XJLOG_WARNING, kLocation,
-                      "ProcessReadDataToRingBuffer (len= %d) failed, discard data and break loop!", count);
+            if (!StoreRead(buffer, count, receiveTime)) {
                 break;
             }
             completeRead += count;
         }
         if (!datagram && count < shouldRead) {
             break;
+        }
+        if (toTheEnd) {
+            // Nothing more comes on a gone link: its queue is read out.
+            if (watch.GetTimeDiff() > kMaxDrainMs) {
+                LogHW(HWLOG_LOW, XJLOG_WARNING, kLocation, "Reading a gone link took more than %.1f ms, so break!",
+                      kMaxDrainMs);
+                break;
+            }
+            continue;
         }
         if (watch.GetTimeDiff() > kMaxReadMs) {
             LogHW(HWLOG_LOW, XJLOG_WARNING, kLocation, "XJSocket::ReadData take more than 50.0 ms, so break reading!");
@@ -685,15 +740,53 @@ int HWTCPIP::ClearBuffers(bool clearHWDevice, bool clearTimestamp)
     return HWInterface::ClearBuffers(clearHWDevice, clearTimestamp);
 }
 
+void HWTCPIP::DrainAfterFailedSend(XJSocket& socket, int32& code, XJStringA& text)
+{
+    XJAutoLock readLock(m_ReadLock);
+    // The code first: taking the text clears the socket's error.
+    code = socket.PeekError();
+    text = socket.GetErrorText();
+    if (code == 0 && m_GoneBySendCode != 0) {
+        // The socket thread met the error first and read on.
+        code = m_GoneBySendCode;
+        text = m_GoneBySendText;
+    } else if (code == 0 && socket.GetState() == XJSocket::State::Closed) {
+        // The socket thread's close event took the error with it.
+        code = int32(Platform::WSAECONNRESET);
+        text = socket.GetErrorText(code);
+    }
+    m_GoneBySendCode = 0;
+    m_GoneBySendText.Empty();
+    if (m_ClosingSocket.load() || !IsPeerGoneError(code)) {
+        return;
+    }
+    socket.ClearError();
+    XJExactTimeDiff watch;
+    const int32 read = ReadLoop(&socket, false, watch, true);
+    LogHW(HWLOG_MIDDLE, XJLOG_TRACE, "HWTCPIP::SendCmdToSensor", "Read %d bytes the gone link still held", int(read));
+    // The send's failure stays recorded, not the reads' end of the link.
+    m_GoneBySendCode = 0;
+    m_GoneBySendText.Empty();
+}
+
 bool HWTCPIP::SendPiece(const void* data, int32 length, const char* location, bool logData)
 {
     const bool stream = m_LocalProtocol == kLocalTcpServer || m_LocalProtocol == kLocalTcpClient;
     // A send that finds the sensor gone tells the owner now: the socket
     // thread's close event may come after the caller's next step, which
-    // must report the loss, not this send's own failure.
+    // must report the loss, not this send's own failure. The bytes the
+    // sensor sent before its reset are still queued; they reach the owner
+    // first, so that no value comes after the loss is told.
     auto failed = [&](XJSocket& socket) {
-        const int32 code = socket.PeekError();
-        m_HWErrorMsgMain.SetError(ERR_HW_COMMUNICATION, location, socket.GetErrorText());
+        int32 code = 0;
+        XJStringA text;
+        if (stream) {
+            DrainAfterFailedSend(socket, code, text);
+        } else {
+            code = socket.PeekError();
+            text = socket.GetErrorText();
+        }
+        m_HWErrorMsgMain.SetError(ERR_HW_COMMUNICATION, location, text);
         if (stream && !m_ClosingSocket.load() && IsPeerGoneError(code)) {
             InterfaceClosed();
         }

@@ -3,15 +3,17 @@
 // server), receives its datagrams (UDP receiver) or sends datagrams to it
 // (UDP sender). There is no read thread of its own: the socket thread's read
 // event hands the received bytes to the owner, which stores them in this
-// interface's ring buffer.
+// interface's ring buffer. A send that finds the sensor gone reads, on the
+// caller's thread, what the link still holds before it tells the owner, so
+// that no value comes after the loss.
 //
 // In the server and receiver roles only the configured sensor address may
 // talk to the interface (unless IP_RemoteAddr is a wildcard address):
 // connections from other hosts are shut down at once, datagrams from them
 // are dropped, and neither ever becomes the address commands go to.
 //
-// Lock order: m_ReadLock, then m_BufferWriteLock (the read path and
-// ClearBuffers take them so); the global socket lock may follow m_ReadLock
+// Lock order: m_ReadLock, then m_BufferWriteLock (the read path, a failed
+// send and ClearBuffers take them so); the global socket lock may follow m_ReadLock
 // (a new UDP sender becoming the reply address) but never comes before it.
 // m_PeerLock is held only briefly. No process-wide lock is taken per read.
 #pragma once
@@ -46,6 +48,9 @@ public:
 
     // One read event drains the socket for at most this long.
     static constexpr double kMaxReadMs = 50.0;
+    // A connection the sensor reset holds no more than its receive queue;
+    // reading that out is bounded by this all the same.
+    static constexpr double kMaxDrainMs = 5000.0;
     // Largest piece of a stream read at once; each piece is stored as soon
     // as it is read. A busy stream is read fastest in pieces of 256 KiB (a
     // plain recv loop too: at 32 KiB it reaches half the rate, paying per
@@ -114,7 +119,19 @@ private:
     // Reads and drops what socket holds, for at most kMaxReadMs; m_ReadLock held.
     void DiscardSocketData(XJSocket* socket, const char* location, bool logReads);
     // The drain loop of ReadTCPIP; m_ReadLock held. Returns the bytes stored.
-    int32 ReadLoop(XJSocket* socket, bool datagram, XJExactTimeDiff& watch);
+    // toTheEnd: the link is gone, everything it still holds is read.
+    int32 ReadLoop(XJSocket* socket, bool datagram, XJExactTimeDiff& watch, bool toTheEnd = false);
+    // A send that met the sensor's reset leaves its error on the socket,
+    // which stops every read, while the bytes the sensor sent before are
+    // still queued: takes it off (into m_GoneBySend*) so that they are read.
+    // m_ReadLock held.
+    bool TakeGoneBySendError(XJSocket* socket);
+    // Hands count read bytes to the owner under the buffer-write lock;
+    // false (logged) when it refuses them.
+    bool StoreRead(const uint8* bytes, int32 count, double receiveTime);
+    // After a send met the sensor's reset: the bytes still queued go to the
+    // owner before it learns of the loss. The send's error code and text.
+    void DrainAfterFailedSend(XJSocket& socket, int32& code, XJStringA& text);
     // Whether a datagram of a new sender is taken; the sensor's becomes the
     // reply address.
     bool TakeSender(XJSocket* socket, const XJSockAddr& sender, int32 count);
@@ -147,6 +164,10 @@ private:
     XJCriticalSection m_ReadLock;
     // Sender of the last datagram taken; used under m_ReadLock.
     XJSockAddr m_LastSender;
+    // The gone link's error (a failed send's) that the read path took off
+    // the socket; used under m_ReadLock.
+    int32 m_GoneBySendCode = 0;
+    XJStringA m_GoneBySendText;
 
     // Receive buffer of the read path; used under m_ReadLock.
     std::vector<uint8> m_ReadBuffer;

@@ -319,12 +319,24 @@ bool SensorZK::ProcessReadDataToRingBuffer(const void* data, int32 length, HWInt
         return ZKSensor::ProcessReadDataToRingBuffer(data, length, source, receiveTime);
     }
     const int32 frameBytes = BytesPerFrameInRingBuffer();
-    if (source != DataHWDev() || m_SensorCommandDepth.load() > 0 || frameBytes <= 0) {
-        // Answers go in as they come, and so does data without a known
-        // frame layout (the conversion check reports it).
-        m_FrameCarry.clear();
-        m_FrameSynced = false;
+    if (source != DataHWDev()) {
+        // Answers of a command link of their own; the data's half frame waits.
         return ZKSensor::ProcessReadDataToRingBuffer(data, length, source, receiveTime);
+    }
+    if (m_SensorCommandDepth.load() > 0 || frameBytes <= 0) {
+        // Answers go in as they come, and so does data without a known
+        // frame layout (the conversion check reports it). A half frame held
+        // back goes in before them: its rest may follow, and a byte dropped
+        // here would be a loss nobody tells.
+        m_FrameSynced = false;
+        if (m_FrameCarry.empty()) {
+            return ZKSensor::ProcessReadDataToRingBuffer(data, length, source, receiveTime);
+        }
+        const uint8* bytes = static_cast<const uint8*>(data);
+        m_FrameCarry.insert(m_FrameCarry.end(), bytes, bytes + length);
+        std::vector<uint8> joined;
+        joined.swap(m_FrameCarry);
+        return ZKSensor::ProcessReadDataToRingBuffer(joined.data(), int32(joined.size()), source, receiveTime);
     }
     const uint8* bytes = static_cast<const uint8*>(data);
     if (m_FrameCarry.empty()) {

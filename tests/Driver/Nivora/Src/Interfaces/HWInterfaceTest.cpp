@@ -633,7 +633,8 @@ TEST_F(HWInterfaceTest, PrepareSendingClearsTheBufferAndTheTimeStamp)
         }
         EXPECT_EQ(hw.PrepareSending(params), 0);
         EXPECT_EQ(hw.m_RingBuffer.BufferFilled(), c.cleared ? 0 : 512);
-        EXPECT_EQ(hw.m_RingBuffer.GetLostBytes(), c.cleared ? 0 : 88);
+        // The overflow before the clear is still a loss to tell.
+        EXPECT_EQ(hw.m_RingBuffer.GetLostBytes(), 88);
         EXPECT_EQ(sensor.ResetTimestampsCount(), c.resets);
     }
     ParamExchange wrong;

@@ -105,6 +105,28 @@ TEST(AcquisitionTest, FramesACommandClearedAreReportedApartFromAnOverflow)
         << text;
 }
 
+// The clear before a command on a link that carries the data empties the
+// ring buffer but keeps its overflow count: an overflow before it is still
+// told. Clearing the data on purpose forgets it.
+TEST(AcquisitionTest, AnOverflowBeforeACommandsClearIsStillTold)
+{
+    DataPath path(1, 600);
+    path.Continuous(100.0);
+    ASSERT_TRUE(path.Inject(Frames(250, 1), 1000.0));
+    ParamExchange command;
+    ASSERT_EQ(0, path.dev->PrepareSending(command));
+    EXPECT_EQ(0, path.Filled());
+    std::vector<int32> raw(400);
+    int32 read = 0;
+    EXPECT_EQ(ERR_WARNING, path.sensor->TransferData(raw.data(), nullptr, 400, &read, nullptr));
+    EXPECT_EQ(0, read);
+    EXPECT_NE(std::string::npos, ErrorText(*path.sensor).find("Ringbuffer overflow: 150 bytes, complete: 50 values."));
+
+    ASSERT_TRUE(path.Inject(Frames(250, 1), 1010.0));
+    ASSERT_EQ(0, path.sensor->ClearData(false));
+    EXPECT_EQ(0, path.sensor->TransferData(raw.data(), nullptr, 400, &read, nullptr)) << ErrorText(*path.sensor);
+}
+
 TEST(AcquisitionTest, OverwritingKeepsTheNewestBytesAndReportsTheLoss)
 {
     DataPath path(1, 600);  // 200 frames of 3 bytes fit
@@ -272,6 +294,26 @@ int32 TakeUntilTheLoss(ZKSensor& sensor, int32 first, ERR_CODE& code)
 
 }  // namespace
 
+// A command whose link went just before its clear (the loss is known, the
+// interface already closed) clears nothing: the frames stay for the
+// transfers, and the command ends with the loss.
+TEST(AcquisitionTest, ACommandAfterTheLossLeavesTheFramesForTheTransfers)
+{
+    DataPath path(1, 600);
+    path.Continuous(100.0);
+    ASSERT_TRUE(path.Inject(Frames(20, 1), 1000.0));
+    path.dev->SimulateClose();
+    ParamExchange command;
+    EXPECT_EQ(ERR_HW_COMMUNICATION, path.sensor->PrepareSending(command, 1));
+    EXPECT_EQ(60, path.Filled());
+    int32 values = 0;
+    EXPECT_EQ(ERR_HW_COMMUNICATION, path.sensor->DataAvail(values));
+    EXPECT_EQ(20, values);
+    ERR_CODE code = 0;
+    EXPECT_EQ(20, TakeUntilTheLoss(*path.sensor, 0, code));
+    EXPECT_EQ(ERR_HW_COMMUNICATION, code);
+}
+
 // The reader stores a gone link's last block, then records the loss. When
 // both fall between DataAvail's look at the loss and its count, or after
 // the count, the -7 still comes with every value the transfers deliver.
@@ -348,6 +390,69 @@ TEST(AcquisitionTest, ValuesLostBeforeALossAreToldBeforeIt)
             EXPECT_EQ(values, TakeUntilTheLoss(*path.sensor, c.frames - values, code));
             EXPECT_EQ(ERR_HW_COMMUNICATION, code);
         }
+    }
+}
+
+// Warnings the reader left before the link went (a ring buffer cleared for
+// a new data rate, frames the device reported lost) are told as -26 before
+// the loss, whichever data call comes first, also after a command or a poll
+// that met the loss; the loss follows with the values left.
+TEST(AcquisitionTest, TheReadersWarningsBeforeALossAreToldBeforeIt)
+{
+    enum class First { DataAvail, TransferData, Command, Poll };
+    const struct {
+        const char* name;
+        First first;
+    } cases[] = {{"DataAvail first", First::DataAvail},
+                 {"TransferData first", First::TransferData},
+                 {"a command first", First::Command},
+                 {"a poll first", First::Poll}};
+    const std::string cleared = "-26 (ERR_WARNING): ZKSensor::OutputChanged, Datarate has changed from 100.0 to 200.0. "
+                                "Clearing complete data ringbuffer (12 bytes, 4 values)";
+    const std::string dropped = "-26 (ERR_WARNING): SensorVQ::CheckDataPacketHeader, Controller/sensor FIFO overflow. "
+                                "At least one frame is lost.";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DataPath path(1, 600);
+        path.Continuous(100.0);
+        ASSERT_TRUE(path.Inject(Frames(4, 1), 1000.0));
+        path.sensor->m_Samplerate.store(200.0);
+        ASSERT_TRUE(path.Inject(Frames(3, 1, 500), 1010.0));
+        path.sensor->m_SensorErrorMsgAsync.SetError(ERR_WARNING, "SensorVQ::CheckDataPacketHeader",
+                                                    "Controller/sensor FIFO overflow. At least one frame is lost.");
+        path.dev->SimulateClose();
+
+        int32 values = -1;
+        int32 raw[3] = {};
+        int32 read = 0;
+        switch (c.first) {
+        case First::DataAvail:
+            break;
+        case First::TransferData:
+            EXPECT_EQ(ERR_WARNING, path.sensor->TransferData(raw, nullptr, 1, &read, nullptr));
+            EXPECT_EQ(1, read);
+            EXPECT_EQ(500, raw[0]);
+            EXPECT_EQ(cleared + "\r\n" + dropped, ErrorText(*path.sensor));
+            break;
+        case First::Command:
+            EXPECT_EQ(ERR_HW_COMMUNICATION, path.sensor->ConnectionLostError());
+            break;
+        case First::Poll:
+            EXPECT_EQ(ERR_HW_COMMUNICATION, path.sensor->Poll(raw, nullptr, 1));
+            break;
+        }
+        if (c.first != First::TransferData) {
+            EXPECT_EQ(ERR_WARNING, path.sensor->DataAvail(values));
+            EXPECT_EQ(3, values);
+            EXPECT_EQ(cleared + "\r\n" + dropped, ErrorText(*path.sensor));
+        }
+        const int32 left = c.first == First::TransferData ? 2 : 3;
+        EXPECT_EQ(ERR_HW_COMMUNICATION, path.sensor->DataAvail(values));
+        EXPECT_EQ(left, values);
+        EXPECT_NE(std::string::npos, ErrorText(*path.sensor).find("Hardware interface was closed unexpected!"));
+        ERR_CODE code = 0;
+        EXPECT_EQ(left, TakeUntilTheLoss(*path.sensor, 503 - left, code));
+        EXPECT_EQ(ERR_HW_COMMUNICATION, code);
     }
 }
 

@@ -420,10 +420,11 @@ TEST(HWTCPIPReadPath, ReadEventWithNothingAvailableReturnsAtOnce)
     EXPECT_EQ(rig.sensor.BlockCount(), 0);
 }
 
-// A send that finds the sensor gone tells the owner at once: the socket
-// thread (held here in a read) may post the close only later, and the
-// caller's next step must find the loss known.
-TEST(HWTCPIPSend, ASendToAResetPeerTellsTheOwnerAtOnce)
+// A send that finds the sensor gone tells the owner before it returns: the
+// socket thread (held here in a read) may post the close only later, and
+// the caller's next step must find the loss known. The bytes the sensor
+// sent before its reset are stored first, so that none comes after the loss.
+TEST(HWTCPIPSend, ASendToAResetPeerTellsTheOwnerAtOnceAfterWhatTheLinkHeld)
 {
     const int port = FreePort(false, false);
     PeerSocket listener;
@@ -434,9 +435,9 @@ TEST(HWTCPIPSend, ASendToAResetPeerTellsTheOwnerAtOnce)
     ASSERT_TRUE(listener.Accept(sensor));
     {
         XJAutoLock readLock(rig.hw.GetReadLock());
-        // The socket thread waits in the read of this byte.
-        ASSERT_TRUE(sensor.Send("x"));
-        ASSERT_TRUE(WaitUntil([&] { return rig.hw.GetSocket().ReadAvail() == 1; }));
+        // The socket thread waits in the read of these bytes.
+        ASSERT_TRUE(sensor.Send("before the reset"));
+        ASSERT_TRUE(WaitUntil([&] { return rig.hw.GetSocket().ReadAvail() == 16; }));
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         sensor.Reset();
         ParamExchange command;
@@ -447,7 +448,54 @@ TEST(HWTCPIPSend, ASendToAResetPeerTellsTheOwnerAtOnce)
         }
         EXPECT_EQ(sent, ERR_HW_COMMUNICATION);
         EXPECT_GE(rig.sensor.InterfaceClosedCount(), 1);
+        EXPECT_EQ("before the reset", rig.sensor.StoredAtFirstClose());
         EXPECT_FALSE(rig.hw.IsOpen());
+    }
+    EXPECT_EQ("before the reset", rig.sensor.StoredBytes());
+}
+
+// The socket thread and a failing send both reach for what a reset
+// connection still holds (the send's error once stopped every read, and
+// the close then dropped the bytes). Whichever reads them, all are stored
+// before the owner learns of the loss, once, in order.
+TEST(HWTCPIPSend, BytesBeforeAResetReachTheOwnerWhicheverThreadReadsThem)
+{
+    std::string bytes(48 * 1024, '\0');
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        bytes[i] = char(i % 253);
+    }
+    for (int round = 0; round < 8; ++round) {
+        SCOPED_TRACE(round);
+        const int port = FreePort(false, false);
+        PeerSocket listener;
+        ASSERT_TRUE(listener.Listen("127.0.0.1", port));
+        Rig rig;
+        ASSERT_EQ(rig.Open(Rig::Params(0, "127.0.0.1", port)), 0) << rig.OpenError();
+        PeerSocket sensor;
+        ASSERT_TRUE(listener.Accept(sensor));
+        int sent = 0;
+        std::thread sender;
+        {
+            XJAutoLock readLock(rig.hw.GetReadLock());
+            ASSERT_TRUE(sensor.Send(bytes));
+            ASSERT_TRUE(WaitUntil([&] { return rig.hw.GetSocket().ReadAvail() == int32(bytes.size()); }));
+            sensor.Reset();
+            sender = std::thread([&] {
+                for (const WaitDeadline deadline; !deadline.Passed() && (sent = rig.Send("PING\r\n")) == 0;) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                }
+            });
+            // Even rounds: the send has failed and left its error before
+            // the socket thread reads; odd ones: both start together.
+            if (round % 2 == 0) {
+                EXPECT_TRUE(WaitUntil([&] { return rig.hw.GetSocket().PeekError() != 0; }));
+            }
+        }
+        sender.join();
+        EXPECT_EQ(sent, ERR_HW_COMMUNICATION);
+        ASSERT_TRUE(WaitUntil([&] { return rig.sensor.InterfaceClosedCount() >= 1; }));
+        EXPECT_TRUE(rig.sensor.StoredAtFirstClose() == bytes) << rig.sensor.StoredAtFirstClose().size();
+        EXPECT_TRUE(rig.sensor.StoredBytes() == bytes) << rig.sensor.StoredBytes().size();
     }
 }
 

@@ -112,6 +112,39 @@ TEST(DollarReader, WholeFramesReachTheRingWhateverThePieces)
     }
 }
 
+// Bytes that come while a command runs go in as they come; the half frame
+// held back before it goes in first, so that its rest is not a loss nobody
+// tells (a link that carries answers and data, or the last bytes of a gone
+// link read by the command's failed send).
+TEST(DollarReader, AHalfFrameHeldBackWhenACommandBeginsIsKept)
+{
+    std::string whole;
+    for (int32 v = 0; v < 20; ++v) {
+        whole += KH1466Frame(v * 997);
+    }
+    for (size_t cut = 1; cut < 3; ++cut) {
+        SCOPED_TRACE(cut);
+        XJLogFileList logs;
+        SensorKH1466 sensor(logs);
+        FakeHWInterface* dev = new FakeHWInterface(&sensor, sensor.GetSensorLogs());
+        ParamExchange params;
+        params.SetParameter("IP_RingBufferSize", int32_t(4096), true);
+        dev->InitBuffer(params);
+        dev->OpenInterface(params);
+        sensor.m_hwIf[0].store(dev);
+        const size_t held = 10 * 3 + cut;
+        dev->Inject(whole.substr(0, held), 1.0);
+        EXPECT_EQ(30, dev->m_RingBuffer.BufferFilled());
+        sensor.m_SensorCommandDepth.store(1);
+        dev->Inject(whole.substr(held), 1.0);
+        sensor.m_SensorCommandDepth.store(0);
+        std::string ring(size_t(dev->m_RingBuffer.BufferFilled()), '\0');
+        int32 copied = 0;
+        dev->m_RingBuffer.Peek(reinterpret_cast<uint8*>(&ring[0]), 0, int32(ring.size()), &copied);
+        EXPECT_TRUE(ring == whole) << ring.size() << " of " << whole.size();
+    }
+}
+
 std::string S(const XJStringA& t)
 {
     return std::string(t.c_str(), size_t(t.GetLength()));
