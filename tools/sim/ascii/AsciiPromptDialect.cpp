@@ -47,6 +47,12 @@
 //                                  alone answers "name values" as last set
 //                                  (with "values": the values alone), or
 //                                  key's answer entry before any set
+//   keeptail <key> <word>          key's body keeps the words behind its
+//                                  first through a setting of one word, and
+//                                  while it begins with word it is answered
+//                                  as that word alone (a spike correction
+//                                  switched off keeps its numbers and does
+//                                  not tell them)
 //   bootloader ..., blanswer ...   the boot-loader mode and its XMODEM
 //                                  transfers (AsciiPromptBootLoader.h)
 //
@@ -149,7 +155,7 @@ public:
         return directive == "print" || directive == "prompt2" || directive == "stream" || directive == "value" ||
                directive == "http" || directive == "video" || directive == "pause" || directive == "setwords" ||
                directive == "rows" || directive == "rowsfree" || directive == "rowkey" || directive == "join" ||
-               directive == "spread" || directive == "ramp" || directive == "keyed" ||
+               directive == "spread" || directive == "ramp" || directive == "keyed" || directive == "keeptail" ||
                m_BootLoader.KnowsDirective(directive);
     }
     bool Answer(AsciiScript& script, const std::string& line, std::string& answer) override;
@@ -862,7 +868,16 @@ std::string PromptDialect::Body(const AsciiScript& script, const std::string& ke
         return out;
     }
     const std::string* body = script.Find("answer", key);
-    return body ? *body : std::string();
+    if (!body) {
+        return std::string();
+    }
+    if (const std::string* word = script.Find("keeptail", key)) {
+        const std::string first = body->substr(0, body->find(' '));
+        if (Upper(first) == Upper(*word)) {
+            return first;
+        }
+    }
+    return *body;
 }
 
 bool PromptDialect::Answer(AsciiScript& script, const std::string& line, std::string& answer)
@@ -941,7 +956,15 @@ bool PromptDialect::Answer(AsciiScript& script, const std::string& line, std::st
         if (target.size() > 1 && target.front() == '"' && target.back() == '"') {
             target = target.substr(1, target.size() - 2);
         }
-        script.entries["answer"][target] = parameters;
+        std::string kept = parameters;
+        if (script.Has("keeptail", target) && PromptWords(parameters).size() == 1) {
+            const std::string* before = script.Find("answer", target);
+            const size_t blank = before ? before->find(' ') : std::string::npos;
+            if (blank != std::string::npos) {
+                kept += before->substr(blank);
+            }
+        }
+        script.entries["answer"][target] = kept;
     } else {
         body = Body(script, keyword);
     }

@@ -111,46 +111,57 @@ ERR_CODE SensorVQ::ErrorValueText(ParamExchange& params)
     return ZKSensor::ErrorValueText(params);
 }
 
-void SensorVQ::NoteSpikeCorrection(ParamExchange& params, const XJStringA& command)
+bool SensorVQ::ReplaySpikeCorrectionOff(ParamExchange& params, double* specialTimeout, ERR_CODE& result)
 {
-    const bool set = command == "Set_SpikeCorrection";
-    if (!set && command != "Get_SpikeCorrection") {
-        return;
-    }
-    const char* const names[2][3] = {{"SA_NbrEvaluatedValues", "SA_ToleranceRange", "SA_NbrCorrectedValues"},
-                                     {"SP_NbrEvaluatedValues", "SP_ToleranceRange", "SP_NbrCorrectedValues"}};
-    const char* const* n = names[set ? 1 : 0];
-    SpikeNumbers numbers{};
+    static const char* const kLocation = "SensorVQ::ReplaySpikeCorrectionOff";
+    static const char* const kNumbers[3][2] = {{"SA_NbrEvaluatedValues", "SP_NbrEvaluatedValues"},
+                                               {"SA_ToleranceRange", "SP_ToleranceRange"},
+                                               {"SA_NbrCorrectedValues", "SP_NbrCorrectedValues"}};
+    int32 on = -1;
     ErrorMsgNoError ignored;
-    if (params.ExtractParameter(n[0], numbers.evaluated, ignored, false) &&
-        params.ExtractParameter(n[1], numbers.tolerance, ignored, false) &&
-        params.ExtractParameter(n[2], numbers.corrected, ignored, false)) {
-        m_SpikeNumbers = numbers;
-        return;
+    if (!params.ExtractParameter("SP_SpikeCorrection", on, ignored, false) || on != 0) {
+        return false;
     }
-    if (!set && m_WritingSetup) {
-        params.SetParameter(n[0], m_SpikeNumbers.evaluated, false);
-        params.SetParameter(n[1], m_SpikeNumbers.tolerance, false);
-        params.SetParameter(n[2], m_SpikeNumbers.corrected, false);
+    for (const auto& n : kNumbers) {
+        if (params.FindParameter(n[1])) {
+            return false;
+        }
     }
+    // Only numbers the sensor holds may go with it: it keeps them while the
+    // correction is off.
+    ParamExchange state{XJStringA("Get_SpikeCorrection")};
+    result = CallSensorCmdInPlace(kLocation, state, specialTimeout);
+    if (result != ERR_NOERROR) {
+        return true;
+    }
+    for (const auto& n : kNumbers) {
+        if (!state.FindParameter(n[0])) {
+            LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, kLocation, "Spike correction is off already, nothing sent");
+            result = VerifyNoSensorError();
+            return true;
+        }
+    }
+    for (const auto& n : kNumbers) {
+        ParamExchange::Entry copy = *state.FindParameter(n[0]);
+        copy.m_Name = n[1];
+        params.SetParameterEntry(copy, false);
+    }
+    return false;
 }
 
 ERR_CODE SensorVQ::CheckInternalCommand(ParamExchange& params, const XJStringA& command, double* specialTimeout)
 {
-    if (command == "Set_SpikeCorrection") {
-        // Records written while the correction was off may hold "OFF"
-        // alone: the numbers the sensor keeps go with it.
-        int32 on = -1;
-        ErrorMsgNoError ignored;
-        if (params.ExtractParameter("SP_SpikeCorrection", on, ignored, false) && on == 0) {
-            params.SetParameter("SP_NbrEvaluatedValues", m_SpikeNumbers.evaluated, false);
-            params.SetParameter("SP_ToleranceRange", m_SpikeNumbers.tolerance, false);
-            params.SetParameter("SP_NbrCorrectedValues", m_SpikeNumbers.corrected, false);
+    if (command == "Set_SpikeCorrection" && m_InSetupRecord && SpikeCorrectionOffSendsNumbers()) {
+        // A record written while the correction was off holds "OFF" alone;
+        // a caller's own command without the numbers stays refused.
+        ERR_CODE result = ERR_NOERROR;
+        if (ReplaySpikeCorrectionOff(params, specialTimeout, result)) {
+            return result;
         }
-    } else if (command == "Get_Setup" && !m_WritingSetup) {
-        m_WritingSetup = true;
+    } else if ((command == "Get_Setup" || command == "Set_Setup") && !m_InSetupRecord) {
+        m_InSetupRecord = true;
         const ERR_CODE result = SensorVQ::CheckInternalCommand(params, command, specialTimeout);
-        m_WritingSetup = false;
+        m_InSetupRecord = false;
         return result;
     }
     const SCmd_t index = FindSensorCmd(params, nullptr);

@@ -324,6 +324,8 @@ public:
     bool AddComputationTable(XJStringA& setupText, double* specialTimeout);
     bool AddMasterSignalTable(XJStringA& setupText, double* specialTimeout);
     bool AddStatisticSignalTable(XJStringA& setupText, double* specialTimeout);
+    // The parameters that name emptied slot 1, 2 ... in a line of those two.
+    void AddSignalSlot(ParamExchange& line, const char* indexName, const char* nameName, int32 slot);
     bool AddMaterialTable_QNV(XJStringA& setupText, double* specialTimeout);
     bool GenInitialMeasureSettingLine(XJStringA& setupText, double* specialTimeout);
     // The lines the table writers above add beside the Set_ commands of Get_ settings.
@@ -395,6 +397,9 @@ public:
     int32 m_CompEntriesPerQueue = 0;
     int32 m_StatisticSignalSlots = 0;
     int32 m_MasterSignalSlots = 0;
+    // The slots are the signals of m_SignalNames, emptied by their index
+    // from 0, instead of slots named "1", "2" ...
+    bool m_SignalSlotsAreSignals = false;
     std::atomic<bool> m_InVideoFrame{false};
     // The sensor runs its boot loader.
     std::atomic<bool> m_BootloaderActive{false};
@@ -410,22 +415,16 @@ protected:
     // again when its answer was read (caller's thread, inside the cycle).
     bool m_RestoreRS422Output = false;
 
-    // The spike correction's numbers. The sensor keeps them while the
-    // correction is off, but its "OFF" answer leaves them out, and its
-    // Set_ sends them in any case; these are the ones last read or sent
-    // since the open, else the ones a new sensor is given.
-    struct SpikeNumbers {
-        int32 evaluated;
-        double tolerance;
-        int32 corrected;
-    };
-    static constexpr SpikeNumbers kDefaultSpikeNumbers{10, 0.1, 1};
-    SpikeNumbers m_SpikeNumbers = kDefaultSpikeNumbers;
-    // "Get_Setup" is writing a record (caller's thread, inside the cycle).
-    bool m_WritingSetup = false;
-    // Notes the numbers of a spike-correction command that went through;
-    // while a record is written, completes an answer without them.
-    void NoteSpikeCorrection(ParamExchange& params, const XJStringA& command);
+    // "Get_Setup" or "Set_Setup" runs (caller's thread, inside the cycle).
+    bool m_InSetupRecord = false;
+    // Whether the family's Set_SpikeCorrection sends the three numbers also
+    // with the correction off (the QNV898x's sends "OFF" alone).
+    virtual bool SpikeCorrectionOffSendsNumbers() const { return true; }
+    // A record's line that switches the correction off without numbers
+    // (the sensor tells none while it is off): true when the line is done
+    // (result set), false when it goes on, completed by the numbers the
+    // sensor tells now.
+    bool ReplaySpikeCorrectionOff(ParamExchange& params, double* specialTimeout, ERR_CODE& result);
     // An empty line or the greeting went unanswered in time: its prompt
     // may still come, ahead of the next command's answer. Cleared by the
     // first answer that is more than a prompt (the sensor answers in order).

@@ -169,11 +169,6 @@ ERR_CODE SensorVQ::InterpretAnswer(ParamExchange& params)
             ERR_UNKNOWN_SENSOR_ANSWER, kLocation,
             XJStringA::FormatS("Part of sensor answer cannot be interpreted: '%s'", cursor));
     }
-    XJStringA command;
-    ErrorMsgNoError ignored;
-    if (params.ExtractParameter("S_Command", command, ignored, false)) {
-        NoteSpikeCorrection(params, command);
-    }
     LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, kLocation, "Leave, returned VerifyNoSensorError()");
     return VerifyNoSensorError();
 }

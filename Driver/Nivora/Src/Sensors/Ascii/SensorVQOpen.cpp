@@ -181,8 +181,6 @@ ERR_CODE SensorVQ::SetIPDataTransferMode(ParamExchange& answers, int32 protocol,
 ERR_CODE SensorVQ::InitAtOpen(ParamExchange& params, double* specialTimeout)
 {
     static const char* const kLocation = "SensorVQ::InitAtOpen";
-    // Another device may be behind the interface now.
-    m_SpikeNumbers = kDefaultSpikeNumbers;
     HWInterface* cmd = CmdHWDev();
     HWInterface* data = m_NumHWDev >= 2 ? m_hwIf[1].load() : nullptr;
     const bool cmdOpen = cmd && cmd->IsOpen();

@@ -93,6 +93,16 @@ bool SensorVQ::AddComputationTable(XJStringA& setupText, double* specialTimeout)
     return wrote;
 }
 
+void SensorVQ::AddSignalSlot(ParamExchange& line, const char* indexName, const char* nameName, int32 slot)
+{
+    if (m_SignalSlotsAreSignals) {
+        line.SetParameter(indexName, slot - 1, true);
+        return;
+    }
+    line.SetParameter(indexName, int32_t(-1), true);
+    line.SetParameter(nameName, XJStringA::FormatS("%d", int(slot)), true);
+}
+
 bool SensorVQ::AddMasterSignalTable(XJStringA& setupText, double* specialTimeout)
 {
     static const char* const kLocation = "SensorVQ::AddMasterSignalTable";
@@ -102,8 +112,7 @@ bool SensorVQ::AddMasterSignalTable(XJStringA& setupText, double* specialTimeout
     }
     for (int32 i = 1; i <= m_MasterSignalSlots; ++i) {
         ParamExchange line;
-        line.SetParameter("SP_MasterSignal", int32_t(-1), true);
-        line.SetParameter("SP_MasterSignalName", XJStringA::FormatS("%d", int(i)), true);
+        AddSignalSlot(line, "SP_MasterSignal", "SP_MasterSignalName", i);
         AppendSetupCommandLine(setupText, "Reset_MasterSignal", &line, true);
     }
     int32 entries = 0;
@@ -142,8 +151,7 @@ bool SensorVQ::AddStatisticSignalTable(XJStringA& setupText, double* specialTime
     }
     for (int32 i = 1; i <= m_StatisticSignalSlots; ++i) {
         ParamExchange line;
-        line.SetParameter("SP_StatisticSignal", int32_t(-1), true);
-        line.SetParameter("SP_StatisticSignalName", XJStringA::FormatS("%d", int(i)), true);
+        AddSignalSlot(line, "SP_StatisticSignal", "SP_StatisticSignalName", i);
         line.SetParameter("SP_StatisticDepth", int32_t(0), true);
         AppendSetupCommandLine(setupText, "Set_StatisticSignal", &line, true);
     }

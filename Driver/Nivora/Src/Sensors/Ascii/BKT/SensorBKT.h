@@ -111,7 +111,11 @@ public:
     static const char* const m_ColorNameSuffix[3][6];
 
 private:
-    // The answer of getCommand for all channels; false with the setup error line in text.
+    // Reads the channel count when no answer told it yet; false with the
+    // setup error line in text when it stays unknown.
+    bool LearnChannelCount(XJStringA& text, double* specialTimeout);
+    // The answer of getCommand for all channels; false with the setup error
+    // line in text (also while the channel count is unknown).
     bool ReadAllChannels(XJStringA& text, const char* location, const char* getCommand, ParamExchange& answer,
                          double* specialTimeout);
     // One per-channel integer setting into the setup text.

@@ -644,6 +644,13 @@ ERR_CODE SensorBKT::ApplySensorParams(ParamExchange& parameters)
 bool SensorBKT::ReadAllChannels(XJStringA& text, const char* location, const char* getCommand, ParamExchange& answer,
                                 double* specialTimeout)
 {
+    // Without the count no channel could be written: a gap the record
+    // reports, not a block that silently restores nothing.
+    if (m_ChannelCount.load() < 1) {
+        m_SensorErrorMsg.SetError(ERR_WARNING, location, "The channel count is unknown, no channel was written");
+        AddSensorSetupError(text, getCommand);
+        return false;
+    }
     answer = ParamExchange{XJStringA(getCommand)};
     // Channel 0: every channel in one answer.
     answer.SetParameter("SP_Channel", int32_t(0), true);
@@ -740,8 +747,23 @@ bool SensorBKT::AddDarkcorrOffsetForRestore(XJStringA& text, double* specialTime
                                "SA_DarkCorrOffset%d_%02d", "Set_DarkCorrOffset", "SP_DarkCorrOffset", specialTimeout);
 }
 
+bool SensorBKT::LearnChannelCount(XJStringA& text, double* specialTimeout)
+{
+    if (m_ChannelCount.load() >= 1) {
+        return true;
+    }
+    // An open without the automatic mode read no parameters; the answer
+    // sets the count as it does after any other command.
+    ParamExchange count{XJStringA("Get_ChannelCount")};
+    if (CallSensorCmdInPlace("SensorBKT::LearnChannelCount", count, specialTimeout) != ERR_NOERROR) {
+        return AddSensorSetupError(text, "Get_ChannelCount");
+    }
+    return m_ChannelCount.load() >= 1;
+}
+
 bool SensorBKT::AddSensorSpecificSetup(XJStringA& text, int32, double* specialTimeout)
 {
+    LearnChannelCount(text, specialTimeout);
     bool any = AddIntegrationTime(text, specialTimeout);
     any = AddGain(text, specialTimeout) || any;
     any = AddAveraging(text, specialTimeout) || any;

@@ -162,6 +162,8 @@ public:
     SignalListEntry m_StatisticList[kStatisticPlaces][kStatisticTypes];
 
 protected:
+    // Its Set_SpikeCorrection sends "OFF" alone; the sensor keeps its numbers.
+    bool SpikeCorrectionOffSendsNumbers() const override { return false; }
     // The cases of ApplySensorParams; each returns 0 to go on with the base
     // or the code of its error path.
     ERR_CODE ApplyAllParameters(ParamExchange& parameters, const XJStringA& classFuncParam);

@@ -66,6 +66,11 @@ SensorTBV8566::SensorTBV8566(XJLogFileList& parentLogs) : SensorVQ(parentLogs)
     m_CompEntriesPerQueue = kCalculations;
     m_SignalNames = TBV8566Tables::kSignalNames;
     m_SignalNameCount = 36;
+    // Any of the 36 signals may hold a statistic or a master value: a
+    // record empties each before it sets its own entries.
+    m_StatisticSignalSlots = m_SignalNameCount;
+    m_MasterSignalSlots = m_SignalNameCount;
+    m_SignalSlotsAreSignals = true;
     m_VariableDecoder = new VariableFormatDecoder();
 }
 
