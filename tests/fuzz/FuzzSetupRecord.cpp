@@ -19,7 +19,8 @@
 //     3: "Set_Setup" of the pair's kept record (a fresh "Get_Setup" when
 //        none is kept) with the rest (from byte 3) put in behind its header;
 //        a record the driver wrote from the script's own answers, replayed
-//        as it is, must load back (the harness aborts when it does not)
+//        as it is, must load back and, replayed again, undo its first
+//        numeric setting sent a step higher (the harness aborts when not)
 //   byte 2 bit 7: logging on for this input
 // "Get_Setup" runs without the stored setups: it reads every setting once
 // more for each (ten times for some families), over the second a run may
@@ -29,6 +30,7 @@
 // that restarts (a sample rate's change, say).
 #include "Core/ZKSensor.h"
 #include "FuzzLogSink.h"
+#include "FuzzSetupLines.h"
 #include "FuzzSimDevice.h"
 #include "Support/FakeHWInterface.h"
 
@@ -183,6 +185,44 @@ void StoredSetups(ZKSensor& sensor, int32 which, bool withInterface)
     }
 }
 
+std::string BelowHeader(const std::string& record)
+{
+    const size_t lf = record.find('\n');
+    return lf == std::string::npos ? std::string() : record.substr(lf + 1);
+}
+
+// A record of the script's own answers, just replayed: its first numeric
+// setting sent a step higher and the record replayed again, the device
+// must read back as after the first replay (the harness aborts when not;
+// settings the record does not hold may differ from when it was written).
+// A read-back with other errors (a budget spent) proves nothing.
+void ChangeAndReplay(ZKSensor& sensor, const std::string& record)
+{
+    const std::string replayed = GetSetup(sensor, 0);
+    for (const fuzzsupport::RecordLine& line : fuzzsupport::CurrentLines(record)) {
+        for (size_t i = 0; i < line.items.size(); ++i) {
+            const std::vector<std::string> others = fuzzsupport::OtherValues(line.items[i].value);
+            if (others.empty() || line.items[i].value.front() == '"') {
+                continue;
+            }
+            fuzzsupport::RecordLine changed = line;
+            changed.items[i].value = others.front();
+            const std::string header = record.substr(0, record.find('\n') + 1);
+            SetSetup(sensor, header + fuzzsupport::LineText(changed));
+            SetSetup(sensor, record);
+            const std::string again = GetSetup(sensor, 0);
+            if (fuzzsupport::Errors(again) == fuzzsupport::Errors(replayed) &&
+                BelowHeader(again) != BelowHeader(replayed)) {
+                std::fprintf(stderr, "%s: a replay does not undo %s\nreplayed:\n%s\nread back:\n%s\n",
+                             sensor.SensorTypeName(), fuzzsupport::LineText(changed).c_str(), replayed.c_str(),
+                             again.c_str());
+                std::abort();
+            }
+            return;
+        }
+    }
+}
+
 void Read(ZKSensor& sensor, Kept& kept, const uint8_t* data, size_t size)
 {
     const uint8_t flags = data[2];
@@ -232,6 +272,9 @@ void Read(ZKSensor& sensor, Kept& kept, const uint8_t* data, size_t size)
             std::fprintf(stderr, "%s: its own record does not load back (%d: %s)\n%s\n", sensor.SensorTypeName(),
                          int(result), sensor.m_SensorErrorMsg.GetText().c_str(), record.c_str());
             std::abort();
+        }
+        if (own && result == 0) {
+            ChangeAndReplay(sensor, record);
         }
         break;
     }

@@ -13,6 +13,7 @@
 
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -124,6 +125,13 @@ inline std::string SimAnswer(SimDevice& device, const std::string& sent)
         answer = device.prx->AnswerBytes(sent);
     }
     return answer;
+}
+
+// What the device keeps now, entry by entry (empty for the byte-frame
+// simulator, whose answers are fixed).
+inline std::map<std::string, std::string> SimState(const SimDevice& device)
+{
+    return device.ascii ? device.ascii->Entries() : std::map<std::string, std::string>();
 }
 
 }  // namespace fuzzsupport

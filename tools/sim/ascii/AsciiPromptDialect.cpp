@@ -26,7 +26,17 @@
 //                                  setting of a row not listed adds it, one
 //                                  whose values are word removes it, and an
 //                                  empty table answers the one line "KEY
-//                                  word" (statistic signals, say)
+//                                  word" (statistic signals, say), as a
+//                                  question about an entry it does not
+//                                  hold; a row named in double quotes is
+//                                  the row of that name, a number in
+//                                  quotes with word frees that slot (an
+//                                  entry removed keeps the later ones in
+//                                  their slots, a new one takes the first
+//                                  free)
+//   rowkey <key> <n>               a row of key is named by its first n
+//                                  words ("COMP CH01 3": queue and entry);
+//                                  fewer words read every row they open
 //   join <key> <key1 key2 ...>     key answers the words of the listed keys'
 //                                  bodies as they stand now, "NONE" words
 //                                  left out ("NONE" when no word is left)
@@ -144,8 +154,8 @@ public:
     {
         return directive == "print" || directive == "prompt2" || directive == "stream" || directive == "value" ||
                directive == "http" || directive == "video" || directive == "pause" || directive == "setwords" ||
-               directive == "rows" || directive == "rowsfree" || directive == "join" || directive == "spread" ||
-               directive == "ramp" || directive == "keyed" || directive == "keeptail" ||
+               directive == "rows" || directive == "rowsfree" || directive == "rowkey" || directive == "join" ||
+               directive == "spread" || directive == "ramp" || directive == "keyed" || directive == "keeptail" ||
                m_BootLoader.KnowsDirective(directive);
     }
     bool Answer(AsciiScript& script, const std::string& line, std::string& answer) override;
@@ -644,10 +654,20 @@ void PromptDialect::StreamFrames(const AsciiScript& script, uint64_t first, int 
 bool PromptDialect::AnswerRows(AsciiScript& script, const std::string& keyword, int valueWords,
                                const std::string& parameters, std::string& body)
 {
-    // The rows as the answer entry holds them: "\r\nKEY ROW values" each.
+    // The rows as the answer entry holds them: "\r\nKEY ROW values" each,
+    // ROW of keyWords words.
     struct Row {
         std::string name;
         std::string values;
+    };
+    const std::string* keyText = script.Find("rowkey", keyword);
+    const size_t keyWords = keyText ? size_t(std::max(1, std::atoi(keyText->c_str()))) : 1;
+    auto join = [](const std::vector<std::string>& words, size_t from, size_t to) {
+        std::string text;
+        for (size_t i = from; i < to && i < words.size(); ++i) {
+            text += (i > from ? " " : "") + words[i];
+        }
+        return text;
     };
     std::vector<Row> rows;
     const std::string* block = script.Find("answer", keyword);
@@ -658,72 +678,115 @@ bool PromptDialect::AnswerRows(AsciiScript& script, const std::string& keyword, 
             end = text.size();
         }
         const std::vector<std::string> words = PromptWords(text.substr(at, end - at));
-        if (words.size() >= 2 && Upper(words[0]) == Upper(keyword)) {
-            std::string values;
-            for (size_t i = 2; i < words.size(); ++i) {
-                values += (i > 2 ? " " : "") + words[i];
-            }
-            rows.push_back({words[1], values});
+        if (words.size() >= 1 + keyWords && Upper(words[0]) == Upper(keyword)) {
+            rows.push_back({join(words, 1, 1 + keyWords), join(words, 1 + keyWords, words.size())});
         }
         at = end + 2;
     }
-    const std::vector<std::string> words = PromptWords(parameters);
-    const std::string row = words.empty() ? std::string("ALL") : Upper(words[0]);
-    const bool all = row == "ALL";
+    std::vector<std::string> words = PromptWords(parameters);
+    // A name in quotes is the name.
+    for (size_t i = 0; i < keyWords && i < words.size(); ++i) {
+        if (words[i].size() > 1 && words[i].front() == '"' && words[i].back() == '"') {
+            words[i] = words[i].substr(1, words[i].size() - 2);
+        }
+    }
+    const bool all = words.empty() || Upper(words[0]) == "ALL";
+    const std::string row = all ? std::string("ALL") : Upper(join(words, 0, std::min(keyWords, words.size())));
+    // Fewer words than a row's name read every row they open.
+    auto opens = [&](const Row& r) {
+        const std::string name = Upper(r.name);
+        return name == row || (words.size() < keyWords && name.compare(0, row.size() + 1, row + " ") == 0);
+    };
     auto line = [&](const Row& r) {
         return "\r\n" + keyword + " " + r.name + (r.values.empty() ? "" : " ") + r.values;
     };
-    // A table of entries: its placeholder line is no entry.
+    // A table of entries: its placeholder line is no entry but a free slot.
+    // An entry removed between others leaves one, a new entry takes the
+    // first; "KEY "n" word" frees slot n (the record empties the table so).
     const std::string* freeWord = script.Find("rowsfree", keyword);
     const std::string free = freeWord ? Upper(*freeWord) : std::string();
+    auto hole = [](const Row& r) { return r.name.empty(); };
+    auto trim = [&] {
+        while (!rows.empty() && hole(rows.back())) {
+            rows.pop_back();
+        }
+    };
     if (freeWord) {
-        rows.erase(std::remove_if(rows.begin(), rows.end(), [&](const Row& r) { return Upper(r.name) == free; }),
-                   rows.end());
+        for (Row& r : rows) {
+            if (Upper(r.name) == free) {
+                r = Row();
+            }
+        }
+        trim();
     }
     bool found = all;
-    if (valueWords > 0 && int(words.size()) >= 1 + valueWords) {
-        std::string values;
-        for (size_t i = 1; i < words.size(); ++i) {
-            values += (i > 1 ? " " : "") + words[i];
-        }
+    if (valueWords > 0 && words.size() >= keyWords + size_t(valueWords)) {
+        const size_t first = all ? 1 : keyWords;
+        const std::string values = join(words, first, words.size());
         if (freeWord && !all) {
-            const auto at = std::find_if(rows.begin(), rows.end(), [&](const Row& r) { return Upper(r.name) == row; });
+            auto at = std::find_if(rows.begin(), rows.end(), [&](const Row& r) { return Upper(r.name) == row; });
+            const std::string said = PromptWords(parameters)[0];
+            const bool numbered =
+                said.size() > 2 && said.front() == '"' && row.find_first_not_of("0123456789") == std::string::npos;
+            if (at == rows.end() && numbered && Upper(values) == free) {
+                const size_t n = size_t(std::atoi(row.c_str()));
+                at = n >= 1 && n <= rows.size() ? rows.begin() + long(n - 1) : rows.end();
+            }
             if (Upper(values) == free) {
                 if (at != rows.end()) {
-                    rows.erase(at);
+                    *at = Row();
                 }
+                trim();
             } else if (at == rows.end()) {
-                rows.push_back({words[0], values});
+                const auto slot = std::find_if(rows.begin(), rows.end(), hole);
+                const Row added{join(words, 0, keyWords), values};
+                if (slot != rows.end()) {
+                    *slot = added;
+                } else {
+                    rows.push_back(added);
+                }
             }
             found = true;
         }
         std::string kept;
+        bool any = false;
         for (Row& r : rows) {
+            if (hole(r)) {
+                kept += line({*freeWord, std::string()});
+                continue;
+            }
             if (all || Upper(r.name) == row) {
                 r.values = values;
                 found = true;
             }
             kept += line(r);
+            any = true;
         }
         if (!found) {
             body = "E102 Wrong parameter";
             return false;
         }
-        if (freeWord && rows.empty()) {
+        if (freeWord && !any) {
             kept = line({*freeWord, std::string()});
         }
         script.entries["answer"][keyword] = kept;
         return true;
     }
+    rows.erase(std::remove_if(rows.begin(), rows.end(), hole), rows.end());
     if (freeWord && rows.empty() && all) {
         body = line({*freeWord, std::string()});
         return true;
     }
     for (const Row& r : rows) {
-        if (all || Upper(r.name) == row) {
+        if (all || opens(r)) {
             body += line(r);
             found = true;
         }
+    }
+    if (!found && freeWord) {
+        // An entry the table does not hold: none.
+        body = line({*freeWord, std::string()});
+        return true;
     }
     if (!found) {
         body = "E102 Wrong parameter";

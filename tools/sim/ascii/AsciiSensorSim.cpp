@@ -687,6 +687,18 @@ std::map<std::string, std::string> AsciiSensorSim::Answers() const
     return found == m_Script.entries.end() ? std::map<std::string, std::string>() : found->second;
 }
 
+std::map<std::string, std::string> AsciiSensorSim::Entries() const
+{
+    std::lock_guard<std::mutex> lock(m_Lock);
+    std::map<std::string, std::string> all;
+    for (const auto& directive : m_Script.entries) {
+        for (const auto& entry : directive.second) {
+            all[directive.first + " " + entry.first] = entry.second;
+        }
+    }
+    return all;
+}
+
 bool AsciiSensorSim::WebPage(const std::string& path, std::string& page) const
 {
     std::lock_guard<std::mutex> lock(m_Lock);

@@ -281,6 +281,10 @@ public:
     std::string Body(const std::string& key) const;
     // Every key's answer body now: what the device keeps, for comparisons.
     std::map<std::string, std::string> Answers() const;
+    // Every entry now, as "directive key" -> rest: besides the answers what
+    // the dialects keep apart (keyed and indexed entries), so a test sees
+    // every setting a command changed.
+    std::map<std::string, std::string> Entries() const;
     // The page of "web <path>", its "{KEY}"s filled in (AsciiWebPages.h).
     bool WebPage(const std::string& path, std::string& page) const;
     // The port of "web port" (0 without one).

@@ -138,9 +138,57 @@ TEST(PromptDialect, RowsOfATableJoinAndLeave)
         {"STAT\r\n", "STAT\r\nSTAT B INFINITE\r\n->"},
         {"STAT B NONE\r\n", "STAT\r\n->"},
         {"STAT\r\n", "STAT\r\nSTAT NONE\r\n->"},
-        {"STAT A\r\n", "STAT E102 Wrong parameter\r\n->"},
+        {"STAT A\r\n", "STAT\r\nSTAT NONE\r\n->"},
         {"STAT D 5\r\n", "STAT\r\n->"},
         {"STAT\r\n", "STAT\r\nSTAT D 5\r\n->"},
+    };
+    for (const Case& c : cases) {
+        std::string answer;
+        EXPECT_TRUE(dialect->Answer(script, c.line, answer)) << c.line;
+        EXPECT_EQ(answer, c.answer) << c.line;
+    }
+}
+
+// The tables a setup record writes: it empties a list by numbered slots
+// ("1" to n, in quotes) and sets entries by name; a computation row is
+// named by its queue and number. Every step reads back.
+TEST(PromptDialect, TablesKeepWhatTheirLinesSet)
+{
+    AsciiScript script;
+    script.dialect = "prompt";
+    script.entries["answer"]["STAT"] = "\r\nSTAT A 10\r\nSTAT B 20\r\nSTAT C 30";
+    script.entries["rows"]["STAT"] = "1";
+    script.entries["rowsfree"]["STAT"] = "NONE";
+    script.entries["answer"]["COMP"] = "\r\nCOMP CH01 1 COPY A X\r\nCOMP CH01 2 NONE\r\nCOMP CH02 1 NONE";
+    script.entries["rows"]["COMP"] = "1";
+    script.entries["rowkey"]["COMP"] = "2";
+    const auto dialect = NivoraSim::MakeAsciiDialect("prompt");
+    ASSERT_NE(dialect, nullptr);
+    struct Case {
+        const char* line;
+        const char* answer;
+    };
+    const Case cases[] = {
+        // An entry removed between others keeps the later ones in their
+        // slots; a new one takes the free slot.
+        {"STAT \"B\" NONE\r\n", "STAT\r\n->"},
+        {"STAT\r\n", "STAT\r\nSTAT A 10\r\nSTAT C 30\r\n->"},
+        {"STAT D 40\r\n", "STAT\r\n->"},
+        {"STAT\r\n", "STAT\r\nSTAT A 10\r\nSTAT D 40\r\nSTAT C 30\r\n->"},
+        // Slots 1 to 3 freed one after the other empty the list.
+        {"STAT \"1\" NONE\r\n", "STAT\r\n->"},
+        {"STAT \"2\" NONE\r\n", "STAT\r\n->"},
+        {"STAT\r\n", "STAT\r\nSTAT C 30\r\n->"},
+        {"STAT \"3\" NONE\r\n", "STAT\r\n->"},
+        {"STAT\r\n", "STAT\r\nSTAT NONE\r\n->"},
+        {"STAT \"A\" 5\r\n", "STAT\r\n->"},
+        {"STAT\r\n", "STAT\r\nSTAT A 5\r\n->"},
+        // Rows of two words: the queue alone reads its rows.
+        {"COMP CH01 2 MEDIAN B 5\r\n", "COMP\r\n->"},
+        {"COMP CH01 1 NONE\r\n", "COMP\r\n->"},
+        {"COMP CH01\r\n", "COMP\r\nCOMP CH01 1 NONE\r\nCOMP CH01 2 MEDIAN B 5\r\n->"},
+        {"COMP CH02 1\r\n", "COMP\r\nCOMP CH02 1 NONE\r\n->"},
+        {"COMP CH03 1 NONE\r\n", "COMP E102 Wrong parameter\r\n->"},
     };
     for (const Case& c : cases) {
         std::string answer;

@@ -1,14 +1,21 @@
 // A saved set-up must load back: for every (type, interface) pair a model
 // script plays, the record "Get_Setup" writes replays through "Set_Setup"
-// and a second "Get_Setup" writes the same record again.
+// and a second "Get_Setup" writes the same record again; and a setting and
+// a table entry changed after the save come back with the replay.
 #include "Core/SensorTypeTable.h"
 #include "Core/ZKSensor.h"
+#include "FuzzSetupLines.h"
 #include "FuzzSimDevice.h"
 #include "Support/FakeHWInterface.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <map>
 #include <mutex>
 #include <ostream>
 #include <string>
@@ -76,6 +83,65 @@ std::string BelowHeader(const std::string& record)
 {
     const size_t lf = record.find('\n');
     return lf == std::string::npos ? std::string() : record.substr(lf + 1);
+}
+
+using fuzzsupport::CurrentLines;
+using fuzzsupport::Errors;
+using fuzzsupport::LineText;
+using fuzzsupport::NumberText;
+using fuzzsupport::OtherValues;
+using fuzzsupport::RecordLine;
+
+// Texts of the device's state compared as the values they mean: numbers
+// by value (1.000 is 1.0), words regardless of case, line ends, blanks and
+// commas as separators.
+std::vector<std::string> Meaning(const std::string& text)
+{
+    std::vector<std::string> words;
+    std::string word;
+    auto flush = [&] {
+        if (word.empty()) {
+            return;
+        }
+        char* end = nullptr;
+        const double number = std::strtod(word.c_str(), &end);
+        if (end != word.c_str() && *end == '\0') {
+            word = NumberText(number, false);
+        }
+        for (char& c : word) {
+            c = char(std::toupper(static_cast<unsigned char>(c)));
+        }
+        words.push_back(word);
+        word.clear();
+    };
+    for (char c : text) {
+        if (c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == ',') {
+            flush();
+        } else {
+            word += c;
+        }
+    }
+    flush();
+    return words;
+}
+
+// The entries whose value differs between two states of a device.
+std::vector<std::string> ChangedEntries(const std::map<std::string, std::string>& before,
+                                        const std::map<std::string, std::string>& after)
+{
+    std::vector<std::string> changed;
+    for (const auto& entry : after) {
+        const auto was = before.find(entry.first);
+        if (was == before.end() || Meaning(was->second) != Meaning(entry.second)) {
+            changed.push_back(entry.first);
+        }
+    }
+    for (const auto& entry : before) {
+        if (after.find(entry.first) == after.end()) {
+            changed.push_back(entry.first);
+        }
+    }
+    return changed;
 }
 
 class SetupReplay : public ::testing::TestWithParam<Pair> {
@@ -147,6 +213,65 @@ protected:
         return result;
     }
 
+    // Sends one line of the record with its values changed until the
+    // record read back differs from current (which then becomes it): first
+    // every number of the line (past the first item of a table's line,
+    // which names its entry) a step up, so that a value written the same
+    // whatever the device holds shows; then one item at a time to each
+    // other value it may take. The line sent is added to sent; tries bounds
+    // the attempts. true: the line was changed.
+    bool ChangeLine(const std::string& header, std::string& current, const RecordLine& line, bool table, int& tries,
+                    std::string& sent)
+    {
+        std::vector<RecordLine> variants;
+        RecordLine every = line;
+        int numbers = 0;
+        for (size_t i = table ? 1 : 0; i < every.items.size(); ++i) {
+            const std::vector<std::string> others = OtherValues(every.items[i].value);
+            if (!others.empty() && every.items[i].value.front() != '"') {
+                every.items[i].value = others.front();
+                ++numbers;
+            }
+        }
+        if (numbers > 1) {
+            variants.push_back(every);
+        }
+        // Numbers first (a text item is often a name a number stands for),
+        // from the last: the first items of a table's line name its entry.
+        for (int pass = 0; pass < 2; ++pass) {
+            for (size_t i = line.items.size(); i-- > 0;) {
+                if ((line.items[i].value.compare(0, 1, "\"") == 0) != (pass == 1)) {
+                    continue;
+                }
+                for (const std::string& other : OtherValues(line.items[i].value)) {
+                    variants.push_back(line);
+                    variants.back().items[i].value = other;
+                }
+            }
+        }
+        for (const RecordLine& changed : variants) {
+            if (tries-- <= 0) {
+                return false;
+            }
+            std::string error;
+            SetSetup(header + LineText(changed), error);
+            ERR_CODE got = 0;
+            const std::string now = GetSetup(got);
+            if (BelowHeader(now) == BelowHeader(current)) {
+                continue;
+            }
+            if (Errors(now) > Errors(current)) {
+                // A value the device takes but the driver does not read.
+                SetSetup(header + LineText(line), error);
+                continue;
+            }
+            current = now;
+            sent += LineText(changed);
+            return true;
+        }
+        return false;
+    }
+
     fuzzsupport::SimDevice m_Device;
     XJLogFileList m_Logs;
     ZKSensor* m_Sensor = nullptr;
@@ -171,6 +296,99 @@ TEST_P(SetupReplay, ItsOwnRecordReplaysToTheSameRecord)
     const std::string second = GetSetup(got);
     EXPECT_EQ(got, 0) << m_Sensor->m_SensorErrorMsg.GetText().c_str();
     EXPECT_EQ(BelowHeader(second), BelowHeader(first));
+}
+
+// A record holds the settings in force: a setting and an entry of each
+// table changed after the save are set back by its replay, in the record
+// read back and on the device, entry by entry. The lines come from the
+// record itself: each is sent again with one of its values changed until
+// the read-back shows it (a command the record writes more than once is a
+// table's). That change comes before the save, so the device holds its own
+// value for each; sending the line as first read is the change after the
+// save. A writer that writes a wrong value the same way every time gives
+// equal records, but not the device's saved state: every entry the device
+// keeps must be as it was at the save.
+TEST_P(SetupReplay, ChangedSettingsComeBackWithTheReplay)
+{
+    ASSERT_NO_FATAL_FAILURE(Open(GetParam()));
+    if (!m_Refused.empty()) {
+        GTEST_SKIP() << m_Refused;
+    }
+    ERR_CODE got = 0;
+    const std::string first = GetSetup(got);
+    ASSERT_NE(first.find("# Current Setup (RAM)"), std::string::npos) << first;
+    const std::string header = first.substr(0, first.find('\n') + 1);
+    // Once replayed, the device holds every setting in the form the driver
+    // writes it (a script's "INFINITE" may come back as its number).
+    std::string error;
+    ASSERT_EQ(SetSetup(first, error), 0) << error;
+    const std::vector<RecordLine> lines = CurrentLines(first);
+    std::map<std::string, int> uses;
+    for (const RecordLine& line : lines) {
+        ++uses[line.command];
+    }
+
+    std::string current = first;
+    std::string sent;
+    std::vector<RecordLine> changed;
+    // A setting: the first single line that takes another value.
+    bool settings = false;
+    int tries = 120;
+    for (const RecordLine& line : lines) {
+        if (uses[line.command] == 1) {
+            settings = true;
+            if (changed.empty() && ChangeLine(header, current, line, false, tries, sent)) {
+                changed.push_back(line);
+            }
+        }
+    }
+    const bool setting = !changed.empty();
+    // An entry of each table: its last line, which holds an entry rather
+    // than the emptying of the table, or the line before.
+    bool tables = false;
+    bool entry = false;
+    std::map<std::string, bool> tried;
+    for (const RecordLine& line : lines) {
+        if (uses[line.command] < 2 || tried[line.command]) {
+            continue;
+        }
+        tried[line.command] = true;
+        tables = true;
+        int tableTries = 24;
+        for (auto it = lines.rbegin(); it != lines.rend(); ++it) {
+            if (it->command == line.command && ChangeLine(header, current, *it, true, tableTries, sent)) {
+                changed.push_back(*it);
+                entry = true;
+                break;
+            }
+        }
+    }
+    if (!settings && !tables) {
+        GTEST_SKIP() << "the record holds no setting:\n" << first;
+    }
+    EXPECT_TRUE(setting || !settings) << "no setting of the record took another value:\n" << first;
+    EXPECT_TRUE(entry || !tables) << "no table entry of the record took another value:\n" << first;
+
+    const std::string saved = GetSetup(got);
+    const std::map<std::string, std::string> savedState = fuzzsupport::SimState(m_Device);
+    for (const RecordLine& line : changed) {
+        SetSetup(header + LineText(line), error);
+    }
+    EXPECT_NE(BelowHeader(GetSetup(got)), BelowHeader(saved)) << "the lines as first read changed nothing:\n" << sent;
+
+    ASSERT_EQ(SetSetup(saved, error), 0) << error;
+    EXPECT_EQ(BelowHeader(GetSetup(got)), BelowHeader(saved)) << "changed before the save:\n" << sent;
+    const std::map<std::string, std::string> replayedState = fuzzsupport::SimState(m_Device);
+    for (const std::string& key : ChangedEntries(savedState, replayedState)) {
+        const auto was = savedState.find(key);
+        const auto now = replayedState.find(key);
+        ADD_FAILURE() << "device entry \"" << key << "\": saved \""
+                      << (was == savedState.end() ? std::string("<none>") : was->second) << "\", replayed \""
+                      << (now == replayedState.end() ? std::string("<none>") : now->second)
+                      << "\"\nchanged before the save:\n"
+                      << sent << "record:\n"
+                      << saved;
+    }
 }
 
 // Every part a record may hold loads back too: the interface block, the

@@ -236,7 +236,9 @@ TEST_F(PRX3366OverTheApi, AutomaticModeReadsTheStatisticTableAgain)
     ASSERT_GE(all.size(), before + 2);
     EXPECT_EQ(all[before], "STATISTICSIGNAL DIST1 INFINITE\r\n");
     EXPECT_EQ(all[before + 1], "STATISTICSIGNAL\r\n");
-    EXPECT_NE(P3366ApiText(m_Handle, "SA_AutomaticSetupNivora").find("STATISTICSIGNAL DIST1 128"), std::string::npos)
+    // The table read again holds what the line set.
+    EXPECT_NE(P3366ApiText(m_Handle, "SA_AutomaticSetupNivora").find("STATISTICSIGNAL DIST1 INFINITE"),
+              std::string::npos)
         << P3366ApiText(m_Handle, "SA_AutomaticSetupNivora");
 }
 
