@@ -72,15 +72,13 @@ void ZKSensor::ClearUnreadErrors(const char* location, const char* text, bool in
     }
 }
 
-bool ZKSensor::DropAsyncLines(ERR_CODE code, const char* containing)
+namespace {
+
+// The lines of an error text that keep says to keep, joined again.
+template <typename Keep>
+XJStringA KeptLines(const XJStringA& text, Keep keep)
 {
-    XJAutoLock lock(m_IfLock);
-    XJStringA& text = m_SensorErrorMsgAsync.m_ErrorText;
-    const XJStringA head = XJStringA::FormatS("%d (", int(code));
-    // Only those lines go; other asynchronous errors held with them stay
-    // for the caller.
     XJStringA kept;
-    bool dropped = false;
     int start = 0;
     while (start < text.GetLength()) {
         int end = text.Find("\r\n", start);
@@ -89,9 +87,7 @@ bool ZKSensor::DropAsyncLines(ERR_CODE code, const char* containing)
             end = text.GetLength();
         }
         const XJStringA line = text.Mid(start, end - start);
-        if (line.Find(head.c_str()) == 0 && line.Find(containing) >= 0) {
-            dropped = true;
-        } else if (!line.IsEmpty()) {
+        if (keep(line)) {
             if (!kept.IsEmpty()) {
                 kept += XJStringA("\r\n");
             }
@@ -99,6 +95,26 @@ bool ZKSensor::DropAsyncLines(ERR_CODE code, const char* containing)
         }
         start = next;
     }
+    return kept;
+}
+
+}  // namespace
+
+bool ZKSensor::DropAsyncLines(ERR_CODE code, const char* containing)
+{
+    XJAutoLock lock(m_IfLock);
+    XJStringA& text = m_SensorErrorMsgAsync.m_ErrorText;
+    const XJStringA head = XJStringA::FormatS("%d (", int(code));
+    // Only those lines go; other asynchronous errors held with them stay
+    // for the caller.
+    bool dropped = false;
+    const XJStringA kept = KeptLines(text, [&](const XJStringA& line) {
+        if (line.Find(head.c_str()) == 0 && line.Find(containing) >= 0) {
+            dropped = true;
+            return false;
+        }
+        return !line.IsEmpty();
+    });
     if (!dropped) {
         return false;
     }
@@ -108,6 +124,19 @@ bool ZKSensor::DropAsyncLines(ERR_CODE code, const char* containing)
         text = kept;
     }
     return true;
+}
+
+void ZKSensor::KeepWarningLines(ErrorMsg& message)
+{
+    XJAutoLock lock(m_IfLock);
+    const XJStringA head = XJStringA::FormatS("%d (", int(ERR_WARNING));
+    const XJStringA kept =
+        KeptLines(message.m_ErrorText, [&](const XJStringA& line) { return line.Find(head.c_str()) == 0; });
+    if (kept.IsEmpty()) {
+        message.Clear();
+    } else {
+        message.m_ErrorText = kept;
+    }
 }
 
 ERR_CODE ZKSensor::CollectErrors(bool reportOverflow, bool checkAsync)

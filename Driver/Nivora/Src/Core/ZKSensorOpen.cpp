@@ -488,35 +488,6 @@ ERR_CODE ZKSensor::WarningBeforeLoss(ERR_CODE collected, bool reportLoss)
     return m_SensorErrorMsg.GetErrorCode() == ERR_WARNING ? ERR_WARNING : ERR_NOERROR;
 }
 
-void ZKSensor::KeepWarningLines(ErrorMsg& message)
-{
-    XJAutoLock lock(m_IfLock);
-    XJStringA& text = message.m_ErrorText;
-    const XJStringA head = XJStringA::FormatS("%d (", int(ERR_WARNING));
-    XJStringA kept;
-    int start = 0;
-    while (start < text.GetLength()) {
-        int end = text.Find("\r\n", start);
-        const int next = end < 0 ? text.GetLength() : end + 2;
-        if (end < 0) {
-            end = text.GetLength();
-        }
-        const XJStringA line = text.Mid(start, end - start);
-        if (line.Find(head.c_str()) == 0) {
-            if (!kept.IsEmpty()) {
-                kept += XJStringA("\r\n");
-            }
-            kept += line;
-        }
-        start = next;
-    }
-    if (kept.IsEmpty()) {
-        message.Clear();
-    } else {
-        text = kept;
-    }
-}
-
 void ZKSensor::SetInterfaceCloseExpected(int32 which, bool expected)
 {
     if (which == 0 || which == 2) {
