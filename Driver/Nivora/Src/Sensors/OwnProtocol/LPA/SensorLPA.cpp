@@ -645,15 +645,15 @@ bool SensorLPA::ReconnectWebSocket(HWInterface& data)
 
 void SensorLPA::ReportReopenFailure(HWInterface& data)
 {
-    if (!m_ReopenBlocked.load()) {
-        data.TakeHWError(m_SensorErrorMsg);
-        m_SensorErrorMsgAsync.Move(m_SensorErrorMsg);
-        return;
-    }
+    // Its own holder: the caller's thread works with the sensor's error
+    // meanwhile.
+    ErrorMsg error;
+    data.TakeHWError(error);
     // Ended by a close, which frees the interface: the attempt's error is
     // none of the close's.
-    ErrorMsg dropped;
-    data.TakeHWError(dropped);
+    if (!m_ReopenBlocked.load()) {
+        m_SensorErrorMsgAsync.Move(error);
+    }
 }
 
 // ---------------------------------------------------------------------------
