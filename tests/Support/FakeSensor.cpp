@@ -69,14 +69,15 @@ bool FakeSensor::ProcessReadDataToRingBuffer(const void* data, int32 length, HWI
 void FakeSensor::InterfaceClosed(HWInterface*)
 {
     {
+        // Counted under the lock: the send and the socket thread may both
+        // tell the close, and only the first takes the picture.
         std::lock_guard<std::mutex> lock(m_RecordLock);
-        if (m_InterfaceClosed.load() == 0) {
+        if (m_InterfaceClosed.fetch_add(1) == 0) {
             for (const Block& block : m_Blocks) {
                 m_StoredAtFirstClose += block.bytes;
             }
         }
     }
-    m_InterfaceClosed.fetch_add(1);
     m_AsyncError.SetError(
         ERR_HW_COMMUNICATION, "ZKSensor::InterfaceClosed",
         "Hardware interface was closed unexpected! Call CloseSensor before reopening the connection.");
