@@ -200,7 +200,9 @@ int HWInterface::ClearBuffers(bool, bool clearTimestamp)
             m_Owner->ResetTimestamps();
         }
         cleared = m_RingBuffer.BufferFilled();
-        m_LastClearedBytes.store(cleared);
+        // Added to what the owner dropped of its own (a half frame) for the
+        // same clear.
+        m_LastClearedBytes.fetch_add(cleared);
         // An overflow before the clear (a command's on a link that carries
         // the data) is still a loss to tell; a caller that discards every
         // unread frame resets the count itself.

@@ -206,7 +206,8 @@ public:
     ErrorMsg m_HWErrorMsgMain;
     ErrorMsg m_HWErrorMsgAsync;
     XJRingBuffer m_RingBuffer;
-    // Unread bytes the last ClearBuffers dropped.
+    // Unread bytes the clears dropped since it was last set to 0, the
+    // owner's half frames among them.
     std::atomic<int32> m_LastClearedBytes{0};
 
 protected:

@@ -313,7 +313,11 @@ bool SensorZK::ProcessReadDataToRingBuffer(const void* data, int32 length, HWInt
         return ZKSensor::ProcessReadDataToRingBuffer(data, length, source, receiveTime);
     }
     if (!data || length <= 0) {
-        // The interface clears its buffers: a half frame goes with them.
+        // The interface clears its buffers: a half frame goes with them,
+        // counted with what they held.
+        if (source && !m_FrameCarry.empty()) {
+            source->m_LastClearedBytes.fetch_add(int32(m_FrameCarry.size()));
+        }
         m_FrameCarry.clear();
         m_FrameSynced = false;
         return ZKSensor::ProcessReadDataToRingBuffer(data, length, source, receiveTime);

@@ -145,6 +145,36 @@ TEST(DollarReader, AHalfFrameHeldBackWhenACommandBeginsIsKept)
     }
 }
 
+// A clear before a command drops the half frame held back with the ring's
+// bytes: both are unread data it cleared, told as one count, so that no
+// part of a frame goes untold.
+TEST(DollarReader, AHalfFrameHeldBackCountsWithTheClearedBytes)
+{
+    std::string whole;
+    for (int32 v = 0; v < 20; ++v) {
+        whole += KH1466Frame(v * 997);
+    }
+    for (size_t cut = 1; cut < 3; ++cut) {
+        SCOPED_TRACE(cut);
+        XJLogFileList logs;
+        SensorKH1466 sensor(logs);
+        FakeHWInterface* dev = new FakeHWInterface(&sensor, sensor.GetSensorLogs());
+        ParamExchange params;
+        params.SetParameter("IP_RingBufferSize", int32_t(4096), true);
+        dev->InitBuffer(params);
+        dev->OpenInterface(params);
+        sensor.m_hwIf[0].store(dev);
+        dev->Inject(whole.substr(0, 10 * 3 + cut), 1.0);
+        ASSERT_EQ(30, dev->m_RingBuffer.BufferFilled());
+        // As the network interface clears: the owner's half frame, then the ring.
+        dev->m_LastClearedBytes.store(0);
+        sensor.ProcessReadDataToRingBuffer(nullptr, 0, dev, 0.0);
+        EXPECT_EQ(0, dev->ClearBuffers(false, false));
+        EXPECT_EQ(int32(30 + cut), dev->m_LastClearedBytes.load());
+        EXPECT_EQ(0, dev->m_RingBuffer.BufferFilled());
+    }
+}
+
 std::string S(const XJStringA& t)
 {
     return std::string(t.c_str(), size_t(t.GetLength()));
