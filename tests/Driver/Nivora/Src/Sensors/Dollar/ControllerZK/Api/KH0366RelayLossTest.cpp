@@ -306,6 +306,13 @@ void RunRound(int round)
     std::vector<int32_t> raw;
     std::vector<int32_t> block(3000);
     long long named = 0;
+    // Every warning's text, shown when the count falls short.
+    std::string told;
+    auto takeNamed = [&] {
+        const std::string text = ApiError(handle);
+        told += text + "\n";
+        return NamedLostValues(text);
+    };
     bool lossTold = false;
     long long countWithLoss = -1;
     long long deliveredAfterLoss = 0;
@@ -315,7 +322,7 @@ void RunRound(int round)
         const int32_t a = DataAvail(handle, &avail);
         if (a == -26) {
             EXPECT_FALSE(lossTold) << "a warning after the loss: " << ApiError(handle);
-            named += NamedLostValues(ApiError(handle));
+            named += takeNamed();
         } else if (a == -7) {
             if (!lossTold) {
                 lossTold = true;
@@ -333,7 +340,7 @@ void RunRound(int round)
             }
             if (t == -26) {
                 EXPECT_FALSE(lossTold) << "a warning after the loss: " << ApiError(handle);
-                named += NamedLostValues(ApiError(handle));
+                named += takeNamed();
             } else if (t == -7 && read == 0) {
                 ended = lossTold;
                 break;
@@ -372,7 +379,8 @@ void RunRound(int round)
     }
     EXPECT_LE((long long)raw.size(), sent);
     EXPECT_GE((long long)raw.size() + named, sent)
-        << "unnamed loss: " << raw.size() << " delivered, " << named << " named, " << sent << " sent";
+        << "unnamed loss: " << raw.size() << " delivered, " << named << " named, " << sent << " sent\n"
+        << told;
 }
 
 TEST(KH0366RelayLoss, AResetMetByACommandLeavesEveryValueBeforeTheLoss)
