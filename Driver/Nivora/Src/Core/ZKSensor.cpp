@@ -860,6 +860,7 @@ ERR_CODE ZKSensor::PrepareSending(ParamExchange& params, SCmd_t cmdIdx)
 
 void ZKSensor::NoteCommandClear(int32 bytes, const XJStringA& command)
 {
+    StreamCutByLoss();
     std::lock_guard<std::mutex> lock(m_CommandClear.lock);
     m_CommandClear.bytes += bytes;
     // Each command named once, and a long series not without end.

@@ -624,6 +624,10 @@ public:
     bool ClearAllSensorsDataBuffers(bool clearHWDevice);
     void ProcessSensorDataChanged(bool dataChanged);
     int32 CalcFrames(bool overread, int32* startOffset);
+    // A loss that is told (an overflow, a command's clear) cut the stream
+    // where it was: the rest of a frame it cut is part of it, not bytes
+    // before the first frame.
+    void StreamCutByLoss();
     int32 ConvertData(const uint8* data, int32 count, XJReadTimestamps& timestamps, int32* rawValues,
                       double* scaledValues, int32 capacity, int32* written);
     double ErrorValueReplacement(int32 rawValue, int32 valueIndex);

@@ -183,6 +183,7 @@ ERR_CODE ZKSensor::CollectDataLoss(bool reportOverflow)
     const int32 cleared = reportOverflow ? TakeCommandClear(clearedBy) : 0;
     if (overflow != 0) {
         LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_ERROR, kLocation, "overflow= %d", int(overflow));
+        StreamCutByLoss();
     }
     const int32 syncLost = m_SyncLost;
     if (overflow == 0 && syncLost == 0 && cleared == 0) {

@@ -980,6 +980,12 @@ int32 ConvertFrames(ZKSensor& sensor, const uint8* data, int32 count, XJReadTime
 
 }  // namespace
 
+void ZKSensor::StreamCutByLoss()
+{
+    int32 unsynced = -1;
+    m_FirstData.compare_exchange_strong(unsynced, 0);
+}
+
 int32 ZKSensor::CalcFrames(bool overread, int32* startOffset)
 {
     static const char* const kLocation = "ZKSensor::CalcFrames";
@@ -1002,6 +1008,9 @@ int32 ZKSensor::CalcFrames(bool overread, int32* startOffset)
     thread_local std::vector<uint8> work;
     if (work.size() < size_t(bpf) * 2) {
         work.resize(size_t(bpf) * 2);
+    }
+    if (ring.GetLostBytes() != 0) {
+        StreamCutByLoss();
     }
     const int32 firstData = m_FirstData.load();
     // Before the first synchronisation a lost sync is no news.

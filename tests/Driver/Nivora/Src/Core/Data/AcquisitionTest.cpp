@@ -16,6 +16,8 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <regex>
+#include <string>
 #include <thread>
 
 #include <vector>
@@ -389,6 +391,81 @@ TEST(AcquisitionTest, ValuesLostBeforeALossAreToldBeforeIt)
             ERR_CODE code = 0;
             EXPECT_EQ(values, TakeUntilTheLoss(*path.sensor, c.frames - values, code));
             EXPECT_EQ(ERR_HW_COMMUNICATION, code);
+        }
+    }
+}
+
+// The rest of a frame that an overflow or a command's clear cut is part of
+// that loss, also before any transfer since the open: the -26 texts name at
+// least every value not delivered. Only a stream joined mid-frame at the
+// open starts with bytes that are no loss.
+TEST(AcquisitionTest, TheRestOfAFrameALossCutCountsWithIt)
+{
+    auto named = [](const std::string& text) {
+        static const std::regex kComplete("complete: (at least )?([0-9]+) values");
+        int32 sum = 0;
+        for (std::sregex_iterator it(text.begin(), text.end(), kComplete), end; it != end; ++it) {
+            sum += std::stoi((*it)[2].str());
+        }
+        return sum;
+    };
+    const std::string frames = Frames(100, 3);
+    // The last 5 of frame 0's 9 bytes, then frames 1 to 9.
+    const std::string cutHead = frames.substr(4, 9 * 10 - 4);
+    enum class Cut { Overflow, CommandClear, None };
+    const struct {
+        const char* what;
+        Cut cut;
+        bool dataAvailFirst;
+        int32 firstDelivered;  // raw values
+        int32 lastDelivered;
+        int32 lost;  // values not delivered
+    } cases[] = {
+        // 300 bytes over a ring of 600: frame 33 loses 3 of its 9 bytes.
+        {"an overflow, TransferData first", Cut::Overflow, false, 102, 299, 102},
+        {"an overflow, DataAvail first", Cut::Overflow, true, 102, 299, 102},
+        {"a command's clear, TransferData first", Cut::CommandClear, false, 3, 29, 3},
+        {"a command's clear, DataAvail first", Cut::CommandClear, true, 3, 29, 3},
+        {"joined mid-frame at the open", Cut::None, false, 3, 29, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        DataPath path(3, 600);
+        path.Continuous(100.0);
+        if (c.cut == Cut::Overflow) {
+            ASSERT_TRUE(path.Inject(frames, 1000.0));
+        } else {
+            if (c.cut == Cut::CommandClear) {
+                // Frame 0's first 4 bytes went with the clear.
+                path.sensor->NoteCommandClear(4, XJStringA("Get_Info"));
+            }
+            ASSERT_TRUE(path.Inject(cutHead, 1000.0));
+        }
+        std::string told;
+        int32 values = 0;
+        ERR_CODE code = 0;
+        if (c.dataAvailFirst) {
+            code = path.sensor->DataAvail(values);
+            if (code == ERR_WARNING) {
+                told += ErrorText(*path.sensor);
+            }
+        }
+        std::vector<int32> raw(400);
+        int32 read = 0;
+        code = path.sensor->TransferData(raw.data(), nullptr, 400, &read, nullptr);
+        if (code == ERR_WARNING) {
+            told += ErrorText(*path.sensor);
+        } else {
+            EXPECT_EQ(0, code) << ErrorText(*path.sensor);
+        }
+        ASSERT_GT(read, 0);
+        EXPECT_EQ(c.firstDelivered, raw[0]);
+        EXPECT_EQ(c.lastDelivered, raw[size_t(read) - 1]);
+        EXPECT_EQ(0, path.sensor->TransferData(raw.data(), nullptr, 400, &read, nullptr)) << ErrorText(*path.sensor);
+        if (c.lost == 0) {
+            EXPECT_EQ("", told);
+        } else {
+            EXPECT_GE(named(told), c.lost) << told;
         }
     }
 }
