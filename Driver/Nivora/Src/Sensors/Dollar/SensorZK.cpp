@@ -320,6 +320,7 @@ bool SensorZK::ProcessReadDataToRingBuffer(const void* data, int32 length, HWInt
         }
         m_FrameCarry.clear();
         m_FrameSynced = false;
+        m_RestAfterCommand = false;
         return ZKSensor::ProcessReadDataToRingBuffer(data, length, source, receiveTime);
     }
     const int32 frameBytes = BytesPerFrameInRingBuffer();
@@ -333,6 +334,7 @@ bool SensorZK::ProcessReadDataToRingBuffer(const void* data, int32 length, HWInt
         // back goes in before them: its rest may follow, and a byte dropped
         // here would be a loss nobody tells.
         m_FrameSynced = false;
+        m_RestAfterCommand = true;
         if (m_FrameCarry.empty()) {
             return ZKSensor::ProcessReadDataToRingBuffer(data, length, source, receiveTime);
         }
@@ -350,6 +352,7 @@ bool SensorZK::ProcessReadDataToRingBuffer(const void* data, int32 length, HWInt
         if (run > 0 && length - run * frameBytes < frameBytes) {
             m_FrameCarry.assign(bytes + run * frameBytes, bytes + length);
             m_FrameSynced = true;
+            m_RestAfterCommand = false;
             return ZKSensor::ProcessReadDataToRingBuffer(bytes, run * frameBytes, source, receiveTime);
         }
     }
@@ -366,13 +369,25 @@ bool SensorZK::ProcessReadDataToRingBuffer(const void* data, int32 length, HWInt
                               m_FrameCarry.begin() + position + run * frameBytes);
             position += run * frameBytes;
             m_FrameSynced = true;
+            m_RestAfterCommand = false;
             continue;
         }
         int32 at = position;
         const bool found = CheckFrameStart(m_FrameCarry.data(), size, at);
         at = std::max(position, std::min(at, size));
-        if (at > position && m_FrameSynced) {
+        if (m_RestAfterCommand && position == 0 && !found && size < 2 * frameBytes) {
+            // Too few bytes yet to tell the rest of a frame from damage.
+            break;
+        }
+        if (m_RestAfterCommand && position == 0 && found && at < frameBytes) {
+            // The rest of the frame whose start went in during the command:
+            // it joins that start in the ring.
+            m_FrameOut.insert(m_FrameOut.end(), m_FrameCarry.begin(), m_FrameCarry.begin() + at);
+        } else if (at > position && m_FrameSynced) {
             dropped += at - position;
+        }
+        if (found || at >= frameBytes) {
+            m_RestAfterCommand = false;
         }
         position = at;
         if (!found || position > size - frameBytes) {

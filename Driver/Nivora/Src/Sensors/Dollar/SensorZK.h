@@ -127,6 +127,9 @@ private:
     std::vector<uint8> m_FrameCarry;
     std::vector<uint8> m_FrameOut;
     bool m_FrameSynced = false;
+    // The bytes of a command went in as they came: the next ones may begin
+    // with the rest of a frame they cut.
+    bool m_RestAfterCommand = false;
     std::atomic<int32> m_FrameBytesDropped{0};
 
     void ResetSettings();

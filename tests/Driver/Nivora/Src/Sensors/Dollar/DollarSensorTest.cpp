@@ -145,6 +145,43 @@ TEST(DollarReader, AHalfFrameHeldBackWhenACommandBeginsIsKept)
     }
 }
 
+// Bytes a command let in as they came may end inside a frame; its rest,
+// the first bytes after the command, joins it in the ring instead of being
+// dropped as bytes before the first frame.
+TEST(DollarReader, TheRestOfAFrameBegunDuringACommandJoinsIt)
+{
+    std::string whole;
+    for (int32 v = 0; v < 20; ++v) {
+        whole += KH1466Frame(v * 997);
+    }
+    for (size_t cut = 1; cut < 3; ++cut) {
+        for (const size_t piece : {size_t(1), size_t(64)}) {
+            SCOPED_TRACE(std::to_string(cut) + " bytes of the frame during the command, then pieces of " +
+                         std::to_string(piece));
+            XJLogFileList logs;
+            SensorKH1466 sensor(logs);
+            FakeHWInterface* dev = new FakeHWInterface(&sensor, sensor.GetSensorLogs());
+            ParamExchange params;
+            params.SetParameter("IP_RingBufferSize", int32_t(4096), true);
+            dev->InitBuffer(params);
+            dev->OpenInterface(params);
+            sensor.m_hwIf[0].store(dev);
+            dev->Inject(whole.substr(0, 15), 1.0);
+            sensor.m_SensorCommandDepth.store(1);
+            const size_t during = 10 * 3 + cut;
+            dev->Inject(whole.substr(15, during - 15), 1.0);
+            sensor.m_SensorCommandDepth.store(0);
+            for (size_t at = during; at < whole.size(); at += piece) {
+                dev->Inject(whole.substr(at, piece), 1.0);
+            }
+            std::string ring(size_t(dev->m_RingBuffer.BufferFilled()), '\0');
+            int32 copied = 0;
+            dev->m_RingBuffer.Peek(reinterpret_cast<uint8*>(&ring[0]), 0, int32(ring.size()), &copied);
+            EXPECT_TRUE(ring == whole) << ring.size() << " of " << whole.size();
+        }
+    }
+}
+
 // A clear before a command drops the half frame held back with the ring's
 // bytes: both are unread data it cleared, told as one count, so that no
 // part of a frame goes untold.
