@@ -159,8 +159,10 @@ NIVORA_API int32_t ClearAllParameters(int32_t instanceHandle);
  * After -26 (ERR_WARNING) the text tells what was lost (for example
  * "Ringbuffer overflow: 160 bytes, complete: 40 values.", or "Unread data
  * cleared before command 'Get_Info': 32 bytes, complete: 8 values." for
- * frames a command dropped on a link that carries data and commands); the
- * values that came are still delivered. A device that went away (a closed connection,
+ * frames a command dropped on a link that carries data and commands; the
+ * rest of a frame such a loss cut is added as "synchronization lost: N
+ * bytes", and "complete: at least N values" then counts it); the values
+ * that came are still delivered. A device that went away (a closed connection,
  * an unplugged adapter) gives -7 "Hardware interface was closed
  * unexpected! ..." on every data call and command until CloseSensor.
  * DataAvail tells it at once, with the count of the values still waiting

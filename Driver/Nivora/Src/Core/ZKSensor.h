@@ -628,6 +628,10 @@ public:
     // where it was: the rest of a frame it cut is part of it, not bytes
     // before the first frame.
     void StreamCutByLoss();
+    // Caller's thread: drops the bytes before the first frame as a transfer
+    // does, counting them when they are a loss, so that DataAvail tells it
+    // before a loss of the link, not a transfer after it.
+    void DropBytesBeforeFirstFrame();
     int32 ConvertData(const uint8* data, int32 count, XJReadTimestamps& timestamps, int32* rawValues,
                       double* scaledValues, int32 capacity, int32* written);
     double ErrorValueReplacement(int32 rawValue, int32 valueIndex);

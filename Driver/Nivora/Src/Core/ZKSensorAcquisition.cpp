@@ -332,7 +332,7 @@ ERR_CODE ZKSensor::DataAvail(int32& values)
     // taken once the loss is known holds every value the transfers will
     // still deliver.
     const bool lostBefore = m_LostConnectionText.load() != nullptr;
-    // Counting the frames also skips leading bytes that belong to no frame.
+    DropBytesBeforeFirstFrame();
     values = ValuesAvailForTransferData();
     // A lost link is told at once, with the count of the values still
     // waiting: a caller that takes whole blocks would otherwise wait for

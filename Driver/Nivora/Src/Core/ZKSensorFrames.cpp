@@ -1084,6 +1084,27 @@ int32 ZKSensor::ConvertData(const uint8* data, int32 count, XJReadTimestamps& ti
     return skipped;
 }
 
+void ZKSensor::DropBytesBeforeFirstFrame()
+{
+    HWInterface* dev = DataHWDev();
+    if (!dev) {
+        return;
+    }
+    XJRingBuffer& ring = dev->m_RingBuffer;
+    // The reader's order, as in TransferData.
+    dev->m_BufferWriteLock.Enter();
+    ring.Lock(XJRingBuffer::kLockRead);
+    int32 startOffset = 0;
+    CalcFrames(true, &startOffset);
+    if (startOffset > 0) {
+        m_SyncLost += startOffset;
+        int32 dropped = 0;
+        ring.Read(nullptr, startOffset, &dropped);
+    }
+    ring.Unlock(XJRingBuffer::kLockRead);
+    dev->m_BufferWriteLock.Leave();
+}
+
 ERR_CODE ZKSensor::TransferData(int32* rawValues, double* scaledValues, int32 capacity, int32* read, double* timestamp)
 {
     static const char* const kLocation = "ZKSensor::TransferData";

@@ -396,8 +396,8 @@ TEST(AcquisitionTest, ValuesLostBeforeALossAreToldBeforeIt)
 }
 
 // The rest of a frame that an overflow or a command's clear cut is part of
-// that loss, also before any transfer since the open: the -26 texts name at
-// least every value not delivered. Only a stream joined mid-frame at the
+// that loss, also before any transfer since the open: the -26 texts of the
+// first data call name at least every value not delivered. Only a stream joined mid-frame at the
 // open starts with bytes that are no loss.
 TEST(AcquisitionTest, TheRestOfAFrameALossCutCountsWithIt)
 {
@@ -445,10 +445,12 @@ TEST(AcquisitionTest, TheRestOfAFrameALossCutCountsWithIt)
         int32 values = 0;
         ERR_CODE code = 0;
         if (c.dataAvailFirst) {
+            // The count tells all of it: a loss of the link may come next.
             code = path.sensor->DataAvail(values);
             if (code == ERR_WARNING) {
                 told += ErrorText(*path.sensor);
             }
+            EXPECT_GE(named(told), c.lost) << told;
         }
         std::vector<int32> raw(400);
         int32 read = 0;
