@@ -482,6 +482,9 @@ public:
     ERR_CODE WarningBeforeLoss(ERR_CODE collected, bool reportLoss);
     // Drops every line of message but the -26 warnings.
     void KeepWarningLines(ErrorMsg& message);
+    // The -26 lines of m_SensorErrorMsg that this call's collections took
+    // from the asynchronous error go back there, in front.
+    void ReturnCollectedAsyncWarnings();
     // CheckDataConvPossible as a data call's step.
     ERR_CODE CheckDataConvForCall(bool reportLoss = true);
     ERR_CODE CollectErrors(bool reportOverflow, bool checkAsync);
@@ -692,6 +695,9 @@ public:
     std::atomic<XJEvent*> m_AbortEvent{nullptr};
     ErrorMsg m_SensorErrorMsg;
     ErrorMsg m_SensorErrorMsgAsync;
+    // What collections took from m_SensorErrorMsgAsync since the call began
+    // (caller's thread only).
+    XJStringA m_AsyncCollected;
     ParamExchange m_IfParams;
     // Bytes the frame search skipped (caller's thread only).
     int32 m_SyncLost = 0;

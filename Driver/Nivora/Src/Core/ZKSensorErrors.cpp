@@ -47,6 +47,9 @@ void ZKSensor::ClearUnreadErrors(const char* location, const char* text, bool in
     };
 
     dropHeld("Clearing unread error at sensor class: %s");
+    if (!m_AsyncCollected.IsEmpty()) {
+        m_AsyncCollected.Empty();
+    }
     HWInterface* cmd = CmdHWDev();
     HWInterface* data = DataHWDev();
     if (cmd && cmd->m_HWErrorMsgMain.HasError()) {
@@ -139,6 +142,28 @@ void ZKSensor::KeepWarningLines(ErrorMsg& message)
     }
 }
 
+void ZKSensor::ReturnCollectedAsyncWarnings()
+{
+    XJAutoLock lock(m_IfLock);
+    const XJStringA head = XJStringA::FormatS("%d (", int(ERR_WARNING));
+    const XJStringA back = KeptLines(m_SensorErrorMsg.m_ErrorText, [&](const XJStringA& line) {
+        return line.Find(head.c_str()) == 0 && m_AsyncCollected.Find(line.c_str()) >= 0;
+    });
+    m_AsyncCollected.Empty();
+    if (back.IsEmpty()) {
+        return;
+    }
+    XJStringA& async = m_SensorErrorMsgAsync.m_ErrorText;
+    if (async.IsEmpty()) {
+        async = back;
+    } else {
+        XJStringA joined = back;
+        joined += XJStringA("\r\n");
+        joined += async;
+        async = joined;
+    }
+}
+
 ERR_CODE ZKSensor::CollectErrors(bool reportOverflow, bool checkAsync)
 {
     if (m_SensorErrorMsg.HasError()) {
@@ -153,6 +178,11 @@ ERR_CODE ZKSensor::CollectErrors(bool reportOverflow, bool checkAsync)
         return data->TakeHWError(m_SensorErrorMsg);
     }
     if (checkAsync) {
+        const XJStringA async = m_SensorErrorMsgAsync.GetText();
+        if (!async.IsEmpty()) {
+            m_AsyncCollected += async;
+            m_AsyncCollected += XJStringA("\r\n");
+        }
         m_SensorErrorMsg.Move(m_SensorErrorMsgAsync);
         SHOW_SENSOR_ERROR_TEXT("m_SensorErrorMsg.Move (m_SensorErrorMsgAsync)");
         if (cmd) {

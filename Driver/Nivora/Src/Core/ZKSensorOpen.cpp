@@ -437,6 +437,8 @@ ERR_CODE ZKSensor::ConnectionLostError()
     // The one-shot report of the loss is this one. Warnings of values lost
     // before it stay for the data call that tells them before the loss.
     KeepWarningLines(m_SensorErrorMsgAsync);
+    // So do those a command took from there before the loss cut it short.
+    ReturnCollectedAsyncWarnings();
     m_SensorErrorMsg.Clear();
     return m_SensorErrorMsg.SetError(ERR_HW_COMMUNICATION, "ZKSensor::InterfaceClosed", text);
 }

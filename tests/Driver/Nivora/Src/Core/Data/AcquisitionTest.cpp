@@ -478,13 +478,14 @@ TEST(AcquisitionTest, TheRestOfAFrameALossCutCountsWithIt)
 // that met the loss; the loss follows with the values left.
 TEST(AcquisitionTest, TheReadersWarningsBeforeALossAreToldBeforeIt)
 {
-    enum class First { DataAvail, TransferData, Command, Poll };
+    enum class First { DataAvail, TransferData, Command, CommandThatCollected, Poll };
     const struct {
         const char* name;
         First first;
     } cases[] = {{"DataAvail first", First::DataAvail},
                  {"TransferData first", First::TransferData},
                  {"a command first", First::Command},
+                 {"a command that collected them, then met the loss", First::CommandThatCollected},
                  {"a poll first", First::Poll}};
     const std::string cleared = "-26 (ERR_WARNING): ZKSensor::OutputChanged, Datarate has changed from 100.0 to 200.0. "
                                 "Clearing complete data ringbuffer (12 bytes, 4 values)";
@@ -514,6 +515,11 @@ TEST(AcquisitionTest, TheReadersWarningsBeforeALossAreToldBeforeIt)
             EXPECT_EQ(cleared + "\r\n" + dropped, ErrorText(*path.sensor));
             break;
         case First::Command:
+            EXPECT_EQ(ERR_HW_COMMUNICATION, path.sensor->ConnectionLostError());
+            break;
+        case First::CommandThatCollected:
+            // As a command's collection of the asynchronous errors does.
+            EXPECT_EQ(ERR_WARNING, path.sensor->CollectErrors(false, true));
             EXPECT_EQ(ERR_HW_COMMUNICATION, path.sensor->ConnectionLostError());
             break;
         case First::Poll:
