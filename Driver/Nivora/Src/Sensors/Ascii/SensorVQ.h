@@ -321,9 +321,16 @@ public:
     ERR_CODE GetChartTypeSetting(ParamExchange& answers, XJStringA& commandText, double* specialTimeout);
 
     // --- Setup-record tables and parameter import (SensorVQSetupTables.cpp).
-    bool AddComputationTable(XJStringA& setupText, double* specialTimeout);
-    bool AddMasterSignalTable(XJStringA& setupText, double* specialTimeout);
-    bool AddStatisticSignalTable(XJStringA& setupText, double* specialTimeout);
+    // computedNames (may be null) gets the names of the computations read.
+    bool AddComputationTable(XJStringA& setupText, double* specialTimeout,
+                             std::vector<XJStringA>* computedNames = nullptr);
+    // Where the slots are the signals, the computed signals named (may be
+    // null) are emptied as well, by name.
+    bool AddMasterSignalTable(XJStringA& setupText, double* specialTimeout,
+                              const std::vector<XJStringA>* computedNames = nullptr);
+    bool AddStatisticSignalTable(XJStringA& setupText, double* specialTimeout,
+                                 const std::vector<XJStringA>* computedNames = nullptr);
+    std::vector<XJStringA> ComputedSignalsToEmpty(const std::vector<XJStringA>* computedNames) const;
     // The parameters that name emptied slot 1, 2 ... in a line of those two.
     void AddSignalSlot(ParamExchange& line, const char* indexName, const char* nameName, int32 slot);
     bool AddMaterialTable_QNV(XJStringA& setupText, double* specialTimeout);

@@ -55,7 +55,7 @@ const VqTableField kVqComputationFields[] = {
 
 }  // namespace
 
-bool SensorVQ::AddComputationTable(XJStringA& setupText, double* specialTimeout)
+bool SensorVQ::AddComputationTable(XJStringA& setupText, double* specialTimeout, std::vector<XJStringA>* computedNames)
 {
     static const char* const kLocation = "SensorVQ::AddComputationTable";
     ParamExchange answers{XJStringA("Get_Computation")};
@@ -88,9 +88,23 @@ bool SensorVQ::AddComputationTable(XJStringA& setupText, double* specialTimeout)
         }
         VqTableCopyFields(answers, k, kVqComputationFields,
                           int32(sizeof kVqComputationFields / sizeof kVqComputationFields[0]), line);
+        const ParamExchange::Entry* name = line.FindParameter("SP_ComputationName", ParamExchange::STRING);
+        if (computedNames && name && !name->m_StringValue.IsEmpty()) {
+            computedNames->push_back(name->m_StringValue);
+        }
         wrote = AppendSetupCommandLine(setupText, "Set_Computation", &line, true) || wrote;
     }
     return wrote;
+}
+
+std::vector<XJStringA> SensorVQ::ComputedSignalsToEmpty(const std::vector<XJStringA>* computedNames) const
+{
+    // Numbered slots hold any signal and are emptied all; only a table kept
+    // per signal has entries on the computed ones.
+    if (!computedNames || !m_SignalSlotsAreSignals) {
+        return {};
+    }
+    return *computedNames;
 }
 
 void SensorVQ::AddSignalSlot(ParamExchange& line, const char* indexName, const char* nameName, int32 slot)
@@ -103,7 +117,8 @@ void SensorVQ::AddSignalSlot(ParamExchange& line, const char* indexName, const c
     line.SetParameter(nameName, XJStringA::FormatS("%d", int(slot)), true);
 }
 
-bool SensorVQ::AddMasterSignalTable(XJStringA& setupText, double* specialTimeout)
+bool SensorVQ::AddMasterSignalTable(XJStringA& setupText, double* specialTimeout,
+                                    const std::vector<XJStringA>* computedNames)
 {
     static const char* const kLocation = "SensorVQ::AddMasterSignalTable";
     ParamExchange answers{XJStringA("Get_MasterSignal")};
@@ -113,6 +128,12 @@ bool SensorVQ::AddMasterSignalTable(XJStringA& setupText, double* specialTimeout
     for (int32 i = 1; i <= m_MasterSignalSlots; ++i) {
         ParamExchange line;
         AddSignalSlot(line, "SP_MasterSignal", "SP_MasterSignalName", i);
+        AppendSetupCommandLine(setupText, "Reset_MasterSignal", &line, true);
+    }
+    for (const XJStringA& name : ComputedSignalsToEmpty(computedNames)) {
+        ParamExchange line;
+        line.SetParameter("SP_MasterSignal", int32_t(-1), true);
+        line.SetParameter("SP_MasterSignalName", name, true);
         AppendSetupCommandLine(setupText, "Reset_MasterSignal", &line, true);
     }
     int32 entries = 0;
@@ -142,7 +163,8 @@ bool SensorVQ::AddMasterSignalTable(XJStringA& setupText, double* specialTimeout
     return m_MasterSignalSlots > 0 || entries > 0;
 }
 
-bool SensorVQ::AddStatisticSignalTable(XJStringA& setupText, double* specialTimeout)
+bool SensorVQ::AddStatisticSignalTable(XJStringA& setupText, double* specialTimeout,
+                                       const std::vector<XJStringA>* computedNames)
 {
     static const char* const kLocation = "SensorVQ::AddStatisticSignalTable";
     ParamExchange answers{XJStringA("Get_StatisticSignal")};
@@ -152,6 +174,13 @@ bool SensorVQ::AddStatisticSignalTable(XJStringA& setupText, double* specialTime
     for (int32 i = 1; i <= m_StatisticSignalSlots; ++i) {
         ParamExchange line;
         AddSignalSlot(line, "SP_StatisticSignal", "SP_StatisticSignalName", i);
+        line.SetParameter("SP_StatisticDepth", int32_t(0), true);
+        AppendSetupCommandLine(setupText, "Set_StatisticSignal", &line, true);
+    }
+    for (const XJStringA& name : ComputedSignalsToEmpty(computedNames)) {
+        ParamExchange line;
+        line.SetParameter("SP_StatisticSignal", int32_t(-1), true);
+        line.SetParameter("SP_StatisticSignalName", name, true);
         line.SetParameter("SP_StatisticDepth", int32_t(0), true);
         AppendSetupCommandLine(setupText, "Set_StatisticSignal", &line, true);
     }

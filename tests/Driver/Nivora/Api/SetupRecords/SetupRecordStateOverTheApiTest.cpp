@@ -73,8 +73,17 @@ TEST_F(SetupRecordState, TBV8566TableEntriesAddedAfterTheSaveAreGoneAfterTheRepl
     // And a saved entry changed.
     ASSERT_EQ(Run("S_Command=\"Set_StatisticSignal\" SP_StatisticSignal=2 SP_StatisticDepth=7"), 0)
         << ApiError(m_Handle);
+    // Entries on the computed signals the saved computation table names.
+    ASSERT_EQ(Run("S_Command=\"Set_StatisticSignal\" SP_StatisticSignal=-1 SP_StatisticSignalName=\"CALC1\" "
+                  "SP_StatisticDepth=12"),
+              0)
+        << ApiError(m_Handle);
+    ASSERT_EQ(Run("S_Command=\"Set_MasterSignal\" SP_MasterSignal=-1 SP_MasterSignalName=\"C4\" SP_MasterValue=1.5"), 0)
+        << ApiError(m_Handle);
     ASSERT_NE(m_Sim.Body("STATISTICSIGNAL").find("SEG2_B 30"), std::string::npos);
+    ASSERT_NE(m_Sim.Body("STATISTICSIGNAL").find("CALC1"), std::string::npos) << m_Sim.Body("STATISTICSIGNAL");
     ASSERT_NE(m_Sim.Body("MASTERSIGNAL").find("MASTERSIGNAL B 2.000"), std::string::npos);
+    ASSERT_NE(m_Sim.Body("MASTERSIGNAL").find("C4"), std::string::npos) << m_Sim.Body("MASTERSIGNAL");
 
     ASSERT_EQ(Load(saved), 0) << ApiError(m_Handle);
     EXPECT_EQ(m_Sim.Body("STATISTICSIGNAL"), statistics);

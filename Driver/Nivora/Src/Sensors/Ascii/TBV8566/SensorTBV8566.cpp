@@ -851,9 +851,11 @@ bool SensorTBV8566::AddSensorSpecificSetup(XJStringA& text, int32, double* speci
 {
     // The statistic and master signals answer tables: one line per entry,
     // as Set_StatisticSignal and Set_MasterSignal take a single signal.
-    const bool computation = AddComputationTable(text, specialTimeout);
-    const bool statistic = AddStatisticSignalTable(text, specialTimeout);
-    const bool master = AddMasterSignalTable(text, specialTimeout);
+    // Entries on the computed signals go too, those the record recreates.
+    std::vector<XJStringA> computed;
+    const bool computation = AddComputationTable(text, specialTimeout, &computed);
+    const bool statistic = AddStatisticSignalTable(text, specialTimeout, &computed);
+    const bool master = AddMasterSignalTable(text, specialTimeout, &computed);
     return computation || statistic || master;
 }
 
