@@ -1415,6 +1415,20 @@ bool XJSocket::SetEventAndRecord(XJEvent& event, const char* location, const cha
     return true;
 }
 
+void XJSocket::DrainToReadHandler()
+{
+    // Nothing more arrives on an ended connection: bounded by its queue,
+    // and left when a call takes nothing.
+    for (int32 avail = ReadAvail(); avail > 0;) {
+        CallHandler(XJSOCKET_ON_READ, 0, "User defined OnRead function");
+        const int32 left = ReadAvail();
+        if (left >= avail) {
+            break;
+        }
+        avail = left;
+    }
+}
+
 int32 XJSocket::CallHandler(int32 index, int32 error, const char* what)
 {
     XJSocketEventHandler handler;
@@ -1523,7 +1537,7 @@ bool XJSocket::ProcessEvent()
         // Bytes that came with the FIN are queued first.
         if (ReadAvail() > 0) {
             if (HandlerAt(XJSOCKET_ON_READ)) {
-                CallHandler(XJSOCKET_ON_READ, 0, "User defined OnRead function");
+                DrainToReadHandler();
             } else {
                 OnRead(0);
             }
@@ -1547,6 +1561,13 @@ bool XJSocket::ProcessEvent()
         result = false;
     } else if ((events & Platform::FD_CLOSE) || connectEndsClose) {
         handled = true;
+        // What the connection still holds goes to the owner before the
+        // socket does: its handler may stop early (a time limit), and no
+        // further read event comes.
+        if ((events & Platform::FD_CLOSE) && HandlerAt(XJSOCKET_ON_READ) &&
+            (GetState() == State::Connected || GetState() == State::Open)) {
+            DrainToReadHandler();
+        }
         OnDestroySocket((events & Platform::FD_CLOSE) ? codes[Platform::FD_CLOSE_BIT] : 0);
         // Closed before the owner learns of it, so Close finds it so at once.
         m_iState.store(State::Closed);

@@ -253,6 +253,8 @@ private:
     bool OnDestroySocket(int32 error);
     // Runs a user handler with cleared event arguments; records a non-zero result.
     int32 CallHandler(int32 index, int32 error, const char* what);
+    // Calls the read handler until the connection holds nothing more.
+    void DrainToReadHandler();
     XJSocketEventHandler HandlerAt(int32 index) const;
     bool SetEventAndRecord(XJEvent& event, const char* location, const char* name);
 

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <fstream>
 #include <memory>
@@ -444,6 +445,78 @@ int32 CloseHandler(XJSocket*, int32 error, XJSocketEventParams* params)
 }
 
 }  // namespace
+
+namespace {
+
+// Takes at most a piece per call, as an owner's handler that stops at a
+// time limit; its first call waits until the test lets it go on.
+struct PieceReader {
+    HandlerLog log;
+    std::mutex gateLock;
+    std::condition_variable gateOpened;
+    bool open = false;
+    std::atomic<bool> entered{false};
+
+    void Open()
+    {
+        std::lock_guard<std::mutex> lock(gateLock);
+        open = true;
+        gateOpened.notify_all();
+    }
+};
+
+int32 PieceReadHandler(XJSocket* socket, int32 error, XJSocketEventParams* params)
+{
+    if (error != 0) {
+        return error;
+    }
+    PieceReader* reader = static_cast<PieceReader*>(params->userParam);
+    reader->entered.store(true);
+    {
+        std::unique_lock<std::mutex> lock(reader->gateLock);
+        reader->gateOpened.wait_for(lock, std::chrono::seconds(20), [&] { return reader->open; });
+    }
+    std::string buf(1000, '\0');
+    int32 length = int32(buf.size());
+    if (socket->ReadData(&buf[0], &length, nullptr) && length > 0) {
+        std::lock_guard<std::mutex> lock(reader->log.mutex);
+        reader->log.data.append(buf.data(), size_t(length));
+    }
+    return 0;
+}
+
+}  // namespace
+
+// The end of a connection comes in the same event as its last bytes: a
+// read handler that stops before the end gets the rest before the socket
+// goes, whether the peer reset the connection or closed it.
+TEST(XJSocketStream, AReadHandlerThatStopsEarlyStillGetsEverythingBeforeTheEnd)
+{
+    for (const bool reset : {true, false}) {
+        SCOPED_TRACE(reset ? "reset" : "closed");
+        PieceReader reader;
+        Peer listener = Peer::Listener();
+        XJSocket client;
+        ASSERT_TRUE(client.SetEventHandler(XJSOCKET_ON_READ, &PieceReadHandler, &reader));
+        ASSERT_TRUE(client.SetEventHandler(XJSOCKET_ON_CLOSE, &CloseHandler, &reader.log));
+        ASSERT_TRUE(ConnectTo(client, listener.Port()));
+        Peer peer = listener.Accept();
+        const std::string data = nettest::Pattern(16 * 1024, 3);
+        ASSERT_TRUE(peer.SendAll(data));
+        // The handler holds its first call until the end is there as well.
+        ASSERT_TRUE(WaitFor([&] { return reader.entered.load(); }));
+        if (reset) {
+            peer.Abort();
+        } else {
+            peer.Close();
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        reader.Open();
+        ASSERT_TRUE(WaitFor([&] { return reader.log.closes.load() == 1; }));
+        std::lock_guard<std::mutex> lock(reader.log.mutex);
+        EXPECT_TRUE(reader.log.data == data) << reader.log.data.size() << " of " << data.size();
+    }
+}
 
 TEST(XJSocketStream, AcceptedConnectionsUseTheListenersHandlers)
 {
