@@ -57,6 +57,26 @@ std::string KH1466Frame(int32 v)
     return {char(v & 0x3F), char(0x40 | ((v >> 6) & 0x3F)), char(0x80 | ((v >> 12) & 0x3F))};
 }
 
+// The sensor's data interface, as after an open, with a ring of 4 KiB.
+FakeHWInterface* AttachRing(SensorKH1466& sensor)
+{
+    FakeHWInterface* dev = new FakeHWInterface(&sensor, sensor.GetSensorLogs());
+    ParamExchange params;
+    params.SetParameter("IP_RingBufferSize", int32_t(4096), true);
+    dev->InitBuffer(params);
+    dev->OpenInterface(params);
+    sensor.m_hwIf[0].store(dev);
+    return dev;
+}
+
+std::string RingBytes(HWInterface& dev)
+{
+    std::string ring(size_t(dev.m_RingBuffer.BufferFilled()), '\0');
+    int32 copied = 0;
+    dev.m_RingBuffer.Peek(reinterpret_cast<uint8*>(&ring[0]), 0, int32(ring.size()), &copied);
+    return ring;
+}
+
 TEST(DollarReader, WholeFramesReachTheRingWhateverThePieces)
 {
     std::string whole;
@@ -89,12 +109,7 @@ TEST(DollarReader, WholeFramesReachTheRingWhateverThePieces)
         for (const std::vector<size_t>& at : cuts) {
             XJLogFileList logs;
             SensorKH1466 sensor(logs);
-            FakeHWInterface* dev = new FakeHWInterface(&sensor, sensor.GetSensorLogs());
-            ParamExchange params;
-            params.SetParameter("IP_RingBufferSize", int32_t(4096), true);
-            dev->InitBuffer(params);
-            dev->OpenInterface(params);
-            sensor.m_hwIf[0].store(dev);
+            FakeHWInterface* dev = AttachRing(sensor);
             LogCapture log(sensor.GetSensorLogs());
             size_t from = 0;
             for (size_t cut : at) {
@@ -102,9 +117,7 @@ TEST(DollarReader, WholeFramesReachTheRingWhateverThePieces)
                 from = cut;
             }
             dev->Inject(c.bytes->substr(from), 1.0);
-            std::string ring(size_t(dev->m_RingBuffer.BufferFilled()), '\0');
-            int32 copied = 0;
-            dev->m_RingBuffer.Peek(reinterpret_cast<uint8*>(&ring[0]), 0, int32(ring.size()), &copied);
+            const std::string ring = RingBytes(*dev);
             ASSERT_EQ(ring, *c.ring) << c.name << ", first cut at " << at[0] << " of " << at.size();
             EXPECT_EQ(log.Contains("damaged frames dropped"), c.ring != c.bytes)
                 << c.name << ", first cut at " << at[0];
@@ -126,21 +139,14 @@ TEST(DollarReader, AHalfFrameHeldBackWhenACommandBeginsIsKept)
         SCOPED_TRACE(cut);
         XJLogFileList logs;
         SensorKH1466 sensor(logs);
-        FakeHWInterface* dev = new FakeHWInterface(&sensor, sensor.GetSensorLogs());
-        ParamExchange params;
-        params.SetParameter("IP_RingBufferSize", int32_t(4096), true);
-        dev->InitBuffer(params);
-        dev->OpenInterface(params);
-        sensor.m_hwIf[0].store(dev);
+        FakeHWInterface* dev = AttachRing(sensor);
         const size_t held = 10 * 3 + cut;
         dev->Inject(whole.substr(0, held), 1.0);
         EXPECT_EQ(30, dev->m_RingBuffer.BufferFilled());
         sensor.m_SensorCommandDepth.store(1);
         dev->Inject(whole.substr(held), 1.0);
         sensor.m_SensorCommandDepth.store(0);
-        std::string ring(size_t(dev->m_RingBuffer.BufferFilled()), '\0');
-        int32 copied = 0;
-        dev->m_RingBuffer.Peek(reinterpret_cast<uint8*>(&ring[0]), 0, int32(ring.size()), &copied);
+        const std::string ring = RingBytes(*dev);
         EXPECT_TRUE(ring == whole) << ring.size() << " of " << whole.size();
     }
 }
@@ -160,12 +166,7 @@ TEST(DollarReader, TheRestOfAFrameBegunDuringACommandJoinsIt)
                          std::to_string(piece));
             XJLogFileList logs;
             SensorKH1466 sensor(logs);
-            FakeHWInterface* dev = new FakeHWInterface(&sensor, sensor.GetSensorLogs());
-            ParamExchange params;
-            params.SetParameter("IP_RingBufferSize", int32_t(4096), true);
-            dev->InitBuffer(params);
-            dev->OpenInterface(params);
-            sensor.m_hwIf[0].store(dev);
+            FakeHWInterface* dev = AttachRing(sensor);
             dev->Inject(whole.substr(0, 15), 1.0);
             sensor.m_SensorCommandDepth.store(1);
             const size_t during = 10 * 3 + cut;
@@ -174,9 +175,7 @@ TEST(DollarReader, TheRestOfAFrameBegunDuringACommandJoinsIt)
             for (size_t at = during; at < whole.size(); at += piece) {
                 dev->Inject(whole.substr(at, piece), 1.0);
             }
-            std::string ring(size_t(dev->m_RingBuffer.BufferFilled()), '\0');
-            int32 copied = 0;
-            dev->m_RingBuffer.Peek(reinterpret_cast<uint8*>(&ring[0]), 0, int32(ring.size()), &copied);
+            const std::string ring = RingBytes(*dev);
             EXPECT_TRUE(ring == whole) << ring.size() << " of " << whole.size();
         }
     }
@@ -195,12 +194,7 @@ TEST(DollarReader, AHalfFrameHeldBackCountsWithTheClearedBytes)
         SCOPED_TRACE(cut);
         XJLogFileList logs;
         SensorKH1466 sensor(logs);
-        FakeHWInterface* dev = new FakeHWInterface(&sensor, sensor.GetSensorLogs());
-        ParamExchange params;
-        params.SetParameter("IP_RingBufferSize", int32_t(4096), true);
-        dev->InitBuffer(params);
-        dev->OpenInterface(params);
-        sensor.m_hwIf[0].store(dev);
+        FakeHWInterface* dev = AttachRing(sensor);
         dev->Inject(whole.substr(0, 10 * 3 + cut), 1.0);
         ASSERT_EQ(30, dev->m_RingBuffer.BufferFilled());
         // As the network interface clears: the owner's half frame, then the ring.
