@@ -39,6 +39,7 @@
 class HWInterface;
 class UDPSensorBrowser;
 class XJReadTimestamps;
+class XJRingBuffer;
 class ZKSensor;
 struct MultiParamKeyword;
 
@@ -635,6 +636,9 @@ public:
     // does, counting them when they are a loss, so that DataAvail tells it
     // before a loss of the link, not a transfer after it.
     void DropBytesBeforeFirstFrame();
+    // Data lock and ring's read lock held: the frames CalcFrames counts,
+    // the bytes before the first one read off and added to m_SyncLost.
+    int32 FramesAfterDroppedStart(XJRingBuffer& ring, const char* location);
     int32 ConvertData(const uint8* data, int32 count, XJReadTimestamps& timestamps, int32* rawValues,
                       double* scaledValues, int32 capacity, int32* written);
     double ErrorValueReplacement(int32 rawValue, int32 valueIndex);

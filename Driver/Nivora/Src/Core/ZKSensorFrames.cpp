@@ -1084,24 +1084,31 @@ int32 ZKSensor::ConvertData(const uint8* data, int32 count, XJReadTimestamps& ti
     return skipped;
 }
 
+int32 ZKSensor::FramesAfterDroppedStart(XJRingBuffer& ring, const char* location)
+{
+    int32 startOffset = 0;
+    const int32 frames = CalcFrames(true, &startOffset);
+    if (startOffset > 0) {
+        LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_ERROR, location, "m_SyncLost (%d)+= %d from CalcFrames",
+                         int(m_SyncLost), int(startOffset));
+        m_SyncLost += startOffset;
+        int32 dropped = 0;
+        ring.Read(nullptr, startOffset, &dropped);
+    }
+    return frames;
+}
+
 void ZKSensor::DropBytesBeforeFirstFrame()
 {
     HWInterface* dev = DataHWDev();
     if (!dev) {
         return;
     }
-    XJRingBuffer& ring = dev->m_RingBuffer;
     // The reader's order, as in TransferData.
     dev->m_BufferWriteLock.Enter();
-    ring.Lock(XJRingBuffer::kLockRead);
-    int32 startOffset = 0;
-    CalcFrames(true, &startOffset);
-    if (startOffset > 0) {
-        m_SyncLost += startOffset;
-        int32 dropped = 0;
-        ring.Read(nullptr, startOffset, &dropped);
-    }
-    ring.Unlock(XJRingBuffer::kLockRead);
+    dev->m_RingBuffer.Lock(XJRingBuffer::kLockRead);
+    FramesAfterDroppedStart(dev->m_RingBuffer, "ZKSensor::DataAvail");
+    dev->m_RingBuffer.Unlock(XJRingBuffer::kLockRead);
     dev->m_BufferWriteLock.Leave();
 }
 
@@ -1139,16 +1146,8 @@ ERR_CODE ZKSensor::TransferData(int32* rawValues, double* scaledValues, int32 ca
     const int32 vpf = ValsPerFrameForTransferData();
     const int32 maxFrames = vpf > 0 ? std::max(capacity, 0) / vpf : 0;
     const int32 bpf = BytesPerFrameInRingBuffer();
-    int32 startOffset = 0;
-    int32 frames = CalcFrames(true, &startOffset);
+    int32 frames = FramesAfterDroppedStart(ring, kLocation);
     const bool framesLeft = frames > 0;
-    if (startOffset > 0) {
-        LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_ERROR, kLocation, "m_SyncLost (%d)+= %d from CalcFrames",
-                         int(m_SyncLost), int(startOffset));
-        m_SyncLost += startOffset;
-        int32 dropped = 0;
-        ring.Read(nullptr, startOffset, &dropped);
-    }
     frames = FramesBeforeNextRecord(0, std::min(frames, maxFrames));
     if (m_TimestampHelper.m_TransferDataTS.load() == 0.0 && m_TimestampHelper.m_LastReceiveTime.load() != 0.0) {
         XJAutoLock lock(m_DataStateLock);

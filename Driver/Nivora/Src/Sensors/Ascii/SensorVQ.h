@@ -330,7 +330,7 @@ public:
                               const std::vector<XJStringA>* computedNames = nullptr);
     bool AddStatisticSignalTable(XJStringA& setupText, double* specialTimeout,
                                  const std::vector<XJStringA>* computedNames = nullptr);
-    std::vector<XJStringA> ComputedSignalsToEmpty(const std::vector<XJStringA>* computedNames) const;
+    const std::vector<XJStringA>& ComputedSignalsToEmpty(const std::vector<XJStringA>* computedNames) const;
     // The parameters that name emptied slot 1, 2 ... in a line of those two.
     void AddSignalSlot(ParamExchange& line, const char* indexName, const char* nameName, int32 slot);
     bool AddMaterialTable_QNV(XJStringA& setupText, double* specialTimeout);

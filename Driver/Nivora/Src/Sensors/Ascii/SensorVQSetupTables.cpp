@@ -97,12 +97,13 @@ bool SensorVQ::AddComputationTable(XJStringA& setupText, double* specialTimeout,
     return wrote;
 }
 
-std::vector<XJStringA> SensorVQ::ComputedSignalsToEmpty(const std::vector<XJStringA>* computedNames) const
+const std::vector<XJStringA>& SensorVQ::ComputedSignalsToEmpty(const std::vector<XJStringA>* computedNames) const
 {
     // Numbered slots hold any signal and are emptied all; only a table kept
     // per signal has entries on the computed ones.
+    static const std::vector<XJStringA> kNone;
     if (!computedNames || !m_SignalSlotsAreSignals) {
-        return {};
+        return kNone;
     }
     return *computedNames;
 }
