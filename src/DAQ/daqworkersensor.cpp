@@ -108,6 +108,8 @@ void DAQWorkerSensor::prepareWork()
     m_lastReadTime = 0.0;
     m_startTime = std::floor(now());
     m_lastTimestamp = m_startTime;
+    m_grid.anchor(m_lastTimestamp, m_period);
+    m_gridLast = 0;
 }
 
 void DAQWorkerSensor::waitAfterWork()
@@ -161,7 +163,7 @@ void DAQWorkerSensor::fillSignalSample(SignalSample& sample, int i, int, double&
     if (sample.values.size() < sample.valueCount)
         sample.values.resize(sample.valueCount);
     if (i >= 1)
-        timeStamp += m_period;
+        timeStamp = m_grid.at(m_gridFirst + i);
     // Logged once per run and counted: at high rates every poll can repeat
     // a stamp, and a line per poll floods the log. The run's end gives the count.
     if (timeStamp == m_lastTimestamp && m_duplicateTimestamps++ == 0)
@@ -327,6 +329,7 @@ void DAQWorkerSensor::collectBatch(int n)
     if (m_lastTimestamp > timeStamp)
         qCWarning(lcDAQWorkerSensor).noquote() << "previousStoredTS > timestamp)" << (m_lastTimestamp - timeStamp);
     m_lastTimestamp = timeStamp;
+    m_gridLast = m_gridFirst + n - 1;
     moveLocalToShared();
 }
 
@@ -432,13 +435,23 @@ void DAQWorkerSensor::calcBatchTimestamp(int n, double& timeStamp, bool gap, dou
         m_period = 1000.0 / m_rate;
     if (fixed)
         m_period = m_nominalPeriod;
+    // L on the grid, unless it was set otherwise (a new run, a subclass's
+    // own stamps): then the grid starts there.
+    if (m_grid.at(m_gridLast) != m_lastTimestamp) {
+        m_grid.anchor(m_lastTimestamp, m_period);
+        m_gridLast = 0;
+    }
     const double span = (n - 1) * m_period;
     const double beyond = span - (readTime - m_lastTimestamp);
     const double tolerance = 2.0 * m_period + g;
     const bool consistent = tolerance > std::fabs((m_lastTimestamp - m_startTime) - m_samplesRead * m_period) &&
                             tolerance > std::fabs(beyond);
+    const SampleGrid lastGrid = m_grid;
+    const qint64 lastPoint = m_gridLast;
     if (gap && beyond <= -tolerance && !consistent) {
-        timeStamp = readTime - span;
+        // The batch's last sample gets the time of the read.
+        m_grid.anchor(readTime, m_period);
+        m_gridFirst = -(n - 1);
         if (n >= 2) {
             m_accumulatedMs = elapsed;
             m_accumulatedSamples = n;
@@ -451,14 +464,23 @@ void DAQWorkerSensor::calcBatchTimestamp(int n, double& timeStamp, bool gap, dou
             m_accumulatedSamples = n;
             m_anomalies = 0;
         }
-        timeStamp = m_lastTimestamp + m_period;
+        // A new period goes on from L; the grid is never a sum of periods.
+        if (m_grid.period() != m_period) {
+            m_grid.moveAnchor(m_gridLast, m_period);
+            m_gridLast = 0;
+        }
+        m_gridFirst = m_gridLast + 1;
     }
+    timeStamp = m_grid.at(m_gridFirst);
     if (m_lastTimestamp >= timeStamp) {
         if (!fixed)
             m_period = std::max(elapsed / n, kMinimumPeriodMs);
         if (!gap)
             m_rate = 1000.0 / m_period;
-        timeStamp = m_lastTimestamp + 0.9 * m_period;
+        m_grid = lastGrid;
+        m_grid.moveAnchor(lastPoint, m_period, 0.9 * m_period);
+        m_gridFirst = 0;
+        timeStamp = m_grid.at(m_gridFirst);
     }
 }
 

@@ -10,6 +10,7 @@
 // clears an atomic flag and may be called from any thread.
 #pragma once
 
+#include "DAQ/samplegrid.h"
 #include "DAQ/xjdatabuffer.h"
 #include "General/LogMessageType.h"
 #include "NivoraQt/StreamDescription.h"
@@ -172,6 +173,8 @@ protected:
     void waitAfterWork() override;
     void finishWork() override;
     virtual int readSensorData(double* timeStamp, QString* errorText);
+    // Sample i of the batch of n; from i = 1 on, timeStamp becomes its point
+    // of the grid.
     virtual void fillSignalSample(SignalSample& sample, int i, int n, double& timeStamp);
     virtual int calcSampleCount();
 
@@ -209,13 +212,19 @@ protected:
     double m_rate = 10000.0;       // F, samples per second
     double m_readRate = 0.0;       // E
     double m_accumulatedMs = 0.0;  // A
-    int m_accumulatedSamples = 0;  // N
-    int m_samplesRead = 0;         // T
-    int m_gapSize = 0;             // G
-    int m_anomalies = 0;           // K
-    double m_lastTimestamp = 0.0;  // L
-    double m_startTime = 0.0;      // S
-    double m_lastReadTime = 0.0;   // R, 0: none yet
+    // 64 bits: at 70 kHz a 32-bit count runs over after 8.5 hours.
+    qint64 m_accumulatedSamples = 0;  // N
+    qint64 m_samplesRead = 0;         // T
+    int m_gapSize = 0;                // G
+    int m_anomalies = 0;              // K
+    double m_lastTimestamp = 0.0;     // L
+    double m_startTime = 0.0;         // S
+    double m_lastReadTime = 0.0;      // R, 0: none yet
+    // The grid the stamps lie on: L is its point m_gridLast, the batch being
+    // filled begins at m_gridFirst.
+    SampleGrid m_grid;
+    qint64 m_gridLast = 0;
+    qint64 m_gridFirst = 0;
 
     int m_tcpGapSize = 200;
     int m_serialGapSize = 200;

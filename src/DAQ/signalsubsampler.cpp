@@ -103,6 +103,7 @@ void SignalSubSampler::reset()
 {
     m_holding = false;
     m_nextDueTime = 0.0;
+    m_dueIndex = 0;
     // So that the first sample after any change passes.
     m_counter = m_factor;
     m_heldSample = SignalSample();
@@ -124,6 +125,13 @@ bool SignalSubSampler::countStep()
     return true;
 }
 
+void SignalSubSampler::advanceDueTime()
+{
+    // From the anchor, not by adding the interval: near 1.8e12 ms each
+    // addition would round a fraction of a millisecond in it.
+    m_nextDueTime = m_dueGrid.at(++m_dueIndex);
+}
+
 template <typename Fetch, typename Emit>
 void SignalSubSampler::timeStep(double t, Fetch fetch, Emit pass)
 {
@@ -133,7 +141,9 @@ void SignalSubSampler::timeStep(double t, Fetch fetch, Emit pass)
     if (m_nextDueTime == 0.0) {
         // The grid is anchored here and only moves in whole intervals.
         pass(fetch());
-        m_nextDueTime = t + interval;
+        m_dueGrid.anchor(t, interval);
+        m_dueIndex = 0;
+        advanceDueTime();
         m_holding = false;
         return;
     }
@@ -142,12 +152,12 @@ void SignalSubSampler::timeStep(double t, Fetch fetch, Emit pass)
         const double g = m_nextDueTime - m_heldSample.timestamp;
         if (d > 0.0 && d > g && interval > g) {
             pass(m_heldSample);
-            m_nextDueTime += interval;
+            advanceDueTime();
             m_heldSample = fetch();
         }
     }
     while (t - interval >= m_nextDueTime)
-        m_nextDueTime += interval;
+        advanceDueTime();
     if (t < m_nextDueTime) {
         m_heldSample = fetch();
         m_holding = true;
@@ -155,7 +165,7 @@ void SignalSubSampler::timeStep(double t, Fetch fetch, Emit pass)
     }
     // Ties go to the later sample.
     pass(fetch());
-    m_nextDueTime += interval;
+    advanceDueTime();
     m_holding = false;
 }
 

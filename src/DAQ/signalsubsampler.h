@@ -5,6 +5,7 @@
 // a regular time grid. Runs in the chain's thread; no lock.
 #pragma once
 
+#include "DAQ/samplegrid.h"
 #include "DAQ/signalsamplesource.h"
 
 #include <limits>
@@ -65,12 +66,18 @@ private:
     // when it passes or is held, pass() takes what passes.
     template <typename Fetch, typename Emit>
     void timeStep(double t, Fetch fetch, Emit pass);
+    // The next point of the time grid becomes due.
+    void advanceDueTime();
 
     bool m_enabled = false;
     int m_factor = 0;
     double m_intervalMs = 0.0;
     int m_counter = 0;
     double m_nextDueTime = 0.0;
+    // The due times: point k of this grid, anchored at the first passed
+    // sample; m_nextDueTime is its point m_dueIndex.
+    SampleGrid m_dueGrid;
+    qint64 m_dueIndex = 0;
     SignalSample m_heldSample;
     bool m_holding = false;
 };

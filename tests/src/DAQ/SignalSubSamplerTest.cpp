@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
 
 using namespace SampleChainSupport;
@@ -178,6 +181,42 @@ TEST(SignalSubSampler, TheSampleNearestToEachGridPointPasses)
                 EXPECT_EQ(c.passed, sink.sampleTimes()) << c.name;
             }
         }
+    }
+}
+
+// Due times are formed from the first passed sample; added up near 1.7e12
+// ms, an interval such as 1.1 ms became 1.10010 ms and the grid drifted.
+TEST(SignalSubSampler, AnHourOfDueTimesStaysOnTheGrid)
+{
+    const double start = 1.7e12;
+    for (double interval : {1.1, 2.7, 7.3, 2.5}) {
+        SCOPED_TRACE(interval);
+        SignalSubSampler thin;
+        RecordingSink sink;
+        thin.addSink(&sink);
+        thin.setIntervalMs(interval);
+        // A stream of 1 kHz, whose stamps are exact, in blocks of a second.
+        double worst = 0.0;
+        quint64 passed = 0;
+        XJDataBuffer block(1, 0);
+        SignalSample s(1, 0);
+        for (int second = 0; second < 3600; ++second) {
+            block.clear();
+            for (int ms = 0; ms < 1000; ++ms) {
+                s.timestamp = start + second * 1000.0 + ms;
+                s.values[0] = s.timestamp;
+                block.appendSample(s);
+            }
+            sink.blocks.clear();
+            sink.blockAddresses.clear();
+            thin.writeBuffer(block);
+            ASSERT_EQ(1u, sink.blocks.size());
+            // Passed sample j lies within half a stream period of due time j.
+            for (double t : timesOf(sink.blocks[0]))
+                worst = std::max(worst, std::fabs(t - (start + double(passed++) * interval)));
+        }
+        EXPECT_LE(worst, 0.5);
+        EXPECT_NEAR(3.6e6 / interval, double(passed), 1.0);
     }
 }
 

@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <vector>
 
@@ -89,3 +90,57 @@ private:
     int m_blocks = 0;
     int m_descriptions = 0;
 };
+
+// How an hour of samples lay on a worker's time grid.
+struct GridRun {
+    quint64 samples = 0;
+    // Samples whose value was not the next frame number.
+    quint64 outOfOrder = 0;
+    // The largest distance of a stamp from the first stamp + k / rate.
+    double worstMs = 0.0;
+    double lastMs = 0.0;
+};
+
+// A sensor on the test's clock makes frame k (every value k) k / rate s after
+// the worker's preparation; the worker reads about every 5 ms, now and then
+// later, and each read takes what the sensor made since the one before, as
+// the driver hands it over. worker steps with doWork and prepareWork.
+template <class Worker>
+GridRun runAnHourOnTheGrid(Worker& worker, FakeNivora::Instance& fake, double& now, double rateHz, int channels = 1)
+{
+    GridRun run;
+    const double start = now;
+    worker.prepareWork();
+    const double period = 1000.0 / rateHz;
+    double sinceStart = 0.0;
+    qint64 made = 0;
+    double firstStamp = 0.0;
+    XJDataBuffer taken;
+    std::vector<double> values;
+    for (quint32 read = 0; sinceStart < 3600000.0; ++read) {
+        // 5 ms and what a pass takes; every 500th read a busy moment.
+        sinceStart += 5.0 + double((read * 2654435761u) >> 22) / 700.0 + (read % 500 == 499 ? 40.0 : 0.0);
+        now = start + sinceStart;
+        const qint64 due = std::llround(sinceStart / period);
+        values.clear();
+        for (; made < due; ++made)
+            values.insert(values.end(), std::size_t(channels), double(made));
+        if (!values.empty())
+            fake.pushValues(values, 0.0);
+        worker.doWork();
+        if (!worker.takeBufferInto(taken))
+            continue;
+        for (quint64 i = 0; i < taken.sampleCount(); ++i) {
+            const double frame = taken.valueAt(i, 0);
+            if (frame != double(run.samples))
+                ++run.outOfOrder;
+            const double stamp = taken.timestampAt(i);
+            if (run.samples == 0)
+                firstStamp = stamp;
+            run.lastMs = stamp - (firstStamp + frame * period);
+            run.worstMs = std::max(run.worstMs, std::fabs(run.lastMs));
+            ++run.samples;
+        }
+    }
+    return run;
+}

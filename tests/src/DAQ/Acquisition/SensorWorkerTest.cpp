@@ -69,18 +69,39 @@ protected:
 
 TEST_F(SensorWorkerTest, SteadyBatchesLieOnOneGrid)
 {
-    auto worker = makeWorker(1, 1.0);
-    worker->prepareWork();
-    const double start = m_now;
-    std::vector<double> stamps;
-    for (int b = 0; b < 30; ++b) {
-        const std::vector<double> batch = readBatch(*worker, 10, 10.0);
-        ASSERT_EQ(10u, batch.size());
-        stamps.insert(stamps.end(), batch.begin(), batch.end());
-        EXPECT_EQ(0, worker->anomalyCount()) << "batch " << b;
+    // Periods a time near 1.7e12 ms holds exactly give exact stamps.
+    for (double period : {1.0, 0.125}) {
+        SCOPED_TRACE(period);
+        auto worker = makeWorker(1, period);
+        worker->prepareWork();
+        const double start = m_now;
+        const int n = int(10.0 / period);
+        std::vector<double> stamps;
+        for (int b = 0; b < 30; ++b) {
+            const std::vector<double> batch = readBatch(*worker, n, 10.0);
+            ASSERT_EQ(std::size_t(n), batch.size());
+            stamps.insert(stamps.end(), batch.begin(), batch.end());
+            EXPECT_EQ(0, worker->anomalyCount()) << "batch " << b;
+        }
+        for (std::size_t k = 0; k < stamps.size(); ++k)
+            ASSERT_EQ(start + period * double(k + 1), stamps[k]) << k;
     }
-    for (std::size_t k = 0; k < stamps.size(); ++k)
-        ASSERT_NEAR(start + 1.0 + double(k), stamps[k], 1e-6) << k;
+}
+
+// Near 1.7e12 ms a time resolves 2^-12 ms; a grid that added the period to
+// the last stamp sample by sample rounded it every time (1/14400 s to
+// 0.0693 ms, 70 kHz by 0.8 %) and ran ahead or fell behind the samples.
+TEST_F(SensorWorkerTest, AnHourOfSamplesStaysOnTheGridOfTheSensorsRate)
+{
+    for (double rate : {3600.0, 14400.0, 30000.0, 70000.0}) {
+        SCOPED_TRACE(rate);
+        auto worker = makeWorker(1, 1000.0 / rate);
+        const GridRun run = runAnHourOnTheGrid(*worker, *FakeNivora::instance(m_sensor->handle()), m_now, rate);
+        EXPECT_GE(run.samples, quint64(rate * 3600.0));
+        EXPECT_EQ(0u, run.outOfOrder);
+        EXPECT_LT(run.worstMs, 1.0) << "at the end " << run.lastMs << " ms";
+        EXPECT_EQ(0, worker->anomalyCount());
+    }
 }
 
 TEST_F(SensorWorkerTest, PauseOnSerialLinkReanchorsThenRecovers)
@@ -140,14 +161,14 @@ TEST_F(SensorWorkerTest, ReadsWithinTheClockResolutionKeepFiniteStamps)
 
 TEST_F(SensorWorkerTest, DuplicateStampsAreLoggedOncePerRunWithTheirCount)
 {
-    // 10 MHz: a period below the stamps' resolution near 1.7e12 ms, so every
-    // sample of every poll repeats the last stored stamp.
-    auto worker = makeWorker(1, 1e-4);
+    // 100 MHz: a period far below the stamps' resolution near 1.7e12 ms (2.4e-4
+    // ms), so that the first samples of a poll repeat the last stored stamp.
+    auto worker = makeWorker(1, 1e-5);
     for (int run = 0; run < 2; ++run) {
         MessageCapture capture;
         worker->prepareWork();
         for (int b = 0; b < 20; ++b)
-            readBatch(*worker, 100, 0.01);
+            readBatch(*worker, 1000, 0.01);
         EXPECT_EQ(1, capture.messages().filter(QStringLiteral("Detected 1 duplicate timestamp")).size())
             << "run " << run;
         const quint64 duplicates = worker->duplicateTimestampCount();

@@ -129,6 +129,34 @@ TEST_F(SpecialWorkersTest, LpaWithoutTimestampChannelKeepsTheGridAndSaysSoOnce)
     EXPECT_EQ(2, messages.count()) << "once per run";
 }
 
+// The workers that take the sensor worker's grid as it is: the pyrometers'
+// and the LPA's without its own clock.
+TEST_F(SpecialWorkersTest, AnHourOfSamplesStaysOnTheGrid)
+{
+    const double rate = 14400.0;
+    {
+        SCOPED_TRACE("pyrometer");
+        open(49);
+        Stepped<DAQWorkerBIJ> worker(m_sensor.get(), XJDataBuffer(1, 0), ChannelInfos(1, rate, "P"), 1000.0 / rate, -1);
+        worker.setClock([this] { return m_now; });
+        const GridRun run = runAnHourOnTheGrid(worker, *FakeNivora::instance(m_sensor->handle()), m_now, rate);
+        EXPECT_GE(run.samples, quint64(rate * 3600.0));
+        EXPECT_EQ(0u, run.outOfOrder);
+        EXPECT_LT(run.worstMs, 1.0) << "at the end " << run.lastMs << " ms";
+    }
+    {
+        SCOPED_TRACE("LPA without Timestamp channel");
+        open(53);
+        Stepped<DAQWorkerLPA> worker(m_sensor.get(), XJDataBuffer(2, 0), ChannelInfos(2, rate, "LPA"), 1000.0 / rate,
+                                     -1);
+        worker.setClock([this] { return m_now; });
+        const GridRun run = runAnHourOnTheGrid(worker, *FakeNivora::instance(m_sensor->handle()), m_now, rate, 2);
+        EXPECT_GE(run.samples, quint64(rate * 3600.0));
+        EXPECT_EQ(0u, run.outOfOrder);
+        EXPECT_LT(run.worstMs, 1.0) << "at the end " << run.lastMs << " ms";
+    }
+}
+
 class LoopMaintenanceTest : public SpecialWorkersTest {
 protected:
     QString writeFile(const QByteArray& text)

@@ -96,6 +96,19 @@ TEST_F(VideoWorkerTest, EverySampleOfTheBatchCarriesTheVideoSignal)
     EXPECT_DOUBLE_EQ(1500.0, read->doubleOf("SP_WaitVideoTimeout"));
 }
 
+TEST_F(VideoWorkerTest, AnHourOfSamplesWithTheirVideoSignalStaysOnTheGrid)
+{
+    const double rate = 3600.0;
+    ChannelInfos infos(1, rate, QStringLiteral("Video sensor"), 1);
+    SteppedVideoWorker worker(m_sensor.get(), XJDataBuffer(1, 1), infos, 1000.0 / rate, -1);
+    worker.setClock([this] { return m_now; });
+    worker.setRunning();
+    const GridRun run = runAnHourOnTheGrid(worker, *FakeNivora::instance(m_sensor->handle()), m_now, rate);
+    EXPECT_GE(run.samples, quint64(rate * 3600.0));
+    EXPECT_EQ(0u, run.outOfOrder);
+    EXPECT_LT(run.worstMs, 1.0) << "at the end " << run.lastMs << " ms";
+}
+
 TEST_F(VideoWorkerTest, StopEndsTheWaitForValuesWithoutTimeout)
 {
     QSignalSpy messages(m_worker.get(), &DAQWorkerBase::sendWorkerErrorMessage);
