@@ -37,18 +37,37 @@ installed >/tmp/before
 # The README's line for Sorvex (its continued lines joined), run here in
 # /debs, where its ../ is ./; first as apt would on a fresh system.
 readme_sorvex=$(awk '
-    /^ *sudo apt install \.\.\/sorvex_/ { on = 1 }
+    /^ *sudo tools\/install-debs\.sh sorvex / { on = 1 }
     on { line = line " " $0; if ($0 !~ /\\$/) exit }
-    END { print line }' /debs/README.md | sed 's/#.*//; s/\\//g; s/sudo apt install//; s|\.\./|./|g' | tr -s ' ')
-[ -n "$readme_sorvex" ] || fail "the README has no 'sudo apt install ../sorvex_' line"
-# shellcheck disable=SC2086
-apt-get install -s $readme_sorvex >/tmp/sorvex-line.sim 2>&1 || { cat /tmp/sorvex-line.sim; fail "apt install$readme_sorvex fails"; }
-sed -n 's/^Inst \([^ ]*\) .*/\1/p' /tmp/sorvex-line.sim | LC_ALL=C sort >/tmp/sorvex-line.pkgs
+    END { print line }' /debs/README.md | sed 's/#.*//; s/\\//g; s|sudo tools/install-debs.sh||' | tr -s ' ')
+[ -n "$readme_sorvex" ] || fail "the README has no 'sudo tools/install-debs.sh sorvex' line"
+# An earlier build's packages beside this one's, as two builds in one
+# checkout leave them: an older version whose file name sorts after this
+# build's, which NAME_*.deb took.
+built=$(dpkg-deb -f ./sorvex_*.deb Version)
 for deb in ./*.deb; do
     dpkg-deb -f "$deb" Package
 done | LC_ALL=C sort -u >/tmp/ours
+for deb in ./*.deb; do
+    case "$deb" in *-dbgsym_*) continue ;; esac
+    rm -rf /tmp/earlier
+    dpkg-deb -R "$deb" /tmp/earlier
+    sed -i "s/^Version: .*/Version: $built~earlier/" /tmp/earlier/DEBIAN/control
+    dpkg-deb -Zgzip -z1 --build /tmp/earlier "./$(dpkg-deb -f "$deb" Package)_$built~earlier_$(dpkg-deb -f "$deb" Architecture).deb" >/dev/null
+done
+rm -rf /tmp/earlier
+# shellcheck disable=SC2086
+DEBS=/debs sh tools/install-debs.sh -s $readme_sorvex >/tmp/sorvex-line.sim 2>&1 ||
+    { cat /tmp/sorvex-line.sim; fail "tools/install-debs.sh -s$readme_sorvex fails"; }
+grep -q "^install-debs: not taking another build's .*/sorvex_.*~earlier_" /tmp/sorvex-line.sim ||
+    { cat /tmp/sorvex-line.sim; fail "tools/install-debs.sh does not say that an earlier build's sorvex lies there"; }
+stale=$(sed -n 's/^Inst \([^ ]*\) (\([^ ]*\) .*/\1 \2/p' /tmp/sorvex-line.sim |
+    awk -v v="$built" 'NR == FNR { ours[$1] = 1; next } ($1 in ours) && $2 != v' /tmp/ours - | tr '\n' ' ')
+[ -z "$stale" ] || fail "the README's Sorvex line, with an earlier build beside, installs $stale, not $built"
+rm -f ./*~earlier_*.deb
+sed -n 's/^Inst \([^ ]*\) .*/\1/p' /tmp/sorvex-line.sim | LC_ALL=C sort >/tmp/sorvex-line.pkgs
 taken=$(LC_ALL=C comm -12 /tmp/ours /tmp/sorvex-line.pkgs | tr '\n' ' ')
-echo "chroot: the README's Sorvex line installs $taken(and $(LC_ALL=C comm -13 /tmp/ours /tmp/sorvex-line.pkgs | wc -l) packages of Debian's)"
+echo "chroot: the README's Sorvex line installs $taken($built, not an earlier build's beside it; and $(LC_ALL=C comm -13 /tmp/ours /tmp/sorvex-line.pkgs | wc -l) packages of Debian's)"
 extra=$(grep -E -- '-(dbgsym|dev)$' /tmp/sorvex-line.pkgs | tr '\n' ' ' || true)
 [ -z "$extra" ] || fail "the README's Sorvex line installs $extra"
 # Sorvex and every library it runs on, which is each of ours but the -dev.
@@ -89,7 +108,8 @@ echo "chroot: the installed example streams from the installed simulator"
 
 # The README's command for the program.
 # shellcheck disable=SC2086
-apt_install $readme_sorvex
+DEBS=/debs sh tools/install-debs.sh -y -q --no-install-recommends $readme_sorvex >>/debs/apt.log 2>&1 ||
+    { tail -n 30 /debs/apt.log; fail "tools/install-debs.sh$readme_sorvex failed"; }
 apt_install xvfb xauth xdotool
 command=$(sed -n 's/^Exec=//p' /usr/share/applications/Sorvex.desktop)
 [ -n "$command" ] || fail "the desktop entry has no Exec line"

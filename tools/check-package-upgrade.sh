@@ -5,6 +5,10 @@
 # `apt full-upgrade`, another installs libnivora-dev over it: both end with
 # the new packages, Sorvex and the simulators included, and nothing of the
 # old one.
+# With $1 = last (`check-package.sh upgrade-last`): /debs/last holds the
+# packages of an earlier build, all installed from the repository first;
+# then the repository gets this build's beside them, and `apt upgrade`
+# brings every package to this build's version and files.
 set -eu
 export DEBIAN_FRONTEND=noninteractive LC_ALL=C.UTF-8
 OLD_VERSION=$1
@@ -22,6 +26,44 @@ version_of() {
 }
 
 echo 'deb [trusted=yes] file:/debs ./' >/etc/apt/sources.list.d/nivora-local.list
+
+if [ "$OLD_VERSION" = last ]; then
+    # The repository as the earlier build left it.
+    cp Packages.last Packages
+    apt_get update
+    names=""
+    for deb in last/*.deb; do
+        names="$names $(dpkg-deb -f "$deb" Package)"
+    done
+    # shellcheck disable=SC2086
+    apt_get install $names
+    # A user's routine upgrade, once this build's packages are there too.
+    cp Packages.all Packages
+    apt_get update
+    apt_get upgrade
+    bad=""
+    changed=""
+    for deb in ./*.deb; do
+        name=$(dpkg-deb -f "$deb" Package)
+        version=$(dpkg-deb -f "$deb" Version)
+        now=$(version_of "$name")
+        [ "$now" = "$version" ] || { bad="$bad $name:${now:-not-installed}-not-$version"; continue; }
+        # Its files are this build's, not an earlier one's under the same version.
+        dpkg-deb -I "$deb" md5sums >/tmp/md5sums
+        (cd / && md5sum -c --quiet /tmp/md5sums) >/tmp/md5sums.out 2>&1 ||
+            bad="$bad $name:files-$(grep -c FAILED /tmp/md5sums.out || true)-of-an-earlier-build"
+        for old in last/"${name}"_*.deb; do
+            [ -f "$old" ] || continue
+            [ "$(dpkg-deb -f "$old" Version)" = "$version" ] || changed="$changed $name"
+        done
+    done
+    [ -z "$bad" ] || fail "after apt upgrade:$bad"
+    audit=$(dpkg --audit)
+    [ -z "$audit" ] || fail "dpkg --audit: $audit"
+    echo "upgrade: apt upgrade took every package to this build's version and files; newer than the earlier build's:$changed"
+    exit 0
+fi
+
 apt_get update
 NEW_VERSION=$(dpkg-deb -f ./nivora_*_all.deb Version)
 NEW=""

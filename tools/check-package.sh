@@ -26,8 +26,9 @@
 #       the .buildinfo (MATCH=0: the archive's, which may have moved on)
 #   check-package.sh chroot OUT [BUILD]  in a fresh Debian chroot
 #       (mmdebstrap), the packages of OUT (-dbgsym ones included): the
-#       README's apt line for Sorvex takes Sorvex and its libraries, no
-#       -dbgsym or -dev package, libnivora-dev alone pulls no Qt
+#       README's line for Sorvex (tools/install-debs.sh), with an earlier
+#       build's packages beside, takes this build's Sorvex and its
+#       libraries, no -dbgsym or -dev package, libnivora-dev alone pulls no Qt
 #       package, a pkg-config and a CMake consumer build and stream from the
 #       installed simulator, Sorvex starts from its desktop entry under Xvfb,
 #       and a purge leaves none of the packages' files. With BUILD (a build
@@ -36,14 +37,21 @@
 #       they were (rewrites BUILD/install_manifest.txt, given back to the
 #       build's owner as the README does)
 #   check-package.sh versions OUT LAST  the packages of OUT against those
-#       last shipped (the .deb files in LAST, the newest of a package's
-#       versions there): a package whose contents
-#       (files, links, control files) differ from its last one has a version
-#       dpkg orders above it, so that apt offers the upgrade; none goes back
+#       last shipped (the .deb files in LAST or below it, as in a
+#       repository's pool/; the newest of a package's versions there): a
+#       package whose contents (files, links, control files) differ from its
+#       last one has a version dpkg orders above it, so that apt offers the
+#       upgrade; none goes back. Fails on a package dpkg-deb cannot read
+#       (naming it), on an OUT or LAST without packages, and on a LAST that
+#       holds none of OUT's
 #   check-package.sh upgrade OUT OLD  in a fresh Debian chroot, a local
 #       repository with the old single package OLD (nivora 1.0.0) and the
 #       packages of OUT: apt full-upgrade from OLD, and apt install
 #       libnivora-dev over it, end with the new packages and nothing of OLD
+#   check-package.sh upgrade-last OUT LAST  versions OUT LAST, then in a
+#       fresh Debian chroot a local repository with the packages of LAST (an
+#       earlier build), all installed, then OUT's beside them: apt upgrade
+#       brings each package (-dbgsym ones too) to OUT's version and files
 # Exit code 77: the tool is missing (CTest counts the check as skipped).
 set -eu
 SOURCE=$(cd "$(dirname "$0")/.." && pwd)
@@ -168,11 +176,13 @@ symbols() {
 # Lintian's tags for what Debian's split avoids; any one fails.
 AVOIDED='package-name-doesnt-match-sonames|link-to-shared-library-in-wrong-package|maintscript-calls-ldconfig|pkg-config-unavailable-for-cross-compilation|hardening-no-fortify-functions|hardening-no-relro|binary-or-shlib-defines-rpath|custom-library-search-path'
 
-# The sources of a commit, exported to the folder $2.
+# The sources of a commit, exported to the folder $2, with the commit's count
+# for the packages' version (no .git there).
 export_sources() {
     rm -rf "$2"
     mkdir -p "$2"
     git -C "$SOURCE" archive "$1" | tar -x -C "$2"
+    sh "$SOURCE/tools/package-version.sh" stamp "$1" "$2"
 }
 
 clean_out() {
@@ -196,7 +206,11 @@ debs() {
     rm -rf "$OUT/source"
     lint "$OUT" "$OUT/src"
     # LAST: the packages last shipped, which a changed one must not keep the version of.
-    [ -z "${LAST:-}" ] || versions "$OUT" "$LAST"
+    if [ -n "${LAST:-}" ]; then
+        versions "$OUT" "$LAST"
+    else
+        echo "check-package: LAST unset: no versions compared with the packages last shipped"
+    fi
 }
 
 # Lintian on $1 into $2: no error, no warning, none of the avoided tags.
@@ -379,7 +393,9 @@ repro() {
 # OUT in /debs and the script $2 as /debs/run.sh; runs the script and keeps
 # its output in OUT/$3.log. BIND, when set, is a folder mounted at the same
 # path inside; OLD, when set, a package put beside them in /debs/old, and
-# /debs is then a repository for apt (its Packages index).
+# /debs is then a repository for apt (its Packages index). LASTDEBS, when
+# set, a folder of an earlier build's packages, put in /debs/last: its index
+# is /debs/Packages.last, and /debs/Packages.all that of both builds.
 run_in_chroot() {
     need mmdebstrap unshare chroot
     ROOT=$1
@@ -393,7 +409,11 @@ run_in_chroot() {
     # DBGSYM=1: beside the others, as dpkg-buildpackage leaves them for the
     # README's lines.
     [ "${DBGSYM:-0}" = 1 ] || rm -f "$ROOT"/debs/*-dbgsym_*.deb
+    # The README's lines name the build's .changes through the tool.
+    cp "$OUT"/*.changes "$ROOT/debs/" 2>/dev/null || true
     cp "$SOURCE/README.md" "$ROOT/debs/README.md"
+    mkdir -p "$ROOT/debs/tools"
+    cp "$SOURCE/tools/install-debs.sh" "$ROOT/debs/tools/"
     cp /etc/resolv.conf "$ROOT/etc/resolv.conf" 2>/dev/null || true
     cp "$2" "$ROOT/debs/run.sh"
     if [ -n "${OLD:-}" ]; then
@@ -401,6 +421,13 @@ run_in_chroot() {
         cp "$OLD" "$ROOT/debs/old/"
         (cd "$ROOT/debs" && dpkg-scanpackages -m . >Packages 2>"$OUT/scanpackages.log") ||
             { cat "$OUT/scanpackages.log"; fail "dpkg-scanpackages failed"; }
+    fi
+    if [ -n "${LASTDEBS:-}" ]; then
+        mkdir -p "$ROOT/debs/last"
+        find "$LASTDEBS" -name '*.deb' -exec cp {} "$ROOT/debs/last/" \;
+        [ "${DBGSYM:-0}" = 1 ] || rm -f "$ROOT"/debs/last/*-dbgsym_*.deb
+        (cd "$ROOT/debs" && dpkg-scanpackages -m last >Packages.last && dpkg-scanpackages -m . >Packages.all) \
+            2>"$OUT/scanpackages.log" || { cat "$OUT/scanpackages.log"; fail "dpkg-scanpackages failed"; }
     fi
     bind=""
     if [ -n "${BIND:-}" ]; then
@@ -435,54 +462,88 @@ in_chroot() {
 
 # What a package installs and declares, without the times: its files with
 # modes, owners, sizes and link targets, and its control files' checksums.
+# Fails on a package dpkg-deb cannot read whole.
 package_contents() {
-    dpkg-deb -c "$1" | awk '{ $4 = ""; $5 = ""; print }'
-    rm -rf "$2"
-    dpkg-deb -e "$1" "$2"
+    dpkg-deb -c "$1" >"$2.list" 2>/dev/null || return 1
+    awk '{ $4 = ""; $5 = ""; print }' "$2.list"
+    rm -rf "$2" "$2.list"
+    dpkg-deb -e "$1" "$2" 2>/dev/null || return 1
     (cd "$2" && find . -type f | LC_ALL=C sort | xargs sha256sum)
     rm -rf "$2"
 }
 
+# "PACKAGE ARCHITECTURE VERSION FILE" for each .deb in $1 (below it too,
+# as in a repository's pool/, with $4 = deep) into $2; the files dpkg-deb
+# cannot read whole into $3.
+package_table() {
+    depth="-maxdepth 1"
+    [ "${4:-}" != deep ] || depth=""
+    : >"$3"
+    # shellcheck disable=SC2086
+    find "$1" $depth -name '*.deb' \( -type f -o -type l \) | LC_ALL=C sort | while IFS= read -r deb; do
+        # The whole package, not its control member only: a cut one fails here.
+        if fields=$(dpkg-deb -f "$deb" Package Architecture Version 2>/dev/null) &&
+            dpkg-deb -c "$deb" >/dev/null 2>&1; then
+            row=$(printf '%s\n' "$fields" | sed 's/^[A-Za-z]*: //' | tr '\n' ' ')
+            # shellcheck disable=SC2086
+            if [ "$(echo $row | wc -w)" = 3 ]; then
+                printf '%s%s\n' "$row" "$deb"
+                continue
+            fi
+        fi
+        echo "$deb" >>"$3"
+    done >"$2"
+}
+
 versions() {
     need dpkg-deb dpkg
-    [ -d "$1" ] && [ -d "$2" ] || fail "usage: check-package.sh versions OUT LAST"
+    [ -n "$1" ] && [ -n "$2" ] || fail "usage: check-package.sh versions OUT LAST"
+    [ -d "$1" ] || fail "no folder $1 (OUT)"
+    [ -d "$2" ] || fail "no folder $2 (LAST)"
     tmp=$(mktemp -d "${TMPDIR:-/tmp}/nivora-versions.XXXXXX")
+    # OUT is a build's folder; LAST may be a repository (its pool/ below it).
+    package_table "$1" "$tmp/out" "$tmp/out.unreadable"
+    package_table "$2" "$tmp/last" "$tmp/last.unreadable" deep
+    unreadable=$(cat "$tmp/out.unreadable" "$tmp/last.unreadable")
+    [ -z "$unreadable" ] || { rm -rf "$tmp"; fail "dpkg-deb cannot read (a cut or unreadable package):" $unreadable; }
+    [ -s "$tmp/out" ] || { rm -rf "$tmp"; fail "no .deb in $1"; }
+    [ -s "$tmp/last" ] || { rm -rf "$tmp"; fail "no .deb in $2 or below it: nothing to compare with"; }
     bad=""
+    new=""
     checked=0
-    for deb in "$1"/*.deb; do
-        [ -f "$deb" ] || continue
-        name=$(dpkg-deb -f "$deb" Package)
-        arch=$(dpkg-deb -f "$deb" Architecture)
-        version=$(dpkg-deb -f "$deb" Version)
+    while read -r name arch version deb; do
         # The newest of them by dpkg's order, not the last file name: a
         # 1.0+1 sorts before 1.0 in a folder.
         last=""
         last_version=""
-        for old in "$2"/*.deb; do
-            [ -f "$old" ] || continue
-            [ "$(dpkg-deb -f "$old" Package)" = "$name" ] && [ "$(dpkg-deb -f "$old" Architecture)" = "$arch" ] || continue
-            old_version=$(dpkg-deb -f "$old" Version)
+        while read -r old_name old_arch old_version old; do
+            [ "$old_name" = "$name" ] && [ "$old_arch" = "$arch" ] || continue
             if [ -z "$last" ] || dpkg --compare-versions "$old_version" gt "$last_version"; then
                 last=$old
                 last_version=$old_version
             fi
-        done
-        [ -n "$last" ] || continue
+        done <"$tmp/last"
+        if [ -z "$last" ]; then
+            new="$new $name"
+            continue
+        fi
         checked=$((checked + 1))
         if dpkg --compare-versions "$version" lt "$last_version"; then
             bad="$bad $name:$version-below-$last_version"
         elif [ "$version" = "$last_version" ]; then
-            package_contents "$deb" "$tmp/control" >"$tmp/new"
-            package_contents "$last" "$tmp/control" >"$tmp/old"
+            package_contents "$deb" "$tmp/control" >"$tmp/new" || bad="$bad $name:unreadable-$deb"
+            package_contents "$last" "$tmp/control" >"$tmp/old" || bad="$bad $name:unreadable-$last"
             cmp -s "$tmp/new" "$tmp/old" || {
                 diff "$tmp/old" "$tmp/new" | head -n 20
                 bad="$bad $name:changed-under-$version"
             }
         fi
-    done
+    done <"$tmp/out"
     rm -rf "$tmp"
-    [ -z "$bad" ] || fail "findings:$bad (a package that changes needs a newer version in debian/changelog)"
-    echo "check-package: $checked packages against their last ones: each changed one has a newer version"
+    # A LAST that holds none of them is the wrong folder, not a first release.
+    [ "$checked" -gt 0 ] || fail "$2 holds none of the packages of $1 (new:$new)"
+    [ -z "$bad" ] || fail "findings:$bad (a package that changes needs a newer version: build it from its own commit)"
+    echo "check-package: $checked packages against their last ones: each changed one has a newer version${new:+; new:$new}"
 }
 
 # From a local repository holding OLD (the single package nivora 1.0.0) and
@@ -496,6 +557,20 @@ upgrade() {
     run_in_chroot "$OUT/upgrade-chroot" "$SOURCE/tools/check-package-upgrade.sh" upgrade \
         "$(dpkg-deb -f "$OLD" Version)"
     grep -q '^upgrade: nothing of the old package left' "$OUT/upgrade.log" || fail "the upgrade checks failed"
+}
+
+# An earlier build's packages LAST installed from a local repository, then
+# this build's (OUT) added to it: apt upgrade takes each one, -dbgsym and
+# libnivora-dev included. versions OUT LAST first: a changed package under
+# an old version fails before apt could pass it over.
+upgrade_last() {
+    need dpkg-scanpackages
+    [ -d "${1:-}" ] && [ -d "${2:-}" ] || fail "usage: check-package.sh upgrade-last OUT LAST"
+    OUT=$(cd "$1" && pwd)
+    earlier=$(cd "$2" && pwd)
+    versions "$OUT" "$earlier"
+    LASTDEBS=$earlier DBGSYM=1 run_in_chroot "$OUT/upgrade-last-chroot" "$SOURCE/tools/check-package-upgrade.sh" upgrade-last last
+    grep -q '^upgrade: apt upgrade took every package' "$OUT/upgrade-last.log" || fail "the upgrade from $earlier failed"
 }
 
 # Read whole before it runs: an edit of this file meanwhile cannot reach a
@@ -512,9 +587,10 @@ main() {
     repro) repro "$2" "${3:-HEAD}" ;;
     chroot) in_chroot "$2" "${3:-}" ;;
     upgrade) upgrade "$2" "$3" ;;
+    upgrade-last) upgrade_last "${2:-}" "${3:-}" ;;
     versions) versions "${2:-}" "${3:-}" ;;
     match-versions) match_versions "$2" "$3" ;;
-    *) fail "usage: check-package.sh desktop|appstream|manpages|udev|symbols BUILD|debs OUT [REV]|lint OUT SRC|repro OUT [REV]|chroot OUT [BUILD]|versions OUT LAST|upgrade OUT OLD" ;;
+    *) fail "usage: check-package.sh desktop|appstream|manpages|udev|symbols BUILD|debs OUT [REV]|lint OUT SRC|repro OUT [REV]|chroot OUT [BUILD]|versions OUT LAST|upgrade OUT OLD|upgrade-last OUT LAST" ;;
     esac
 }
 main "$@"; exit
