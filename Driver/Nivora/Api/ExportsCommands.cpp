@@ -6,7 +6,6 @@
 #include "Api/Nivora.h"
 #include "Base/ErrorMsg.h"
 #include "Base/ParamExchange.h"
-#include "Base/XJAutoLock.h"
 #include "Src/Core/ZKSensor.h"
 
 #include <climits>
@@ -496,9 +495,9 @@ int32_t CloseSensor(int32_t instanceHandle)
 {
     static const char* const function = "CloseSensor";
     return Guarded(instanceHandle, function, [&]() -> int32 {
-        // Held for the whole call: no instance is looked up, created or
-        // released while the sensor and its children go.
-        XJAutoLock registryLock(Registry().Lock());
+        // The instance lock alone, no registry lock: the close may take
+        // long (a connect or a thread to end), and the other instances'
+        // calls go on meanwhile. Calls through this handle wait for it.
         SENSOR* record = Registry().LockInstance(instanceHandle);
         if (!record)
             return ERR_INSTANCE_NOT_EXIST;

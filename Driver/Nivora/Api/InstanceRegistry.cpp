@@ -79,8 +79,8 @@ SENSOR* InstanceRegistry::LockInstance(int32 handle)
         return nullptr;
     SENSOR* record = nullptr;
     {
-        // Only to wait for a close or release under way; the wait for a
-        // busy instance below must not hold up lookups of other instances.
+        // Briefly: the wait for a busy (or closing) instance below must not
+        // hold up lookups of other instances.
         XJAutoLock registryLock(m_Lock);
         record = RecordAt(handle);
     }
@@ -98,12 +98,15 @@ SENSOR* InstanceRegistry::LockInstance(int32 handle)
 void InstanceRegistry::UpdateChildInstances(int32 handle, SENSOR* record)
 {
     if (!record) {
-        // Close or release of a real instance: m_Lock is held already.
-        XJAutoLock registryLock(m_Lock);
+        // Close or release of a real instance, its lock held: each child's
+        // lock after it, and no m_Lock.
         for (int32 child = 1; child <= SlotCount(); ++child) {
             SENSOR* r = RecordAt(child);
-            if (r && r->sensor.load() && r->parentHandle.load() == handle && child != handle)
-                ReleaseInstance(child);
+            if (!r || child == handle || !r->sensor.load() || r->parentHandle.load() != handle)
+                continue;
+            XJAutoLock instanceLock(r->lock);
+            if (r->sensor.load() && r->parentHandle.load() == handle)
+                ReleaseLocked(child, r);
         }
         return;
     }
@@ -172,17 +175,25 @@ void InstanceRegistry::DropChildrenOf(int32 handle, int depth)
 
 ERR_CODE InstanceRegistry::ReleaseInstance(int32 handle)
 {
-    XJAutoLock registryLock(m_Lock);
+    // The sensor's close may take long: no m_Lock over it, so that lookups
+    // of other instances go on. The instance lock keeps the calls through
+    // this handle out until the slot is free.
     SENSOR* record = LockInstance(handle);
     if (!record)
         return ERR_INSTANCE_NOT_EXIST;
     NivoraApi::InstanceGuard instanceLock(record);
+    return ReleaseLocked(handle, record);
+}
+
+ERR_CODE InstanceRegistry::ReleaseLocked(int32 handle, SENSOR* record)
+{
     record->Log(1, XJLOG_TRACE, kReleaseLocation, "Enter, instanceHandle= %u", unsigned(handle));
 
     ERR_CODE result = ERR_NOERROR;
-    if (!record->IsVirtual()) {
+    ZKSensor* sensor = record->sensor.load();
+    const bool real = !record->IsVirtual();
+    if (real) {
         UpdateChildInstances(handle, nullptr);
-        ZKSensor* sensor = record->sensor.load();
         result = sensor->Close();
         ParamExchange loggingOff;
         loggingOff.SetParameter("IP_EnableLogging", int32_t(0), true);
@@ -194,7 +205,12 @@ ERR_CODE InstanceRegistry::ReleaseInstance(int32 handle)
     }
     // Emptied first, so that a record taken over at once starts empty.
     record->parameters.RemoveAll();
-    ReleaseSlot(handle, false);
+    // Deleted while the slot is still taken: no new instance gets the
+    // record (and waits for its lock) before the object has gone.
+    if (real)
+        CloseAndDeleteSensor(sensor);
+    std::lock_guard<std::mutex> slots(m_SlotLock);
+    record->sensor.store(nullptr);
     return result;
 }
 

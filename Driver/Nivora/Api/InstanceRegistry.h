@@ -4,18 +4,20 @@
 // registry goes, so a record found under a lock stays valid after it.
 //
 // Locks, in the order they are taken:
-//   1. m_Lock, the registry lock (recursive): lookups take it briefly to
-//      find the record and wait for the instance lock without it, so a busy
-//      instance holds up no other; closing and releasing hold it for the
-//      whole call, so that no instance is created or released meanwhile.
+//   1. m_Lock, the registry lock (recursive): held only briefly, by lookups
+//      to find a record and by creation, never while waiting for an
+//      instance lock or over a sensor's close. A close or release takes the
+//      instance lock alone, so that a sensor that is slow to close (a
+//      connect to end, a thread to join) holds up no other instance.
 //   2. The instance locks (SENSOR::lock, recursive), a parent's before its
 //      children's.
 //   3. m_SlotLock: the slot array and the records' sensor and parent
 //      fields, held briefly and never while another lock is taken.
 // A thread that holds an instance lock never takes m_Lock. The children a
-// command answers are therefore registered and released through m_SlotLock
-// and the children's own locks: a command can never wait on a close or a
-// lookup that waits for that command's instance.
+// command answers and those of a closing or released instance are
+// therefore registered and released through m_SlotLock and the children's
+// own locks: a command can never wait on a close or a lookup that waits
+// for that command's instance.
 #pragma once
 
 #include "Api/SensorRecord.h"
@@ -53,18 +55,19 @@ public:
     // the object of a CA_AddSensorPtr answer as a virtual child (answering
     // SA_InstanceHandle) and releases the instances of a CA_RemoveSensorPtr
     // answer, whose object its owner has already deleted. Without a record
-    // (m_Lock and the instance lock held): releases every virtual child of
-    // the handle.
+    // (the instance lock held, before its sensor closes): releases every
+    // virtual child of the handle.
     void UpdateChildInstances(int32 handle, SENSOR* record);
 
     // ReleaseSensorInstance: children released, a real sensor closed, its
-    // logging switched off, the slot freed, the container emptied. 0, the
-    // close or logging error, or ERR_INSTANCE_NOT_EXIST.
+    // logging switched off, the container emptied, a real sensor deleted,
+    // the slot freed. 0, the close or logging error, or
+    // ERR_INSTANCE_NOT_EXIST.
     ERR_CODE ReleaseInstance(int32 handle);
 
-    // Frees the slot under m_Lock: a virtual record's object is only
-    // forgotten, a real one's closed and deleted. With deleteRecord the
-    // record goes too and the slot is left empty.
+    // Frees the slot under m_Lock (the teardown): a virtual record's object
+    // is only forgotten, a real one's closed and deleted. With deleteRecord
+    // the record goes too and the slot is left empty.
     void ReleaseSlot(int32 handle, bool deleteRecord);
 
     XJCriticalSection& Lock() { return m_Lock; }
@@ -77,6 +80,8 @@ private:
     // record's own children; the caller holds the record's lock.
     void DropInstance(int32 handle, SENSOR* record, int depth);
     void DropChildrenOf(int32 handle, int depth);
+    // ReleaseInstance with the record's lock held.
+    ERR_CODE ReleaseLocked(int32 handle, SENSOR* record);
 
     XJCriticalSection m_Lock;
     mutable std::mutex m_SlotLock;

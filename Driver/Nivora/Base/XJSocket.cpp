@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdarg>
 #include <cstring>
+#include <initializer_list>
 
 namespace {
 
@@ -480,8 +481,19 @@ bool XJSocket::Connect(const char* remoteHost, uint32 remotePort)
         if (PeekError()) {
             return LeaveBool(location);
         }
-        const uint32 wait = XJEvent::WaitUnlessAborted(m_ConnectedEvent.GetHandle(), m_ConnectAbort.load(),
-                                                       uint32(std::max<int32>(m_ConnectTimeout, 0)));
+        Platform::EventHandle events[3] = {m_ConnectedEvent.GetHandle()};
+        uint32 count = 1;
+        for (XJEvent* abort : {m_ConnectAbort.load(), m_ConnectCancel.load()}) {
+            if (abort && abort->IsCreated()) {
+                events[count++] = abort->GetHandle();
+            }
+        }
+        uint32 wait =
+            Platform::WaitForMultipleObjects(count, events, false, uint32(std::max<int32>(m_ConnectTimeout, 0)));
+        if (wait != Platform::kWaitFailed && wait > Platform::kWaitObject0 && wait < Platform::kWaitObject0 + count) {
+            // Aborted: ends as a time-out would.
+            wait = Platform::kWaitTimeout;
+        }
         if (wait == Platform::kWaitFailed) {
             m_ConnectedEvent.StoreLastError();
         }

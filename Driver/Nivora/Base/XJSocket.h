@@ -200,6 +200,9 @@ public:
     int32 m_ConnectTimeout;
     // Ends a connect's wait early as a time-out when set (null: none).
     std::atomic<XJEvent*> m_ConnectAbort{nullptr};
+    // The owner's own end of a connect (a close of the owner on another
+    // thread), waited on beside the caller's abort; null: none.
+    std::atomic<XJEvent*> m_ConnectCancel{nullptr};
     int32 m_CloseTimeout;
     int32 m_SendTimeout;
     std::atomic<bool> m_ReplyToSender;

@@ -78,6 +78,7 @@ bool IsPeerGoneError(int32 code)
 HWTCPIP::HWTCPIP(HWSensorHooks* owner, XJLogFileList& ownerLogs) : HWInterface(owner, ownerLogs), m_Socket(ownerLogs)
 {
     m_SocketConnectTimeout = m_Socket.m_ConnectTimeout;
+    m_ConnectCancel.Create(true, false);
 }
 
 HWTCPIP::~HWTCPIP()
@@ -309,6 +310,7 @@ int HWTCPIP::OpenInterface(ParamExchange& paramIn)
         }
         m_Socket.m_ConnectTimeout = m_ConnectTimeout >= 0.0 ? RoundToMs(m_ConnectTimeout) : m_SocketConnectTimeout;
         m_Socket.m_ConnectAbort.store(GetAbortEvent());
+        m_Socket.m_ConnectCancel.store(&m_ConnectCancel);
         if (!m_Socket.Connect(m_RemoteAddr.c_str(), uint32(m_RemotePort))) {
             return FailOpen(kLocation);
         }
@@ -330,6 +332,16 @@ int HWTCPIP::OpenInterface(ParamExchange& paramIn)
         break;
     }
     return HWInterface::OpenInterface(paramIn);
+}
+
+void HWTCPIP::CancelConnects(bool cancel)
+{
+    LogHW(HWLOG_MIDDLE, XJLOG_TRACE, "HWTCPIP::CancelConnects", "cancel= %s", BoolToText(cancel));
+    if (cancel) {
+        m_ConnectCancel.Set();
+    } else {
+        m_ConnectCancel.Reset();
+    }
 }
 
 int HWTCPIP::Close()

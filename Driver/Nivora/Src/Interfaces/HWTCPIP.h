@@ -67,6 +67,10 @@ public:
     int ClearBuffers(bool clearHWDevice, bool clearTimestamp) override;
     int OpenInterface(ParamExchange& paramIn) override;
     int Close() override;
+    // While set, the connect of an open, running or later, ends at once as
+    // a time-out: the owner closes this interface from another thread and
+    // must not sit out the connect time of an open that goes anyway.
+    void CancelConnects(bool cancel);
     int SendCmdToSensor(ParamExchange& params) override;
     bool IsDataChannelOpen() const override;
 
@@ -149,6 +153,8 @@ private:
     bool m_HaveRecentParameters = false;
     // The socket's own connect time-out, for IP_ConnectTimeout -1.
     int32 m_SocketConnectTimeout;
+    // Manual reset; see CancelConnects.
+    XJEvent m_ConnectCancel;
 
     // Set while this side closes its own socket, so that the close event
     // that follows is not taken for the sensor leaving.

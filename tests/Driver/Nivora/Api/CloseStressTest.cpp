@@ -1,6 +1,5 @@
-// CloseSensor holds the registry lock for its whole call, children released
-// first, while other threads move data on other instances and a reader
-// feeds one of them. Meant for the thread-sanitizer build as well.
+// CloseSensor, children released first, while other threads move data on
+// other instances and a reader feeds one of them. Meant for the thread-sanitizer build as well.
 #include "Api/InstanceRegistry.h"
 #include "Api/Nivora.h"
 

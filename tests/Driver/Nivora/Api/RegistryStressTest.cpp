@@ -69,10 +69,9 @@ protected:
         delete removed;
     }
 
-    // CloseSensor's order: registry lock, instance lock, children, close.
+    // CloseSensor's order: instance lock, children, close; no registry lock.
     void CloseRound(int32 parent)
     {
-        XJAutoLock registryLock(reg.Lock());
         SENSOR* record = reg.LockInstance(parent);
         if (!record)
             return;

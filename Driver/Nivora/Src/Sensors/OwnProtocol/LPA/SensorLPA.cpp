@@ -5,6 +5,7 @@
 #include "Src/Core/SensorTypeTable.h"
 #include "Src/Finder/UDPSensorBrowser.h"
 #include "Src/Interfaces/HWInterface.h"
+#include "Src/Interfaces/HWTCPIP.h"
 #include "Src/Sensors/OwnProtocol/LPA/LPACommandTable.h"
 
 #include <cstdint>
@@ -60,13 +61,20 @@ ERR_CODE SensorLPA::Close()
     }
     if (thread) {
         HWInterface* data = m_NumHWDev >= 2 ? m_hwIf[1].load() : nullptr;
+        // Its connect and its wait for the handshake answer end now, not at
+        // their limits: the interface goes anyway.
+        HWTCPIP* network = dynamic_cast<HWTCPIP*>(data);
+        if (network) {
+            network->CancelConnects(true);
+        }
         if (attempting && data) {
-            // Its wait for the handshake answer ends now, not at its limit:
-            // the interface goes anyway.
             data->EndWaitsForLostLink();
         }
         JoinReopenThread(*thread);
         thread.reset();
+        if (network) {
+            network->CancelConnects(false);
+        }
     }
     const ERR_CODE code = ZKSensor::Close();
     std::lock_guard<std::mutex> lock(m_ReopenLock);
