@@ -592,6 +592,20 @@ bool HWTCPIP::TakeGoneBySendError(XJSocket* socket)
 int32 HWTCPIP::ReadLoop(XJSocket* socket, bool datagram, XJExactTimeDiff& watch, bool toTheEnd)
 {
     static const char* const kLocation = "HWTCPIP::ReadTCPIP";
+    // A reply the owner sends while it stores finds this read running.
+    struct Running {
+        HWTCPIP& hw;
+        explicit Running(HWTCPIP& h) : hw(h)
+        {
+            hw.m_InReadLoop = true;
+            hw.m_LostInRead = false;
+        }
+        ~Running()
+        {
+            hw.m_InReadLoop = false;
+            hw.m_LostInRead = false;
+        }
+    } running(*this);
     int32 completeRead = 0;
     if (!datagram && TakeGoneBySendError(socket)) {
         toTheEnd = true;
@@ -624,6 +638,7 @@ int32 HWTCPIP::ReadLoop(XJSocket* socket, bool datagram, XJExactTimeDiff& watch,
                 }
                 completeRead += count;
             }
+            toTheEnd = toTheEnd || m_LostInRead;
             // A send may have met the reset just now.
             if (!datagram && !retried && TakeGoneBySendError(socket)) {
                 retried = true;
@@ -649,6 +664,12 @@ int32 HWTCPIP::ReadLoop(XJSocket* socket, bool datagram, XJExactTimeDiff& watch,
                 break;
             }
             completeRead += count;
+        }
+        if (m_LostInRead && !toTheEnd) {
+            // A reply sent while the piece was stored met the reset: what
+            // came behind the piece is queued still, and nothing after it.
+            toTheEnd = true;
+            continue;
         }
         if (!datagram && count < shouldRead) {
             break;
@@ -752,7 +773,7 @@ int HWTCPIP::ClearBuffers(bool clearHWDevice, bool clearTimestamp)
     return HWInterface::ClearBuffers(clearHWDevice, clearTimestamp);
 }
 
-void HWTCPIP::DrainAfterFailedSend(XJSocket& socket, int32& code, XJStringA& text)
+bool HWTCPIP::DrainAfterFailedSend(XJSocket& socket, int32& code, XJStringA& text)
 {
     XJAutoLock readLock(m_ReadLock);
     // The code first: taking the text clears the socket's error.
@@ -767,10 +788,22 @@ void HWTCPIP::DrainAfterFailedSend(XJSocket& socket, int32& code, XJStringA& tex
         code = int32(Platform::WSAECONNRESET);
         text = socket.GetErrorText(code);
     }
+    if (m_InReadLoop) {
+        // Sent by the owner while it stores what a read of this thread
+        // brought. A drain here would store what follows before the bytes
+        // that read still holds: it reads on to the end itself, and the
+        // close that follows tells the loss, once.
+        if (!m_ClosingSocket.load() && IsPeerGoneError(code)) {
+            m_LostInRead = true;
+            LogHW(HWLOG_MIDDLE, XJLOG_TRACE, "HWTCPIP::SendCmdToSensor",
+                  "The link is gone (error %d), the read in progress takes what it still holds", int(code));
+        }
+        return false;
+    }
     m_GoneBySendCode = 0;
     m_GoneBySendText.Empty();
     if (m_ClosingSocket.load() || !IsPeerGoneError(code)) {
-        return;
+        return true;
     }
     socket.ClearError();
     XJExactTimeDiff watch;
@@ -779,6 +812,7 @@ void HWTCPIP::DrainAfterFailedSend(XJSocket& socket, int32& code, XJStringA& tex
     // The send's failure stays recorded, not the reads' end of the link.
     m_GoneBySendCode = 0;
     m_GoneBySendText.Empty();
+    return true;
 }
 
 bool HWTCPIP::SendPiece(const void* data, int32 length, const char* location, bool logData)
@@ -792,14 +826,15 @@ bool HWTCPIP::SendPiece(const void* data, int32 length, const char* location, bo
     auto failed = [&](XJSocket& socket) {
         int32 code = 0;
         XJStringA text;
+        bool tell = stream;
         if (stream) {
-            DrainAfterFailedSend(socket, code, text);
+            tell = DrainAfterFailedSend(socket, code, text);
         } else {
             code = socket.PeekError();
             text = socket.GetErrorText();
         }
         m_HWErrorMsgMain.SetError(ERR_HW_COMMUNICATION, location, text);
-        if (stream && !m_ClosingSocket.load() && IsPeerGoneError(code)) {
+        if (tell && !m_ClosingSocket.load() && IsPeerGoneError(code)) {
             InterfaceClosed();
         }
         return false;

@@ -5,7 +5,9 @@
 // event hands the received bytes to the owner, which stores them in this
 // interface's ring buffer. A send that finds the sensor gone reads, on the
 // caller's thread, what the link still holds before it tells the owner, so
-// that no value comes after the loss.
+// that no value comes after the loss; a send the owner makes while it stores
+// what a read brought (a reply) leaves that to the read, which holds the
+// bytes before the rest.
 //
 // In the server and receiver roles only the configured sensor address may
 // talk to the interface (unless IP_RemoteAddr is a wildcard address):
@@ -135,7 +137,10 @@ private:
     bool StoreRead(const uint8* bytes, int32 count, double receiveTime);
     // After a send met the sensor's reset: the bytes still queued go to the
     // owner before it learns of the loss. The send's error code and text.
-    void DrainAfterFailedSend(XJSocket& socket, int32& code, XJStringA& text);
+    // False when the send came from inside a read of this interface on this
+    // thread: that read takes the rest, in order, and its socket's close
+    // event tells the loss.
+    bool DrainAfterFailedSend(XJSocket& socket, int32& code, XJStringA& text);
     // Whether a datagram of a new sender is taken; the sensor's becomes the
     // reply address.
     bool TakeSender(XJSocket* socket, const XJSockAddr& sender, int32 count);
@@ -174,6 +179,10 @@ private:
     // the socket; used under m_ReadLock.
     int32 m_GoneBySendCode = 0;
     XJStringA m_GoneBySendText;
+    // A ReadLoop runs (on the thread holding m_ReadLock), and a send made
+    // from inside it met the sensor's reset; both used under m_ReadLock.
+    bool m_InReadLoop = false;
+    bool m_LostInRead = false;
 
     // Receive buffer of the read path; used under m_ReadLock.
     std::vector<uint8> m_ReadBuffer;
