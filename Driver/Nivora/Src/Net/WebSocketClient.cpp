@@ -58,13 +58,13 @@ void WebSocketClient::ResetState(bool freeMemory)
     m_InMessage = false;
 }
 
-int32 WebSocketClient::Open(const char* target, double* timeout)
+int32 WebSocketClient::Open(const char* target, double* timeout, bool keepUnread)
 {
     static const char* const kLocation = "WebSocketClient::Open";
     if (!m_Interface)
         return ERR_NOT_OPEN;
-    Log(XJLOG_TRACE, kLocation, "Enter, this= %lpPtr, target= %s, timeout= %.3f", this, target ? target : "",
-        timeout ? *timeout : -1.0);
+    Log(XJLOG_TRACE, kLocation, "Enter, this= %lpPtr, target= %s, timeout= %.3f, keepUnread= %d", this,
+        target ? target : "", timeout ? *timeout : -1.0, int(keepUnread));
 
     XJStringA host, path;
     WebSocketSplitTarget(target, host, path);
@@ -81,8 +81,53 @@ int32 WebSocketClient::Open(const char* target, double* timeout)
         m_CloseCode.store(0);
     }
 
+    // The answer is read from the ring buffer's front, where unread data of
+    // the owner would be skipped or cleared with it.
+    if (keepUnread) {
+        XJAutoLock writeLock(m_Interface->m_BufferWriteLock);
+        SetAsideUnread();
+    }
+    XJStringA statusLine;
+    const int32 rc = Handshake(request, key, keepUnread, timeout, statusLine);
+    {
+        // Frames that came with the handshake answer are already in the ring
+        // buffer; the sensor hands over only what arrives once connected.
+        // Holding the buffer-write lock, no block can slip between the two.
+        XJAutoLock writeLock(m_Interface->m_BufferWriteLock);
+        XJBinaryBuffer early;
+        if (keepUnread) {
+            PutBackUnread(early, rc == 0);
+        } else if (rc == 0) {
+            const int left = m_Interface->m_RingBuffer.BufferFilled();
+            if (left > 0) {
+                early.SetLength(left);
+                int read = 0;
+                m_Interface->ReadData(early.GetBuffer(), left, &read, nullptr, false);
+                early.SetLength(read);
+            }
+        }
+        if (rc == 0) {
+            XJAutoLock lock(m_Lock);
+            m_ReceiveBuffer.Append(early.c_str(), early.GetLength());
+            m_Connected.store(true);
+        }
+    }
+    if (rc == 0)
+        Log(XJLOG_TRACE, kLocation, "Leave, connected, %s, returned 0", statusLine.c_str());
+    return rc;
+}
+
+int32 WebSocketClient::Handshake(const XJStringA& request, const XJStringA& key, bool keepUnread, double* timeout,
+                                 XJStringA& statusLine)
+{
+    static const char* const kLocation = "WebSocketClient::Open";
     ParamExchange params;
     params.SetParameter("SP_CmdStr", request, true);
+    if (keepUnread) {
+        // Set aside already; a clear would also restart the time base the
+        // kept frames are dated by.
+        params.SetParameter("IP_ClearRingBuffer", int32(0), true);
+    }
     const int sendResult = m_Interface->SendCmdToSensor(params);
     if (sendResult != 0) {
         Log(XJLOG_ERROR, kLocation, "Leave, SendCmdToSensor returned %d", sendResult);
@@ -119,28 +164,99 @@ int32 WebSocketClient::Open(const char* target, double* timeout)
     XJStringA reason;
     if (!WebSocketCheckHandshakeAnswer(answer, key, reason))
         return SetOpenError(ERR_CANNOT_OPEN, reason);
-
     if (timeout)
         *timeout = remaining;
-    {
-        // Frames that came with the handshake answer are already in the ring
-        // buffer; the sensor hands over only what arrives once connected.
-        // Holding the buffer-write lock, no block can slip between the two.
-        XJAutoLock writeLock(m_Interface->m_BufferWriteLock);
-        const int left = m_Interface->m_RingBuffer.BufferFilled();
-        XJBinaryBuffer early;
-        if (left > 0) {
-            early.SetLength(left);
-            read = 0;
-            m_Interface->ReadData(early.GetBuffer(), left, &read, nullptr, false);
-            early.SetLength(read);
-        }
-        XJAutoLock lock(m_Lock);
-        m_ReceiveBuffer.Append(early.c_str(), early.GetLength());
-        m_Connected.store(true);
-    }
-    Log(XJLOG_TRACE, kLocation, "Leave, connected, %s, returned 0", answer.statusLine.c_str());
+    statusLine = answer.statusLine;
     return 0;
+}
+
+namespace {
+
+// Write lock held; the ring has room for n.
+void WriteToRing(XJRingBuffer& ring, const uint8* data, int32 n, const double* receiveTime)
+{
+    while (n > 0) {
+        int32 room = 0;
+        uint8* dest = ring.GetWritePointer(room, false);
+        if (!dest || room <= 0)
+            return;
+        const int32 piece = room < n ? room : n;
+        XJRingBuffer::CopyBytes(dest, data, piece);
+        ring.CommitWrite(piece, receiveTime);
+        data += piece;
+        n -= piece;
+    }
+}
+
+}  // namespace
+
+void WebSocketClient::SetAsideUnread()
+{
+    Unread& unread = m_Unread;
+    unread.bytes.Empty(false);
+    unread.marks.clear();
+    XJRingBuffer& ring = m_Interface->m_RingBuffer;
+    ring.Lock(XJRingBuffer::kLockBoth);
+    const int32 filled = ring.BufferFilled();
+    if (filled > 0) {
+        XJReadTimestamps marks;
+        ring.GetTimestamps(marks, 0, filled);
+        unread.marks = marks.Segments();
+        unread.bytes.SetLength(filled);
+        int32 read = 0;
+        ring.Read(unread.bytes.GetBuffer(), filled, &read);
+        unread.bytes.SetLength(read);
+    }
+    ring.Unlock(XJRingBuffer::kLockBoth);
+    Log(XJLOG_TRACE, "WebSocketClient::Open", "%d unread bytes set aside", unread.bytes.GetLength());
+}
+
+void WebSocketClient::PutBackUnread(XJBinaryBuffer& rest, bool restTaken)
+{
+    const Unread& unread = m_Unread;
+    XJRingBuffer& ring = m_Interface->m_RingBuffer;
+    ring.Lock(XJRingBuffer::kLockBoth);
+    const int32 filled = ring.BufferFilled();
+    rest.SetLength(filled);
+    int32 read = 0;
+    if (filled > 0)
+        ring.Read(rest.GetBuffer(), filled, &read);
+    rest.SetLength(read);
+    // Emptied so that the old receive times may follow the answer's; a loss
+    // not told yet stays.
+    const int32 lost = ring.GetLostBytes();
+    ring.Clear();
+    if (lost != 0)
+        ring.ExchangeLostBytes(lost);
+    const uint8* bytes = unread.bytes.c_buf();
+    const int32 length = unread.bytes.GetLength();
+    int32 position = 0;
+    for (const TimeMark& mark : unread.marks) {
+        const int32 start = mark.GetPosition() < length ? mark.GetPosition() : length;
+        const int32 end = mark.GetEnd() < length ? mark.GetEnd() : length;
+        if (start < position || end <= start)
+            continue;
+        WriteToRing(ring, bytes + position, start - position, nullptr);
+        const double time = mark.GetTime();
+        WriteToRing(ring, bytes + start, end - start, &time);
+        position = end;
+    }
+    WriteToRing(ring, bytes + position, length - position, nullptr);
+    if (!restTaken)
+        WriteToRing(ring, rest.c_buf(), rest.GetLength(), nullptr);
+    ring.Unlock(XJRingBuffer::kLockBoth);
+    if (length > 0)
+        Log(XJLOG_TRACE, "WebSocketClient::Open", "%d unread bytes put back", length);
+    m_Unread.bytes.Empty(true);
+    m_Unread.marks.clear();
+}
+
+void WebSocketClient::DropKeptUnread()
+{
+    if (m_Unread.bytes.GetLength() > 0)
+        Log(XJLOG_TRACE, "WebSocketClient::DropKeptUnread", "%d unread bytes dropped", m_Unread.bytes.GetLength());
+    m_Unread.bytes.Empty(true);
+    m_Unread.marks.clear();
 }
 
 XJStringA WebSocketClient::Receive(const void* data, int32 length)

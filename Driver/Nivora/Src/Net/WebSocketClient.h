@@ -13,6 +13,7 @@
 // received data); replies to control frames are sent after m_Lock is left.
 #pragma once
 
+#include "Base/XJRingBuffer.h"
 #include "Base/XJString.h"
 #include "Platform/PlatformLock.h"
 #include "Platform/XJTypes.h"
@@ -41,8 +42,11 @@ public:
     // time left comes back on success. 0 or the failed step's error code;
     // the text is left in the interface's synchronous error. Frames that
     // came with the answer are kept: the caller takes them with NextMessage
-    // before it hands over further blocks.
-    int32 Open(const char* target, double* timeout);
+    // before it hands over further blocks. keepUnread: the bytes already in
+    // the ring buffer are the owner's unread data (a reopen): they stay, with
+    // their receive times, in front of whatever the connection brings;
+    // otherwise they are dropped.
+    int32 Open(const char* target, double* timeout, bool keepUnread = false);
 
     // Appends the bytes, then does what NextMessage does.
     XJStringA Receive(const void* data, int32 length);
@@ -51,6 +55,9 @@ public:
     XJStringA NextMessage();
     // Empties the receive buffer and frees its storage.
     void ClearReceiveBuffer();
+    // Buffer-write lock held: the owner discards its unread data; those an
+    // Open with keepUnread holds meanwhile go too.
+    void DropKeptUnread();
 
     // True from a successful handshake until a close frame or a protocol
     // error.
@@ -63,6 +70,22 @@ private:
         uint8 opcode;
         XJBinaryBuffer payload;
     };
+    // The owner's unread bytes, out of the handshake's way.
+    struct Unread {
+        XJBinaryBuffer bytes;
+        // Positions count from the first byte.
+        std::vector<TimeMark> marks;
+    };
+
+    // Sends the request and reads the answer's head from the ring buffer.
+    int32 Handshake(const XJStringA& request, const XJStringA& key, bool keepUnread, double* timeout,
+                    XJStringA& statusLine);
+    // Buffer-write lock held: takes the ring buffer's bytes out into
+    // m_Unread.
+    void SetAsideUnread();
+    // Buffer-write lock held: the ring buffer's bytes go to rest, those of
+    // m_Unread come back (their marks too), then rest again unless taken.
+    void PutBackUnread(XJBinaryBuffer& rest, bool restTaken);
 
     // Under m_Lock: parses frames from the buffer; control replies go to
     // replies. True with message filled when a data message is complete.
@@ -76,6 +99,8 @@ private:
     void Log(unsigned level, const char* location, const char* format, ...);
 
     HWInterface* m_Interface;
+    // Guarded by the interface's buffer-write lock.
+    Unread m_Unread;
     std::atomic<bool> m_Connected{false};
     // Guards everything below.
     XJCriticalSection m_Lock;

@@ -636,15 +636,18 @@ bool SensorLPA::ReconnectWebSocket(HWInterface& data)
         ReportReopenFailure(data);
         return false;
     }
-    if (!m_WebSocket) {
-        m_WebSocket.reset(new WebSocketClient(&data));
-    }
     {
+        // The data path and a clear of the data look at it under this lock.
         XJAutoLock lock(data.m_BufferWriteLock);
+        if (!m_WebSocket) {
+            m_WebSocket.reset(new WebSocketClient(&data));
+        }
         m_WebSocket->ClearReceiveBuffer();
     }
     const XJStringA target = m_RemoteAddr + kWebSocketPath;
-    if (m_WebSocket->Open(target.c_str(), nullptr) != 0) {
+    // Samples of the lost connection that the application has not taken yet
+    // stay in front of the new ones.
+    if (m_WebSocket->Open(target.c_str(), nullptr, true) != 0) {
         ReportReopenFailure(data);
         return false;
     }
@@ -709,6 +712,10 @@ ERR_CODE SensorLPA::ClearDataHWDevBuffers(bool clearHWDevice)
         m_DataBufStart = 0;
         ResetJsonScan();
         m_SampleBatch.clear();
+        // Samples a reopen keeps aside meanwhile are unread data too.
+        if (m_WebSocket && data) {
+            m_WebSocket->DropKeptUnread();
+        }
     }
     return ZKSensor::ClearDataHWDevBuffers(clearHWDevice);
 }
