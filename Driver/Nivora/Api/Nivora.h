@@ -162,7 +162,14 @@ NIVORA_API int32_t ClearAllParameters(int32_t instanceHandle);
  * frames a command dropped on a link that carries data and commands; the
  * rest of a frame such a loss cut is added as "synchronization lost: N
  * bytes", and "complete: at least N values" then counts it); the values
- * that came are still delivered. A device that went away (a closed connection,
+ * that came are still delivered. Such a loss is told once, by the next
+ * DataAvail, TransferData or TransferDataTS, whatever comes between: a
+ * command (with the clear of the ring buffer before it, IP_ClearRingBuffer
+ * 1 by default, or without it), Poll and GetError do not tell it. After an
+ * overflow and a command with its clear the text names both ("Ringbuffer
+ * overflow: ... Unread data cleared before command 'Get_Info': ..."); a
+ * frame both cut counts once, so the values named never exceed the values
+ * lost. A device that went away (a closed connection,
  * an unplugged adapter) gives -7 "Hardware interface was closed
  * unexpected! ..." on every data call and command until CloseSensor.
  * DataAvail tells it at once, with the count of the values still waiting

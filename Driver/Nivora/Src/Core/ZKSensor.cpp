@@ -196,6 +196,8 @@ void ZKSensor::ResetDataState()
     m_FirstData.store(-1);
     m_SyncLost = 0;
     ResetCommandClear();
+    m_OverflowKept.store(0);
+    m_KeptLossLogged.store(0);
     m_Range.store(0.0);
     m_Samplerate.store(0.0);
     m_TimestampHelper.Reset();

@@ -491,8 +491,11 @@ public:
     ERR_CODE CollectErrors(bool reportOverflow, bool checkAsync);
     // The ring buffer's overflow, lost synchronisation and the frames
     // commands cleared since the last call: -26 with their text when
-    // reportOverflow, else only logged.
+    // reportOverflow, else only logged and kept for the next data call.
     ERR_CODE CollectDataLoss(bool reportOverflow);
+    // The -26 text of those losses; a frame that several of them cut
+    // counts once.
+    XJStringA DataLossText(int32 overflow, int32 syncLost, int32 cleared, const XJStringA& clearedBy);
     // Drops the lines of the asynchronous error with code that contain
     // containing, keeping the others; true when one went.
     bool DropAsyncLines(ERR_CODE code, const char* containing);
@@ -745,7 +748,21 @@ public:
         XJStringA commands;
     };
     CommandClear m_CommandClear;
+    // Overflow bytes that a collection which tells no loss (a command's, a
+    // poll's, GetError's) took from the data ring buffer: the next data
+    // call tells them.
+    std::atomic<int32> m_OverflowKept{0};
+    // The kept loss last logged, so that a series of polls logs it once.
+    std::atomic<int32> m_KeptLossLogged{0};
     void NoteCommandClear(int32 bytes, const XJStringA& command);
+    // The link of the command being sent carried the stream (asked before
+    // its clear, which resets the arriving mode).
+    std::atomic<bool> m_CommandOnStream{false};
+    // WaitForData for the head of an answer, the bytes in front of it
+    // dropped: on the link that carries the stream they are frames the
+    // caller never gets, a loss of the command the next data call tells.
+    int WaitForAnswerHead(HWInterface* cmd, const XJBinaryBuffer& head, double* timeout, bool returnAtAnyOtherData,
+                          ParamExchange& params);
     int32 TakeCommandClear(XJStringA& commands);
     void ResetCommandClear();
     std::atomic<bool> m_SensorOpen{false};

@@ -160,8 +160,10 @@ ERR_CODE ZKSensor::ClearDataHWDevBuffers(bool clearHWDevice)
     m_FirstData.store(-1);
     // The caller discards every unread frame: those that a command's clear
     // dropped before are no loss to report any more, like the ring buffer's
-    // own overflow count, reset with them.
+    // own overflow count, reset with them, and the overflow kept from it.
     ResetCommandClear();
+    m_OverflowKept.store(0);
+    m_KeptLossLogged.store(0);
     HWInterface* data = DataHWDev();
     if (data && data->ClearBuffers(clearHWDevice, true) != 0) {
         return data->TakeHWError(m_SensorErrorMsg);

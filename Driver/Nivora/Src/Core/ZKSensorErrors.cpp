@@ -5,7 +5,9 @@
 #include "Base/XJAutoLock.h"
 #include "Src/Interfaces/HWInterface.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cstdint>
 
 ERR_CODE ZKSensor::VerifyNoSensorError()
 {
@@ -206,25 +208,50 @@ ERR_CODE ZKSensor::CollectDataLoss(bool reportOverflow)
 {
     static const char* const kLocation = "ZKSensor::CollectErrors";
     HWInterface* data = DataHWDev();
-    const int32 overflow = data ? data->m_RingBuffer.ExchangeLostBytes(0) : 0;
+    const int32 overflowNow = data ? data->m_RingBuffer.ExchangeLostBytes(0) : 0;
+    if (overflowNow != 0) {
+        LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_ERROR, kLocation, "overflow= %d", int(overflowNow));
+        StreamCutByLoss();
+    }
+    // Summed without wrapping: a caller that only polls for long keeps
+    // adding to it.
+    auto sum = [](int32 a, int32 b) { return int32(std::min<int64>(int64(a) + int64(b), INT32_MAX)); };
+    const int32 syncLost = m_SyncLost;
+    if (!reportOverflow) {
+        // Lost values are news for the caller's next data call, whatever
+        // collects in between; here they are only logged.
+        int32 kept = m_OverflowKept.load();
+        while (overflowNow != 0 && !m_OverflowKept.compare_exchange_weak(kept, sum(kept, overflowNow))) {
+        }
+        kept = sum(kept, overflowNow);
+        const int32 loss = sum(kept, syncLost);
+        if (loss == 0 || m_KeptLossLogged.exchange(loss) == loss) {
+            return ERR_NOERROR;
+        }
+        LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_NOTICE, kLocation, "Clearing overflow warning: %s",
+                         DataLossText(kept, syncLost, 0, XJStringA()).c_str());
+        return ERR_NOERROR;
+    }
+    m_KeptLossLogged.store(0);
+    const int32 overflow = sum(m_OverflowKept.exchange(0), overflowNow);
     // Frames the clear before a command dropped are a loss of their own,
     // not an overflow: they are reported with the commands' names.
     XJStringA clearedBy;
-    const int32 cleared = reportOverflow ? TakeCommandClear(clearedBy) : 0;
-    if (overflow != 0) {
-        LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_ERROR, kLocation, "overflow= %d", int(overflow));
-        StreamCutByLoss();
-    }
-    const int32 syncLost = m_SyncLost;
+    const int32 cleared = TakeCommandClear(clearedBy);
     if (overflow == 0 && syncLost == 0 && cleared == 0) {
         return ERR_NOERROR;
     }
+    m_SyncLost = 0;
+    return m_SensorErrorMsg.SetError(ERR_WARNING, kLocation, DataLossText(overflow, syncLost, cleared, clearedBy));
+}
 
+XJStringA ZKSensor::DataLossText(int32 overflow, int32 syncLost, int32 cleared, const XJStringA& clearedBy)
+{
     const int32 bytesPerFrame = BytesPerFrameInRingBuffer();
     const int32 valsPerFrame = ValsPerFrameInRingBuffer();
     // A part of a frame counts as a lost value.
-    auto lostValues = [bytesPerFrame, valsPerFrame](int32 bytes) {
-        return int32(double(bytes) * double(valsPerFrame) / double(bytesPerFrame) + 0.9999);
+    auto lostValues = [bytesPerFrame, valsPerFrame](double bytes) {
+        return int32(bytes * double(valsPerFrame) / double(bytesPerFrame) + 0.9999);
     };
     XJStringA text;
     if (overflow == 0 && syncLost == 0) {
@@ -244,25 +271,24 @@ ERR_CODE ZKSensor::CollectDataLoss(bool reportOverflow)
                     int(lostValues(syncLost)));
     } else {
         text.Format("Ringbuffer overflow: %d bytes, synchronization lost: %d bytes, complete: at least %d values.",
-                    int(overflow), int(syncLost), int(lostValues(overflow + syncLost)));
+                    int(overflow), int(syncLost), int(lostValues(double(overflow) + double(syncLost))));
     }
-    if (cleared != 0) {
-        if (!text.IsEmpty()) {
-            text += " ";
-        }
-        if (bytesPerFrame == 0) {
-            text.FormatAppend("Unread data cleared before command %s: %d bytes.", clearedBy.c_str(), int(cleared));
-        } else {
-            text.FormatAppend("Unread data cleared before command %s: %d bytes, complete: %d values.",
-                              clearedBy.c_str(), int(cleared), int(lostValues(cleared)));
-        }
+    if (cleared == 0) {
+        return text;
     }
-    m_SyncLost = 0;
-    if (!reportOverflow) {
-        LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_NOTICE, kLocation, "Clearing overflow warning: %s", text.c_str());
-        return ERR_NOERROR;
+    if (!text.IsEmpty()) {
+        text += " ";
     }
-    return m_SensorErrorMsg.SetError(ERR_WARNING, kLocation, text);
+    if (bytesPerFrame == 0) {
+        text.FormatAppend("Unread data cleared before command %s: %d bytes.", clearedBy.c_str(), int(cleared));
+        return text;
+    }
+    // The losses follow each other in the stream: a frame the overflow cut
+    // and the clear took the rest of is named once, with the overflow.
+    const double before = double(overflow) + double(syncLost);
+    text.FormatAppend("Unread data cleared before command %s: %d bytes, complete: %d values.", clearedBy.c_str(),
+                      int(cleared), int(lostValues(before + double(cleared)) - lostValues(before)));
+    return text;
 }
 
 int32 ZKSensor::GetError(XJStringA& text)

@@ -134,23 +134,29 @@ TEST_F(SensorErrorsTest, OverflowAndSynchronisationTexts)
         {6, 2, 0, 7, "Synchronization lost: 7 bytes, complete: at least 3 values."},
         {6, 2, 10, 7, "Ringbuffer overflow: 10 bytes, synchronization lost: 7 bytes, complete: at least 6 values."},
     };
+    // A collection that tells no loss (a command's, a poll's, GetError's)
+    // logs it and leaves it to the next one that does, which tells it once.
     for (const Case& c : cases) {
-        for (bool report : {true, false}) {
+        for (bool collectedBefore : {false, true}) {
+            SCOPED_TRACE(std::string(c.text) + (collectedBefore ? ", collected before" : ""));
             m_Sensor->SetFrame(c.bytesPerFrame, c.valsPerFrame);
             m_Data->m_RingBuffer.ExchangeLostBytes(c.overflow);
             m_Sensor->m_SyncLost = c.syncLost;
-            const ERR_CODE code = m_Sensor->CollectErrors(report, true);
-            if (report) {
-                EXPECT_EQ(code, ERR_WARNING) << c.text;
-                EXPECT_EQ(MsgText(m_Sensor->m_SensorErrorMsg),
-                          std::string("-26 (ERR_WARNING): ZKSensor::CollectErrors, ") + c.text);
-            } else {
-                EXPECT_EQ(code, 0) << c.text;
-                EXPECT_TRUE(m_Log->Contains(std::string("Clearing overflow warning: ") + c.text)) << c.text;
+            if (collectedBefore) {
+                const std::string logged = std::string("Clearing overflow warning: ") + c.text;
+                const int before = m_Log->Count(logged);
+                EXPECT_EQ(m_Sensor->CollectErrors(false, true), 0);
+                EXPECT_EQ(m_Sensor->CollectErrors(false, false), 0);
+                EXPECT_EQ(m_Log->Count(logged), before + 1);
+                EXPECT_FALSE(m_Sensor->m_SensorErrorMsg.HasError());
             }
+            EXPECT_EQ(m_Sensor->CollectErrors(true, true), ERR_WARNING);
+            EXPECT_EQ(MsgText(m_Sensor->m_SensorErrorMsg),
+                      std::string("-26 (ERR_WARNING): ZKSensor::CollectErrors, ") + c.text);
             EXPECT_EQ(m_Sensor->m_SyncLost, 0);
             EXPECT_EQ(m_Data->m_RingBuffer.GetLostBytes(), 0);
             m_Sensor->m_SensorErrorMsg.Clear();
+            EXPECT_EQ(m_Sensor->CollectErrors(true, true), 0);
         }
     }
     // The command interface's buffer does not count.

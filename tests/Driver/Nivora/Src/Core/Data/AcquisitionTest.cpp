@@ -129,6 +129,67 @@ TEST(AcquisitionTest, AnOverflowBeforeACommandsClearIsStillTold)
     EXPECT_EQ(0, path.sensor->TransferData(raw.data(), nullptr, 400, &read, nullptr)) << ErrorText(*path.sensor);
 }
 
+// An overflow is told once, by the next data call, whatever collected the
+// errors in between: the end of a command (with its clear before it or
+// without), a poll, GetError. Where the overflow cut a frame whose rest the
+// clear took, that frame counts once.
+TEST(AcquisitionTest, AnOverflowIsToldByTheNextDataCallOnce)
+{
+    enum class Between { Nothing, CommandsEnd, Poll, GetError };
+    const struct {
+        const char* what;
+        Between between;
+    } betweens[] = {{"nothing", Between::Nothing},
+                    {"the command's own collection", Between::CommandsEnd},
+                    {"a poll", Between::Poll},
+                    {"GetError", Between::GetError}};
+    for (const auto& b : betweens) {
+        for (const bool clear : {true, false}) {
+            SCOPED_TRACE(std::string(b.what) + (clear ? ", the ring cleared before the command" : ", no clear"));
+            // 601 bytes: 201 frames of 3 bytes overwrite frame 0's first 2.
+            DataPath path(1, 601);
+            path.Continuous(100.0);
+            ASSERT_TRUE(path.Inject(Frames(201, 1), 1000.0));
+            ParamExchange command;
+            command.SetParameter("S_Command", XJStringA("Get_Info"), true);
+            command.SetParameter("IP_ClearRingBuffer", int32_t(clear ? 1 : 0), true);
+            ASSERT_EQ(0, path.sensor->PrepareSending(command, 1));
+            int32 raw[400] = {};
+            switch (b.between) {
+            case Between::Nothing:
+                break;
+            case Between::CommandsEnd:
+                EXPECT_EQ(0, path.sensor->CollectErrors(false, true));
+                break;
+            case Between::Poll:
+                EXPECT_EQ(clear ? ERR_NO_SENSORDATA_AVAILABLE : 0, path.sensor->Poll(raw, nullptr, 1));
+                break;
+            case Between::GetError:
+                EXPECT_EQ("", ErrorText(*path.sensor));
+                break;
+            }
+            int32 read = 0;
+            EXPECT_EQ(ERR_WARNING, path.sensor->TransferData(raw, nullptr, 400, &read, nullptr));
+            // 201 values lost with the clear (frames 0 to 200: 603 bytes),
+            // else frame 0 alone, whose last byte the frame search skips.
+            EXPECT_EQ(std::string("-26 (ERR_WARNING): ZKSensor::CollectErrors, ") +
+                          (clear ? "Ringbuffer overflow: 2 bytes, complete: 1 values. Unread data cleared before "
+                                   "command 'Get_Info': 601 bytes, complete: 200 values."
+                                 : "Ringbuffer overflow: 2 bytes, synchronization lost: 1 bytes, complete: at least 1 "
+                                   "values."),
+                      ErrorText(*path.sensor));
+            ASSERT_EQ(clear ? 0 : 200, read);
+            if (read > 0) {
+                EXPECT_EQ(1, raw[0]);
+                EXPECT_EQ(200, raw[199]);
+            }
+            ASSERT_TRUE(path.Inject(Frames(2, 1, 201), 1010.0));
+            EXPECT_EQ(0, path.sensor->TransferData(raw, nullptr, 400, &read, nullptr)) << ErrorText(*path.sensor);
+            EXPECT_EQ(2, read);
+        }
+    }
+}
+
 TEST(AcquisitionTest, OverwritingKeepsTheNewestBytesAndReportsTheLoss)
 {
     DataPath path(1, 600);  // 200 frames of 3 bytes fit
@@ -397,8 +458,9 @@ TEST(AcquisitionTest, ValuesLostBeforeALossAreToldBeforeIt)
 
 // The rest of a frame that an overflow or a command's clear cut is part of
 // that loss, also before any transfer since the open: the -26 texts of the
-// first data call name at least every value not delivered. Only a stream joined mid-frame at the
-// open starts with bytes that are no loss.
+// first data call name every value not delivered, a frame that two losses
+// cut once. Only a stream joined mid-frame at the open starts with bytes
+// that are no loss.
 TEST(AcquisitionTest, TheRestOfAFrameALossCutCountsWithIt)
 {
     auto named = [](const std::string& text) {
@@ -467,7 +529,7 @@ TEST(AcquisitionTest, TheRestOfAFrameALossCutCountsWithIt)
         if (c.lost == 0) {
             EXPECT_EQ("", told);
         } else {
-            EXPECT_GE(named(told), c.lost) << told;
+            EXPECT_EQ(named(told), c.lost) << told;
         }
     }
 }
