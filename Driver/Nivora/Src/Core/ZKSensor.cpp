@@ -840,6 +840,7 @@ ERR_CODE ZKSensor::PrepareSending(ParamExchange& params, SCmd_t cmdIdx)
         return ConnectionLostError();
     }
     params.SetParameter("IP_ClearTimestamp", int32_t(sharedLink ? 1 : 0), false);
+    m_CommandOnStream.store(streaming);
     cmd->m_LastClearedBytes.store(0);
     if (cmd->PrepareSending(params) != 0) {
         return cmd->TakeHWError(m_SensorErrorMsg);
@@ -874,6 +875,36 @@ void ZKSensor::NoteCommandClear(int32 bytes, const XJStringA& command)
         m_CommandClear.commands += ", ";
     }
     m_CommandClear.commands += quoted;
+}
+
+int ZKSensor::WaitForAnswerHead(HWInterface* cmd, const XJBinaryBuffer& head, double* timeout,
+                                bool returnAtAnyOtherData, ParamExchange& params)
+{
+    int offset = 0;
+    const int r = cmd->WaitForData(head, timeout, &offset, false, returnAtAnyOtherData, false);
+    if (r != 0 || offset == 0) {
+        return r;
+    }
+    // The head is there: the wait that drops what precedes it returns at
+    // once. Bytes an overflow took meanwhile are counted as overflow.
+    const int32 lostBefore = cmd->m_RingBuffer.GetLostBytes();
+    double now = 0.0;
+    int at = 0;
+    const int dropping = cmd->WaitForData(head, &now, &at, true, false, false);
+    if (dropping != 0) {
+        return dropping;
+    }
+    const int32 overwritten = cmd->m_RingBuffer.GetLostBytes() - lostBefore;
+    const int32 dropped = overwritten > 0 ? std::max(offset - overwritten, 0) : offset;
+    if (dropped > 0 && cmd == DataHWDev() && m_CommandOnStream.load()) {
+        LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_WARNING, "ZKSensor::WaitForAnswerHead",
+                         "%d data bytes in front of the answer dropped", int(dropped));
+        XJStringA command;
+        ErrorMsgNoError ignored;
+        params.ExtractParameter("S_Command", command, ignored, false);
+        NoteCommandClear(dropped, command);
+    }
+    return 0;
 }
 
 int32 ZKSensor::TakeCommandClear(XJStringA& commands)

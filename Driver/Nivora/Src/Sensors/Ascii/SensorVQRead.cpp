@@ -196,6 +196,19 @@ ERR_CODE SensorVQ::ReadAnswer(ParamExchange& params)
     }
 
     const int32 start = TrimToAnswerStart(answer, cmdIdx, keyword);
+    // The measurement data in front go with the answer: on the link that
+    // carries the stream they are frames the caller never gets, a loss the
+    // next data call tells.
+    if (start > 0 && cmd == DataHWDev() && m_CommandOnStream.load()) {
+        LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_WARNING, kLocation, "%d data bytes in front of the answer dropped",
+                         int(start));
+        XJStringA command;
+        if (!CommandNameFromIndex(cmdIdx, command)) {
+            ErrorMsgNoError ignored;
+            params.ExtractParameter("S_Command", command, ignored, false);
+        }
+        NoteCommandClear(start, command);
+    }
     const XJBinaryBuffer trimmed(answer.c_str() + start, answer.GetLength() - start);
     const bool secret = CarriesLoginPassword(params) || keyword == "PASSWD";
     LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, kLocation, "Set SA_CompleteAnswer= [%d]:'%s'",

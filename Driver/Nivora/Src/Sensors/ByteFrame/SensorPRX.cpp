@@ -371,8 +371,7 @@ ERR_CODE SensorPRX::ReadAnswer(ParamExchange& params)
     SHOW_SENSOR_ERROR_TEXT("const SCmd_t cmdIdx= FindSensorCmd (paramExchange)");
 
     double rest = completeTimeout;
-    int offset = 0;
-    int r = cmd->WaitForData(XJBinaryBuffer("PRX", 3), &rest, &offset, true, checkNoAnswer, false);
+    int r = WaitForAnswerHead(cmd, XJBinaryBuffer("PRX", 3), &rest, checkNoAnswer, params);
     if (r != 0) {
         if (r == ERR_NO_ANSWER_RECEIVED) {
             params.SetParameter("SA_CompleteAnswer", XJStringA(), true);
@@ -567,8 +566,7 @@ ERR_CODE SensorPRX::ReadShortAnswer(ParamExchange& params, const char* location,
     const double completeTimeout = ExtractTimeout(params, false);
     SHOW_SENSOR_ERROR_TEXT("const double completeTimeout= ExtractTimeout (paramExchange, false)");
     double rest = completeTimeout;
-    int offset = 0;
-    int r = cmd->WaitForData(XJBinaryBuffer("QX", 2), &rest, &offset, true, false, false);
+    int r = WaitForAnswerHead(cmd, XJBinaryBuffer("QX", 2), &rest, false, params);
     if (r != 0) {
         // The data that follow are synchronised afresh.
         m_FirstData.store(-1);

@@ -711,9 +711,8 @@ ERR_CODE SensorZK::ReadAnswer(ParamExchange& params)
         XJStringA keyword;
         const SCmd_t index = FindSensorCmd(params, &keyword);
         SHOW_SENSOR_ERROR_TEXT("const SCmd_t cmdIdx= FindSensorCmd (paramExchange, &cmdStr)");
-        int offset = 0;
-        r = reading.cmd->WaitForData(XJBinaryBuffer(first.data(), int(first.size())), &reading.rest, &offset, true,
-                                     false, false);
+        r = WaitForAnswerHead(reading.cmd, XJBinaryBuffer(first.data(), int(first.size())), &reading.rest, false,
+                              params);
         if (r != 0) {
             return OnReadAnswerError(params, r, XJStringA::FormatS("Waiting for '%s'", first.c_str()), nullptr);
         }
@@ -729,7 +728,7 @@ ERR_CODE SensorZK::ReadAnswer(ParamExchange& params)
                                          &answer);
             }
         }
-        offset = -1;
+        int offset = -1;
         r = reading.cmd->WaitForAnyOf(DollarFrames::kTerminators, DollarFrames::kTerminatorCount, &reading.rest,
                                       &offset, nullptr, false);
         if (r != 0) {

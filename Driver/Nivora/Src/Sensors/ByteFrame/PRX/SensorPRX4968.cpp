@@ -242,8 +242,7 @@ ERR_CODE SensorPRX4968::ReadAnswer(ParamExchange& params)
     const double completeTimeout = ExtractTimeout(params, false);
     SHOW_SENSOR_ERROR_TEXT("const double completeTimeout= ExtractTimeout (paramExchange, false)");
     double rest = completeTimeout;
-    int offset = 0;
-    int r = cmd->WaitForData(XJBinaryBuffer("---4", 4), &rest, &offset, true, false, false);
+    int r = WaitForAnswerHead(cmd, XJBinaryBuffer("---4", 4), &rest, false, params);
     if (r != 0) {
         m_FirstData.store(-1);
         return OnReadAnswerError(params, r, "Waiting for '---4'", nullptr);

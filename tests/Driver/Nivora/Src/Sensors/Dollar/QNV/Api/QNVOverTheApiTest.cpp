@@ -551,4 +551,33 @@ TEST(QNVOverTheApi, QNV8916OverTcpUsesTwoConnections)
     }
 }
 
+// The controller streams on the link its answers come on: what stood in
+// front of an answer went with it, and the next data call tells it once.
+TEST(QNVOverTheApi, QNV8966BytesInFrontOfAnAnswerAreToldAsLost)
+{
+    QNVInstance s(6, "QNV8966");
+    ASSERT_EQ(s.OpenSerial(115200, 0), 0) << ErrorText(s.Handle());
+    ASSERT_EQ(ExecSCmd(s.Handle(), "Get_OutputData"), 0) << ErrorText(s.Handle());
+    ASSERT_EQ(ExecSCmd(s.Handle(), "Continue"), 0) << ErrorText(s.Handle());
+    s.Sim().SetStreaming(true);
+    ASSERT_GE(s.Scaled(9).size(), 9u);
+    s.Sim().SetStreaming(false);
+    ASSERT_TRUE(s.Sim().SettleStream());
+    std::vector<int32_t> raw(240);
+    std::vector<double> scaled(raw.size());
+    int32_t read = 0;
+    double stamp = 0.0;
+    auto transfer = [&] { return TransferDataTS(s.Handle(), raw.data(), scaled.data(), 240, &read, &stamp); };
+    ASSERT_TRUE(WaitUntil([&] { return transfer() == 0 && read == 0; })) << ErrorText(s.Handle());
+
+    // Without the clear before the command nothing else tells them.
+    s.Sim().SetEntry("noise", "VER", "12345");
+    ASSERT_EQ(SetParameterInt(s.Handle(), "IP_ClearRingBuffer", 0), 0);
+    ASSERT_EQ(ExecSCmd(s.Handle(), "Get_Version"), 0) << ErrorText(s.Handle());
+    EXPECT_EQ(transfer(), -26);
+    const std::string told = ErrorText(s.Handle());
+    EXPECT_NE(told.find("Unread data cleared before command 'Get_Version': "), std::string::npos) << told;
+    EXPECT_EQ(transfer(), 0) << ErrorText(s.Handle());
+}
+
 }  // namespace

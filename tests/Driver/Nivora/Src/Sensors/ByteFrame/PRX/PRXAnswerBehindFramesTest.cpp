@@ -1,0 +1,125 @@
+// The byte-frame family streams on the link its answers come on: the
+// frames in front of an answer go with it, and the data calls after the
+// command tell each of them as lost, once, with the ring buffer cleared
+// before the command or not. The stream's values count its frames, so the
+// test knows which never came.
+#include "../PRXTestSupport.h"
+
+#include "PRXSensorSim.h"
+#include "Support/TestWait.h"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+#include <vector>
+
+namespace {
+
+using NivoraSim::PRXSensorSim;
+
+constexpr uint32_t kModulus = 8000;
+
+// The values the "complete: ... values" parts of a -26 text name.
+int32 NamedValues(const std::string& text)
+{
+    static const std::regex kComplete("complete: (at least )?([0-9]+) values");
+    int32 sum = 0;
+    for (std::sregex_iterator it(text.begin(), text.end(), kComplete), end; it != end; ++it) {
+        sum += std::stoi((*it)[2].str());
+    }
+    return sum;
+}
+
+}  // namespace
+
+class PRXAnswerBehindFrames : public ::testing::TestWithParam<int32> {
+protected:
+    void TearDown() override
+    {
+        m_Holder.reset();
+        m_Sim.Stop();
+    }
+
+    // One TransferData; the values lost between the frames taken so far,
+    // and those its -26 text names, add up.
+    ERR_CODE Transfer(int32& read)
+    {
+        std::vector<int32> raw(4096);
+        std::vector<double> scaled(raw.size());
+        double stamp = 0.0;
+        read = 0;
+        const ERR_CODE r = m_Sensor->TransferData(raw.data(), scaled.data(), int32(raw.size()), &read, &stamp);
+        if (r == ERR_WARNING) {
+            const std::string text = PRXError(*m_Sensor);
+            m_Named += NamedValues(text);
+            m_Texts += text + "\n";
+        } else if (r != ERR_NOERROR) {
+            ADD_FAILURE() << PRXError(*m_Sensor);
+        }
+        m_Sensor->m_SensorErrorMsg.Clear();
+        for (int32 i = 0; i < read; ++i) {
+            const uint32_t counter = uint32_t(raw[size_t(i)]);
+            if (m_Counting) {
+                m_Lost += int32((counter + kModulus - m_Last - 1) % kModulus);
+            }
+            m_Last = counter;
+            m_Counting = true;
+        }
+        m_Taken += read;
+        return r;
+    }
+
+    PRXSensorSim m_Sim;
+    PRXSensorPtr m_Holder;
+    ZKSensor* m_Sensor = nullptr;
+    bool m_Counting = false;
+    uint32_t m_Last = 0;
+    int32 m_Named = 0;
+    int32 m_Lost = 0;
+    int32 m_Taken = 0;
+    std::string m_Texts;
+};
+
+TEST_P(PRXAnswerBehindFrames, FramesInFrontOfAnAnswerAreToldOnce)
+{
+    const int32 clear = GetParam();
+    std::string error;
+    ASSERT_TRUE(m_Sim.LoadModel("PRX4168", &error)) << error;
+    ASSERT_TRUE(m_Sim.AddDirective("count 0 " + std::to_string(kModulus), &error)) << error;
+    ASSERT_TRUE(m_Sim.Start());
+    m_Sensor = MakePRX<ZKSensor>(m_Holder, 24);
+    ASSERT_NE(m_Sensor, nullptr);
+    ParamExchange open;
+    PRXSetText(open, "IP_Interface", "RS232");
+    PRXSetText(open, "IP_Port", m_Sim.PortPath());
+    open.SetParameter("IP_AutomaticMode", int32_t(0), true);
+    ASSERT_EQ(OpenOnSimulator(*m_Sensor, open), 0) << PRXError(*m_Sensor);
+
+    // Caught up: a call that took frames and had nothing to tell.
+    int32 read = 0;
+    ASSERT_TRUE(WaitUntil([&] { return Transfer(read) == ERR_NOERROR && read > 0 && m_Counting; })) << m_Texts;
+    m_Named = 0;
+    m_Lost = 0;
+    m_Texts.clear();
+
+    // Frames come while nobody reads, and on during the command.
+    const uint64_t sent = m_Sim.ValuesSent();
+    ASSERT_TRUE(WaitUntil([&] { return m_Sim.ValuesSent() >= sent + 20; }));
+    ParamExchange info = PRXCommand("Get_Info");
+    info.SetParameter("IP_ClearRingBuffer", clear, true);
+    ASSERT_EQ(m_Sensor->SensorCommand(info), 0) << PRXError(*m_Sensor);
+    EXPECT_EQ(Transfer(read), ERR_WARNING);
+    EXPECT_NE(m_Texts.find("Unread data cleared before command 'Get_Info'"), std::string::npos) << m_Texts;
+
+    // Frames after the gap close it.
+    const int32 taken = m_Taken;
+    ASSERT_TRUE(WaitUntil([&] { return Transfer(read), m_Taken >= taken + 10; })) << m_Texts;
+    EXPECT_GT(m_Lost, 0);
+    EXPECT_EQ(m_Named, m_Lost) << m_Texts;
+}
+
+INSTANTIATE_TEST_SUITE_P(, PRXAnswerBehindFrames, ::testing::Values(0, 1),
+                         [](const ::testing::TestParamInfo<int32>& info) {
+                             return std::string(info.param ? "Cleared" : "NotCleared");
+                         });
