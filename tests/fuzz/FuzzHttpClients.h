@@ -17,7 +17,8 @@
 // "@O" for an Origin, "@T" for the access token and "@C" for the cookie.
 // What a browser adds to a page's request whatever the page writes is
 // added to every head of the pages of other sites: the foreign Host, the
-// page's Origin (any the bytes give is spoilt).
+// page's Origin (any the bytes give is spoilt, so that each head holds one:
+// a second one would be refused before the check of its value looks).
 #pragma once
 
 #include <arpa/inet.h>
@@ -108,10 +109,12 @@ inline std::string Fill(std::string bytes, Sender sender, const Access& own, con
         ReplaceAll(bytes, own.token, "0");
     }
     const std::string origin = CrossSiteOrigin(index, own);
-    if (sender == Sender::CrossSite) {
-        // The page cannot name an Origin of its own choice: the browser sets it.
+    if (sender == Sender::CrossSite || sender == Sender::ForeignSite) {
+        // The page cannot name a Host (or, from another site, an Origin) of
+        // its own choice: the browser sets it.
+        const std::string name = sender == Sender::CrossSite ? "origin" : "host";
         const std::string lowered = Lowered(bytes);
-        for (size_t at = lowered.find("origin"); at != std::string::npos; at = lowered.find("origin", at + 1)) {
+        for (size_t at = lowered.find(name); at != std::string::npos; at = lowered.find(name, at + 1)) {
             bytes[at] = '0';
         }
     }

@@ -19,8 +19,11 @@
 //     3: "Set_Setup" of the pair's kept record (a fresh "Get_Setup" when
 //        none is kept) with the rest (from byte 3) put in behind its header;
 //        a record the driver wrote from the script's own answers, replayed
-//        as it is, must load back and, replayed again, undo its first
-//        numeric setting sent a step higher (the harness aborts when not)
+//        as it is, must load back; then its numbers are sent a step off
+//        and the read-back saved, and that save, replayed after the lines
+//        as they were, must read back as itself and leave the device's
+//        entries as they were at the save (the harness aborts when not);
+//        bits 2-6: the first of the lines raised in a long record
 //   byte 2 bit 7: logging on for this input
 // "Get_Setup" runs without the stored setups: it reads every setting once
 // more for each (ten times for some families), over the second a run may
@@ -39,6 +42,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -55,6 +59,8 @@ struct Kept {
     // was written from was the script's own.
     std::string record;
     bool clean = false;
+    // Its "Get_Setup" options (the parts it holds).
+    uint8_t options = 0;
 };
 
 // Sum of the answer times one input may spend on a command's sub-commands:
@@ -68,6 +74,9 @@ bool g_Greet = false;
 int g_Replace = 0;
 int g_Answered = 0;
 std::string g_Answer;
+// NIVORA_FUZZ_CHANGE_MUST_SHOW=1: a record whose change before the save
+// shows nowhere in the read-back fails too.
+bool g_ChangeMustShow = false;
 
 std::string Respond(const std::string& sent)
 {
@@ -191,35 +200,184 @@ std::string BelowHeader(const std::string& record)
     return lf == std::string::npos ? std::string() : record.substr(lf + 1);
 }
 
-// A record of the script's own answers, just replayed: its first numeric
-// setting sent a step higher and the record replayed again, the device
-// must read back as after the first replay (the harness aborts when not;
-// settings the record does not hold may differ from when it was written).
-// A read-back with other errors (a budget spent) proves nothing.
-void ChangeAndReplay(ZKSensor& sensor, const std::string& record)
+// A line with its numbers a step up, or down, in one of the ways: way / 2
+// picks every number at once (past the first item of a table's line, which
+// names its entry), the last number alone or the one before it (the first
+// items of a line often name a slot or a channel, whose change shows
+// nowhere); way % 2 the step down. false: no such way.
+bool Raised(const fuzzsupport::RecordLine& line, bool table, int way, fuzzsupport::RecordLine& raised)
 {
-    const std::string replayed = GetSetup(sensor, 0);
-    for (const fuzzsupport::RecordLine& line : fuzzsupport::CurrentLines(record)) {
-        for (size_t i = 0; i < line.items.size(); ++i) {
-            const std::vector<std::string> others = fuzzsupport::OtherValues(line.items[i].value);
-            if (others.empty() || line.items[i].value.front() == '"') {
-                continue;
-            }
-            fuzzsupport::RecordLine changed = line;
-            changed.items[i].value = others.front();
-            const std::string header = record.substr(0, record.find('\n') + 1);
-            SetSetup(sensor, header + fuzzsupport::LineText(changed));
-            SetSetup(sensor, record);
-            const std::string again = GetSetup(sensor, 0);
-            if (fuzzsupport::Errors(again) == fuzzsupport::Errors(replayed) &&
-                BelowHeader(again) != BelowHeader(replayed)) {
-                std::fprintf(stderr, "%s: a replay does not undo %s\nreplayed:\n%s\nread back:\n%s\n",
-                             sensor.SensorTypeName(), fuzzsupport::LineText(changed).c_str(), replayed.c_str(),
-                             again.c_str());
-                std::abort();
-            }
-            return;
+    std::vector<size_t> numbers;
+    for (size_t i = table ? 1 : 0; i < line.items.size(); ++i) {
+        const std::string& value = line.items[i].value;
+        if (!value.empty() && value.front() != '"' && fuzzsupport::OtherValues(value).size() >= 2) {
+            numbers.push_back(i);
         }
+    }
+    const int pick = way / 2;
+    if (pick > 0) {
+        // With one number the first way took it alone already.
+        if (numbers.size() < 2) {
+            return false;
+        }
+        numbers = {numbers[numbers.size() - size_t(pick)]};
+    }
+    if (numbers.empty()) {
+        return false;
+    }
+    raised = line;
+    for (size_t i : numbers) {
+        raised.items[i].value = fuzzsupport::OtherValues(line.items[i].value)[size_t(way % 2)];
+    }
+    return true;
+}
+
+[[noreturn]] void Fail(ZKSensor& sensor, const char* what, const std::string& sent, const std::string& record,
+                       const std::string& readBack)
+{
+    std::fprintf(stderr, "%s: %s\nchanged before the save:\n%s\nrecord:\n%s\nread back:\n%s\n", sensor.SensorTypeName(),
+                 what, sent.c_str(), record.c_str(), readBack.c_str());
+    std::abort();
+}
+
+// Sends the lines one at a time (a line refused stops the replay of a
+// record) and reads the record back. A line the driver refuses may have
+// reached the device all the same (some check a value once the device took
+// it): its line as it was goes after it, and it is dropped from lines.
+std::string SendLines(ZKSensor& sensor, const std::string& header, std::vector<fuzzsupport::RecordLine>& lines,
+                      const std::vector<fuzzsupport::RecordLine>& before, uint8_t options)
+{
+    std::vector<fuzzsupport::RecordLine> taken;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (SetSetup(sensor, header + fuzzsupport::LineText(lines[i])) == 0) {
+            taken.push_back(lines[i]);
+        } else if (i < before.size()) {
+            SetSetup(sensor, header + fuzzsupport::LineText(before[i]));
+        }
+    }
+    lines = taken;
+    return GetSetup(sensor, options);
+}
+
+// The lines of a long record that are raised: a stride across it from a
+// first line the input picks, so that an input stays within its time.
+constexpr size_t kRaisedLines = 16;
+
+// A record of the script's own answers, just replayed. Its numbers are
+// sent a step up (those of every line, or of kRaisedLines spread across a
+// long record, from line first), so that the device holds values of its
+// own where the record was written, and the read-back must show it; when
+// it does not or has errors, line by line until one shows (a few ways up
+// and down each, a bounded number of read-backs). That read-back is
+// saved; then the raised lines as they were and the save replayed: the
+// read-back must be the save and every entry of the device as at the save,
+// so that a writer that writes a wrong value the same way every time (one
+// too high, a constant) shows too. A read-back with other errors (a budget
+// spent) proves nothing.
+void ChangeAndReplay(ZKSensor& sensor, fuzzsupport::SimDevice& device, const std::string& record, uint8_t options,
+                     size_t first)
+{
+    const std::string header = record.substr(0, record.find('\n') + 1);
+    const int errors = fuzzsupport::Errors(record);
+    const std::vector<fuzzsupport::RecordLine> lines = fuzzsupport::CurrentLines(record);
+    std::map<std::string, int> uses;
+    for (const fuzzsupport::RecordLine& line : lines) {
+        ++uses[line.command];
+    }
+    auto raised = [&](size_t i, int way, fuzzsupport::RecordLine& line) {
+        return Raised(lines[i], uses[lines[i].command] > 1, way, line);
+    };
+    const size_t stride = std::max<size_t>(1, (lines.size() + kRaisedLines - 1) / kRaisedLines);
+    std::vector<fuzzsupport::RecordLine> sent;
+    std::vector<fuzzsupport::RecordLine> before;
+    for (size_t i = first % stride; i < lines.size(); i += stride) {
+        fuzzsupport::RecordLine line;
+        if (raised(i, 0, line)) {
+            sent.push_back(line);
+            before.push_back(lines[i]);
+        }
+    }
+    const bool numbers = !sent.empty();
+    std::string saved = SendLines(sensor, header, sent, before, options);
+    // A long record's read-backs take too long for a search line by line.
+    const bool longRecord = lines.size() > kRaisedLines;
+    if (fuzzsupport::Errors(saved) != errors || BelowHeader(saved) == BelowHeader(record)) {
+        if (fuzzsupport::Errors(saved) != errors) {
+            for (const fuzzsupport::RecordLine& line : before) {
+                SetSetup(sensor, header + fuzzsupport::LineText(line));
+            }
+            if (longRecord) {
+                return;
+            }
+            saved = GetSetup(sensor, options);
+            if (fuzzsupport::Errors(saved) != errors) {
+                SetSetup(sensor, record);
+                return;
+            }
+        }
+        sent.clear();
+        before.clear();
+        int readBacks = longRecord ? 0 : 8;
+        for (size_t i = 0; i < lines.size() && sent.empty() && readBacks > 0; ++i) {
+            fuzzsupport::RecordLine line;
+            for (int way = 0; way < 6 && readBacks > 0; ++way) {
+                if (!raised(i, way, line)) {
+                    continue;
+                }
+                if (SetSetup(sensor, header + fuzzsupport::LineText(line)) != 0) {
+                    SetSetup(sensor, header + fuzzsupport::LineText(lines[i]));
+                    continue;
+                }
+                --readBacks;
+                const std::string now = GetSetup(sensor, options);
+                if (fuzzsupport::Errors(now) != errors) {
+                    SetSetup(sensor, header + fuzzsupport::LineText(lines[i]));
+                    continue;
+                }
+                if (BelowHeader(now) != BelowHeader(record)) {
+                    sent = {line};
+                    before = {lines[i]};
+                    saved = now;
+                    break;
+                }
+            }
+        }
+    }
+    if (sent.empty() || BelowHeader(saved) == BelowHeader(record)) {
+        SetSetup(sensor, record);
+        // Asked for by the replay of the committed inputs; a fuzzed device
+        // may hold values none of whose raises the driver takes.
+        if (numbers && g_ChangeMustShow) {
+            Fail(sensor, "no change of its numbers shows in the read-back", std::string(), record, saved);
+        }
+        return;
+    }
+    std::string changed;
+    for (const fuzzsupport::RecordLine& line : sent) {
+        changed += fuzzsupport::LineText(line);
+    }
+    const std::map<std::string, std::string> savedState = fuzzsupport::SimState(device);
+    // The change after the save: the raised lines as they were.
+    for (const fuzzsupport::RecordLine& line : before) {
+        SetSetup(sensor, header + fuzzsupport::LineText(line));
+    }
+    if (SetSetup(sensor, saved) != 0) {
+        Fail(sensor, "its own record does not load back", changed, saved, sensor.m_SensorErrorMsg.GetText().c_str());
+    }
+    const std::string again = GetSetup(sensor, options);
+    if (fuzzsupport::Errors(again) != errors) {
+        return;
+    }
+    if (BelowHeader(again) != BelowHeader(saved)) {
+        Fail(sensor, "its replay reads back otherwise", changed, saved, again);
+    }
+    std::string differing;
+    for (const std::string& entry : fuzzsupport::DifferingEntries(savedState, fuzzsupport::SimState(device))) {
+        differing += "  " + entry + "\n";
+    }
+    if (!differing.empty()) {
+        Fail(sensor, ("its replay leaves device entries otherwise than at the save:\n" + differing).c_str(), changed,
+             saved, again);
     }
 }
 
@@ -257,6 +415,7 @@ void Read(ZKSensor& sensor, Kept& kept, const uint8_t* data, size_t size)
         g_Replace = number;
         g_Answer = after;
         kept.record = GetSetup(sensor, flags);
+        kept.options = flags & 0x30;
         kept.clean = g_Replace == 0 || g_Replace > g_Answered;
         g_Replace = 0;
 
@@ -264,6 +423,7 @@ void Read(ZKSensor& sensor, Kept& kept, const uint8_t* data, size_t size)
     default: {
         const bool fresh = kept.record.empty();
         std::string record = fresh ? GetSetup(sensor, 0) : kept.record;
+        const uint8_t options = fresh ? 0 : kept.options;
         const bool own = rest.empty() && (fresh || kept.clean);
         const size_t lf = record.find('\n');
         record.insert(lf == std::string::npos ? record.size() : lf + 1, rest);
@@ -274,7 +434,7 @@ void Read(ZKSensor& sensor, Kept& kept, const uint8_t* data, size_t size)
             std::abort();
         }
         if (own && result == 0) {
-            ChangeAndReplay(sensor, record);
+            ChangeAndReplay(sensor, kept.device, record, options, (flags >> 2) & 0x1F);
         }
         break;
     }
@@ -290,6 +450,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     }
     FakeHWInterface::SetResponder(&Respond);
     g_Pairs = fuzzsupport::ScriptedPairs();
+    const char* mustShow = std::getenv("NIVORA_FUZZ_CHANGE_MUST_SHOW");
+    g_ChangeMustShow = mustShow && std::strcmp(mustShow, "1") == 0;
     return 0;
 }
 

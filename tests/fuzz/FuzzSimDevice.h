@@ -7,10 +7,12 @@
 #include "AsciiSensorSim.h"
 #include "Base/ParamExchange.h"
 #include "Core/SensorTypeTable.h"
+#include "FuzzSetupLines.h"
 #include "PRXSensorSim.h"
 
 #include <sys/stat.h>
 
+#include <cctype>
 #include <cstring>
 #include <fstream>
 #include <map>
@@ -132,6 +134,59 @@ inline std::string SimAnswer(SimDevice& device, const std::string& sent)
 inline std::map<std::string, std::string> SimState(const SimDevice& device)
 {
     return device.ascii ? device.ascii->Entries() : std::map<std::string, std::string>();
+}
+
+// An entry's value as the words it means: numbers by value (1.000 is 1.0),
+// words regardless of case, line ends, blanks and commas as separators.
+inline std::vector<std::string> EntryMeaning(const std::string& text)
+{
+    std::vector<std::string> words;
+    std::string word;
+    auto flush = [&] {
+        if (word.empty()) {
+            return;
+        }
+        char* end = nullptr;
+        const double number = std::strtod(word.c_str(), &end);
+        if (end != word.c_str() && *end == '\0') {
+            word = NumberText(number, false);
+        }
+        for (char& c : word) {
+            c = char(std::toupper(static_cast<unsigned char>(c)));
+        }
+        words.push_back(word);
+        word.clear();
+    };
+    for (char c : text) {
+        if (c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == ',') {
+            flush();
+        } else {
+            word += c;
+        }
+    }
+    flush();
+    return words;
+}
+
+// The entries whose meaning differs between two states of a device, each
+// as "name: before -> after".
+inline std::vector<std::string> DifferingEntries(const std::map<std::string, std::string>& before,
+                                                 const std::map<std::string, std::string>& after)
+{
+    std::vector<std::string> differing;
+    for (const auto& entry : after) {
+        const auto was = before.find(entry.first);
+        if (was == before.end() || EntryMeaning(was->second) != EntryMeaning(entry.second)) {
+            differing.push_back(entry.first + ": " + (was == before.end() ? "<none>" : was->second) + " -> " +
+                                entry.second);
+        }
+    }
+    for (const auto& entry : before) {
+        if (after.find(entry.first) == after.end()) {
+            differing.push_back(entry.first + ": " + entry.second + " -> <none>");
+        }
+    }
+    return differing;
 }
 
 }  // namespace fuzzsupport

@@ -1,0 +1,206 @@
+#!/usr/bin/env python3
+"""Checks that the harnesses of the access checks notice a missing check.
+
+Each mutant takes one check out of the product's sources; its harness is
+built and replays its committed corpus once (tools/fuzz-all.sh 0 NAME), and
+that replay must fail. The file is put back after each mutant, whatever
+happens; the corpus replay without a mutant must pass first.
+
+  tools/fuzz-mutants.py [-l] [-s] [MUTANT ...]     (default: every mutant)
+
+-l lists the mutants; -s also names, for each mutant caught, every seed of
+the corpus that fails alone.
+
+The sources of the tree the script lies in are edited: run it in a scratch
+copy (git worktree add --detach ../scratch HEAD, the harness files of the
+working tree copied in), never in a checkout others build from; it refuses
+the main working tree. BUILD and JOBS as for tools/fuzz-all.sh (BUILD
+defaults to build-fuzz-mutants).
+"""
+import os
+import re
+import subprocess
+import sys
+
+TUNNEL = "lib/NivoraQt/RS232Tunnel.cpp"
+QUEUE = "Driver/Nivora/Base/XJHttpRequestQueue.cpp"
+TCPIP = "Driver/Nivora/Src/Interfaces/HWTCPIP.cpp"
+# A family's record writer that writes a wrong value the same way each time.
+EZH = "Driver/Nivora/Src/Sensors/Ascii/EZH5666/SensorEZH5666Commands.cpp"
+THRESHOLD = 'get.RemoveParameter("SA_ColorName");'
+
+# name: (harness, file, text, replacement); the text must occur once.
+MUTANTS = {
+    "tunnel-token": ("SerialTunnel", TUNNEL, "if (!byUrl && !byCookie)", "if (false && !byUrl && !byCookie)"),
+    "tunnel-token-url": (
+        "SerialTunnel",
+        TUNNEL,
+        "byUrl = items.queryItemValue(QLatin1String(kTunnelTokenKey)).toLatin1() == m_token;",
+        "byUrl = true || items.queryItemValue(QLatin1String(kTunnelTokenKey)).toLatin1() == m_token;",
+    ),
+    "tunnel-token-cookie": (
+        "SerialTunnel",
+        TUNNEL,
+        "if (item.trimmed() == m_cookieName + '=' + m_token)",
+        "if (true || item.trimmed() == m_cookieName + '=' + m_token)",
+    ),
+    "tunnel-host": (
+        "SerialTunnel",
+        TUNNEL,
+        "if (!host || QByteArray(host->c_str()).compare(m_expectedHost, Qt::CaseInsensitive) != 0)",
+        "if (false && (!host || QByteArray(host->c_str()).compare(m_expectedHost, Qt::CaseInsensitive) != 0))",
+    ),
+    "tunnel-origin": (
+        "SerialTunnel",
+        TUNNEL,
+        'if (origin && QByteArray(origin->c_str()).compare("http://" + m_expectedHost, Qt::CaseInsensitive) != 0)',
+        'if (false && origin && QByteArray(origin->c_str()).compare("http://" + m_expectedHost, Qt::CaseInsensitive) != 0)',
+    ),
+    "proxy-host": (
+        "ProxySocket",
+        QUEUE,
+        "} else if (!IsHostAllowed(*host, conn)) {",
+        "} else if (false && !IsHostAllowed(*host, conn)) {",
+    ),
+    "proxy-origin": (
+        "ProxySocket",
+        QUEUE,
+        "if (!plain || !IsHostAllowed(origin->Mid(7), conn)) {",
+        "if (false && (!plain || !IsHostAllowed(origin->Mid(7), conn))) {",
+    ),
+    "peer-check": (
+        "TcpipPeers",
+        TCPIP,
+        "return PeerText(peer) == m_AllowedPeer ? PeerCheck::Sensor : PeerCheck::Refused;",
+        "return PeerText(peer) == m_AllowedPeer || true ? PeerCheck::Sensor : PeerCheck::Refused;",
+    ),
+    "peer-check-accept": (
+        "TcpipPeers",
+        TCPIP,
+        "if (self->CheckPeer(*peer) != PeerCheck::Refused) {",
+        "if (true || self->CheckPeer(*peer) != PeerCheck::Refused) {",
+    ),
+    "peer-check-datagram": (
+        "TcpipPeers",
+        TCPIP,
+        "if (check == PeerCheck::Refused) {",
+        "if (false && check == PeerCheck::Refused) {",
+    ),
+    "setup-threshold-high": (
+        "SetupRecord",
+        EZH,
+        THRESHOLD,
+        THRESHOLD + ' if (const ParamExchange::Entry* e = get.FindParameter("SA_Delta_E_L", ParamExchange::DOUBLE)) {'
+        ' const double v = e->GetDouble() + 1.0; get.SetParameter("SA_Delta_E_L", v, true); }',
+    ),
+    "setup-threshold-constant": (
+        "SetupRecord",
+        EZH,
+        THRESHOLD,
+        THRESHOLD + ' get.SetParameter("SA_Delta_E_L", 2.5, true);',
+    ),
+}
+
+
+def run(command, log):
+    with open(log, "w") as out:
+        return subprocess.call(command, stdout=out, stderr=subprocess.STDOUT)
+
+
+def replay(build, harness, log):
+    """0: the replay passed, 1: it failed, 2: the build failed."""
+    env = dict(os.environ, BUILD=build)
+    if run(["cmake", "--build", build, "-j", os.environ.get("JOBS", "3"), "--target", "NivoraFuzz" + harness], log):
+        return 2
+    with open(log, "a") as out:
+        failed = subprocess.call(["tools/fuzz-all.sh", "0", harness], stdout=out, stderr=subprocess.STDOUT, env=env)
+    return 1 if failed else 0
+
+
+def why(build, harness):
+    """The first line of the harness's own message (or of the sanitizer's)."""
+    lines = open(os.path.join(build, "fuzz-replay-logs", harness + ".log"), errors="replace").read().splitlines()
+    for line in lines:
+        if line.strip() and not re.match(r"(INFO|#\d|MS:|artifact_prefix|Base64|0x|\\|\s)", line):
+            return line.strip()
+    return "?"
+
+
+def failing_seeds(build, harness):
+    """The seeds of the committed corpus that fail when replayed alone."""
+    corpus = os.path.join("tests/fuzz/corpus", harness)
+    env = dict(os.environ, LSAN_OPTIONS="suppressions=%s/tools/sanitizers/lsan.supp" % os.getcwd())
+    failing = []
+    for seed in sorted(os.listdir(corpus)):
+        command = [os.path.join(build, "bin", "NivoraFuzz" + harness), "-timeout=1", os.path.join(corpus, seed)]
+        if subprocess.call(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=env):
+            failing.append(seed)
+    return failing
+
+
+def main():
+    os.chdir(os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+    args = sys.argv[1:]
+    if args[:1] == ["-l"]:
+        for name, (harness, path, _, _) in MUTANTS.items():
+            print("%-24s %-14s %s" % (name, harness, path))
+        return 0
+    seeds = args[:1] == ["-s"]
+    args = args[1:] if seeds else args
+    names = args or list(MUTANTS)
+    unknown = [n for n in names if n not in MUTANTS]
+    if unknown:
+        print("unknown mutant: " + " ".join(unknown), file=sys.stderr)
+        return 2
+    git = lambda *a: subprocess.run(["git", *a], capture_output=True, text=True).stdout.strip()
+    if os.path.realpath(git("rev-parse", "--git-dir")) == os.path.realpath(git("rev-parse", "--git-common-dir")):
+        print("refused: this is the main working tree; run the script in a scratch worktree", file=sys.stderr)
+        return 2
+    build = os.environ.get("BUILD", "build-fuzz-mutants")
+    if not os.path.exists(os.path.join(build, "CMakeCache.txt")):
+        configure = ["cmake", "-S", ".", "-B", build, "-G", "Ninja", "-DNIVORA_FUZZ=ON", "-DNIVORA_BUILD_QT=OFF"]
+        env = dict(os.environ, CC="clang-14", CXX="clang++-14")
+        if subprocess.call(configure, env=env, stdout=subprocess.DEVNULL):
+            return 1
+    harnesses = sorted({MUTANTS[n][0] for n in names})
+    for harness in harnesses:
+        result = replay(build, harness, os.path.join(build, "mutant-%s-none.log" % harness))
+        if result:
+            print("%s: the replay without a mutant %s" % (harness, "fails" if result == 1 else "does not build"))
+            return 1
+    survived = []
+    for name in names:
+        harness, path, text, replacement = MUTANTS[name]
+        original = open(path, "rb").read()
+        source = original.decode()
+        if source.count(text) != 1:
+            print("%-24s stale: the text occurs %d times in %s" % (name, source.count(text), path))
+            survived.append(name)
+            continue
+        try:
+            with open(path, "w") as f:
+                f.write(source.replace(text, replacement))
+            result = replay(build, harness, os.path.join(build, "mutant-%s.log" % name))
+            failing = failing_seeds(build, harness) if seeds and result == 1 else []
+        finally:
+            with open(path, "wb") as f:
+                f.write(original)
+        if result == 1:
+            print("%-24s caught by %s: %s" % (name, harness, why(build, harness)))
+            if failing:
+                print("%-24s   %d seeds fail alone: %s" % ("", len(failing), " ".join(failing)))
+        else:
+            print("%-24s NOT caught by %s%s" % (name, harness, " (build failed)" if result == 2 else ""))
+            survived.append(name)
+    # The last build is of the restored sources again.
+    for harness in harnesses:
+        run(["cmake", "--build", build, "-j", os.environ.get("JOBS", "3"), "--target", "NivoraFuzz" + harness],
+            os.devnull)
+    if survived:
+        print("not caught: " + " ".join(survived), file=sys.stderr)
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
