@@ -158,6 +158,23 @@ GROUPS = [
         "sources": r"/(lib/NivoraQt/RS232Tunnel|Driver/Nivora/Base/ProxyServer|Driver/Nivora/Src/Interfaces/HWTCPIP)\.cpp",
         "readers": re.compile(r""),
     },
+    # The serial interface hands the port driver's bytes on, clears them
+    # before a command and ends the answer wait: every function of its file.
+    {
+        "name": "serial-interface",
+        "sources": r"/Src/Interfaces/HWRS232\.cpp",
+        "readers": re.compile(r""),
+    },
+    # The generic sensor: its frames of 3-byte values and the answers of
+    # Cmd_Generic.
+    {"name": "generic-sensor", "sources": r"/Src/Sensors/Generic/"},
+    # A found device's subnet-mask text against the local adapter's
+    # (CheckSensorAccessibleOnTCPIP).
+    {
+        "name": "finder-subnet",
+        "sources": r"/Base/XJNetAdapterAddress\.cpp",
+        "readers": re.compile(r"^IsSameSubnet(IPv6)?$"),
+    },
 ]
 
 

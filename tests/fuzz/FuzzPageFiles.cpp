@@ -53,6 +53,24 @@ void readSettings(QByteArray body, bool setupRecord, unsigned flags)
         QTextStream stream(&device);
         stream.setCodec("UTF-8");
         QString line;
+        {
+            // The import's decision whether the file sends anything: its
+            // first record line and the rest, as the page joins them. A
+            // comment line in front or LF line ends change nothing.
+            QBuffer again(&body);
+            again.open(QIODevice::ReadOnly);
+            QTextStream first(&again);
+            first.setCodec("UTF-8");
+            if (SettingsImport::nextSetupLine(first, line)) {
+                const QString record = line + QStringLiteral("\r\n") + first.readAll();
+                const bool holds = SettingsImport::recordHoldsSettings(record);
+                QString lf = record;
+                lf.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+                if (SettingsImport::recordHoldsSettings(QStringLiteral("# note\r\n") + record) != holds ||
+                    SettingsImport::recordHoldsSettings(lf) != holds)
+                    std::abort();
+            }
+        }
         // The default setup import takes the rest of the stream after the
         // first data line; now and then a page reads only one more line.
         while (SettingsImport::nextSetupLine(stream, line)) {
