@@ -465,6 +465,11 @@ int32 HWTCPIP::OnSocketClose(XJSocket* socket, int32 errorCode, XJSocketEventPar
     // order, so the owner learns of either.
     self->LogHW(HWLOG_MIDDLE, errorCode ? XJLOG_WARNING : XJLOG_TRACE, kLocation,
                 "Connection closed by the sensor, error= %d", errorCode);
+    {
+        // A send on another thread that met the reset may hold the link's
+        // last bytes and not have stored them yet: no value after the loss.
+        XJAutoLock readLock(self->m_ReadLock);
+    }
     self->InterfaceClosed();
     return errorCode;
 }
