@@ -358,9 +358,9 @@ ERR_CODE SensorQNV::ReadAnswer(ParamExchange& params)
     SHOW_SENSOR_ERROR(params.ExtractParameter("S_Command", command, m_SensorErrorMsg, true));
 
     if (command == "End_Trigger") {
-        // The measured values still buffered go with the bytes before "$".
-        int offset = 0;
-        if (reading.cmd->WaitForData(XJBinaryBuffer("$", 1), &reading.rest, &offset, true, false, false) == 0) {
+        // The measured values still buffered go with the bytes before "$"
+        // (on the link of a running stream, a loss the next data call tells).
+        if (WaitForAnswerHead(reading.cmd, XJBinaryBuffer("$", 1), &reading.rest, false, params) == 0) {
             SleepMs(10);
             const int32 there = std::min<int32>(8, reading.cmd->m_RingBuffer.BufferFilled());
             int read = 0;

@@ -388,6 +388,19 @@ ERR_CODE SensorOptarinPRK::BuildCommand(ParamExchange& params, XJBinaryBuffer& c
     return m_SensorErrorMsg.GetErrorCode();
 }
 
+void SensorOptarinPRK::NoteDroppedInFront(HWInterface* cmd, int32 bytes, ParamExchange& params)
+{
+    if (bytes <= 0 || cmd != DataHWDev() || !m_CommandOnStream.load()) {
+        return;
+    }
+    LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_WARNING, "SensorOptarinPRK::ReadAnswer",
+                     "%d data bytes in front of the answer dropped", int(bytes));
+    XJStringA command;
+    ErrorMsgNoError ignored;
+    params.ExtractParameter("S_Command", command, ignored, false);
+    NoteCommandClear(bytes, command);
+}
+
 ERR_CODE SensorOptarinPRK::ReadAnswer(ParamExchange& params)
 {
     static const char* const kLocation = "SensorOptarinPRK::ReadAnswer";
@@ -406,7 +419,9 @@ ERR_CODE SensorOptarinPRK::ReadAnswer(ParamExchange& params)
     SHOW_SENSOR_ERROR_TEXT("const SCmd_t cmdIdx= FindSensorCmd (paramExchange)");
 
     auto wait = [&](const char* text, int& offset, bool deleteBefore) {
-        return cmd->WaitForData(XJBinaryBuffer(text, -1), &timeout, &offset, deleteBefore, checkNoAnswer, false);
+        const XJBinaryBuffer head(text, -1);
+        return deleteBefore ? WaitForAnswerHead(cmd, head, &timeout, checkNoAnswer, params)
+                            : cmd->WaitForData(head, &timeout, &offset, false, checkNoAnswer, false);
     };
     int length = 0;
     if (idx == 0) {
@@ -463,6 +478,7 @@ ERR_CODE SensorOptarinPRK::ReadAnswer(ParamExchange& params)
             }
             int dropped = 0;
             r = cmd->ReadData(nullptr, lineLength, &dropped, &timeout, false);
+            NoteDroppedInFront(cmd, dropped, params);
             if (r != 0) {
                 return OnReadAnswerError(params, r, "Remove data until <CRLF>.", nullptr);
             }
@@ -479,6 +495,7 @@ ERR_CODE SensorOptarinPRK::ReadAnswer(ParamExchange& params)
         if (behind > 1) {
             int dropped = 0;
             cmd->ReadData(nullptr, behind - 1, &dropped, nullptr, false);
+            NoteDroppedInFront(cmd, dropped, params);
         }
         length = 1;
     } else if (idx == TrgSingleMeasure) {

@@ -580,4 +580,39 @@ TEST(QNVOverTheApi, QNV8966BytesInFrontOfAnAnswerAreToldAsLost)
     EXPECT_EQ(transfer(), 0) << ErrorText(s.Handle());
 }
 
+// End_Trigger drops the frames still in front of its "$": on the link of a
+// running stream the next data call tells them once.
+TEST(QNVOverTheApi, QNV8966FramesInFrontOfEndTriggerAreToldAsLost)
+{
+    QNVInstance s(6, "QNV8966");
+    // Values without a "$" byte in them, so that only the answer has one.
+    for (const char* output : {"0", "3", "6"}) {
+        s.Sim().SetEntry("value", output, "4369");
+    }
+    ASSERT_EQ(s.OpenSerial(115200, 0), 0) << ErrorText(s.Handle());
+    ASSERT_EQ(ExecSCmd(s.Handle(), "Get_OutputData"), 0) << ErrorText(s.Handle());
+    ASSERT_EQ(ExecSCmd(s.Handle(), "Continue"), 0) << ErrorText(s.Handle());
+    // Frames come while nobody reads.
+    const uint64_t sent = s.Sim().FramesSent();
+    s.Sim().SetStreaming(true);
+    ASSERT_TRUE(WaitUntil([&] { return s.Sim().FramesSent() >= sent + 20; }));
+    s.Sim().SetStreaming(false);
+    ASSERT_TRUE(s.Sim().SettleStream());
+
+    std::vector<int32_t> raw(240);
+    std::vector<double> scaled(raw.size());
+    int32_t read = -1;
+    double stamp = 0.0;
+    auto transfer = [&] { return TransferDataTS(s.Handle(), raw.data(), scaled.data(), 240, &read, &stamp); };
+    ASSERT_EQ(SetParameterInt(s.Handle(), "IP_ClearRingBuffer", 0), 0);
+    ASSERT_EQ(ExecSCmd(s.Handle(), "End_Trigger"), 0) << ErrorText(s.Handle());
+    EXPECT_EQ(s.LastSent(), "$\r\n");
+    EXPECT_EQ(transfer(), -26);
+    EXPECT_EQ(read, 0);
+    const std::string told = ErrorText(s.Handle());
+    EXPECT_NE(told.find("Unread data cleared before command 'End_Trigger': "), std::string::npos) << told;
+    EXPECT_EQ(transfer(), 0) << ErrorText(s.Handle());
+    EXPECT_EQ(read, 0);
+}
+
 }  // namespace
