@@ -896,15 +896,26 @@ int ZKSensor::WaitForAnswerHead(HWInterface* cmd, const XJBinaryBuffer& head, do
     }
     const int32 overwritten = cmd->m_RingBuffer.GetLostBytes() - lostBefore;
     const int32 dropped = overwritten > 0 ? std::max(offset - overwritten, 0) : offset;
-    if (dropped > 0 && cmd == DataHWDev() && m_CommandOnStream.load()) {
-        LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_WARNING, "ZKSensor::WaitForAnswerHead",
-                         "%d data bytes in front of the answer dropped", int(dropped));
-        XJStringA command;
+    NoteDroppedInFront(cmd, dropped, params, "ZKSensor::WaitForAnswerHead");
+    return 0;
+}
+
+void ZKSensor::NoteDroppedInFront(HWInterface* cmd, int32 bytes, ParamExchange& params, const char* location,
+                                  const XJStringA* name)
+{
+    if (bytes <= 0 || cmd != DataHWDev() || !m_CommandOnStream.load()) {
+        return;
+    }
+    LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_WARNING, location, "%d data bytes in front of the answer dropped",
+                     int(bytes));
+    XJStringA command;
+    if (name) {
+        command = *name;
+    } else {
         ErrorMsgNoError ignored;
         params.ExtractParameter("S_Command", command, ignored, false);
-        NoteCommandClear(dropped, command);
     }
-    return 0;
+    NoteCommandClear(bytes, command);
 }
 
 int32 ZKSensor::TakeCommandClear(XJStringA& commands)

@@ -763,6 +763,10 @@ public:
     // caller never gets, a loss of the command the next data call tells.
     int WaitForAnswerHead(HWInterface* cmd, const XJBinaryBuffer& head, double* timeout, bool returnAtAnyOtherData,
                           ParamExchange& params);
+    // Bytes a reader dropped in front of an answer, counted as that loss;
+    // the command's name from the parameters unless given.
+    void NoteDroppedInFront(HWInterface* cmd, int32 bytes, ParamExchange& params, const char* location,
+                            const XJStringA* name = nullptr);
     int32 TakeCommandClear(XJStringA& commands);
     void ResetCommandClear();
     std::atomic<bool> m_SensorOpen{false};

@@ -199,15 +199,10 @@ ERR_CODE SensorVQ::ReadAnswer(ParamExchange& params)
     // The measurement data in front go with the answer: on the link that
     // carries the stream they are frames the caller never gets, a loss the
     // next data call tells.
-    if (start > 0 && cmd == DataHWDev() && m_CommandOnStream.load()) {
-        LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_WARNING, kLocation, "%d data bytes in front of the answer dropped",
-                         int(start));
+    if (start > 0) {
         XJStringA command;
-        if (!CommandNameFromIndex(cmdIdx, command)) {
-            ErrorMsgNoError ignored;
-            params.ExtractParameter("S_Command", command, ignored, false);
-        }
-        NoteCommandClear(start, command);
+        const bool named = CommandNameFromIndex(cmdIdx, command);
+        NoteDroppedInFront(cmd, start, params, kLocation, named ? &command : nullptr);
     }
     const XJBinaryBuffer trimmed(answer.c_str() + start, answer.GetLength() - start);
     const bool secret = CarriesLoginPassword(params) || keyword == "PASSWD";

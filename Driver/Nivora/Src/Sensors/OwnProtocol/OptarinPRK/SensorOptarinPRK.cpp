@@ -388,19 +388,6 @@ ERR_CODE SensorOptarinPRK::BuildCommand(ParamExchange& params, XJBinaryBuffer& c
     return m_SensorErrorMsg.GetErrorCode();
 }
 
-void SensorOptarinPRK::NoteDroppedInFront(HWInterface* cmd, int32 bytes, ParamExchange& params)
-{
-    if (bytes <= 0 || cmd != DataHWDev() || !m_CommandOnStream.load()) {
-        return;
-    }
-    LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_WARNING, "SensorOptarinPRK::ReadAnswer",
-                     "%d data bytes in front of the answer dropped", int(bytes));
-    XJStringA command;
-    ErrorMsgNoError ignored;
-    params.ExtractParameter("S_Command", command, ignored, false);
-    NoteCommandClear(bytes, command);
-}
-
 ERR_CODE SensorOptarinPRK::ReadAnswer(ParamExchange& params)
 {
     static const char* const kLocation = "SensorOptarinPRK::ReadAnswer";
@@ -478,7 +465,7 @@ ERR_CODE SensorOptarinPRK::ReadAnswer(ParamExchange& params)
             }
             int dropped = 0;
             r = cmd->ReadData(nullptr, lineLength, &dropped, &timeout, false);
-            NoteDroppedInFront(cmd, dropped, params);
+            NoteDroppedInFront(cmd, dropped, params, "SensorOptarinPRK::ReadAnswer");
             if (r != 0) {
                 return OnReadAnswerError(params, r, "Remove data until <CRLF>.", nullptr);
             }
@@ -495,7 +482,7 @@ ERR_CODE SensorOptarinPRK::ReadAnswer(ParamExchange& params)
         if (behind > 1) {
             int dropped = 0;
             cmd->ReadData(nullptr, behind - 1, &dropped, nullptr, false);
-            NoteDroppedInFront(cmd, dropped, params);
+            NoteDroppedInFront(cmd, dropped, params, "SensorOptarinPRK::ReadAnswer");
         }
         length = 1;
     } else if (idx == TrgSingleMeasure) {

@@ -65,7 +65,4 @@ public:
 
 private:
     ERR_CODE MissingAnswerValue(const char* name, const char* location);
-    // Bytes dropped in front of an answer: on the link that carries the
-    // stream they are frames the caller never gets, a loss of the command.
-    void NoteDroppedInFront(HWInterface* cmd, int32 bytes, ParamExchange& params);
 };
