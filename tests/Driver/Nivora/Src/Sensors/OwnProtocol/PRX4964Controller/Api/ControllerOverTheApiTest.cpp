@@ -258,7 +258,6 @@ TEST_F(ControllerOverTheApi, OutputChannelChangesBesideThePollsNeverHang)
 {
     ASSERT_EQ(ExecSCmd(m_Handle, "Dat_Out_On"), 0) << UcError(m_Handle);
     std::atomic<bool> stop{false};
-    std::atomic<int64_t> valuesSeen{0};
     auto loop = std::async(std::launch::async, [&] {
         int32_t failures = 0;
         int32_t i = 0;
@@ -273,15 +272,26 @@ TEST_F(ControllerOverTheApi, OutputChannelChangesBesideThePollsNeverHang)
             }
             std::vector<double> values;
             Drain(values);
-            valuesSeen += int64_t(values.size());
             ++i;
         }
         return failures;
     });
     ASSERT_EQ(loop.wait_for(std::chrono::seconds(40)), std::future_status::ready) << "the command loop hangs";
     EXPECT_EQ(loop.get(), 0);
-    EXPECT_GT(valuesSeen.load(), 0);
     EXPECT_GT(m_Sim.CountOf("SOCH"), 100u);
+    // Values still come after the race. Within it, whether a poll lands
+    // between a Dat_Out_On and the next command's clear is the machine's
+    // pace, so that is no condition.
+    SetParameterInt(m_Handle, "SP_OutputType", 1);
+    ASSERT_EQ(ExecSCmd(m_Handle, "Set_OutputChannel"), 0) << UcError(m_Handle);
+    ASSERT_EQ(ExecSCmd(m_Handle, "Dat_Out_On"), 0) << UcError(m_Handle);
+    std::vector<double> after;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (after.empty() && std::chrono::steady_clock::now() < deadline) {
+        Drain(after);
+        SleepMsUc(10);
+    }
+    EXPECT_FALSE(after.empty());
 }
 
 TEST_F(ControllerOverTheApi, ResetReopensTheDeviceAfterItCameBack)
