@@ -1,6 +1,7 @@
 // The LPA colour sensor through libNivora.so: the parent test makes a network
 // namespace with its loopback up and runs the child tests of this binary in
 // it, where the simulated sensor serves 127.0.0.1:80.
+#include "LPANetnsRun.h"
 #include "LPASensorSim.h"
 #include "Nivora.h"
 
@@ -49,28 +50,7 @@ std::string ErrorText(int32_t handle)
 
 void RunChild(const char* filter)
 {
-    if (std::getenv(kChildMark)) {
-        GTEST_SKIP() << "the child";
-    }
-    const std::string ns = "nvlpa" + std::to_string(getpid() % 100000);
-    int status = 0;
-    AddTestNetns(ns, &status);
-    if (status != 0) {
-        GTEST_SKIP() << "network namespaces are not permitted here";
-    }
-    struct Cleanup {
-        std::string ns;
-        ~Cleanup() { RunShell("ip netns del " + ns); }
-    } cleanup{ns};
-    RunShell("ip -n " + ns + " link set lo up", &status);
-    ASSERT_EQ(status, 0);
-    char self[4096] = {};
-    ASSERT_GT(readlink("/proc/self/exe", self, sizeof self - 1), 0);
-    const std::string out = RunShell(
-        std::string(kChildMark) + "=1 ip netns exec " + ns + " " + self + " --gtest_filter=" + filter, &status, true);
-    EXPECT_EQ(status, 0) << out;
-    EXPECT_NE(out.find("[  PASSED  ]"), std::string::npos) << out;
-    EXPECT_EQ(out.find("[  FAILED  ]"), std::string::npos) << out;
+    lpanetns::RunChildren(kChildMark, "nvlpa", filter);
 }
 
 #define CHILD_ONLY()                                                                                                   \

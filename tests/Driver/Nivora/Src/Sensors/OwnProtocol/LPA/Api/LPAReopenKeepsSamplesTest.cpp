@@ -4,6 +4,7 @@
 // those of the new connection (or a -26 names what went). The parent test
 // runs the child tests of this binary in a network namespace of its own,
 // where the simulated sensor serves 127.0.0.1:80.
+#include "LPANetnsRun.h"
 #include "LPASensorSim.h"
 #include "Nivora.h"
 
@@ -59,29 +60,7 @@ std::string SampleMessage(int number)
 
 TEST(LPAReopenKeeps, InNamespace)
 {
-    if (std::getenv(kChildMark)) {
-        GTEST_SKIP() << "the child";
-    }
-    const std::string ns = "nvlpr" + std::to_string(getpid() % 100000);
-    int status = 0;
-    AddTestNetns(ns, &status);
-    if (status != 0) {
-        GTEST_SKIP() << "network namespaces are not permitted here";
-    }
-    struct Cleanup {
-        std::string ns;
-        ~Cleanup() { RunShell("ip netns del " + ns); }
-    } cleanup{ns};
-    RunShell("ip -n " + ns + " link set lo up", &status);
-    ASSERT_EQ(status, 0);
-    char self[4096] = {};
-    ASSERT_GT(readlink("/proc/self/exe", self, sizeof self - 1), 0);
-    const std::string out = RunShell(std::string(kChildMark) + "=1 ip netns exec " + ns + " " + self +
-                                         " --gtest_filter='*LPAReopenKeepsNetnsChild.*'",
-                                     &status, true);
-    EXPECT_EQ(status, 0) << out;
-    EXPECT_NE(out.find("[  PASSED  ]"), std::string::npos) << out;
-    EXPECT_EQ(out.find("[  FAILED  ]"), std::string::npos) << out;
+    lpanetns::RunChildren(kChildMark, "nvlpr", "'*LPAReopenKeepsNetnsChild.*'");
 }
 
 class LPAReopenKeepsNetnsChild : public ::testing::Test {
