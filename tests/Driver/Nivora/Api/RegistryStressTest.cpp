@@ -1,12 +1,13 @@
 // Commands that register and release children on parents, while other
 // threads close those parents, look instances up, release children and
-// create and release instances of their own. Nothing may deadlock (under
-// ThreadSanitizer not even in a possible order of the locks), and no handle
-// may lead to an object that its owner has deleted.
+// create and release instances of their own, all through the exports in the
+// library's registry. Nothing may deadlock (under ThreadSanitizer not even
+// in a possible order of the locks), and no handle may lead to an object
+// that its owner has deleted.
 #include "Api/InstanceRegistry.h"
+#include "Api/Nivora.h"
 
 #include "ApiTestSensor.h"
-#include "Base/XJAutoLock.h"
 #include "Support/TestWait.h"
 
 #include <gtest/gtest.h>
@@ -21,14 +22,47 @@
 
 namespace {
 
-// A group: owns the objects of its children and deletes them when it closes.
+// A group, as a box is: owns the objects of its children. "Add_Child"
+// answers a new one, "Remove_Child" gives the last one back and deletes it
+// once the registry has released its handle; a close deletes the rest.
 class GroupSensor : public ApiTestSensor {
 public:
-    ~GroupSensor() override { DeleteChildren(); }
+    ~GroupSensor() override
+    {
+        DeleteChildren();
+        for (ZKSensor* retired : m_Retired)
+            delete retired;
+    }
     ERR_CODE Close() override
     {
         DeleteChildren();
         return ApiTestSensor::Close();
+    }
+    ERR_CODE CheckStaticCommand(ParamExchange& params, const XJStringA& command, double* timeout) override
+    {
+        if (command == "Add_Child") {
+            auto* child = new ApiTestSensor;
+            m_Children.push_back(child);
+            params.SetParameter("CA_AddSensorPtr", ptr_t(child), true);
+            return ERR_NOERROR;
+        }
+        if (command == "Remove_Child") {
+            if (!m_Children.empty()) {
+                m_Retired.push_back(m_Children.back());
+                m_Children.pop_back();
+                params.SetParameter("CA_RemoveSensorPtr", ptr_t(m_Retired.back()), true);
+            }
+            return ERR_NOERROR;
+        }
+        return ApiTestSensor::CheckStaticCommand(params, command, timeout);
+    }
+    void ReleaseRemovedSensor(ZKSensor* removed) override
+    {
+        const auto it = std::find(m_Retired.begin(), m_Retired.end(), removed);
+        if (it != m_Retired.end()) {
+            m_Retired.erase(it);
+            delete removed;
+        }
     }
     void DeleteChildren()
     {
@@ -38,6 +72,7 @@ public:
     }
     // Guarded by the group's instance lock.
     std::vector<ApiTestSensor*> m_Children;
+    std::vector<ZKSensor*> m_Retired;
 };
 
 constexpr int kParents = 3;
@@ -45,64 +80,41 @@ constexpr int kRounds = 1500;
 
 class RegistryStress : public ::testing::Test {
 protected:
+    int32 AnyHandle(std::mt19937& rng) { return 1 + int32(rng() % uint32(reg.SlotCount())); }
+
     // One command on a parent: a new child, or the last one given back.
     void CommandRound(int32 parent, std::mt19937& rng)
     {
-        SENSOR* record = reg.LockInstance(parent);
-        if (!record)
-            return;
-        NivoraApi::InstanceGuard instanceLock(record);
-        record->ClearReceiveParameters();
-        auto* group = static_cast<GroupSensor*>(record->sensor.load());
-        ApiTestSensor* removed = nullptr;
-        if (group->m_Children.size() < 4 || (rng() & 1)) {
-            auto* child = new ApiTestSensor;
-            group->m_Children.push_back(child);
-            record->parameters.SetParameter("CA_AddSensorPtr", ptr_t(child), true);
-        } else {
-            removed = group->m_Children.back();
-            group->m_Children.pop_back();
-            record->parameters.SetParameter("CA_RemoveSensorPtr", ptr_t(removed), true);
-        }
-        reg.UpdateChildInstances(parent, record);
-        record->ClearSendParameters(true);
-        delete removed;
+        if (ExecSCmd(parent, (rng() & 1) ? "Add_Child" : "Remove_Child") != 0)
+            ++failures;
     }
 
-    // CloseSensor's order: instance lock, children, close; no registry lock.
     void CloseRound(int32 parent)
     {
-        SENSOR* record = reg.LockInstance(parent);
-        if (!record)
-            return;
-        NivoraApi::InstanceGuard instanceLock(record);
-        reg.UpdateChildInstances(parent, nullptr);
-        record->sensor.load()->Close();
+        if (CloseSensor(parent) != 0)
+            ++failures;
     }
 
+    // Uses the object and the container: both must be alive while the
+    // handle is valid.
     void LookupRound(std::mt19937& rng)
     {
-        const int32 handle = 1 + int32(rng() % uint32(reg.SlotCount()));
-        SENSOR* record = reg.LockInstance(handle);
-        if (!record)
-            return;
-        NivoraApi::InstanceGuard instanceLock(record);
-        // Uses the object: it must be alive while its handle is valid.
-        record->Log(1, XJLOG_TRACE, "RegistryStress", "lookup %d of %s", int(handle),
-                    record->sensor.load()->SensorTypeName());
-        record->parameters.SetParameter("SP_Seen", int32_t(handle), true);
+        const int32 handle = AnyHandle(rng);
+        int32_t avail = 0;
+        DataAvail(handle, &avail);
+        SetParameterInt(handle, "SP_Seen", handle);
     }
 
     void ReleaseChildRound(std::mt19937& rng)
     {
-        const int32 handle = 1 + int32(rng() % uint32(reg.SlotCount()));
+        const int32 handle = AnyHandle(rng);
         SENSOR* record = reg.LockInstance(handle);
         if (!record)
             return;
         const bool child = record->IsVirtual();
         record->lock.Leave();
         if (child)
-            reg.ReleaseInstance(handle);
+            ReleaseSensorInstance(handle);
     }
 
     void CreateReleaseRound()
@@ -116,10 +128,11 @@ protected:
         const bool real = !record->IsVirtual();
         record->lock.Leave();
         if (real)
-            reg.ReleaseInstance(handle);
+            ReleaseSensorInstance(handle);
     }
 
-    InstanceRegistry reg;
+    InstanceRegistry& reg = InstanceRegistry::Instance();
+    std::atomic<int> failures{0};
 };
 
 TEST_F(RegistryStress, CommandsWithChildrenBesideClosesLookupsAndReleases)
@@ -164,17 +177,20 @@ TEST_F(RegistryStress, CommandsWithChildrenBesideClosesLookupsAndReleases)
     for (std::thread& t : threads)
         t.join();
 
+    EXPECT_EQ(0, failures.load()) << "commands or closes of the parents failed";
+
     // Every child handle leads to an object its group still owns.
     struct Child {
         int32 handle, parent;
         ZKSensor* sensor;
     };
+    const auto ours = [&](int32 parent) { return std::find(parents.begin(), parents.end(), parent) != parents.end(); };
     std::vector<Child> children;
     for (int32 h = 1; h <= reg.SlotCount(); ++h) {
         SENSOR* record = reg.LockInstance(h);
         if (!record)
             continue;
-        if (record->IsVirtual())
+        if (record->IsVirtual() && ours(record->parentHandle.load()))
             children.push_back({h, record->parentHandle.load(), record->sensor.load()});
         record->lock.Leave();
     }
@@ -189,9 +205,15 @@ TEST_F(RegistryStress, CommandsWithChildrenBesideClosesLookupsAndReleases)
     std::printf("%d slots, %zu children registered at the end\n", reg.SlotCount(), children.size());
 
     for (int32 parent : parents)
-        EXPECT_EQ(ERR_NOERROR, reg.ReleaseInstance(parent));
-    for (int32 h = 1; h <= reg.SlotCount(); ++h)
-        EXPECT_EQ(nullptr, reg.LockInstance(h)) << h;
+        EXPECT_EQ(ERR_NOERROR, ReleaseSensorInstance(parent));
+    for (int32 h = 1; h <= reg.SlotCount(); ++h) {
+        SENSOR* record = reg.LockInstance(h);
+        if (!record)
+            continue;
+        const bool left = ours(h) || (record->IsVirtual() && ours(record->parentHandle.load()));
+        record->lock.Leave();
+        EXPECT_FALSE(left) << h << " outlived the release of its parent";
+    }
 }
 
 }  // namespace

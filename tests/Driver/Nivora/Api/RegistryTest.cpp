@@ -1,7 +1,8 @@
 #include "Api/InstanceRegistry.h"
 
+#include "Api/Nivora.h"
+
 #include "ApiTestSensor.h"
-#include "Base/XJAutoLock.h"
 #include "Support/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -250,22 +251,59 @@ TEST_F(RegistryTest, ReleasingAParentReleasesItsChildrenButLeavesTheirObjects)
     record->lock.Leave();
 }
 
-TEST_F(RegistryTest, ClosingAParentReleasesItsChildrenAndKeepsItsHandle)
-{
-    // The close export's order: registry lock, instance lock, children, close.
-    const int32 parent = AddReal();
-    ApiTestSensor child;
-    const int32 handle = AddChild(parent, &child);
+// Its command "Add_Child" answers m_Child as a new child, as a group answers
+// its members; the object stays the test's.
+class ParentSensor : public ApiTestSensor {
+public:
+    using ApiTestSensor::ApiTestSensor;
+    ERR_CODE CheckStaticCommand(ParamExchange& params, const XJStringA& command, double* timeout) override
     {
-        XJAutoLock registryLock(reg.Lock());
-        SENSOR* record = reg.LockInstance(parent);
-        ASSERT_NE(nullptr, record);
-        NivoraApi::InstanceGuard instanceLock(record);
-        reg.UpdateChildInstances(parent, nullptr);
-        record->sensor.load()->Close();
+        if (command == "Add_Child") {
+            params.SetParameter("CA_AddSensorPtr", ptr_t(m_Child), true);
+            return ERR_NOERROR;
+        }
+        return ApiTestSensor::CheckStaticCommand(params, command, timeout);
     }
-    EXPECT_EQ(nullptr, reg.LockInstance(handle));
-    EXPECT_NE(nullptr, SensorOf(parent));
+    ZKSensor* m_Child = nullptr;
+};
+
+// The child handle a parent's "Add_Child" answers, through the exports.
+int32 AddChildByExport(int32 parent, ParentSensor& sensor, ZKSensor& child)
+{
+    sensor.m_Child = &child;
+    int32_t handle = 0;
+    EXPECT_EQ(0, ExecSCmdGetInt(parent, "Add_Child", "SA_InstanceHandle", &handle));
+    return handle;
+}
+
+// CloseSensor itself, in the library's registry.
+TEST(RegistryCloseSensor, ReleasesTheChildrenAndKeepsTheParentsHandle)
+{
+    InstanceRegistry& registry = InstanceRegistry::Instance();
+    std::atomic<bool> destroyed{false};
+    auto* parentSensor = new ParentSensor(&destroyed);
+    const int32 parent = registry.AddSensor(parentSensor, 0);
+    ParentSensor child;
+    ApiTestSensor grandchild;
+    const int32 hc = AddChildByExport(parent, *parentSensor, child);
+    const int32 hg = AddChildByExport(hc, child, grandchild);
+    ASSERT_GT(hc, 0);
+    ASSERT_GT(hg, 0);
+
+    EXPECT_EQ(0, CloseSensor(parent));
+    int32_t avail = 0;
+    EXPECT_EQ(ERR_INSTANCE_NOT_EXIST, DataAvail(hc, &avail));
+    EXPECT_EQ(ERR_INSTANCE_NOT_EXIST, DataAvail(hg, &avail)) << "a child's child outlived the close";
+    EXPECT_EQ(0, child.m_Closes.load() + grandchild.m_Closes.load()) << "the children's objects are their owners'";
+    EXPECT_EQ(1, parentSensor->m_Closes.load());
+    EXPECT_FALSE(destroyed.load());
+
+    // The parent's handle stays and answers children again.
+    const int32 again = AddChildByExport(parent, *parentSensor, child);
+    EXPECT_GT(again, 0);
+    EXPECT_EQ(0, ReleaseSensorInstance(parent));
+    EXPECT_TRUE(destroyed.load());
+    EXPECT_EQ(ERR_INSTANCE_NOT_EXIST, DataAvail(again, &avail));
 }
 
 TEST_F(RegistryTest, ChildrenOfAChildGoWithIt)

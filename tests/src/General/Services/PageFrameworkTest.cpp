@@ -140,7 +140,17 @@ TEST(PageFramework, HandedOverSidebarsNeverDangle)
     delete page;
     EXPECT_TRUE(watched.isNull());
     EXPECT_TRUE(manager.sharedWidgets().isEmpty());
-    manager.releasePage(page);  // the key is only compared
+    // The owner's release after the delete: releasePage only looks the
+    // pointer up as a map key and never follows it, so GCC's warning about
+    // a use after the delete is no use of freed memory here.
+#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ >= 12
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuse-after-free"
+#endif
+    manager.releasePage(page);
+#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ >= 12
+#pragma GCC diagnostic pop
+#endif
 
     // Released while still a page's child: deleted once, the page lives on.
     TestPage keeper(&manager);

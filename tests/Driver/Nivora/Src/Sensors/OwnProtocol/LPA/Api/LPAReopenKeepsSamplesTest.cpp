@@ -1,9 +1,10 @@
 // Samples of an LPA that the application has not taken yet when the sensor
 // drops the WebSocket: the driver reopens the connection on its own, and
 // every sample received before the loss still comes out, in order, before
-// those of the new connection (or a -26 names what went). The parent test
-// runs the child tests of this binary in a network namespace of its own,
-// where the simulated sensor serves 127.0.0.1:80.
+// those of the new connection; a -26 that names a count names exactly what
+// went (none here). The parent test runs the child tests of this binary in
+// a network namespace of its own, where the simulated sensor serves
+// 127.0.0.1:80.
 #include "LPANetnsRun.h"
 #include "LPASensorSim.h"
 #include "Nivora.h"
@@ -17,6 +18,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -44,6 +46,32 @@ std::string ErrorText(int32_t handle)
     char text[2048] = {};
     GetError(handle, text, sizeof text);
     return text;
+}
+
+// The values a loss text counts: "Lost (F frames, V values)", "complete: V
+// values." or "complete: at least V values."; atLeast is set by the last
+// form. A text of another loss (a time) counts none.
+int64_t NamedValues(const std::string& text, bool& atLeast)
+{
+    int64_t named = 0;
+    for (const char* form : {" frames, ", "complete: at least ", "complete: "}) {
+        const std::string marker(form);
+        for (size_t at = text.find(marker); at != std::string::npos; at = text.find(marker, at + 1)) {
+            if (marker == "complete: " && text.compare(at, 19, "complete: at least ") == 0) {
+                continue;
+            }
+            const size_t digits = at + marker.size();
+            size_t end = digits;
+            while (end < text.size() && std::isdigit(static_cast<unsigned char>(text[end]))) {
+                ++end;
+            }
+            if (end > digits && text.compare(end, 7, " values") == 0) {
+                named += std::stoll(text.substr(digits, end - digits));
+                atLeast = atLeast || marker == "complete: at least ";
+            }
+        }
+    }
+    return named;
 }
 
 // A "samplings" message whose corrected X and time stamp (in us) carry its
@@ -151,9 +179,16 @@ TEST_F(LPAReopenKeepsNetnsChild, SamplesUnreadAtTheLossComeOutAfterTheReopen)
 
     // Samples of the new connection, until one comes through.
     std::vector<int> numbers;
+    std::vector<int> sent;
+    for (int n = 1; n <= kBefore; ++n) {
+        sent.push_back(n);
+    }
     int next = kBefore + 1;
     for (const WaitDeadline end; !end.Passed() && (numbers.empty() || numbers.back() <= kBefore);) {
-        m_Sim.SendWebSocketText(SampleMessage(next++));
+        if (m_Sim.SendWebSocketText(SampleMessage(next)) == 1) {
+            sent.push_back(next);
+        }
+        ++next;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         TakeAll(perFrame, numbers);
         if (HasFatalFailure()) {
@@ -170,20 +205,31 @@ TEST_F(LPAReopenKeepsNetnsChild, SamplesUnreadAtTheLossComeOutAfterTheReopen)
     for (size_t i = 1; i < numbers.size(); ++i) {
         ASSERT_LT(numbers[i - 1], numbers[i]) << "out of order at " << i << "\n" << told;
     }
+    // Every sample sent up to the last one taken, before the loss and on the
+    // new connection, came out.
     int missing = 0;
-    for (int n = 1; n <= kBefore; ++n) {
-        missing += std::find(numbers.begin(), numbers.end(), n) == numbers.end() ? 1 : 0;
+    for (const int n : sent) {
+        if (n <= numbers.back()) {
+            missing += std::find(numbers.begin(), numbers.end(), n) == numbers.end() ? 1 : 0;
+        }
     }
-    // A loss the driver tells is no silent one; a kept sample is better.
-    bool named = false;
+    EXPECT_EQ(missing, 0) << missing << " samples sent before the last one taken are gone; told:\n" << told;
+    // The program moves its time grid by the counts the -26 texts name: a
+    // count of values that did not go (or too few) puts every later sample
+    // at the wrong time.
+    int64_t named = 0;
+    bool atLeast = false;
     for (size_t i = 0; i < m_Codes.size(); ++i) {
-        named = named || (m_Codes[i] == -26 &&
-                          m_Texts[i].find(std::to_string(missing * perFrame) + " values") != std::string::npos);
+        if (m_Codes[i] == -26) {
+            named += NamedValues(m_Texts[i], atLeast);
+        }
     }
-    EXPECT_TRUE(missing == 0 || named) << missing << " of " << kBefore
-                                       << " samples unread at the loss are gone untold; told:\n"
-                                       << told;
-    EXPECT_EQ(missing, 0) << told;
+    const int64_t lost = int64_t(missing) * perFrame;
+    if (atLeast) {
+        EXPECT_LE(named, lost) << "told more values lost than went:\n" << told;
+    } else {
+        EXPECT_EQ(named, lost) << "the -26 texts name " << named << " values, " << lost << " went; told:\n" << told;
+    }
     // What the caller was told across the reopen.
     RecordProperty("told", told);
     std::cout << "codes across the reopen: " << (told.empty() ? "none\n" : told);
