@@ -3,7 +3,10 @@
 # history with this checkout's debian/rules and tools/package-version.sh,
 # each commit gives a version dpkg orders above its ancestors' (a merge above
 # its side branch too), one commit always the same, an export with its stamp the
-# checkout's, and debian/rules hands it to dh_gencontrol.
+# checkout's. A shallow clone and an archive without the stamp give none
+# unless the builder names one, and debian/rules, run by dh with stand-ins
+# for its helpers (nothing is compiled), stops such a tree before the
+# configure and hands the version to dh_gencontrol.
 set -u
 source=$1
 for tool in git make dpkg; do
@@ -77,36 +80,93 @@ echo change >>"$repo/file"
 grep -q 'uncommitted changes' "$dir/stderr" || failed "an uncommitted change is not told"
 git_ checkout -q -- file
 
-# An export without .git: with the stamp as the checkout, without it
-# debian/changelog's own version, below the checkout's, and told.
+# An export without .git: with the stamp as the checkout; without it no
+# version (debian/changelog's alone is every archive's), told with the way on.
 mkdir -p "$dir/export"
 git -C "$repo" archive HEAD | tar -x -C "$dir/export"
-v=$(version "$dir/export")
-[ "$v" = 5.5.0.400+2 ] || failed "an export without a stamp gives '$v', not debian/changelog's 5.5.0.400+2"
-grep -q 'no .git and no debian/git-version' "$dir/stderr" || failed "an export without a stamp does not say so"
+v=$(version "$dir/export") && failed "an export without a stamp gives '$v'"
+grep -q 'no .git and no debian/git-version' "$dir/stderr" || failed "an export without a stamp does not say why it stops"
+grep -q 'NIVORA_PACKAGE_VERSION=' "$dir/stderr" && grep -q 'package-version.sh stamp' "$dir/stderr" ||
+    failed "an export without a stamp does not name the ways on: $(cat "$dir/stderr")"
+cp -r "$dir/export" "$dir/archive"
 (cd "$repo" && sh tools/package-version.sh stamp HEAD "$dir/export") || failed "no stamp for the export"
 [ "$(version "$dir/export")" = "$v4" ] || failed "the stamped export gives $(version "$dir/export"), the checkout $v4"
 echo "12x 0593f1d8" >"$dir/export/debian/git-version"
 version "$dir/export" >/dev/null && failed "a damaged stamp gives a version"
 
-# A shallow clone counts what it fetched only: it stops.
+# A shallow clone counts what it fetched only: it stops, and cannot stamp.
 git clone -q --depth 1 "file://$repo" "$dir/shallow" 2>/dev/null || { echo "git clone failed"; exit 1; }
 version "$dir/shallow" >/dev/null && failed "a shallow clone gives a version"
-grep -q shallow "$dir/stderr" || failed "a shallow clone's stop does not say why"
+grep -q shallow "$dir/stderr" && grep -q 'NIVORA_PACKAGE_VERSION=' "$dir/stderr" ||
+    failed "a shallow clone's stop does not say why and how to go on: $(cat "$dir/stderr")"
+cp -r "$dir/archive" "$dir/from-shallow"
+(cd "$dir/shallow" && sh tools/package-version.sh stamp HEAD "$dir/from-shallow" 2>/dev/null) &&
+    failed "a shallow clone stamps an export"
+[ ! -e "$dir/from-shallow/debian/git-version" ] || failed "a shallow clone's failed stamp left a file"
 
-# debian/rules stamps every package with it, and stops when there is none.
-cat >"$dir/bin/dh_gencontrol" <<'EOF'
-#!/bin/sh
-echo "$*" >"$DH_ARGS"
-EOF
-chmod +x "$dir/bin/dh_gencontrol"
-(cd "$repo" && PATH="$dir/bin:$PATH" DH_ARGS="$dir/args" make -s -f debian/rules override_dh_gencontrol) >/dev/null 2>&1 ||
-    failed "debian/rules override_dh_gencontrol failed"
-[ "$(cat "$dir/args" 2>/dev/null)" = "-- -v$v4" ] || failed "debian/rules runs dh_gencontrol $(cat "$dir/args" 2>/dev/null), not -- -v$v4"
-rm -f "$dir/args"
-(cd "$dir/shallow" && cp "$repo/debian/rules" debian/ && PATH="$dir/bin:$PATH" DH_ARGS="$dir/args" \
-    make -s -f debian/rules override_dh_gencontrol) >/dev/null 2>&1 && failed "debian/rules builds without a version"
-[ ! -f "$dir/args" ] || failed "debian/rules ran dh_gencontrol without a version: $(cat "$dir/args")"
+# A version the builder names holds for any tree; one that is no Debian
+# version stops.
+for tree in "$dir/archive" "$dir/shallow" "$repo"; do
+    v=$(NIVORA_PACKAGE_VERSION=5.5.0.400+1+tar7 version "$tree")
+    [ "$v" = 5.5.0.400+1+tar7 ] || failed "the named version gives '$v' in $tree"
+done
+for bad in "x5.5" "5.5 0" "5.5/0" "5.5_0" "1:" "5.5;rm"; do
+    NIVORA_PACKAGE_VERSION=$bad version "$dir/archive" >/dev/null && failed "the named version '$bad' is taken"
+    grep -q 'is no Debian version' "$dir/stderr" || failed "the named version '$bad' stops without saying why"
+done
+
+# debian/rules as dpkg-buildpackage runs it (build, then binary), by dh with
+# a stand-in for each of its helpers that only notes its call.
+if command -v dh >/dev/null 2>&1; then
+    helpers=$(dirname "$(command -v dh)")
+    for h in "$helpers"/dh_*; do
+        printf '#!/bin/sh\necho "$(basename "$0") $*" >>"$DH_LOG"\n' >"$dir/bin/${h##*/}"
+        chmod +x "$dir/bin/${h##*/}"
+    done
+else
+    echo "no dh: debian/rules' targets alone"
+    for h in dh_auto_configure dh_gencontrol; do
+        printf '#!/bin/sh\necho "$(basename "$0") $*" >>"$DH_LOG"\n' >"$dir/bin/$h"
+        chmod +x "$dir/bin/$h"
+    done
+fi
+# package TREE [VERSION]: debian/rules build and binary in TREE; the helpers'
+# calls in $dir/log, the output in $dir/out.
+package() {
+    rm -f "$dir/log"
+    cp "$source/debian/rules" "$source/debian/control" "$source/debian/clean" "$1/debian/"
+    mkdir -p "$1/tools" && cp "$source/tools/package-version.sh" "$1/tools/"
+    if command -v dh >/dev/null 2>&1; then
+        targets="build binary"
+    else
+        targets="override_dh_auto_configure override_dh_gencontrol"
+    fi
+    (cd "$1" && for t in $targets; do
+        env ${2:+NIVORA_PACKAGE_VERSION=$2} PATH="$dir/bin:$PATH" DH_LOG="$dir/log" make -s -f debian/rules $t || exit 1
+    done) >"$dir/out" 2>&1
+}
+called() {
+    grep -q "^$1 " "$dir/log" 2>/dev/null
+}
+cp -r "$dir/archive" "$dir/archive-named"
+for tree in "$dir/archive" "$dir/shallow"; do
+    package "$tree" && failed "debian/rules packages $tree without a version"
+    ! called dh_auto_configure || failed "debian/rules configures $tree before it stops"
+    ! called dh_gencontrol || failed "debian/rules made packages of $tree"
+    grep -q 'NIVORA_PACKAGE_VERSION=' "$dir/out" || failed "debian/rules' stop in $tree names no way on: $(cat "$dir/out")"
+    [ ! -e "$tree/debian/package-version" ] || failed "debian/rules' stop left a version in $tree"
+done
+# want TREE VERSION [NAMED]: debian/rules packages TREE as VERSION.
+want() {
+    package "$1" "${3:-}" || failed "debian/rules fails in $1: $(tail -n 5 "$dir/out")"
+    called dh_auto_configure || failed "debian/rules does not configure $1"
+    args=$(sed -n 's/^dh_gencontrol //p' "$dir/log" 2>/dev/null)
+    [ "$args" = "-- -v$2" ] || failed "debian/rules runs dh_gencontrol '$args' in $1, not -- -v$2"
+}
+want "$repo" "$v4"
+want "$dir/archive-named" 5.5.0.400+1+tar7 5.5.0.400+1+tar7
+# dh_clean removes what debian/rules left (debian/clean).
+grep -qx 'debian/package-version' "$source/debian/clean" || failed "debian/clean does not remove debian/package-version"
 
 # This checkout's own packages, when it is one.
 if [ -e "$source/.git" ] && [ "$(git -C "$source" rev-parse --is-shallow-repository 2>/dev/null)" = false ]; then
