@@ -1,0 +1,134 @@
+// The micrometer streams on the link its answers come on: the frames the
+// sensor sent before an answer's tag go with the answer, and the data calls
+// after the commands name exactly the values the stream's counter misses.
+#include "../../ByteFrame/PRXTestSupport.h"
+
+#include "PRXSensorSim.h"
+#include "Support/TestWait.h"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+#include <vector>
+
+namespace {
+
+using NivoraSim::PRXSensorSim;
+
+// Below the error values, so every counter is a plain raw value.
+constexpr uint32_t kModulus = 60000;
+
+// The values the "complete: ... values" parts of a -26 text name.
+int32 NamedValues(const std::string& text)
+{
+    static const std::regex kComplete("complete: (at least )?([0-9]+) values");
+    int32 sum = 0;
+    for (std::sregex_iterator it(text.begin(), text.end(), kComplete), end; it != end; ++it) {
+        sum += std::stoi((*it)[2].str());
+    }
+    return sum;
+}
+
+class TBVAnswerBehindFrames : public ::testing::TestWithParam<int32> {
+protected:
+    void TearDown() override
+    {
+        m_Holder.reset();
+        m_Sim.Stop();
+    }
+
+    // One TransferData: the values the counter (the first of each frame of
+    // two) misses and those its -26 text names add up.
+    ERR_CODE Transfer(int32& read)
+    {
+        std::vector<int32> raw(4096);
+        std::vector<double> scaled(raw.size());
+        double stamp = 0.0;
+        read = 0;
+        const ERR_CODE r = m_Sensor->TransferData(raw.data(), scaled.data(), int32(raw.size()), &read, &stamp);
+        if (r == ERR_WARNING) {
+            const std::string text = PRXError(*m_Sensor);
+            m_Named += NamedValues(text);
+            m_Texts += text + "\n";
+        } else if (r != ERR_NOERROR) {
+            ADD_FAILURE() << PRXError(*m_Sensor);
+        }
+        m_Sensor->m_SensorErrorMsg.Clear();
+        EXPECT_EQ(read % 2, 0);
+        for (int32 i = 0; i + 1 < read; i += 2) {
+            const uint32_t counter = uint32_t(raw[size_t(i)]);
+            if (m_Counting) {
+                m_Lost += 2 * int32((counter + kModulus - m_Last - 1) % kModulus);
+            }
+            m_Last = counter;
+            m_Counting = true;
+        }
+        m_Taken += read;
+        return r;
+    }
+
+    PRXSensorSim m_Sim;
+    PRXSensorPtr m_Holder;
+    ZKSensor* m_Sensor = nullptr;
+    bool m_Counting = false;
+    uint32_t m_Last = 0;
+    int32 m_Named = 0;
+    int32 m_Lost = 0;
+    int32 m_Taken = 0;
+    std::string m_Texts;
+};
+
+TEST_P(TBVAnswerBehindFrames, ValuesNamedAreTheValuesLost)
+{
+    const int32 clear = GetParam();
+    std::string error;
+    ASSERT_TRUE(m_Sim.LoadModel("TBV8366", &error)) << error;
+    ASSERT_TRUE(m_Sim.AddDirective("count 0 " + std::to_string(kModulus), &error)) << error;
+    ASSERT_TRUE(m_Sim.Start());
+    m_Sensor = MakePRX<ZKSensor>(m_Holder, 8);
+    ASSERT_NE(m_Sensor, nullptr);
+    ParamExchange open;
+    PRXSetText(open, "IP_Interface", "RS232");
+    PRXSetText(open, "IP_Port", m_Sim.PortPath());
+    // The program read back (two segments) and the data output on.
+    open.SetParameter("IP_AutomaticMode", int32_t(3), true);
+    ASSERT_EQ(OpenOnSimulator(*m_Sensor, open), 0) << PRXError(*m_Sensor);
+
+    // Caught up: a call that took frames and had nothing to tell.
+    int32 read = 0;
+    ASSERT_TRUE(WaitUntil([&] { return Transfer(read) == ERR_NOERROR && read > 0 && m_Counting; })) << m_Texts;
+    m_Named = 0;
+    m_Lost = 0;
+    m_Texts.clear();
+
+    // Frames come while nobody reads and on while each command waits; a
+    // data call between two commands takes what came after the answer.
+    int32 warned = 0;
+    for (int i = 0; i < 20; ++i) {
+        const uint64_t sent = m_Sim.ValuesSent();
+        ASSERT_TRUE(WaitUntil([&] { return m_Sim.ValuesSent() >= sent + 10; }));
+        ParamExchange info = PRXCommand("Get_Info");
+        info.SetParameter("IP_ClearRingBuffer", clear, true);
+        ASSERT_EQ(m_Sensor->SensorCommand(info), 0) << PRXError(*m_Sensor);
+        ASSERT_DOUBLE_EQ(PRXDouble(info, "SA_Range"), 34.0);
+        if (Transfer(read) == ERR_WARNING) {
+            ++warned;
+        }
+    }
+    EXPECT_EQ(warned, 20) << m_Texts;
+    EXPECT_NE(m_Texts.find("Unread data cleared before command 'Get_Info'"), std::string::npos) << m_Texts;
+
+    // Frames after the last gap close it.
+    const int32 taken = m_Taken;
+    ASSERT_TRUE(WaitUntil([&] { return Transfer(read), m_Taken >= taken + 20; })) << m_Texts;
+    EXPECT_GT(m_Lost, 0);
+    EXPECT_EQ(m_Named, m_Lost) << m_Texts;
+}
+
+INSTANTIATE_TEST_SUITE_P(, TBVAnswerBehindFrames, ::testing::Values(0, 1),
+                         [](const ::testing::TestParamInfo<int32>& info) {
+                             return std::string(info.param ? "Cleared" : "NotCleared");
+                         });
+
+}  // namespace
