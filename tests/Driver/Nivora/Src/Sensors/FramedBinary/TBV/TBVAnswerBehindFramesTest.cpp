@@ -1,6 +1,7 @@
-// The micrometer streams on the link its answers come on: the frames the
-// sensor sent before an answer's tag go with the answer, and the data calls
-// after the commands name exactly the values the stream's counter misses.
+// The micrometers stream on the link their answers come on: the frames the
+// sensor sent before an answer's tag go with the answer (and with the clear
+// before the command), and the data calls after the commands name exactly
+// the values the stream's counter misses.
 #include "../../ByteFrame/PRXTestSupport.h"
 
 #include "PRXSensorSim.h"
@@ -8,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <regex>
 #include <string>
 #include <vector>
@@ -30,7 +32,20 @@ int32 NamedValues(const std::string& text)
     return sum;
 }
 
-class TBVAnswerBehindFrames : public ::testing::TestWithParam<int32> {
+struct Micrometer {
+    const char* model;
+    int32 type;
+    int32 values;  // per frame; the first is the counter
+    const char* command;
+    int32 clear;  // IP_ClearRingBuffer of the commands
+};
+
+void PrintTo(const Micrometer& m, std::ostream* os)
+{
+    *os << m.model << (m.clear ? " cleared" : " not cleared");
+}
+
+class TBVAnswerBehindFrames : public ::testing::TestWithParam<Micrometer> {
 protected:
     void TearDown() override
     {
@@ -38,8 +53,8 @@ protected:
         m_Sim.Stop();
     }
 
-    // One TransferData: the values the counter (the first of each frame of
-    // two) misses and those its -26 text names add up.
+    // One TransferData: the values the counter (the first of each frame)
+    // misses and those its -26 text names add up.
     ERR_CODE Transfer(int32& read)
     {
         std::vector<int32> raw(4096);
@@ -55,11 +70,12 @@ protected:
             ADD_FAILURE() << PRXError(*m_Sensor);
         }
         m_Sensor->m_SensorErrorMsg.Clear();
-        EXPECT_EQ(read % 2, 0);
-        for (int32 i = 0; i + 1 < read; i += 2) {
+        const int32 n = GetParam().values;
+        EXPECT_EQ(read % n, 0);
+        for (int32 i = 0; i + n <= read; i += n) {
             const uint32_t counter = uint32_t(raw[size_t(i)]);
             if (m_Counting) {
-                m_Lost += 2 * int32((counter + kModulus - m_Last - 1) % kModulus);
+                m_Lost += n * int32((counter + kModulus - m_Last - 1) % kModulus);
             }
             m_Last = counter;
             m_Counting = true;
@@ -81,17 +97,17 @@ protected:
 
 TEST_P(TBVAnswerBehindFrames, ValuesNamedAreTheValuesLost)
 {
-    const int32 clear = GetParam();
+    const Micrometer& m = GetParam();
     std::string error;
-    ASSERT_TRUE(m_Sim.LoadModel("TBV8366", &error)) << error;
+    ASSERT_TRUE(m_Sim.LoadModel(m.model, &error)) << error;
     ASSERT_TRUE(m_Sim.AddDirective("count 0 " + std::to_string(kModulus), &error)) << error;
     ASSERT_TRUE(m_Sim.Start());
-    m_Sensor = MakePRX<ZKSensor>(m_Holder, 8);
+    m_Sensor = MakePRX<ZKSensor>(m_Holder, m.type);
     ASSERT_NE(m_Sensor, nullptr);
     ParamExchange open;
     PRXSetText(open, "IP_Interface", "RS232");
     PRXSetText(open, "IP_Port", m_Sim.PortPath());
-    // The program read back (two segments) and the data output on.
+    // The settings read back and the data output on.
     open.SetParameter("IP_AutomaticMode", int32_t(3), true);
     ASSERT_EQ(OpenOnSimulator(*m_Sensor, open), 0) << PRXError(*m_Sensor);
 
@@ -108,16 +124,16 @@ TEST_P(TBVAnswerBehindFrames, ValuesNamedAreTheValuesLost)
     for (int i = 0; i < 20; ++i) {
         const uint64_t sent = m_Sim.ValuesSent();
         ASSERT_TRUE(WaitUntil([&] { return m_Sim.ValuesSent() >= sent + 10; }));
-        ParamExchange info = PRXCommand("Get_Info");
-        info.SetParameter("IP_ClearRingBuffer", clear, true);
-        ASSERT_EQ(m_Sensor->SensorCommand(info), 0) << PRXError(*m_Sensor);
-        ASSERT_DOUBLE_EQ(PRXDouble(info, "SA_Range"), 34.0);
+        ParamExchange command = PRXCommand(m.command);
+        command.SetParameter("IP_ClearRingBuffer", m.clear, true);
+        ASSERT_EQ(m_Sensor->SensorCommand(command), 0) << PRXError(*m_Sensor);
         if (Transfer(read) == ERR_WARNING) {
             ++warned;
         }
     }
     EXPECT_EQ(warned, 20) << m_Texts;
-    EXPECT_NE(m_Texts.find("Unread data cleared before command 'Get_Info'"), std::string::npos) << m_Texts;
+    EXPECT_NE(m_Texts.find(std::string("Unread data cleared before command '") + m.command + "'"), std::string::npos)
+        << m_Texts;
 
     // Frames after the last gap close it.
     const int32 taken = m_Taken;
@@ -126,9 +142,13 @@ TEST_P(TBVAnswerBehindFrames, ValuesNamedAreTheValuesLost)
     EXPECT_EQ(m_Named, m_Lost) << m_Texts;
 }
 
-INSTANTIATE_TEST_SUITE_P(, TBVAnswerBehindFrames, ::testing::Values(0, 1),
-                         [](const ::testing::TestParamInfo<int32>& info) {
-                             return std::string(info.param ? "Cleared" : "NotCleared");
+INSTANTIATE_TEST_SUITE_P(, TBVAnswerBehindFrames,
+                         ::testing::Values(Micrometer{"TBV8366", 8, 2, "Get_Info", 0},
+                                           Micrometer{"TBV8366", 8, 2, "Get_Info", 1},
+                                           Micrometer{"TBV4868", 25, 1, "Get_Version", 0},
+                                           Micrometer{"TBV4868", 25, 1, "Get_Version", 1}),
+                         [](const ::testing::TestParamInfo<Micrometer>& info) {
+                             return std::string(info.param.model) + (info.param.clear ? "Cleared" : "NotCleared");
                          });
 
 }  // namespace
