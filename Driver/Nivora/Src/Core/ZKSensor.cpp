@@ -826,13 +826,16 @@ ERR_CODE ZKSensor::PrepareSending(ParamExchange& params, SCmd_t cmdIdx)
     static const char* const kLocation = "ZKSensor::PrepareSending";
     LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, kLocation, "Enter, this= %lpPtr, cmdIdx= %d",
                      static_cast<void*>(this), int(cmdIdx));
+    // A stream the class stopped for this very command still left its
+    // frames on the link.
+    const bool ranInto = m_StreamRanIntoCommand.exchange(false);
     HWInterface* cmd = CmdHWDev();
     if (!cmd) {
         return m_SensorErrorMsg.SetError(ERR_NOT_OPEN, kLocation, "");
     }
     const bool sharedLink = cmd == DataHWDev();
     // Asked before the clear, which resets the time-stamp state with the arriving mode.
-    const bool streaming = sharedLink && CheckDataOn();
+    const bool streaming = sharedLink && (ranInto || CheckDataOn());
     // A link that went meanwhile (its loss is recorded before the interface
     // counts as closed, so the look above may have missed the stream) keeps
     // its frames for the transfers: the command ends with the loss.

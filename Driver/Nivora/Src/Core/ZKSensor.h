@@ -758,6 +758,11 @@ public:
     // The link of the command being sent carried the stream (asked before
     // its clear, which resets the arriving mode).
     std::atomic<bool> m_CommandOnStream{false};
+    // Set by a class that stops the stream for the command it sends next, or
+    // takes it as stopped by that command (its arriving mode no longer says
+    // Continuous when the command is prepared): that command's clear and
+    // answer wait still drop frames of the stream. Taken by PrepareSending.
+    std::atomic<bool> m_StreamRanIntoCommand{false};
     // WaitForData for the head of an answer, the bytes in front of it
     // dropped: on the link that carries the stream they are frames the
     // caller never gets, a loss of the command the next data call tells.

@@ -67,11 +67,8 @@ struct DollarIntParam {
     const char* name;
 };
 const DollarIntParam kDollarIntParams[] = {
-    {DollarIndex::SetTrigger, "SP_TrgMode"},
-    {DollarIndex::SetAvrType, "SP_AvrType"},
-    {DollarIndex::SetAvrNbr, "SP_AvrNbr"},
-    {DollarIndex::SetDataPort, "SP_DataPort"},
-    {DollarIndex::SetApplLanguage, "SP_ApplicationLanguage"},
+    {DollarIndex::SetAvrType, "SP_AvrType"},           {DollarIndex::SetAvrNbr, "SP_AvrNbr"},
+    {DollarIndex::SetDataPort, "SP_DataPort"},         {DollarIndex::SetApplLanguage, "SP_ApplicationLanguage"},
     {DollarIndex::SetEthernetMode, "SP_EthernetMode"},
 };
 
@@ -650,6 +647,15 @@ ERR_CODE SensorZK::BuildCommand(ParamExchange& params, XJBinaryBuffer& command)
         }
         break;
     }
+    case DollarIndex::SetTrigger: {
+        // Checked before it goes out: a mode the driver refused after the
+        // device took it would leave the two in different modes.
+        int32 mode = 0;
+        if (params.ExtractParameter("SP_TrgMode", mode, 0, TriggerModeMax(), m_SensorErrorMsg, true)) {
+            text.Format("%d", int(mode));
+        }
+        break;
+    }
     case DollarIndex::FactoryDefaults:
     case DollarIndex::ReadSetup:
     case DollarIndex::Logout:
@@ -1037,13 +1043,15 @@ ERR_CODE SensorZK::ApplySensorParams(ParamExchange& parameters)
         SHOW_SENSOR_ERROR(ApplySampleTime(parameters, classFuncParam));
         break;
     case DollarIndex::SetTrigger:
-        APPLY_INT_PARAM(parameters, "SP_TrgMode", m_TriggerMode, 0, 1, "m_TriggerMode= %d (from ", ApplyParam::NoOutput)
+        APPLY_INT_PARAM(parameters, "SP_TrgMode", m_TriggerMode, 0, TriggerModeMax(), "m_TriggerMode= %d (from ",
+                        ApplyParam::NoOutput)
         ENDIF
         ApplyTriggerMode(classFuncParam);
         SetSensorDataChanged(parameters);
         break;
     case DollarIndex::GetTrigger:
-        APPLY_INT_PARAM(parameters, "SA_TrgMode", m_TriggerMode, 0, 3, "m_TriggerMode= %d (from ", ApplyParam::NoOutput)
+        APPLY_INT_PARAM(parameters, "SA_TrgMode", m_TriggerMode, 0, TriggerModeMax(), "m_TriggerMode= %d (from ",
+                        ApplyParam::NoOutput)
         ENDIF
         ApplyTriggerMode(classFuncParam);
         break;

@@ -83,6 +83,8 @@ protected:
     // The data-arriving mode of a trigger mode: 0 sends continuously, any
     // other mode on a trigger. Classes whose mode numbers differ say theirs.
     virtual int32 DataArrivingModeOfTrigger(int32 triggerMode);
+    // The highest trigger mode Set_Trigger takes and Get_Trigger reports.
+    virtual int32 TriggerModeMax() const { return 3; }
     // The bytes read as the answer to a firmware line (":"): its first four.
     virtual int32 FirmwareLineAnswerLength(int32 sentLength);
     // Sets the data-arriving mode m_TriggerMode gives; a change is logged

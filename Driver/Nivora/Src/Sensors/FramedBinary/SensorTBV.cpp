@@ -436,13 +436,15 @@ ERR_CODE SensorTBV::ReadAnswer(ParamExchange& params)
     static const char* const kTags[] = {"TBV4", "HeEO"};
     double rest = completeTimeout;
     int behind = -1;
-    int r = cmd->WaitForAnyOf(kTags, 2, &rest, &behind, nullptr, false);
+    int tag = 0;
+    int r = cmd->WaitForAnyOf(kTags, 2, &rest, &behind, &tag, false);
     if (r != 0) {
         return OnReadAnswerError(params, r, "Waiting for 'TBV4' or similar", nullptr);
     }
     if (behind > 4) {
-        int dropped = 0;
-        r = cmd->ReadData(nullptr, behind - 4, &dropped, &rest, false);
+        // On the link that carries the stream the bytes in front are frames
+        // the caller never gets: the next data call tells them.
+        r = WaitForAnswerHead(cmd, XJBinaryBuffer(kTags[tag], 4), &rest, false, params);
         if (r != 0) {
             return OnReadAnswerError(params, r, "Reading binary data before 'TBV4' or similar", nullptr);
         }

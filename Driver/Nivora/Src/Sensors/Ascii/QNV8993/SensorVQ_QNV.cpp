@@ -144,8 +144,16 @@ ERR_CODE SensorVQ_QNV::PrepareSending(ParamExchange& params, SCmd_t cmdIdx)
     HWInterface* data = DataHWDev();
     HWInterface* cmd = CmdHWDev();
     if (data && data != cmd && cmdIdx == 9 /* Get_Video */) {
+        // The unread frames of a running stream go with the clear: a loss
+        // the next data call tells.
+        const bool streaming = CheckDataOn();
+        data->m_LastClearedBytes.store(0);
         if (data->ClearBuffers(true, true) != 0) {
             return data->TakeHWError(m_SensorErrorMsg);
+        }
+        const int32 cleared = data->m_LastClearedBytes.exchange(0);
+        if (streaming && cleared > 0) {
+            NoteCommandClear(cleared, XJStringA("Get_Video"));
         }
     }
     return SensorVQ::PrepareSending(params, cmdIdx);

@@ -105,6 +105,8 @@ public:
     std::atomic<int32> m_PacketBytesDropped{0};
 
 protected:
+    // The interface's seven trigger modes.
+    int32 TriggerModeMax() const override { return 6; }
     // The command-set part of BuildCommand: -1 when the command is not one
     // the interface base builds.
     ERR_CODE BuildBaseCommand(ParamExchange& params, XJBinaryBuffer& command, bool& handled);

@@ -381,7 +381,8 @@ ERR_CODE EthQJ4618::ApplySensorParams(ParamExchange& parameters)
     case EthCmd::SetTrigger:
     case EthCmd::GetTrigger: {
         const char* name = index == EthCmd::SetTrigger ? "SP_TrgMode" : "SA_TrgMode";
-        APPLY_INT_PARAM(parameters, name, m_TriggerMode, 0, 6, "m_TriggerMode= %d (from ", ApplyParam::NoOutput)
+        APPLY_INT_PARAM(parameters, name, m_TriggerMode, 0, TriggerModeMax(), "m_TriggerMode= %d (from ",
+                        ApplyParam::NoOutput)
         ENDIF
         ApplyTriggerMode(classFuncParam);
         if (index == EthCmd::SetTrigger) {

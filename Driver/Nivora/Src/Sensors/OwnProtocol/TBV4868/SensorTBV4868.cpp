@@ -191,6 +191,12 @@ ERR_CODE SensorTBV4868::BuildCommand(ParamExchange& params, XJBinaryBuffer& comm
 
 ERR_CODE SensorTBV4868::PrepareSending(ParamExchange& params, SCmd_t cmdIdx)
 {
+    // The arriving mode says the data stop with the command, but in output
+    // mode 3 the sensor streams on the link of the answers: what it sent
+    // before the answer is dropped with the clear and the answer wait.
+    if (m_RS232Mode.load() == 3 && ValsPerFrameInRingBuffer() > 0) {
+        m_StreamRanIntoCommand.store(true);
+    }
     if (m_TimestampHelper.GetDataArrivingMode() != TimestampHelper::StopTriggered) {
         m_TimestampHelper.SetDataArrivingMode(TimestampHelper::StopTriggered);
         LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, "SensorTBV4868::PrepareSending", "m_DataArrivingMode= %s",
@@ -213,15 +219,14 @@ ERR_CODE SensorTBV4868::ReadAnswer(ParamExchange& params)
     const SCmd_t code = FindSensorCmd(params, nullptr);
     SHOW_SENSOR_ERROR_TEXT("const SCmd_t cmdIdx= FindSensorCmd (paramExchange)");
     double rest = completeTimeout;
-    int offset = 0;
     int r = 0;
     if (code == kGetVersion) {
-        r = cmd->WaitForData(XJBinaryBuffer("TBV", 3), &rest, &offset, true, false, false);
+        r = WaitForAnswerHead(cmd, XJBinaryBuffer("TBV", 3), &rest, false, params);
         if (r != 0) {
             return OnReadAnswerError(params, r, "Waiting for TBV", nullptr);
         }
     } else if (code != kGetVideo) {
-        r = cmd->WaitForData(XJBinaryBuffer("\x00\x55", 2), &rest, &offset, true, false, false);
+        r = WaitForAnswerHead(cmd, XJBinaryBuffer("\x00\x55", 2), &rest, false, params);
         if (r != 0) {
             return OnReadAnswerError(params, r, "Waiting for sync-word '0x0055'", nullptr);
         }

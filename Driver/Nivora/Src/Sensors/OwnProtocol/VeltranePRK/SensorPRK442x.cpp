@@ -17,6 +17,34 @@ NIVORA_REGISTER_SENSOR_CLASS(SensorPRK442x::kType, SensorPRK442x);
 
 namespace {
 
+// The frames in bytes of the stream: whole records, and the lines that
+// stayed text while a command ran, one frame each (a line cut off at the
+// end too).
+int32 StreamFramesIn(const uint8* data, int32 length, int32 frameLength)
+{
+    int32 frames = 0;
+    int32 at = 0;
+    while (at < length) {
+        if (VeltraneStream::RecordFramesAt(data, length, at, frameLength) > 0) {
+            ++frames;
+            at += frameLength;
+            continue;
+        }
+        const void* end = std::memchr(data + at, '\r', size_t(length - at));
+        const int32 next = end ? int32(static_cast<const uint8*>(end) - data) + 1 : length;
+        // The LF of a CR LF line may stand alone at the head of a block.
+        const bool blank = next - at == 1 && data[at] == '\n';
+        if (!blank && (next - at > 1 || data[at] != '\r')) {
+            ++frames;
+        }
+        at = next;
+        if (at < length && data[at] == '\n') {
+            ++at;
+        }
+    }
+    return frames;
+}
+
 const char* const kPRK442xAutostart[] = {"DT", "DS", "DW", "DX", "DF", "DM", "TP", "ID", "LO"};
 const char kFormatLetters[] = {'d', 'h', 'b', 's'};
 
@@ -258,8 +286,40 @@ ERR_CODE SensorPRK442x::PrepareSending(ParamExchange& params, SCmd_t cmdIdx)
         if (r != 0) {
             return r;
         }
+        ErrorMsgNoError ignored;
+        if (m_StreamRanIntoCommand.load() && params.ExtractParameterBool("IP_ClearRingBuffer", true, ignored)) {
+            // The lines of the stop stayed text: the stream is counted
+            // frame by frame before the clear drops it.
+            TellStreamDropped(params);
+        }
     }
     return SensorVeltranePRK::PrepareSending(params, cmdIdx);
+}
+
+void SensorPRK442x::TellStreamDropped(ParamExchange& params)
+{
+    HWInterface* cmd = CmdHWDev();
+    const int32 frameLength = BytesPerFrameInRingBuffer();
+    if (!cmd || cmd != DataHWDev() || frameLength <= 0) {
+        return;
+    }
+    const int filled = cmd->m_RingBuffer.BufferFilled();
+    if (filled <= 0) {
+        return;
+    }
+    XJBinaryBuffer bytes;
+    int read = 0;
+    cmd->ReadData(bytes.GetBufferSetLength(filled), filled, &read, nullptr, false);
+    bytes.SetLength(std::max(read, 0));
+    const int32 frames = StreamFramesIn(reinterpret_cast<const uint8*>(bytes.c_str()), bytes.GetLength(), frameLength);
+    if (frames > 0) {
+        LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_WARNING, "SensorPRK442x::PrepareSending",
+                         "%d frames of the stopped stream dropped (%d bytes)", int(frames), int(bytes.GetLength()));
+        XJStringA command;
+        ErrorMsgNoError ignored;
+        params.ExtractParameter("S_Command", command, ignored, false);
+        NoteCommandClear(frames * frameLength, command);
+    }
 }
 
 ERR_CODE SensorPRK442x::ReadAnswer(ParamExchange& params)
@@ -272,10 +332,9 @@ ERR_CODE SensorPRK442x::ReadAnswer(ParamExchange& params)
         HWInterface* cmd = CmdHWDev();
         if (r == 0 && cmd) {
             // Lines that came during the command stayed text: they would only
-            // cost the frame search its synchronisation.
-            const int filled = cmd->m_RingBuffer.BufferFilled();
-            int dropped = 0;
-            cmd->ReadData(nullptr, filled, &dropped, nullptr, false);
+            // cost the frame search its synchronisation. They are the
+            // stream's first frames, told as lost.
+            TellStreamDropped(params);
         }
         return r;
     }

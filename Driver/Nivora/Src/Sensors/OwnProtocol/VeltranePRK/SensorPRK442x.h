@@ -30,6 +30,10 @@ public:
     int32 m_MeasureTime = -1;
 
 private:
+    // Takes what the ring buffer holds of the stream (records, and lines
+    // that stayed text while a command ran) and counts its frames as lost
+    // by the command of params.
+    void TellStreamDropped(ParamExchange& params);
     // Applies the output format letter's value and the content it implies.
     ERR_CODE ApplyOutputFormat(ParamExchange& params, const XJStringA& classFuncParam);
 };

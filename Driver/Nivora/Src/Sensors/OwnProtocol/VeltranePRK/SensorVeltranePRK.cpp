@@ -593,9 +593,15 @@ ERR_CODE SensorVeltranePRK::WaitText(ParamExchange& params, AnswerWait& wait, co
     // The search starts at the offset given.
     int local = 0;
     int* at = offset ? offset : &local;
-    (void)params;
-    return cmd->WaitForData(XJBinaryBuffer(text, -1), &wait.timeout, at, deleteBefore,
-                            returnAtOther || wait.checkNoAnswer, false);
+    if (deleteBefore) {
+        // What precedes the answer from the start is dropped: frames of a
+        // stream there are told as the command's.
+        *at = 0;
+        return WaitForAnswerHead(cmd, XJBinaryBuffer(text, -1), &wait.timeout, returnAtOther || wait.checkNoAnswer,
+                                 params);
+    }
+    return cmd->WaitForData(XJBinaryBuffer(text, -1), &wait.timeout, at, false, returnAtOther || wait.checkNoAnswer,
+                            false);
 }
 
 ERR_CODE SensorVeltranePRK::FinishAnswer(ParamExchange& params, AnswerWait& wait, int32 length, const char* location)

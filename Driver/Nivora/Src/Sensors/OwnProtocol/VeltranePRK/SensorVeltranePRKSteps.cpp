@@ -69,6 +69,8 @@ ERR_CODE SensorVeltranePRK::StopTrackingFirst(ParamExchange& params, const char*
                                               bool copyClearSend)
 {
     LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, location, reason);
+    // Asked before the stop, which ends the arriving mode.
+    const bool streaming = CheckDataOn();
     ParamExchange stop(XJStringA("StopTracking"));
     if (copyClearSend) {
         if (const ParamExchange::Entry* e = params.FindParameter("IP_ClearSendBuffer")) {
@@ -86,6 +88,11 @@ ERR_CODE SensorVeltranePRK::StopTrackingFirst(ParamExchange& params, const char*
         return r;
     }
     params.SetParameter("IP_ClearSendBuffer", int32_t(0), true);
+    // The frames of the stream that the stop kept, and those it sent until it
+    // ended, go with the command's clear and its answer wait.
+    if (streaming) {
+        m_StreamRanIntoCommand.store(true);
+    }
     return 0;
 }
 

@@ -8,6 +8,7 @@
 
 #include "Src/Core/SensorTypeTable.h"
 #include "Src/Core/ZKSensor.h"
+#include "Src/Sensors/Dollar/SensorZK.h"
 
 #include <gtest/gtest.h>
 
@@ -203,6 +204,61 @@ TEST_F(ControllerOnScript, InterfaceBlockHoldsTheSettingsTheModelHas)
             EXPECT_EQ(record.find(c.lacks), std::string::npos) << record;
         }
         EXPECT_EQ(ReplaySetupRecord(*m_Sensor, record), 0) << m_Sensor->m_SensorErrorMsg.GetText().c_str();
+    }
+}
+
+TEST_F(ControllerOnScript, TriggerModesTheDeviceReportsAreTakenAndOthersNeverSent)
+{
+    struct Case {
+        int32 type;
+        int32 highest;  // the highest mode Get_Trigger reports
+    };
+    const Case cases[] = {{17, 3}, {16, 3}, {18, 3}, {27, 3}, {34, 6}, {54, 6}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(SensorTypeNameOf(c.type));
+        TearDown();
+        Open(c.type);
+        SensorZK* zk = dynamic_cast<SensorZK*>(m_Sensor);
+        ASSERT_NE(zk, nullptr);
+        auto deviceMode = [&] {
+            ParamExchange get;
+            EXPECT_EQ(RunRecordLine(*m_Sensor, "S_Command=\"Get_Trigger\"", get), 0)
+                << m_Sensor->m_SensorErrorMsg.GetText().c_str();
+            return AnswerNumber(get, "SA_TrgMode");
+        };
+        auto setMode = [&](int32 mode) {
+            ParamExchange set;
+            return RunRecordLine(*m_Sensor, "S_Command=\"Set_Trigger\" SP_TrgMode=" + std::to_string(mode), set);
+        };
+        ASSERT_DOUBLE_EQ(deviceMode(), 0.0);
+
+        // A record saved in a triggered mode brings it back.
+        for (int32 mode : {2, c.highest}) {
+            SCOPED_TRACE(mode);
+            ASSERT_EQ(setMode(mode), 0) << m_Sensor->m_SensorErrorMsg.GetText().c_str();
+            EXPECT_EQ(zk->m_TriggerMode.load(), mode);
+            const std::string record = CompleteSetupRecordOf(*m_Sensor);
+            EXPECT_NE(record.find("S_Command=\"Set_Trigger\" SP_TrgMode=" + std::to_string(mode)), std::string::npos)
+                << record;
+            ASSERT_EQ(setMode(0), 0) << m_Sensor->m_SensorErrorMsg.GetText().c_str();
+            ASSERT_EQ(ReplaySetupRecord(*m_Sensor, record), 0) << m_Sensor->m_SensorErrorMsg.GetText().c_str();
+            EXPECT_EQ(zk->m_TriggerMode.load(), mode);
+            EXPECT_DOUBLE_EQ(deviceMode(), double(mode));
+        }
+
+        // A mode refused is refused before it goes out: the device stays in
+        // the mode the driver holds.
+        const std::string range = "out of range (0 - " + std::to_string(c.highest) + ")";
+        for (int32 mode : {c.highest + 1, -1}) {
+            SCOPED_TRACE(mode);
+            m_Sensor->m_SensorErrorMsg.Clear();
+            EXPECT_EQ(setMode(mode), ERR_WRONG_PARAMETER);
+            EXPECT_NE(std::string(m_Sensor->m_SensorErrorMsg.GetText().c_str()).find(range), std::string::npos)
+                << m_Sensor->m_SensorErrorMsg.GetText().c_str();
+            m_Sensor->m_SensorErrorMsg.Clear();
+            EXPECT_EQ(zk->m_TriggerMode.load(), c.highest);
+            EXPECT_DOUBLE_EQ(deviceMode(), double(c.highest));
+        }
     }
 }
 

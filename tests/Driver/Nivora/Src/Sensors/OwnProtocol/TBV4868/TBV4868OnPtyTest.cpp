@@ -54,7 +54,12 @@ std::vector<double> Collect(ZKSensor& sensor, size_t count)
     while (out.size() < count && std::chrono::steady_clock::now() - start < std::chrono::seconds(20)) {
         int32 read = 0;
         double stamp = 0.0;
-        EXPECT_EQ(sensor.TransferData(raw.data(), scaled.data(), 64, &read, &stamp), 0) << PRXError(sensor);
+        // A command sent while the sensor streams tells the frames it dropped.
+        const ERR_CODE r = sensor.TransferData(raw.data(), scaled.data(), 64, &read, &stamp);
+        EXPECT_TRUE(r == 0 || (r == ERR_WARNING &&
+                               PRXError(sensor).find("Unread data cleared before command") != std::string::npos))
+            << PRXError(sensor);
+        sensor.m_SensorErrorMsg.Clear();
         out.insert(out.end(), scaled.begin(), scaled.begin() + read);
         if (read == 0) {
             std::this_thread::sleep_for(std::chrono::milliseconds(5));

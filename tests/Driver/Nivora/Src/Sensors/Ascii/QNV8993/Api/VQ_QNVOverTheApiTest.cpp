@@ -19,6 +19,7 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -494,6 +495,52 @@ TEST(VQ_QNVOverTheApi, VideoStreamSignalsOverEthernet)
         matched = all;
     }
     EXPECT_TRUE(matched);
+}
+
+// Over Ethernet a video asked for comes on the data port: the unread
+// frames there are cleared first, and the data calls after it name every
+// one of them.
+TEST(VQ_QNVOverTheApi, VideoAskedForTellsTheFramesItsClearDrops)
+{
+    MultiPeak s(kQNV8993);
+    ASSERT_EQ(s.OpenNetwork(), 0) << ApiError(s.Handle());
+    const int32_t perFrame = int32_t(s.Layout().size());
+    ASSERT_GT(perFrame, 0);
+    int64_t frames = 0;
+    int32_t named = 0;
+    std::string texts;
+    auto transfer = [&] {
+        std::vector<int32_t> raw(size_t(perFrame) * 512);
+        std::vector<double> scaled(raw.size());
+        int32_t read = 0;
+        double stamp = 0.0;
+        const int32_t r = TransferDataTS(s.Handle(), raw.data(), scaled.data(), int32_t(raw.size()), &read, &stamp);
+        if (r == -26) {
+            const std::string text = ApiError(s.Handle());
+            static const std::regex kComplete("complete: (at least )?([0-9]+) values");
+            for (std::sregex_iterator it(text.begin(), text.end(), kComplete), end; it != end; ++it) {
+                named += std::stoi((*it)[2].str());
+            }
+            texts += text + "\n";
+        } else {
+            EXPECT_EQ(r, 0) << ApiError(s.Handle());
+        }
+        frames += read / perFrame;
+    };
+    s.Sim().SetEntry("stream", "rate", "500");
+    s.Sim().SetStreaming(true);
+    ASSERT_TRUE(WaitUntil([&] { return transfer(), frames > 0; }));
+    const uint64_t mark = s.Sim().FramesSent();
+    ASSERT_TRUE(WaitUntil([&] { return s.Sim().FramesSent() > mark + 20; }));
+    // The simulator sends no video: the command's own result is no matter.
+    s.Run("S_Command=Get_Video CP_SensorAnswerTimeout=200.0");
+    s.Sim().SetStreaming(false);
+    ASSERT_TRUE(s.Sim().SettleStream());
+    const int64_t sent = int64_t(s.Sim().FramesSent());
+    ASSERT_TRUE(WaitUntil([&] { return transfer(), frames + named / perFrame >= sent; })) << texts;
+    EXPECT_NE(texts.find("Unread data cleared before command 'Get_Video'"), std::string::npos) << texts;
+    EXPECT_EQ(named % perFrame, 0) << texts;
+    EXPECT_EQ(frames + named / perFrame, sent) << texts;
 }
 
 // The QNV8993 has no statistic-signal and no master-signal table: its

@@ -71,8 +71,12 @@ public:
         for (const WaitDeadline deadline; out.size() < count && !deadline.Passed();) {
             int32_t read = 0;
             double stamp = 0.0;
-            EXPECT_EQ(TransferDataTS(m_Handle, raw.data(), scaled.data(), int32_t(raw.size()), &read, &stamp), 0)
-                << ErrorText(m_Handle);
+            // A command sent while the sensor streams tells the frames it dropped.
+            const int32_t r = TransferDataTS(m_Handle, raw.data(), scaled.data(), int32_t(raw.size()), &read, &stamp);
+            if (r != 0) {
+                const std::string text = ErrorText(m_Handle);
+                EXPECT_TRUE(r == -26 && text.find("Unread data cleared before command") != std::string::npos) << text;
+            }
             out.insert(out.end(), scaled.begin(), scaled.begin() + read);
             if (read == 0) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));

@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <functional>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -18,6 +19,17 @@
 namespace {
 
 using NivoraSim::AsciiSensorSim;
+
+// The values the "complete: ... values" parts of a -26 text name.
+int32_t NamedValues(const std::string& text)
+{
+    static const std::regex kComplete("complete: (at least )?([0-9]+) values");
+    int32_t sum = 0;
+    for (std::sregex_iterator it(text.begin(), text.end(), kComplete), end; it != end; ++it) {
+        sum += std::stoi((*it)[2].str());
+    }
+    return sum;
+}
 
 class RangefinderOverTheApi : public ::testing::Test {
 protected:
@@ -150,6 +162,78 @@ TEST_F(RangefinderOverTheApi, PRK442xLinesAndOffset)
     double offset = 0.0;
     ASSERT_EQ(ExecSCmdGetDouble(m_Handle, "CurrentDistAsOffset", "SA_Offset", &offset), 0) << ApiError(m_Handle);
     EXPECT_DOUBLE_EQ(offset, -2.5);
+}
+
+// A command while the module tracks stops the stream first; the frames it
+// sent that nobody read go with the command's clear and answer, and the
+// data calls name every one of them.
+TEST_F(RangefinderOverTheApi, FramesOfTheStreamACommandStopsAreAllTold)
+{
+    struct Case {
+        const char* model;
+        int32_t type;
+        const char* tracking;
+        const char* command;
+        // Frames the module sends in front of the command's echo.
+        const char* keyword;
+        int frames;
+    };
+    const Case cases[] = {
+        {"PRK4454", 69, "DistanceTracking", "Get_Temperature", nullptr, 0},
+        {"PRK442x", 20, "DistanceTracking50Hz", "Get_Temperature", nullptr, 0},
+        {"PRK4474", 21, "DistanceTracking", "Get_Temperature", nullptr, 0},
+        {"PRK4454", 69, "DistanceTracking", "Get_Gain", "GN", 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.model) + " " + c.command);
+        TearDown();
+        m_Handle = 0;
+        m_Prepare = [&c](AsciiSensorSim& sim) {
+            // Binary distance frames, two bytes each.
+            std::string frames;
+            for (int i = 0; i < c.frames; ++i) {
+                frames += std::string("\x81\x00", 2);
+            }
+            if (c.keyword) {
+                sim.SetEntry("noise", c.keyword, frames);
+            }
+        };
+        ASSERT_EQ(Open(c.model, c.type), 0) << ApiError(m_Handle);
+        int64_t delivered = 0;
+        int32_t named = 0;
+        std::string texts;
+        auto transfer = [&] {
+            std::vector<int32_t> raw(4096);
+            std::vector<double> scaled(raw.size());
+            int32_t read = 0;
+            double stamp = 0.0;
+            const int32_t r = TransferDataTS(m_Handle, raw.data(), scaled.data(), int32_t(raw.size()), &read, &stamp);
+            if (r == -26) {
+                const std::string text = ApiError(m_Handle);
+                named += NamedValues(text);
+                texts += text + "\n";
+            } else {
+                EXPECT_EQ(r, 0) << ApiError(m_Handle);
+            }
+            delivered += read;
+        };
+        for (int round = 0; round < 3; ++round) {
+            ASSERT_EQ(ExecSCmd(m_Handle, c.tracking), 0) << ApiError(m_Handle);
+            uint64_t mark = m_Sim.FramesSent();
+            ASSERT_TRUE(WaitUntil([&] { return m_Sim.FramesSent() > mark + 10; }));
+            transfer();
+            mark = m_Sim.FramesSent();
+            ASSERT_TRUE(WaitUntil([&] { return m_Sim.FramesSent() > mark + 10; }));
+            ASSERT_EQ(ExecSCmd(m_Handle, c.command), 0) << ApiError(m_Handle);
+            transfer();
+        }
+        // Stopped: whatever is still on its way arrives.
+        ASSERT_TRUE(m_Sim.SettleStream());
+        const int64_t sent = int64_t(m_Sim.FramesSent()) + 3 * c.frames;
+        ASSERT_TRUE(WaitUntil([&] { return transfer(), delivered + named >= sent; })) << texts;
+        EXPECT_GT(delivered, 0);
+        EXPECT_EQ(delivered + named, sent) << texts;
+    }
 }
 
 }  // namespace
