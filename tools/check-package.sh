@@ -530,7 +530,8 @@ versions() {
         checked=$((checked + 1))
         if dpkg --compare-versions "$version" lt "$last_version"; then
             bad="$bad $name:$version-below-$last_version"
-        elif [ "$version" = "$last_version" ]; then
+        # Equal to dpkg, not as text: 1.0+1-0 and 0:1.0+1 are 1.0+1.
+        elif dpkg --compare-versions "$version" eq "$last_version"; then
             package_contents "$deb" "$tmp/control" >"$tmp/new" || bad="$bad $name:unreadable-$deb"
             package_contents "$last" "$tmp/control" >"$tmp/old" || bad="$bad $name:unreadable-$last"
             cmp -s "$tmp/new" "$tmp/old" || {
