@@ -437,8 +437,9 @@ run_in_chroot() {
     # README's lines.
     [ "${DBGSYM:-0}" = 1 ] || rm -f "$ROOT"/debs/*-dbgsym_*.deb
     # The README's install lines, run in a checkout's place (/debs/src, its
-    # changelog only), whose ../ holds the build's packages and .changes.
-    cp "$OUT"/*.changes "$ROOT/debs/" 2>/dev/null || true
+    # changelog only), whose ../ holds the build's packages and .changes
+    # with every file it lists (apt checks them all, the .buildinfo too).
+    cp "$OUT"/*.changes "$OUT"/*.buildinfo "$ROOT/debs/" 2>/dev/null || true
     install_lines >"$ROOT/debs/install-lines"
     mkdir -p "$ROOT/debs/src/debian"
     cp "$SOURCE/debian/changelog" "$ROOT/debs/src/debian/"
