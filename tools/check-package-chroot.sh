@@ -32,48 +32,90 @@ wait_line() {
 }
 
 apt-get update -q >/debs/apt.log 2>&1 || fail "apt-get update failed"
+# The README's lines name the build's .changes with dpkg-parsechangelog,
+# which the builder has (dpkg-dev, with dpkg-buildpackage).
+apt_install dpkg-dev
 installed >/tmp/before
 
-# The README's line for Sorvex (its continued lines joined), run here in
-# /debs, where its ../ is ./; first as apt would on a fresh system.
-readme_sorvex=$(awk '
-    /^ *sudo tools\/install-debs\.sh sorvex / { on = 1 }
-    on { line = line " " $0; if ($0 !~ /\\$/) exit }
-    END { print line }' /debs/README.md | sed 's/#.*//; s/\\//g; s|sudo tools/install-debs.sh||' | tr -s ' ')
-[ -n "$readme_sorvex" ] || fail "the README has no 'sudo tools/install-debs.sh sorvex' line"
-# An earlier build's packages beside this one's, as two builds in one
-# checkout leave them: an older version whose file name sorts after this
-# build's, which NAME_*.deb took.
+# readme N APT-OPTION...: the README's Nth install line (/debs/install-lines,
+# the first of which names the .changes), with the options for apt, run in
+# /debs/src, a checkout's place, whose ../ holds the packages.
+readme() {
+    which=$1
+    shift
+    {
+        # shellcheck disable=SC2016
+        printf 'sudo() { p=$1; shift; "$p" %s "$@"; }\n' "$*"
+        sed -n 1p /debs/install-lines
+        sed -n "$((which + 1))p" /debs/install-lines
+    } >/tmp/line.sh
+    (cd /debs/src && sh -e /tmp/line.sh)
+}
+# line_of NAME: the number of the README's install line that names NAME.
+line_of() {
+    which=$(awk -v w="$1" 'NR > 1 { for (i = 1; i <= NF; i++) if ($i == w) { print NR - 1; exit } }' /debs/install-lines)
+    [ -n "$which" ] || fail "no README install line names $1: $(cat /debs/install-lines)"
+    echo "$which"
+}
+sorvex_line=$(line_of sorvex)
+dev_line=$(line_of libnivora-dev)
+simulators_line=$(line_of nivora-simulators)
+
+# Another build's packages and .changes beside this one's, as builds of
+# other commits and changelog entries leave them in ../: a higher version,
+# which apt would take from a file it was given.
 built=$(dpkg-deb -f ./sorvex_*.deb Version)
 for deb in ./*.deb; do
     dpkg-deb -f "$deb" Package
 done | LC_ALL=C sort -u >/tmp/ours
+earlier=""
 for deb in ./*.deb; do
     case "$deb" in *-dbgsym_*) continue ;; esac
     rm -rf /tmp/earlier
     dpkg-deb -R "$deb" /tmp/earlier
-    sed -i "s/^Version: .*/Version: $built~earlier/" /tmp/earlier/DEBIAN/control
-    dpkg-deb -Zgzip -z1 --build /tmp/earlier "./$(dpkg-deb -f "$deb" Package)_$built~earlier_$(dpkg-deb -f "$deb" Architecture).deb" >/dev/null
+    sed -i "s/^Version: .*/Version: $built+earlier/" /tmp/earlier/DEBIAN/control
+    file="$(dpkg-deb -f "$deb" Package)_$built+earlier_$(dpkg-deb -f "$deb" Architecture).deb"
+    dpkg-deb -Zgzip -z1 --build /tmp/earlier "./$file" >/dev/null
+    earlier="$earlier $file"
 done
 rm -rf /tmp/earlier
-# shellcheck disable=SC2086
-DEBS=/debs sh tools/install-debs.sh -s $readme_sorvex >/tmp/sorvex-line.sim 2>&1 ||
-    { cat /tmp/sorvex-line.sim; fail "tools/install-debs.sh -s$readme_sorvex fails"; }
-grep -q "^install-debs: not taking another build's .*/sorvex_.*~earlier_" /tmp/sorvex-line.sim ||
-    { cat /tmp/sorvex-line.sim; fail "tools/install-debs.sh does not say that an earlier build's sorvex lies there"; }
-stale=$(sed -n 's/^Inst \([^ ]*\) (\([^ ]*\) .*/\1 \2/p' /tmp/sorvex-line.sim |
-    awk -v v="$built" 'NR == FNR { ours[$1] = 1; next } ($1 in ours) && $2 != v' /tmp/ours - | tr '\n' ' ')
-[ -z "$stale" ] || fail "the README's Sorvex line, with an earlier build beside, installs $stale, not $built"
-rm -f ./*~earlier_*.deb
-sed -n 's/^Inst \([^ ]*\) .*/\1/p' /tmp/sorvex-line.sim | LC_ALL=C sort >/tmp/sorvex-line.pkgs
-taken=$(LC_ALL=C comm -12 /tmp/ours /tmp/sorvex-line.pkgs | tr '\n' ' ')
-echo "chroot: the README's Sorvex line installs $taken($built, not an earlier build's beside it; and $(LC_ALL=C comm -13 /tmp/ours /tmp/sorvex-line.pkgs | wc -l) packages of Debian's)"
-extra=$(grep -E -- '-(dbgsym|dev)$' /tmp/sorvex-line.pkgs | tr '\n' ' ' || true)
+{
+    printf 'Format: 1.8\nSource: nivora\nVersion: 0.9\nChecksums-Sha256:\n'
+    for file in $earlier; do
+        echo " $(sha256sum <"$file" | cut -d ' ' -f 1) $(wc -c <"$file") $file"
+    done
+} >"nivora_0.9_$(dpkg --print-architecture).changes"
+
+# Each line first as apt would do it on a fresh system: its named packages
+# and what they need, all of this build.
+n=1
+while [ $n -lt "$(wc -l </debs/install-lines)" ]; do
+    readme $n -s >/tmp/line.sim 2>&1 || { cat /tmp/line.sh /tmp/line.sim; fail "the README's install line $n fails"; }
+    stale=$(sed -n 's/^Inst \([^ ]*\) (\([^ ]*\) .*/\1 \2/p' /tmp/line.sim |
+        awk -v v="$built" 'NR == FNR { ours[$1] = 1; next } ($1 in ours) && $2 != v' /tmp/ours - | tr '\n' ' ')
+    [ -z "$stale" ] || fail "the README's install line $n, with another build beside, installs $stale, not $built"
+    sed -n 's/^Inst \([^ ]*\) .*/\1/p' /tmp/line.sim | LC_ALL=C sort >"/tmp/line-$n.pkgs"
+    for name in $(sed -n "$((n + 1))p" /debs/install-lines); do
+        if grep -qx -- "$name" /tmp/ours && ! grep -qx -- "$name" "/tmp/line-$n.pkgs"; then
+            fail "the README's install line $n does not install $name"
+        fi
+    done
+    extra=$(grep -E -- '-dbgsym$' "/tmp/line-$n.pkgs" | tr '\n' ' ' || true)
+    [ -z "$extra" ] || fail "the README's install line $n installs $extra"
+    n=$((n + 1))
+done
+rm -f ./*+earlier_*.deb ./nivora_0.9_*.changes
+taken=$(LC_ALL=C comm -12 /tmp/ours "/tmp/line-$sorvex_line.pkgs" | tr '\n' ' ')
+echo "chroot: the README's Sorvex line installs $taken($built, not another build's beside it; and $(LC_ALL=C comm -13 /tmp/ours "/tmp/line-$sorvex_line.pkgs" | wc -l) packages of Debian's)"
+extra=$(grep -E -- '-dev$' "/tmp/line-$sorvex_line.pkgs" | tr '\n' ' ' || true)
 [ -z "$extra" ] || fail "the README's Sorvex line installs $extra"
 # Sorvex and every library it runs on, which is each of ours but the -dev.
 wanted=$(grep -E '^(sorvex|lib[a-z]+1)$' /tmp/ours | tr '\n' ' ')
 [ "$taken" = "$wanted" ] || fail "the README's Sorvex line installs $taken, not $wanted"
-apt_install ./libnivora1_*.deb ./libnivora-dev_*.deb
+
+# For real, as root: apt's answer and its recommends left out.
+readme "$dev_line" -y -q --no-install-recommends >>/debs/apt.log 2>&1 ||
+    { tail -n 30 /debs/apt.log; fail "the README's line for libnivora-dev failed"; }
 installed >/tmp/with-dev
 pulled=$(comm -13 /tmp/before /tmp/with-dev | tr '\n' ' ')
 echo "chroot: libnivora1 and libnivora-dev pulled: $pulled"
@@ -94,7 +136,8 @@ cmake -S /usr/share/doc/libnivora-dev/examples -B /tmp/with-cmake >/tmp/cmake.lo
     cmake --build /tmp/with-cmake >>/tmp/cmake.log 2>&1 || { cat /tmp/cmake.log; fail "the example does not build with find_package(Nivora)"; }
 echo "chroot: the example builds with pkg-config and with its CMake project"
 
-apt_install ./nivora-simulators_*.deb
+readme "$simulators_line" -y -q --no-install-recommends >>/debs/apt.log 2>&1 ||
+    { tail -n 30 /debs/apt.log; fail "the README's line for nivora-simulators failed"; }
 for program in /tmp/with-pkg-config /tmp/with-cmake/stream_generic; do
     nivora-generic-sim --values 4 --rate 1000 >/tmp/port 2>/tmp/sim.err &
     sim=$!
@@ -106,10 +149,9 @@ for program in /tmp/with-pkg-config /tmp/with-cmake/stream_generic; do
 done
 echo "chroot: the installed example streams from the installed simulator"
 
-# The README's command for the program.
-# shellcheck disable=SC2086
-DEBS=/debs sh tools/install-debs.sh -y -q --no-install-recommends $readme_sorvex >>/debs/apt.log 2>&1 ||
-    { tail -n 30 /debs/apt.log; fail "tools/install-debs.sh$readme_sorvex failed"; }
+# The README's line for the program.
+readme "$sorvex_line" -y -q --no-install-recommends >>/debs/apt.log 2>&1 ||
+    { tail -n 30 /debs/apt.log; fail "the README's Sorvex line failed"; }
 apt_install xvfb xauth xdotool
 command=$(sed -n 's/^Exec=//p' /usr/share/applications/Sorvex.desktop)
 [ -n "$command" ] || fail "the desktop entry has no Exec line"

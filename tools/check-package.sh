@@ -9,6 +9,11 @@
 #   check-package.sh symbols BUILD
 #                                debian/libnivora1.symbols names exactly the
 #                                exports of BUILD/lib/libNivora.so
+#   check-package.sh install-lines
+#                                the README's install lines after the build,
+#                                one command a line (continued lines joined,
+#                                comments dropped); the first names the
+#                                .changes, each other one installs
 # Slow (a full package build each; not in the suite):
 #   check-package.sh debs OUT [REV]
 #       dpkg-buildpackage -b of a commit (HEAD; exported to OUT/src) into
@@ -26,9 +31,9 @@
 #       the .buildinfo (MATCH=0: the archive's, which may have moved on)
 #   check-package.sh chroot OUT [BUILD]  in a fresh Debian chroot
 #       (mmdebstrap), the packages of OUT (-dbgsym ones included): the
-#       README's line for Sorvex (tools/install-debs.sh), with an earlier
-#       build's packages beside, takes this build's Sorvex and its
-#       libraries, no -dbgsym or -dev package, libnivora-dev alone pulls no Qt
+#       README's install lines, with other builds' packages and .changes
+#       beside, take this build's named packages (Sorvex's: its libraries,
+#       no -dbgsym or -dev package), libnivora-dev alone pulls no Qt
 #       package, a pkg-config and a CMake consumer build and stream from the
 #       installed simulator, Sorvex starts from its desktop entry under Xvfb,
 #       and a purge leaves none of the packages' files. With BUILD (a build
@@ -171,6 +176,28 @@ symbols() {
     rm -f "${TMPDIR:-/tmp}/nivora-exports.$$" "${TMPDIR:-/tmp}/nivora-symbols.$$"
     [ -z "$diff" ] || { echo "$diff"; fail "debian/libnivora1.symbols (<) differs from the exports (>)"; }
     echo "check-package: debian/libnivora1.symbols names the $count exports"
+}
+
+# The README's install lines in the block that starts with the package
+# build, one command a line; the first sets the .changes the others name.
+install_lines() {
+    lines=$(awk '
+        /^    dpkg-buildpackage -b -uc -us$/ { on = 1; next }
+        on && !/^    / { exit }
+        on {
+            sub(/^ +/, "")
+            line = line $0
+            if (line ~ /\\$/) { sub(/\\$/, "", line); next }
+            sub(/ +#.*$/, "", line)
+            print line
+            line = ""
+        }' "$SOURCE/README.md")
+    case "$lines" in
+    changes=*) ;;
+    *) fail "the README's lines after 'dpkg-buildpackage -b -uc -us' name no .changes first (changes=...): $lines" ;;
+    esac
+    [ "$(printf '%s\n' "$lines" | wc -l)" -gt 1 ] || fail "the README has no install line after its changes= line"
+    printf '%s\n' "$lines"
 }
 
 # Lintian's tags for what Debian's split avoids; any one fails.
@@ -409,11 +436,13 @@ run_in_chroot() {
     # DBGSYM=1: beside the others, as dpkg-buildpackage leaves them for the
     # README's lines.
     [ "${DBGSYM:-0}" = 1 ] || rm -f "$ROOT"/debs/*-dbgsym_*.deb
-    # The README's lines name the build's .changes through the tool.
-    cp "$OUT"/*.changes "$ROOT/debs/" 2>/dev/null || true
-    cp "$SOURCE/README.md" "$ROOT/debs/README.md"
-    mkdir -p "$ROOT/debs/tools"
-    cp "$SOURCE/tools/install-debs.sh" "$ROOT/debs/tools/"
+    # The README's install lines, run in a checkout's place (/debs/src, its
+    # changelog only), whose ../ holds the build's packages and .changes
+    # with every file it lists (apt checks them all, the .buildinfo too).
+    cp "$OUT"/*.changes "$OUT"/*.buildinfo "$ROOT/debs/" 2>/dev/null || true
+    install_lines >"$ROOT/debs/install-lines"
+    mkdir -p "$ROOT/debs/src/debian"
+    cp "$SOURCE/debian/changelog" "$ROOT/debs/src/debian/"
     cp /etc/resolv.conf "$ROOT/etc/resolv.conf" 2>/dev/null || true
     cp "$2" "$ROOT/debs/run.sh"
     if [ -n "${OLD:-}" ]; then
@@ -530,7 +559,8 @@ versions() {
         checked=$((checked + 1))
         if dpkg --compare-versions "$version" lt "$last_version"; then
             bad="$bad $name:$version-below-$last_version"
-        elif [ "$version" = "$last_version" ]; then
+        # Equal to dpkg, not as text: 1.0+1-0 and 0:1.0+1 are 1.0+1.
+        elif dpkg --compare-versions "$version" eq "$last_version"; then
             package_contents "$deb" "$tmp/control" >"$tmp/new" || bad="$bad $name:unreadable-$deb"
             package_contents "$last" "$tmp/control" >"$tmp/old" || bad="$bad $name:unreadable-$last"
             cmp -s "$tmp/new" "$tmp/old" || {
@@ -582,6 +612,7 @@ main() {
     manpages) manpages ;;
     udev) udev ;;
     symbols) symbols "$2" ;;
+    install-lines) install_lines ;;
     debs) debs "$2" "${3:-HEAD}" ;;
     lint) lint "$2" "$3" ;;
     repro) repro "$2" "${3:-HEAD}" ;;
@@ -590,7 +621,7 @@ main() {
     upgrade-last) upgrade_last "${2:-}" "${3:-}" ;;
     versions) versions "${2:-}" "${3:-}" ;;
     match-versions) match_versions "$2" "$3" ;;
-    *) fail "usage: check-package.sh desktop|appstream|manpages|udev|symbols BUILD|debs OUT [REV]|lint OUT SRC|repro OUT [REV]|chroot OUT [BUILD]|versions OUT LAST|upgrade OUT OLD|upgrade-last OUT LAST" ;;
+    *) fail "usage: check-package.sh desktop|appstream|manpages|udev|symbols BUILD|install-lines|debs OUT [REV]|lint OUT SRC|repro OUT [REV]|chroot OUT [BUILD]|versions OUT LAST|upgrade OUT OLD|upgrade-last OUT LAST" ;;
     esac
 }
 main "$@"; exit

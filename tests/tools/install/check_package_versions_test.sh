@@ -82,6 +82,9 @@ case_ 0 "as the newest last one" a 1.0+1 two
 case_ 1 "changed, the newest last one's version" a 1.0+1 other
 later="1.0+2:two"
 case_ 1 "changed, between the last ones" a 1.0+1 other
+# One version written two ways is one version to dpkg and apt.
+later="1.0+1-0:two"
+case_ 1 "changed, the last one's version with a revision 0" a 1.0+1 other
 later=""
 
 # LAST folders it cannot compare with: expect 1 and the message (a grep -E
