@@ -81,7 +81,7 @@ while [ -z "$PTY" ]; do
     sleep 0.1
 done
 echo "run.sh: simulated PRX4986 on $PTY"
-SENSOR="/SENSOR=PRX4986,RS232,$PTY,115200"
+SENSOR="/SENSOR=PRX4986,RS232,$PTY,921600"
 
 if [ -z "$SCREENSHOT" ]; then
     set +e

@@ -28,6 +28,7 @@
 #include <QLocale>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QSpinBox>
 #include <QStandardItemModel>
@@ -822,7 +823,10 @@ void CSVControl::buildChannelTableHeader(QList<QStringList>& header) const
         const QString info = description.additionalInfo(c);
         if (!info.isEmpty()) {
             int insertAt = 1;
-            for (const QString& part : info.split(QStringLiteral("\\r\\n"))) {
+            // The driver ends every item with a line end; a recording's
+            // header read back separates them with the text "\r\n".
+            static const QRegularExpression kItemEnd(QStringLiteral("\r\n|\\\\r\\\\n"));
+            for (const QString& part : info.split(kItemEnd)) {
                 const QStringList pair = part.split(QLatin1Char('='));
                 if (pair.size() != 2 || pair.at(1).isEmpty() || pair.at(1) == QLatin1String("0"))
                     continue;

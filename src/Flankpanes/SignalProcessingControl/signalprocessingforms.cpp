@@ -16,6 +16,52 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include <type_traits>
+
+DecimalTimeBox::DecimalTimeBox(QWidget* parent) : QDoubleSpinBox(parent)
+{
+    // Thousandths of the unit: microseconds in ms.
+    setDecimals(3);
+    setGroupSeparatorShown(false);
+}
+
+QString DecimalTimeBox::withLocalePoint(QString text) const
+{
+    const QChar point = locale().decimalPoint();
+    const QChar other = point == QLatin1Char('.') ? QLatin1Char(',') : QLatin1Char('.');
+    return text.replace(other, point);
+}
+
+QValidator::State DecimalTimeBox::validate(QString& text, int& pos) const
+{
+    // In place: the box then shows the point it reads.
+    text = withLocalePoint(text);
+    return QDoubleSpinBox::validate(text, pos);
+}
+
+double DecimalTimeBox::valueFromText(const QString& text) const
+{
+    return QDoubleSpinBox::valueFromText(withLocalePoint(text));
+}
+
+QString DecimalTimeBox::textFromValue(double value) const
+{
+    QString text = locale().toString(value, 'f', decimals());
+    const QChar point = locale().decimalPoint();
+    if (text.contains(point)) {
+        while (text.endsWith(QLatin1Char('0')))
+            text.chop(1);
+        if (text.endsWith(point))
+            text.chop(1);
+    }
+    return text;
+}
+
+QString DecimalTimeBox::headerText(double value)
+{
+    return QString::number(value, 'g', 15);
+}
+
 namespace {
 
 QWidget* spfContainer(Flankpane* pane)
@@ -263,12 +309,12 @@ void Ui_SignalTriggeringFilter::setupUi(Flankpane* pane)
     btnTriggerContinuous->setCheckable(false);
     continuous->addWidget(btnTriggerContinuous);
 
-    const auto spinRow = [](QWidget* on, QSpinBox*& spin, const char* spinName, int max, QLabel*& label,
+    const auto spinRow = [](QWidget* on, auto*& spin, const char* spinName, int max, QLabel*& label,
                             const char* labelName, QPushButton*& button, const char* buttonName) {
         auto* layout = new QHBoxLayout(on);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->setSpacing(4);
-        spin = spfNamed<QSpinBox>(on, spinName);
+        spin = spfNamed<std::remove_pointer_t<std::remove_reference_t<decltype(spin)>>>(on, spinName);
         // The row must stay inside the narrowest pane; the spin box takes
         // what the label and button leave.
         spin->setMinimumWidth(60);
@@ -334,7 +380,7 @@ void Ui_SignalSubsamplingFilter::setupUi(Flankpane* pane)
 
     auto* timeRow = new QHBoxLayout(page_6);
     timeRow->setContentsMargins(0, 0, 0, 0);
-    spinSubsampleTime = spfNamed<QSpinBox>(page_6, "spinSubsampleTime");
+    spinSubsampleTime = spfNamed<DecimalTimeBox>(page_6, "spinSubsampleTime");
     spinSubsampleTime->setRange(1, 9999);
     spinSubsampleTime->setValue(1);
     spinSubsampleTime->setAccelerated(true);

@@ -3,6 +3,8 @@
 // to its panel; texts are looked up with the form's name as context.
 #pragma once
 
+#include <QDoubleSpinBox>
+
 class Flankpane;
 class QCheckBox;
 class QComboBox;
@@ -17,6 +19,25 @@ class QSpinBox;
 class QStackedWidget;
 class QVBoxLayout;
 class QWidget;
+
+// A time box that takes a fraction: the locale's decimal point or the other
+// of "." and "," (the box shows no digit groups, so either is the point),
+// shown in the locale's form without trailing zeros. An integer box dropped
+// a typed point and made "2.7" 27.
+class DecimalTimeBox : public QDoubleSpinBox {
+public:
+    explicit DecimalTimeBox(QWidget* parent = nullptr);
+
+    QValidator::State validate(QString& text, int& pos) const override;
+    double valueFromText(const QString& text) const override;
+    QString textFromValue(double value) const override;
+    // The value as a recording header and the stored settings write it
+    // ("2.7", whatever the locale).
+    static QString headerText(double value);
+
+private:
+    QString withLocalePoint(QString text) const;
+};
 
 struct Ui_SignalProcessingControl {
     QWidget* sidebarContainer = nullptr;
@@ -76,7 +97,7 @@ struct Ui_SignalTriggeringFilter {
     QSpinBox* spinTriggerSamples = nullptr;
     QLabel* label_6 = nullptr;
     QPushButton* btnTriggerSamples = nullptr;
-    QSpinBox* spinTriggerMS = nullptr;
+    DecimalTimeBox* spinTriggerMS = nullptr;
     QLabel* label_3 = nullptr;
     QPushButton* btnTriggerMs = nullptr;
 
@@ -94,7 +115,7 @@ struct Ui_SignalSubsamplingFilter {
     QWidget* page_6 = nullptr;
     QSpinBox* spinSubsampleCount = nullptr;
     QLabel* label_4 = nullptr;
-    QSpinBox* spinSubsampleTime = nullptr;
+    DecimalTimeBox* spinSubsampleTime = nullptr;
     QComboBox* comboSubsampleTimeUnit = nullptr;
 
     void setupUi(Flankpane* pane);

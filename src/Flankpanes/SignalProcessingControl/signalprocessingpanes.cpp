@@ -12,6 +12,7 @@
 
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDoubleSpinBox>
 #include <QPushButton>
 #include <QSettings>
 #include <QSpinBox>
@@ -54,7 +55,7 @@ TriggerPane::TriggerPane(SignalProcessingControl* control, Flankpane* pane, Pass
     m_ui->setupUi(pane);
     connect(m_ui->comboTrigger, QOverload<int>::of(&QComboBox::currentIndexChanged), this, &TriggerPane::configure);
     connect(m_ui->spinTriggerSamples, QOverload<int>::of(&QSpinBox::valueChanged), this, &TriggerPane::configure);
-    connect(m_ui->spinTriggerMS, QOverload<int>::of(&QSpinBox::valueChanged), this, &TriggerPane::configure);
+    connect(m_ui->spinTriggerMS, QOverload<double>::of(&QDoubleSpinBox::valueChanged), this, &TriggerPane::configure);
     // Held down: everything passes; let go: the gate closes again.
     connect(m_ui->btnTriggerContinuous, &QPushButton::pressed, this,
             [this]() { m_filter->setSamplesToPass(PassFilter::kUnlimited); });
@@ -62,7 +63,7 @@ TriggerPane::TriggerPane(SignalProcessingControl* control, Flankpane* pane, Pass
     connect(m_ui->btnTriggerSamples, &QPushButton::clicked, this,
             [this]() { m_filter->setSamplesToPass(quint64(m_ui->spinTriggerSamples->value())); });
     connect(m_ui->btnTriggerMs, &QPushButton::clicked, this,
-            [this]() { m_filter->setTimeToPassMs(double(m_ui->spinTriggerMS->value())); });
+            [this]() { m_filter->setTimeToPassMs(m_ui->spinTriggerMS->value()); });
 }
 
 TriggerPane::~TriggerPane() = default;
@@ -84,7 +85,7 @@ void TriggerPane::configure()
         m_filter->setTimeToPassMs(0.0);
         break;
     case 3:
-        suffix = QStringLiteral(":Time-based:%1:ms").arg(m_ui->spinTriggerMS->value());
+        suffix = QStringLiteral(":Time-based:%1:ms").arg(DecimalTimeBox::headerText(m_ui->spinTriggerMS->value()));
         m_filter->setSamplesToPass(0);
         break;
     default:
@@ -114,7 +115,7 @@ void TriggerPane::load(const QSettings& settings)
             m_ui->spinTriggerSamples->setValue(parts.at(2).toInt());
         } else if (kind.startsWith(QLatin1String("Time-based")) && parts.size() == 4) {
             mode = 3;
-            m_ui->spinTriggerMS->setValue(parts.at(2).toInt());
+            m_ui->spinTriggerMS->setValue(parts.at(2).toDouble());
         }
     }
     m_ui->comboTrigger->setCurrentIndex(mode);
@@ -143,7 +144,8 @@ SubsamplingPane::SubsamplingPane(SignalProcessingControl* control, Flankpane* pa
     connect(m_ui->comboSubsampleTimeUnit, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
             &SubsamplingPane::configure);
     connect(m_ui->spinSubsampleCount, QOverload<int>::of(&QSpinBox::valueChanged), this, &SubsamplingPane::configure);
-    connect(m_ui->spinSubsampleTime, QOverload<int>::of(&QSpinBox::valueChanged), this, &SubsamplingPane::configure);
+    connect(m_ui->spinSubsampleTime, QOverload<double>::of(&QDoubleSpinBox::valueChanged), this,
+            &SubsamplingPane::configure);
 }
 
 SubsamplingPane::~SubsamplingPane() = default;
@@ -159,12 +161,12 @@ void SubsamplingPane::configure()
         suffix = QStringLiteral(":Sample-based:%1").arg(m_ui->spinSubsampleCount->value());
     } else if (i == 2) {
         const int unit = qBound(0, m_ui->comboSubsampleTimeUnit->currentIndex(), 4);
-        // Up to 9999 days: formed in 64 bits.
-        const qint64 ms = qint64(m_ui->spinSubsampleTime->value()) * kSppUnitMs[unit];
+        // Up to 9999 days: a double holds the milliseconds exactly enough.
+        const double ms = m_ui->spinSubsampleTime->value() * double(kSppUnitMs[unit]);
         m_filter->setFactor(0);
-        m_filter->setIntervalMs(double(ms));
+        m_filter->setIntervalMs(ms);
         suffix = QStringLiteral(":Time-based:%1:%2")
-                     .arg(m_ui->spinSubsampleTime->value())
+                     .arg(DecimalTimeBox::headerText(m_ui->spinSubsampleTime->value()))
                      .arg(m_ui->comboSubsampleTimeUnit->currentText());
     } else {
         m_filter->setFactor(0);
@@ -189,7 +191,7 @@ void SubsamplingPane::load(const QSettings& settings)
             m_ui->spinSubsampleCount->setValue(parts.at(2).toInt());
         } else if (kind.startsWith(QLatin1String("Time-based")) && parts.size() == 4) {
             mode = 2;
-            m_ui->spinSubsampleTime->setValue(parts.at(2).toInt());
+            m_ui->spinSubsampleTime->setValue(parts.at(2).toDouble());
             const int unit = m_ui->comboSubsampleTimeUnit->findText(parts.at(3));
             if (unit >= 0)
                 m_ui->comboSubsampleTimeUnit->setCurrentIndex(unit);

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -69,6 +70,7 @@ public:
     }
     bool Answer(AsciiScript& script, const std::string& line, std::string& answer) override;
     double StreamRate(const AsciiScript& script) const override;
+    double FramesPerUnit(const AsciiScript& script) const override;
     void StreamFrames(const AsciiScript& script, uint64_t first, int count, std::string& out) override;
     void SetLink(bool network) override { m_Network = network; }
     size_t CommandLength(const AsciiScript& script, const std::string& pending) const override;
@@ -536,20 +538,85 @@ void DollarDialect::ApplyAfter(AsciiScript& script, const std::string& keyOrLine
     }
 }
 
+namespace {
+
+// The number a key answers now (0 without an answer).
+double DollarNumberOf(const AsciiScript& script, const std::string& key)
+{
+    const std::string* body = script.Find("answer", key);
+    return body ? std::atof(body->c_str()) : 0.0;
+}
+
+std::vector<std::string> DollarWords(const std::string& text)
+{
+    std::vector<std::string> words;
+    size_t at = 0;
+    while (at < text.size()) {
+        const size_t blank = text.find(' ', at);
+        const size_t end = blank == std::string::npos ? text.size() : blank;
+        if (end > at) {
+            words.push_back(text.substr(at, end - at));
+        }
+        at = end + 1;
+    }
+    return words;
+}
+
+}  // namespace
+
+// The measurement frames a second: the rate table's entry at the index a key
+// answers, one frame per sample time a key answers (µs), or the fixed rate;
+// then divided by the averaging that the device applies before it sends.
+double DollarFrameRate(const AsciiScript& script)
+{
+    double rate = 0.0;
+    if (const std::string* table = script.Find("stream", "ratetable")) {
+        const std::vector<std::string> words = DollarWords(*table);
+        const std::string* index = words.empty() ? nullptr : script.Find("answer", words[0]);
+        char* end = nullptr;
+        const long at = index ? std::strtol(index->c_str(), &end, 10) : -1;
+        if (index && end != index->c_str() && at >= 0 && size_t(at) + 1 < words.size()) {
+            const std::string& entry = words[size_t(at) + 1];
+            // "{KEY}": the rate another key answers (a freely set one).
+            rate = entry.size() > 2 && entry.front() == '{' && entry.back() == '}'
+                       ? DollarNumberOf(script, entry.substr(1, entry.size() - 2))
+                       : std::atof(entry.c_str());
+        }
+    } else if (const std::string* time = script.Find("stream", "sampletime")) {
+        const double us = DollarNumberOf(script, *time);
+        rate = us > 0.0 ? 1e6 / us : 0.0;
+    } else if (const std::string* fixed = script.Find("stream", "rate")) {
+        rate = std::atof(fixed->c_str());
+    }
+    if (const std::string* average = script.Find("stream", "average")) {
+        // "COUNTKEY a b [TYPEKEY type]": one frame per a x count + b samples.
+        const std::vector<std::string> w = DollarWords(*average);
+        const bool applies =
+            w.size() == 3 || (w.size() == 5 && DollarNumberOf(script, w[3]) == std::atof(w[4].c_str()));
+        if (w.size() >= 3 && applies) {
+            const double divisor = std::atof(w[1].c_str()) * DollarNumberOf(script, w[0]) + std::atof(w[2].c_str());
+            if (divisor > 0.0) {
+                rate /= divisor;
+            }
+        }
+    }
+    return std::isfinite(rate) && rate > 0.0 ? rate : 0.0;
+}
+
 double DollarDialect::StreamRate(const AsciiScript& script) const
 {
-    const std::string* kind = script.Find("stream", "kind");
-    const std::string* rate = script.Find("stream", "rate");
-    if (!kind || !rate) {
+    if (!script.Has("stream", "kind")) {
         return 0.0;
     }
-    if (*kind == "packets") {
-        // A stream unit is one packet.
-        const std::string* frames = script.Find("packet", "frames");
-        const int perPacket = frames ? std::max(1, std::atoi(frames->c_str())) : 1;
-        return std::atof(rate->c_str()) / perPacket;
-    }
-    return std::atof(rate->c_str());
+    // A stream unit of the packet kind is one packet.
+    return DollarFrameRate(script) / FramesPerUnit(script);
+}
+
+double DollarDialect::FramesPerUnit(const AsciiScript& script) const
+{
+    const std::string* kind = script.Find("stream", "kind");
+    const std::string* frames = script.Find("packet", "frames");
+    return kind && *kind == "packets" && frames ? std::max(1, std::atoi(frames->c_str())) : 1;
 }
 
 std::string DollarDialect::AnswerFlash(const AsciiScript& script, const std::string& line)

@@ -99,8 +99,9 @@
 //   (video directives, AsciiPromptHttpVideo.h: a variable-format video block
 //   after the frame it is due behind; with "stream packet 0" a frame that
 //   carries video is a "DATA" packet of its own, video bytes first)
-//   stream stampstep <n>           a TIMESTAMP slot counts n per frame (the
-//                                  sensor's µs clock at its rate)
+//   stream stampstep <n>|clock     a TIMESTAMP slot counts n per frame (the
+//                                  sensor's µs clock at its rate; clock: the
+//                                  µs a frame takes at the rate it streams)
 //   stream framepad <n>            n more (zero) values per Ethernet frame
 //                                  than the selection has, counted in the
 //                                  frame length: a frame length the driver
@@ -335,12 +336,18 @@ void PromptDialect::StreamFrames(const AsciiScript& script, uint64_t first, int 
     };
     std::vector<Slot> kinds;
     const std::string* stampText = script.Find("stream", "stampstep");
-    const uint32_t stampStep = stampText ? uint32_t(std::strtoul(stampText->c_str(), nullptr, 0)) : 0;
+    // "clock": the sensor's µs clock at the rate it streams now.
+    const double rate = stampText && *stampText == "clock" ? StreamRate(script) : 0.0;
+    const double stampStep = !stampText              ? 0.0
+                             : *stampText == "clock" ? (rate > 0.0 ? 1e6 / rate : 0.0)
+                                                     : std::strtod(stampText->c_str(), nullptr);
     for (const std::string& name : slots) {
         if (const std::string* fixed = script.Find("value", name)) {
             kinds.push_back({0, uint32_t(std::strtoul(fixed->c_str(), nullptr, 0))});
-        } else if (stampStep != 0 && Upper(name) == "TIMESTAMP") {
-            kinds.push_back({3, stampStep});
+        } else if (stampStep > 0.0 && Upper(name) == "TIMESTAMP") {
+            Slot slot{3, 0};
+            slot.step = stampStep;
+            kinds.push_back(slot);
         } else if (Upper(name) == "COUNTER") {
             kinds.push_back({1, 0});
         } else if (const std::string* ramp = RampOf(script, name)) {
@@ -360,7 +367,7 @@ void PromptDialect::StreamFrames(const AsciiScript& script, uint64_t first, int 
         case 1:
             return uint32_t(frame & 0x3FFFF);
         case 3:
-            return uint32_t(frame * kinds[slot].fixed);
+            return uint32_t(uint64_t(std::llround(double(frame) * kinds[slot].step)));
         case 4:
             if (!script.epoch) {
                 const double n = running(frame, slot);

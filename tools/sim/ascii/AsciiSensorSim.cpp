@@ -153,6 +153,11 @@ double AsciiDialect::StreamRate(const AsciiScript&) const
     return 0.0;
 }
 
+double AsciiDialect::FramesPerUnit(const AsciiScript&) const
+{
+    return 1.0;
+}
+
 void AsciiDialect::StreamFrames(const AsciiScript&, uint64_t, int, std::string&) {}
 
 int AsciiDialect::DeviceBaudrate(const AsciiScript&) const
@@ -820,6 +825,21 @@ bool AsciiSensorSim::Handle(const std::string& line, std::string& answer)
         std::this_thread::sleep_for(std::chrono::milliseconds(holdMs));
     }
     return answered;
+}
+
+double AsciiSensorSim::ScheduledFrameRate() const
+{
+    std::lock_guard<std::mutex> lock(m_Lock);
+    if (!m_Dialect || !m_Streaming.load()) {
+        return 0.0;
+    }
+    return m_Dialect->StreamRate(m_Script) * m_Dialect->FramesPerUnit(m_Script);
+}
+
+double AsciiSensorSim::FramesPerUnit() const
+{
+    std::lock_guard<std::mutex> lock(m_Lock);
+    return m_Dialect ? m_Dialect->FramesPerUnit(m_Script) : 1.0;
 }
 
 double AsciiSensorSim::HostedStreamRate() const

@@ -62,6 +62,14 @@
 //                            17, 27) or in bits 6-4 with a sign bit (15, 16,
 //                            18), or 3-byte single values (markers 00 01 10)
 //   stream rate <frames per second>
+//   stream ratetable <key> <r0> <r1> ...
+//                            instead: the rate of the index key answers
+//                            ("{KEY}": the rate KEY answers), so a set
+//                            command changes the stream as the device's
+//   stream sampletime <key>  instead: one frame per µs that key answers
+//   stream average <countkey> <a> <b> [<typekey> <type>]
+//                            the device sends one frame per a x count + b
+//                            samples (while typekey answers type)
 //   stream channels <key>    the body of key lists the transmit flags of the
 //                            channels (1, 0, ...); without it channel 0 alone
 //   stream status <key>      the body of key lists the channel states; a
@@ -228,6 +236,8 @@ public:
     virtual bool Answer(AsciiScript& script, const std::string& line, std::string& answer) = 0;
     // Frames the device sends on its own, per second (0: none).
     virtual double StreamRate(const AsciiScript& script) const;
+    // Measurement frames in one unit of StreamRate (a packet of several).
+    virtual double FramesPerUnit(const AsciiScript& script) const;
     // Appends the bytes of count frames, numbered from first on.
     virtual void StreamFrames(const AsciiScript& script, uint64_t first, int count, std::string& out);
     // The serial rate the device listens and sends at (0: any). Lines the
@@ -369,6 +379,11 @@ public:
     // Frames sent so far (the damaged ones included); frame n of the stream
     // carries the values of frame number n.
     uint64_t FramesSent() const { return m_FramesSent.load(); }
+    // The measurement frames a second the stream's schedule sends now (0
+    // while it is off): what a rate check holds against the device's
+    // announced rate. FramesSent counts units of FramesPerUnit frames.
+    double ScheduledFrameRate() const;
+    double FramesPerUnit() const;
 
     // The raw value a dollar stream sends for a channel in frame number n
     // when the script fixes none: the frame number and the channel, so that

@@ -405,6 +405,20 @@ bool PRXSensorSim::ParseLine(Script& s, const std::string& raw, std::string& err
         s.streamKind = w[1] == "tbv" ? 4 : w[1] == "tbvtext" ? 5 : w[1] == "ascii" ? 0 : std::atoi(w[1].c_str());
         s.unpaced = w[2] == "unpaced";
         s.valuesPerSecond = s.unpaced ? 1.0 : std::atof(w[2].c_str());
+    } else if (d == "speed" && w.size() >= 5 && needCode(5)) {
+        long get = 0;
+        long word = 0;
+        if (!ParseNumber(w[2], get) || !ParseNumber(w[3], word) || word < 0) {
+            error = "bad speed";
+            return false;
+        }
+        s.speedSet = int(code);
+        s.speedGet = int(get);
+        s.speedWord = int(word);
+        s.speedRates.clear();
+        for (size_t i = 4; i < w.size(); ++i) {
+            s.speedRates.push_back(std::atof(w[i].c_str()));
+        }
     } else if (d == "count" && w.size() == 3 && ParseNumber(w[1], n) && n >= 0 && n <= 3) {
         long modulus = 0;
         if (!ParseNumber(w[2], modulus) || modulus <= 0) {
@@ -464,6 +478,29 @@ std::string PRXSensorSim::StreamFrames(int count)
         AppendStreamFrame(out, m_Value.load());
     }
     return out;
+}
+
+double PRXSensorSim::ValuesPerSecond() const
+{
+    const Script& s = m_Script;
+    if (s.speedRates.empty()) {
+        return s.valuesPerSecond;
+    }
+    const auto data = s.data.find(s.speedGet);
+    const size_t at = 4 * size_t(s.speedWord);
+    if (data == s.data.end() || data->second.size() < at + 4) {
+        return s.valuesPerSecond;
+    }
+    const uint8_t* b = reinterpret_cast<const uint8_t*>(data->second.data() + at);
+    const uint32_t index = (uint32_t(b[0]) << 24) | (uint32_t(b[1]) << 16) | (uint32_t(b[2]) << 8) | b[3];
+    return index < s.speedRates.size() ? s.speedRates[index] : 0.0;
+}
+
+double PRXSensorSim::ScheduledFrameRate() const
+{
+    std::lock_guard<std::mutex> lock(m_Lock);
+    const bool streaming = (m_Streaming.load() || m_Video.load()) && !m_Silent.load();
+    return streaming && !m_Script.unpaced ? ValuesPerSecond() : 0.0;
 }
 
 int PRXSensorSim::PortRate() const
@@ -774,6 +811,16 @@ void PRXSensorSim::Handle(const Command& c)
     if (datout != s.datout.end()) {
         m_Streaming.store(datout->second);
     }
+    if (c.code == s.speedSet && first >= 0) {
+        std::string& words = m_Script.data[s.speedGet];
+        const size_t at = 4 * size_t(s.speedWord);
+        if (words.size() < at + 4) {
+            words.resize(at + 4, '\0');
+        }
+        std::string word;
+        AppendWord(word, uint32_t(first));
+        words.replace(at, 4, word);
+    }
     if (s.ascii.count(c.code)) {
         m_Ascii.store(first == 1);
     }
@@ -896,6 +943,7 @@ void PRXSensorSim::Run()
     uint64_t streamed = 0;
     bool wasStreaming = false;
     int streamRate = 0;
+    double streamPerSecond = 0.0;
     // Unpaced: frames made but not yet taken by the pty.
     std::string unpacedOut;
     size_t unpacedAt = 0;
@@ -946,8 +994,8 @@ void PRXSensorSim::Run()
             }
         }
         const bool limited = m_Script.frameLimit > 0 && m_FramesMade >= m_Script.frameLimit;
-        const bool streaming =
-            (m_Streaming.load() || m_Video.load()) && !m_Silent.load() && m_Script.valuesPerSecond > 0.0;
+        const double perSecond = ValuesPerSecond();
+        const bool streaming = (m_Streaming.load() || m_Video.load()) && !m_Silent.load() && perSecond > 0.0;
         if (m_Script.unpaced && !m_Video.load()) {
             // As fast as the pty takes them, a batch at a time, so that
             // commands are still read between two writes.
@@ -974,16 +1022,17 @@ void PRXSensorSim::Run()
             }
             continue;
         }
-        if (!streaming || !wasStreaming || streamRate != m_Rate.load()) {
+        if (!streaming || !wasStreaming || streamRate != m_Rate.load() || streamPerSecond != perSecond) {
             streamStart = Clock::now();
             streamed = 0;
             streamRate = m_Rate.load();
+            streamPerSecond = perSecond;
         }
         wasStreaming = streaming;
         if (!streaming || limited) {
             continue;
         }
-        const uint64_t due = uint64_t(MsSince(streamStart) * m_Script.valuesPerSecond / 1000.0);
+        const uint64_t due = uint64_t(MsSince(streamStart) * perSecond / 1000.0);
         if (due <= streamed) {
             continue;
         }

@@ -43,6 +43,11 @@
 //                              one value of these streams) is the frame's
 //                              number modulo modulus, so a lost frame shows
 //   limit <frames>             the stream ends after that many frames (0: never)
+//   speed <setcode> <getcode> <word> <r0> <r1> ...
+//                              long frames: the stream's values a second are
+//                              r[n], n the 32-bit word <word> (from 0) of
+//                              getcode's answer; setcode's first parameter
+//                              becomes that word, so a set moves the stream
 //
 // "unpaced" streams as fast as the pty takes the bytes, a batch of frames
 // at a time, and reads the driver's commands between two writes.
@@ -176,8 +181,14 @@ public:
     // Bytes the sensor ignored because the rates differed.
     size_t GarbledBytes() const { return m_Garbled.load(); }
     uint64_t ValuesSent() const { return m_ValuesSent.load(); }
+    // The frames a second the stream's schedule sends now (0 while it is
+    // off or unpaced): what a rate check holds against the announced rate.
+    double ScheduledFrameRate() const;
 
 private:
+    // The values a second the stream runs at now (m_Lock held).
+    double ValuesPerSecond() const;
+
     struct Script {
         bool longFrame = true;
         bool tbv4 = false;
@@ -206,6 +217,11 @@ private:
         int streamKind = 2;  // 2, 3, 0 (ASCII), 4 (micrometer groups), 5 (micrometer text)
         double valuesPerSecond = 0.0;
         bool unpaced = false;
+        // "speed": the rate table of a speed word that a command sets.
+        int speedSet = -1;
+        int speedGet = -1;
+        int speedWord = -1;
+        std::vector<double> speedRates;
         int countPosition = -1;
         uint32_t countModulus = 0;
         uint64_t frameLimit = 0;

@@ -760,3 +760,35 @@ TEST_F(CSVControlTest, RendersInsideItsWidth)
 }  // namespace
 
 #include "CSVControlTest.moc"
+
+// The items of a channel's additional information as the driver gives them,
+// each ended by a line end, and as a header read back gives them, ended by
+// the text "\r\n": either way the cell holds the value alone.
+TEST_F(CSVControlTest, ChannelItemsEndedByTheDriversLineEnds)
+{
+    TestManagedInstance sensor(54, {{"SA_ControllerName", "KH0310"}});
+    Page page(sensor);
+    ChannelInfos description(3, 1000.0, "stream");
+    const QString infos[] = {QStringLiteral("SensorName=Head\r\n"),
+                             QStringLiteral("SensorName=Head\r\nSerialNumber=1234\r\nArticleNumber=77\r\n"),
+                             QStringLiteral("SensorName=Head\\r\\nSerialNumber=1234\\r\\n")};
+    for (int c = 0; c < 3; ++c) {
+        description.setChannelName(c, QStringLiteral("Distance%1").arg(c + 1));
+        description.setMajorSignal(c, true);
+        description.setAdditionalInfo(c, infos[c]);
+    }
+    page.stream->describe(description);
+    auto csv = sidebar(sensor, page);
+    QList<QStringList> header;
+    csv->buildChannelTableHeader(header);
+    ASSERT_EQ(4, header.size());
+    const int name = header.at(0).indexOf(QStringLiteral("SensorName").leftJustified(21));
+    const int serial = header.at(0).indexOf(QStringLiteral("SerialNumber").leftJustified(21));
+    ASSERT_GE(name, 0);
+    ASSERT_GE(serial, 0);
+    for (int c = 1; c <= 3; ++c) {
+        SCOPED_TRACE(c);
+        EXPECT_EQ("Head", header.at(c).at(name).trimmed().toStdString());
+        EXPECT_EQ(c == 1 ? "" : "1234", header.at(c).at(serial).trimmed().toStdString());
+    }
+}

@@ -13,6 +13,8 @@
 #include "General/SharedWidgetManager.h"
 
 #include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QLocale>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSpinBox>
@@ -244,10 +246,10 @@ TEST_F(SignalProcessingControlTest, ThirtyDaysSubsamplingAndTheLockWhileRecordin
     ASSERT_NE(sub, nullptr);
     child<QComboBox>(control.get(), "comboSubsample")->setCurrentIndex(2);
     child<QComboBox>(control.get(), "comboSubsampleTimeUnit")->setCurrentText("d");
-    child<QSpinBox>(control.get(), "spinSubsampleTime")->setValue(30);
+    child<QDoubleSpinBox>(control.get(), "spinSubsampleTime")->setValue(30);
     EXPECT_EQ(sub->intervalMs(), 2592000000.0);
     EXPECT_EQ(control->signalProcessingHeader().at(2), QStringLiteral("3_Subsampling:Time-based:30:d"));
-    child<QSpinBox>(control.get(), "spinSubsampleTime")->setValue(9999);
+    child<QDoubleSpinBox>(control.get(), "spinSubsampleTime")->setValue(9999);
     EXPECT_EQ(sub->intervalMs(), 9999.0 * 86400000.0) << "no overflow";
 
     // Sample-based with 1: transparent, yet named (the window warns about it).
@@ -405,4 +407,60 @@ TEST_F(SignalProcessingControlTest, SharedWidgetManagerCreatesOneSidebarKeyedByT
     EXPECT_EQ(instance.stream->sinkCount(), 0);
     const QString key = QStringLiteral("SignalProcessingControl/%1_1234_1_Averaging").arg(manager.settingsName());
     EXPECT_TRUE(QSettings().value(key).toString().startsWith("1_Averaging:MovingAverage")) << key.toStdString();
+}
+
+// A time typed with a decimal point is the time the filter and the header
+// get, in either locale and with either separator: the box shows no digit
+// groups, so neither character can mean anything but the decimal point.
+TEST_F(SignalProcessingControlTest, TypedDecimalTimesReachTheFiltersAndTheHeader)
+{
+    struct Case {
+        QLocale::Language language;
+        const char* typed;
+    };
+    const Case cases[] = {
+        {QLocale::English, "2.7"},
+        {QLocale::English, "2,7"},
+        {QLocale::German, "2,7"},
+        {QLocale::German, "2.7"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QLocale(c.language).name().toStdString() + " " + c.typed);
+        QSettings().clear();
+        auto control = make();
+        control->setLocale(QLocale(c.language));
+        control->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(control.get()));
+        auto* sub = dynamic_cast<SignalSubSampler*>(control->filters().at(2));
+        ASSERT_NE(sub, nullptr);
+        child<QComboBox>(control.get(), "comboSubsample")->setCurrentIndex(2);
+        auto* time = child<QAbstractSpinBox>(control.get(), "spinSubsampleTime");
+        time->setFocus();
+        time->selectAll();
+        QTest::keyClicks(time, c.typed);
+        EXPECT_EQ(sub->intervalMs(), 2.7);
+        EXPECT_EQ(control->signalProcessingHeader().at(2).toStdString(), "3_Subsampling:Time-based:2.7:ms");
+        QTest::keyClick(time, Qt::Key_Return);
+        EXPECT_EQ(time->text().toStdString(), QLocale(c.language).toString(2.7).toStdString())
+            << "shown in the box's own form";
+
+        // The trigger's time shot, its sibling.
+        child<QComboBox>(control.get(), "comboTrigger")->setCurrentIndex(3);
+        auto* shot = child<QAbstractSpinBox>(control.get(), "spinTriggerMS");
+        shot->setFocus();
+        shot->selectAll();
+        QTest::keyClicks(shot, c.typed);
+        EXPECT_EQ(control->signalProcessingHeader().at(1).toStdString(), "2_Triggering:Time-based:2.7:ms");
+    }
+}
+
+// What a recording header stored with a decimal time selects again.
+TEST_F(SignalProcessingControlTest, StoredDecimalTimesComeBack)
+{
+    QSettings().setValue(storedKey("3_Subsampling"), "3_Subsampling:Time-based:2.7:s");
+    auto control = make();
+    auto* sub = dynamic_cast<SignalSubSampler*>(control->filters().at(2));
+    ASSERT_NE(sub, nullptr);
+    EXPECT_EQ(sub->intervalMs(), 2700.0);
+    EXPECT_EQ(control->signalProcessingHeader().at(2).toStdString(), "3_Subsampling:Time-based:2.7:s");
 }

@@ -283,6 +283,8 @@ TEST(QNV89x4OverTheApi, RefractiveIndexFileGoesInBlocks)
 TEST(QNV89x4OverTheApi, QNV8914DetectsItselfAndReadsItsStatus)
 {
     QNV89x4Instance s(13, "QNV8914");
+    // Rate index 6: 15.625 kHz, more than the line carries, as a status may say.
+    s.Sim().SetEntry("answer", "SRA?", "6");
     ASSERT_EQ(s.OpenSerial(115200, 1), 0) << ErrorText(s.Handle());
     const std::vector<std::string> opened = s.Sent();
     ASSERT_GE(opened.size(), 4u);
