@@ -415,6 +415,9 @@ private:
     // for a while the sensor's telegrams still on the way are no answers.
     std::vector<uint8> m_EndedStreamRequest;
     double m_StreamEndedAt = 0.0;
+    // The exchange that ended the stream left the line's buffer as it was:
+    // whatever precedes its answer is the stream's, however long it takes.
+    bool m_LeftoversInFront = false;
     // Whether telegrams of an ended stream may still come in.
     bool StreamLeftoversPossible() const;
 

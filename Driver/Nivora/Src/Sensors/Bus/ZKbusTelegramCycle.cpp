@@ -168,6 +168,7 @@ ERR_CODE ZKbus::PrepareSending(ParamExchange& params, SCmd_t cmdIdx)
             // the answer and kept as data; a clear would drop them.
             params.SetParameter("IP_ClearRingBuffer", int32_t(0), false);
             params.SetParameter("IP_ClearReceiveBuffer", int32_t(0), false);
+            m_LeftoversInFront = true;
         }
         m_Continuous.referenceRequest.clear();
         m_Continuous.pendingBytes = 0;
@@ -183,6 +184,7 @@ ERR_CODE ZKbus::PrepareSending(ParamExchange& params, SCmd_t cmdIdx)
 
 ERR_CODE ZKbus::ReadAnswerDone(ParamExchange& params, SCmd_t cmdIdx)
 {
+    m_LeftoversInFront = false;
     HWInterface* cmd = CmdHWDev();
     if (cmd && m_ExchangeLockDepth > 0) {
         --m_ExchangeLockDepth;
@@ -384,7 +386,8 @@ bool ZKbus::StreamLeftoversPossible() const
     // A stream telegram on the way when the request went out comes first;
     // a little later the line is the command's.
     static const double kLeftoverMs = 200.0;
-    return !m_EndedStreamRequest.empty() && GetSystemTimeMs(true) - m_StreamEndedAt < kLeftoverMs;
+    return !m_EndedStreamRequest.empty() &&
+           (m_LeftoversInFront || GetSystemTimeMs(true) - m_StreamEndedAt < kLeftoverMs);
 }
 
 bool ZKbus::ExpectsMoreAnswerData(const void* data, size_t length)
