@@ -169,7 +169,13 @@ NIVORA_API int32_t ClearAllParameters(int32_t instanceHandle);
  * overflow and a command with its clear the text names both ("Ringbuffer
  * overflow: ... Unread data cleared before command 'Get_Info': ..."); a
  * frame both cut counts once, so the values named never exceed the values
- * lost. A device that went away (a closed connection,
+ * lost.
+ * A bus sensor's block whose packet counter skips frames (polled late, the
+ * sensor answers with its newest block) is told the same way, once, as
+ * "Packet counter does not match. Lost (N frames, M values)"; the first
+ * block after an open, Clear_Buffers, a new rate or a stream's start
+ * counts from itself.
+ * A device that went away (a closed connection,
  * an unplugged adapter) gives -7 "Hardware interface was closed
  * unexpected! ..." on every data call and command until CloseSensor.
  * DataAvail tells it at once, with the count of the values still waiting

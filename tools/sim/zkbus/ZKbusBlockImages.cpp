@@ -396,6 +396,12 @@ std::vector<MapBlock> OAL3368Sensor()
         map.push_back({uint8_t(0x1F + n), 1, SensorImage(signal)});
     }
     for (size_t i = 2; i < base.size(); ++i) {
+        if (base[i].index == 0x60) {
+            // 500 Hz: what its 115200-baud line carries when polled.
+            ElecLive live;
+            live.refreshUs = 2000;
+            base[i].bytes = ElecLiveImage(live);
+        }
         if (base[i].index == 0x70) {
             ValueConf vc;
             vc.stateBytes = 1;

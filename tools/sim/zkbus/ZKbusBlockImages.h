@@ -190,7 +190,7 @@ std::vector<MapBlock> OAL3564Sensor();
 // The OAL3368 measures the signals its list (parameter 50560, offset 20 of
 // C8h) selects: signal n has sensor block 1Fh + n and, in value
 // configuration 70h, the entry OAL3368SignalEntry(n) (thousandths of the
-// signal's unit, int32).
+// signal's unit, int32). It measures at 500 Hz.
 std::vector<MapBlock> OAL3368Sensor();
 ValueEntry OAL3368SignalEntry(int signal);
 

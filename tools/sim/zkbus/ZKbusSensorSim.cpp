@@ -408,6 +408,12 @@ void ZKbusSensorSim::SetBusyTelegramEvery(int n)
     m_BusyEvery = std::max(n, 0);
 }
 
+void ZKbusSensorSim::SetDamagedTelegramEvery(int n)
+{
+    std::lock_guard<std::mutex> lock(m_Lock);
+    m_DamagedEvery = std::max(n, 0);
+}
+
 void ZKbusSensorSim::SetMeasureValue(int entry, uint64_t rawBits)
 {
     std::lock_guard<std::mutex> lock(m_Lock);
@@ -1111,6 +1117,9 @@ void ZKbusSensorSim::StreamDue()
             out.push_back(0x55);
         }
         std::vector<uint8_t> telegram = MakeSd2(m_StreamMaster, own, 0x08, MeasureBlockLocked(m_BlocksMade++));
+        if (m_DamagedEvery > 0 && n % uint64_t(m_DamagedEvery) == 0) {
+            telegram[telegram.size() - 2] = uint8_t(telegram[telegram.size() - 2] + 1);
+        }
         out.insert(out.end(), telegram.begin(), telegram.end());
         m_AwaitingAck = ackRequested;
         double period = m_StreamPeriodMs;

@@ -156,6 +156,9 @@ public:
     void SetStrayByteEvery(int n);
     // Every nth streamed telegram is an SD1 with function code 0Ah (0: never).
     void SetBusyTelegramEvery(int n);
+    // Every nth streamed measure block goes out with its checksum off by
+    // one, as a disturbed line delivers it (0: never).
+    void SetDamagedTelegramEvery(int n);
     // Raw bits of value entry's values in every frame (else a frame-dependent pattern).
     void SetMeasureValue(int entry, uint64_t rawBits);
     // Value entry's raw values run from low to high and back, step per frame.
@@ -279,6 +282,7 @@ private:
     double m_StreamPeriodMs = -1.0;
     int m_StrayEvery = 0;
     int m_BusyEvery = 0;
+    int m_DamagedEvery = 0;
     std::map<int, uint64_t> m_MeasureValues;
     struct Wave {
         int64_t low;

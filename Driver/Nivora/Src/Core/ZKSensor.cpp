@@ -196,6 +196,8 @@ void ZKSensor::ResetDataState()
     m_FirstData.store(-1);
     m_SyncLost = 0;
     ResetCommandClear();
+    int64 lostValues = 0;
+    TakeFramesLost(lostValues);
     m_OverflowKept.store(0);
     m_KeptLossLogged.store(0);
     m_Range.store(0.0);
@@ -919,6 +921,26 @@ void ZKSensor::NoteDroppedInFront(HWInterface* cmd, int32 bytes, ParamExchange& 
         params.ExtractParameter("S_Command", command, ignored, false);
     }
     NoteCommandClear(bytes, command);
+}
+
+void ZKSensor::NoteFramesLost(int64 frames, int64 values)
+{
+    if (frames <= 0) {
+        return;
+    }
+    std::lock_guard<std::mutex> lock(m_FramesLost.lock);
+    m_FramesLost.frames += frames;
+    m_FramesLost.values += std::max<int64>(values, 0);
+}
+
+int64 ZKSensor::TakeFramesLost(int64& values)
+{
+    std::lock_guard<std::mutex> lock(m_FramesLost.lock);
+    const int64 frames = m_FramesLost.frames;
+    values = m_FramesLost.values;
+    m_FramesLost.frames = 0;
+    m_FramesLost.values = 0;
+    return frames;
 }
 
 int32 ZKSensor::TakeCommandClear(XJStringA& commands)

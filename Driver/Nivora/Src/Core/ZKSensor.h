@@ -489,9 +489,10 @@ public:
     // CheckDataConvPossible as a data call's step.
     ERR_CODE CheckDataConvForCall(bool reportLoss = true);
     ERR_CODE CollectErrors(bool reportOverflow, bool checkAsync);
-    // The ring buffer's overflow, lost synchronisation and the frames
-    // commands cleared since the last call: -26 with their text when
-    // reportOverflow, else only logged and kept for the next data call.
+    // The ring buffer's overflow, lost synchronisation, the frames commands
+    // cleared and those a packet counter shows missing since the last call:
+    // -26 with their text when reportOverflow, else kept for the next data
+    // call.
     ERR_CODE CollectDataLoss(bool reportOverflow);
     // The -26 text of those losses; a frame that several of them cut
     // counts once.
@@ -748,6 +749,18 @@ public:
         XJStringA commands;
     };
     CommandClear m_CommandClear;
+    // Frames a sensor's own packet counter shows missing, and their values:
+    // the next data call tells them, as the commands' clear (a command does
+    // not take them).
+    struct FramesLost {
+        std::mutex lock;
+        int64 frames = 0;
+        int64 values = 0;
+    };
+    FramesLost m_FramesLost;
+    void NoteFramesLost(int64 frames, int64 values);
+    // The frames noted since the last take (their values in values).
+    int64 TakeFramesLost(int64& values);
     // Overflow bytes that a collection which tells no loss (a command's, a
     // poll's, GetError's) took from the data ring buffer: the next data
     // call tells them.

@@ -162,6 +162,8 @@ ERR_CODE ZKSensor::ClearDataHWDevBuffers(bool clearHWDevice)
     // dropped before are no loss to report any more, like the ring buffer's
     // own overflow count, reset with them, and the overflow kept from it.
     ResetCommandClear();
+    int64 lostValues = 0;
+    TakeFramesLost(lostValues);
     m_OverflowKept.store(0);
     m_KeptLossLogged.store(0);
     HWInterface* data = DataHWDev();

@@ -238,11 +238,23 @@ ERR_CODE ZKSensor::CollectDataLoss(bool reportOverflow)
     // not an overflow: they are reported with the commands' names.
     XJStringA clearedBy;
     const int32 cleared = TakeCommandClear(clearedBy);
-    if (overflow == 0 && syncLost == 0 && cleared == 0) {
+    int64 counterValues = 0;
+    const int64 counterFrames = TakeFramesLost(counterValues);
+    if (overflow == 0 && syncLost == 0 && cleared == 0 && counterFrames == 0) {
         return ERR_NOERROR;
     }
     m_SyncLost = 0;
-    return m_SensorErrorMsg.SetError(ERR_WARNING, kLocation, DataLossText(overflow, syncLost, cleared, clearedBy));
+    XJStringA text = DataLossText(overflow, syncLost, cleared, clearedBy);
+    if (counterFrames > 0) {
+        // Frames the sensor counted and never sent, beside what was lost here.
+        auto capped = [](int64 n) { return int(std::min<int64>(n, INT32_MAX)); };
+        if (!text.IsEmpty()) {
+            text += " ";
+        }
+        text.FormatAppend("Packet counter does not match. Lost (%d frames, %d values)", capped(counterFrames),
+                          capped(counterValues));
+    }
+    return m_SensorErrorMsg.SetError(ERR_WARNING, kLocation, text);
 }
 
 XJStringA ZKSensor::DataLossText(int32 overflow, int32 syncLost, int32 cleared, const XJStringA& clearedBy)

@@ -52,7 +52,7 @@ TEST(EVT3561PageOverTheDriver, TheTableIsInstalledOnceAndAnEditReachesTheSetting
 
         Ui_DialogEVT3561* ui = page.form();
         ASSERT_TRUE(page.parametersLoaded());
-        EXPECT_EQ(2, ui->tiefpassCombo->currentIndex());
+        EXPECT_EQ(4, ui->tiefpassCombo->currentIndex()) << "62.5 Hz, a quarter of its 250 Hz";
         EXPECT_EQ(1, ui->ch1ModeCombo->currentIndex());
         EXPECT_EQ(3, ui->ch3ModeCombo->currentIndex());
         EXPECT_TRUE(ui->ch3AxisMapY->isChecked());

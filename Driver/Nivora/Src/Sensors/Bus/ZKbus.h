@@ -185,6 +185,8 @@ public:
     ERR_CODE InterpretAnswer(ParamExchange& params) override;
     ERR_CODE ApplySensorParams(ParamExchange& params) override;
     ERR_CODE CheckDataConvPossible() override;
+    // The next measure block counts its frames from itself.
+    ERR_CODE ClearDataHWDevBuffers(bool clearHWDevice) override;
     bool ExpectsMoreAnswerData(const void* data, size_t length) override;
     ERR_CODE Open(ParamExchange& params) override;
 
@@ -413,6 +415,9 @@ private:
     // for a while the sensor's telegrams still on the way are no answers.
     std::vector<uint8> m_EndedStreamRequest;
     double m_StreamEndedAt = 0.0;
+    // The exchange that ended the stream left the line's buffer as it was:
+    // whatever precedes its answer is the stream's, however long it takes.
+    bool m_LeftoversInFront = false;
     // Whether telegrams of an ended stream may still come in.
     bool StreamLeftoversPossible() const;
 
@@ -482,6 +487,33 @@ private:
 
     // Frames of one measure block (caller's thread only).
     std::vector<uint8> m_FrameBuffer;
+    // Where the next measure block's packet counter continues the last
+    // one's (caller's thread only). The first block after an open, a clear,
+    // a stream's start (m_CounterRestart, set from any thread) or a new
+    // rate or value configuration counts from itself.
+    struct CounterTrack {
+        bool known = false;
+        uint32 next = 0;
+        uint8 type = 0;
+        const ValueConfBlock* config = nullptr;
+        double rate = 0.0;
+    };
+    CounterTrack m_CounterTrack;
+    std::atomic<bool> m_CounterRestart{true};
+    // The frames a block's counter skipped are noted as lost, for the next
+    // data call; a counter that goes back (a restarted sensor) tells nothing.
+    void CheckPacketCounter(const ValueConfBlock& vc, uint32 counter, int32 frames);
+    // The whole telegrams of the running stream into the data ring buffer,
+    // while it has room for a block (untilEmpty: overwriting as an overflow);
+    // a block's error ends the call.
+    ERR_CODE TakeStreamedBlocks(bool untilEmpty);
+    // Before a command ends the stream and clears the line's buffer: the
+    // stream's whole telegrams into the data ring; their errors wait in
+    // m_SensorErrorMsgAsync.
+    void TakeStreamBeforeCommand();
+    // A measure block of the ended stream that came in front of an answer:
+    // into the data ring as well, its error waiting in m_SensorErrorMsgAsync.
+    void TakeEndedStreamBlock(const uint8* block, int32 length);
     // The telegram taken last and the request it answers (caller's thread
     // only): checked outside m_StreamLock, which the read thread's
     // acknowledgement waits for.

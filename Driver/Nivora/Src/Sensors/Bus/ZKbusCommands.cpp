@@ -133,6 +133,7 @@ ERR_CODE ZKbus::Open(ParamExchange& params)
     m_ConfigDescriptionPersistant = false;
     m_IsInBootloader = false;
     m_LastMeasureTime = 0.0;
+    m_CounterRestart.store(true);
     ClearBlocks();
     SHOW_SENSOR_ERROR(m_SourceAddress =
                           uint8(params.ExtractParameterInt("IP_SourceAddress", 1, 0, 126, m_SensorErrorMsg)));

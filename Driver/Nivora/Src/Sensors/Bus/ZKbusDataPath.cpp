@@ -21,6 +21,9 @@ namespace {
 constexpr uint32 kZKbusFrameMarker = 0xFFFFFFFFu;
 // What one look at the stream covers: the longest telegram and some noise.
 constexpr int32 kZKbusStreamWindow = 512;
+// Blocks that fail their check one after the other before a command gives
+// up taking the rest of the stream.
+constexpr int32 kZKbusBlocksBeforeCommand = 64;
 
 void ZKbusPut32(uint8* p, uint32 v)
 {
@@ -356,6 +359,7 @@ ERR_CODE ZKbus::ProcessDataExchBlock(ParamExchange* params, const uint8* block, 
         params->SetParameter("SA_PacketCounter", double(counter), true);
         params->SetParameter("SA_FrameCount", int32_t(frames), true);
     }
+    CheckPacketCounter(*vc, counter, frames);
     BuildRingBufferFrames(m_FrameBuffer, block + header, frames, state, counter);
     LogSensorData(SENSORLOG_MIDDLE, kLocation, "<h>", int(m_FrameBuffer.size()), m_FrameBuffer.data());
     HWInterface* data = DataHWDev();
@@ -366,6 +370,52 @@ ERR_CODE ZKbus::ProcessDataExchBlock(ParamExchange* params, const uint8* block, 
                          int(m_FrameBuffer.size()));
     }
     return VerifyNoSensorError();
+}
+
+void ZKbus::CheckPacketCounter(const ValueConfBlock& vc, uint32 counter, int32 frames)
+{
+    static const char* const kLocation = "ZKbus::CheckPacketCounter";
+    const uint8 type = vc.CounterValueType();
+    uint32 mask = 0;
+    switch (type) {
+    case 1:
+        mask = 0xFFu;
+        break;
+    case 2:
+        mask = 0xFFFFu;
+        break;
+    case 4:
+        mask = 0xFFFFFFFFu;
+        break;
+    default:
+        break;
+    }
+    CounterTrack& t = m_CounterTrack;
+    const double rate = m_Samplerate.load();
+    const bool restart = m_CounterRestart.exchange(false);
+    if (mask != 0 && t.known && !restart && t.type == type && t.config == &vc && t.rate == rate) {
+        // Ahead by less than half the counter's range: frames skipped. More
+        // is a counter that went back.
+        const uint32 ahead = (counter - t.next) & mask;
+        if (ahead != 0 && ahead <= (mask >> 1)) {
+            const int32 values = std::max(ValsPerFrameInRingBuffer(), int32(0));
+            LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_WARNING, kLocation,
+                             "packetCounter= %u, expected %u: %u frames lost", unsigned(counter), unsigned(t.next),
+                             unsigned(ahead));
+            NoteFramesLost(int64(ahead), int64(ahead) * int64(values));
+        }
+    }
+    t.known = mask != 0;
+    t.next = uint32(uint64(counter) + uint64(std::max(frames, int32(0)))) & mask;
+    t.type = type;
+    t.config = &vc;
+    t.rate = rate;
+}
+
+ERR_CODE ZKbus::ClearDataHWDevBuffers(bool clearHWDevice)
+{
+    m_CounterRestart.store(true);
+    return ZKSensor::ClearDataHWDevBuffers(clearHWDevice);
 }
 
 // ---------------------------------------------------------------------------
@@ -541,31 +591,68 @@ bool ZKbus::TakeStreamTelegramBytes(double& timestamp)
     }
 }
 
+ERR_CODE ZKbus::TakeStreamedBlocks(bool untilEmpty)
+{
+    std::vector<uint8> block;
+    double timestamp = 0.0;
+    HWInterface* data = DataHWDev();
+    const ValueConfBlock* vc = m_ValueConfBlock;
+    // The frames of one block at most; telegrams stay where they are
+    // while the data ring has no room for them (nothing is overwritten).
+    const int32 blockFrames = vc ? int32(vc->ValuesPerArray()) * BytesPerFrameInRingBuffer() : 0;
+    for (;;) {
+        if (!untilEmpty && data && data->m_RingBuffer.HasStorage() && data->m_RingBuffer.FreeBytes() < blockFrames) {
+            break;
+        }
+        const int32 taken = TakeStreamTelegram(block, timestamp);
+        if (taken == 0) {
+            break;
+        }
+        if (taken == 2) {
+            continue;
+        }
+        ZKBUS_STEP(ProcessDataExchBlock(nullptr, block.data(), int32(block.size()), timestamp),
+                   "ProcessDataExchBlock (nullptr, dataBlock, timestamp)");
+    }
+    return VerifyNoSensorError();
+}
+
+void ZKbus::TakeStreamBeforeCommand()
+{
+    if (m_Continuous.state.load() != ContinuousRunning || !CmdHWDev()) {
+        return;
+    }
+    // The command's clear would drop what the stream brought: it goes to
+    // the data ring first (an overflow there is counted as such), and what
+    // went wrong on the way waits for the next data call.
+    ErrorMsg held;
+    held.Move(m_SensorErrorMsg);
+    for (int32 failed = 0; failed < kZKbusBlocksBeforeCommand; ++failed) {
+        TakeStreamedBlocks(true);
+        if (!m_SensorErrorMsg.HasError()) {
+            break;
+        }
+        m_SensorErrorMsgAsync.Move(m_SensorErrorMsg);
+    }
+    m_SensorErrorMsg.Move(held);
+}
+
+void ZKbus::TakeEndedStreamBlock(const uint8* block, int32 length)
+{
+    ErrorMsg held;
+    held.Move(m_SensorErrorMsg);
+    ProcessDataExchBlock(nullptr, block, length, GetSystemTimeMs(true));
+    m_SensorErrorMsgAsync.Move(m_SensorErrorMsg);
+    m_SensorErrorMsg.Move(held);
+}
+
 ERR_CODE ZKbus::CheckDataConvPossible()
 {
     RebuildValueDecode();
     HWInterface* cmd = CmdHWDev();
     if (cmd && m_Continuous.state.load() == ContinuousRunning) {
-        std::vector<uint8> block;
-        double timestamp = 0.0;
-        HWInterface* data = DataHWDev();
-        const ValueConfBlock* vc = m_ValueConfBlock;
-        // The frames of one block at most; telegrams stay where they are
-        // while the data ring has no room for them (nothing is overwritten).
-        const int32 blockFrames = vc ? int32(vc->ValuesPerArray()) * BytesPerFrameInRingBuffer() : 0;
-        for (;;) {
-            if (data && data->m_RingBuffer.HasStorage() && data->m_RingBuffer.FreeBytes() < blockFrames) {
-                break;
-            }
-            const int32 taken = TakeStreamTelegram(block, timestamp);
-            if (taken == 0) {
-                break;
-            }
-            if (taken == 2) {
-                continue;
-            }
-            ZKBUS_STEP(ProcessDataExchBlock(nullptr, block.data(), int32(block.size()), timestamp),
-                       "ProcessDataExchBlock (nullptr, dataBlock, timestamp)");
+        if (const ERR_CODE taken = TakeStreamedBlocks(false)) {
+            return taken;
         }
         int32 stray = 0;
         {

@@ -480,6 +480,7 @@ ERR_CODE ZKbus::SetContinuousMode(ParamExchange& params, double* specialTimeout)
             BuildDataExchRequest(m_Continuous.referenceRequest, m_SensorAddress, m_SourceAddress);
             m_Continuous.pendingBytes = 0;
             m_StrayBytes = 0;
+            m_CounterRestart.store(true);
             m_Continuous.state.store(ContinuousRunning);
             m_Continuous.starting.store(false);
             // The first telegram may have come with the write's answer.

@@ -155,6 +155,7 @@ ERR_CODE ZKbus::PrepareSending(ParamExchange& params, SCmd_t cmdIdx)
 {
     LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, "ZKbus::PrepareSending", "Enter, this= %lpPtr, cmdIdx= %d",
                      static_cast<void*>(this), int(cmdIdx));
+    TakeStreamBeforeCommand();
     {
         // A command ends continuous sending on the driver's side: the stream
         // is no longer taken, nor acknowledged.
@@ -163,6 +164,11 @@ ERR_CODE ZKbus::PrepareSending(ParamExchange& params, SCmd_t cmdIdx)
         if (m_Continuous.state.compare_exchange_strong(running, ContinuousIdle)) {
             m_EndedStreamRequest = m_Continuous.referenceRequest;
             m_StreamEndedAt = GetSystemTimeMs(true);
+            // Telegrams that came since they were taken are read in front of
+            // the answer and kept as data; a clear would drop them.
+            params.SetParameter("IP_ClearRingBuffer", int32_t(0), false);
+            params.SetParameter("IP_ClearReceiveBuffer", int32_t(0), false);
+            m_LeftoversInFront = true;
         }
         m_Continuous.referenceRequest.clear();
         m_Continuous.pendingBytes = 0;
@@ -178,6 +184,7 @@ ERR_CODE ZKbus::PrepareSending(ParamExchange& params, SCmd_t cmdIdx)
 
 ERR_CODE ZKbus::ReadAnswerDone(ParamExchange& params, SCmd_t cmdIdx)
 {
+    m_LeftoversInFront = false;
     HWInterface* cmd = CmdHWDev();
     if (cmd && m_ExchangeLockDepth > 0) {
         --m_ExchangeLockDepth;
@@ -332,9 +339,16 @@ ERR_CODE ZKbus::InterpretAnswer(ParamExchange& params)
         if (Telegram::CheckDataExch(m_EndedStreamRequest.data(), m_EndedStreamRequest.size(),
                                     reinterpret_cast<const uint8*>(answer.c_str()), size_t(answer.GetLength()), 0,
                                     quiet, info) == 0) {
-            LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_NOTICE, "ZKbus::InterpretAnswer",
-                             "Telegram of the ended stream dropped, reading the answer behind it");
             m_SensorErrorMsg.Clear();
+            if (info.functionCode == Telegram::FC_OK_Data) {
+                LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_NOTICE, "ZKbus::InterpretAnswer",
+                                 "Telegram of the ended stream taken as data, reading the answer behind it");
+                TakeEndedStreamBlock(reinterpret_cast<const uint8*>(answer.c_str()) + info.dataOffset,
+                                     int32(info.dataLength));
+            } else {
+                LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_NOTICE, "ZKbus::InterpretAnswer",
+                                 "Telegram of the ended stream dropped, reading the answer behind it");
+            }
             // Taking the dropped telegram told the serial driver the answer was in.
             KeepReadingLine();
             return ERR_SENSOR_ANSWER_DOES_NOT_MATCH_COMMAND;
@@ -372,7 +386,8 @@ bool ZKbus::StreamLeftoversPossible() const
     // A stream telegram on the way when the request went out comes first;
     // a little later the line is the command's.
     static const double kLeftoverMs = 200.0;
-    return !m_EndedStreamRequest.empty() && GetSystemTimeMs(true) - m_StreamEndedAt < kLeftoverMs;
+    return !m_EndedStreamRequest.empty() &&
+           (m_LeftoversInFront || GetSystemTimeMs(true) - m_StreamEndedAt < kLeftoverMs);
 }
 
 bool ZKbus::ExpectsMoreAnswerData(const void* data, size_t length)

@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <iterator>
 #include <mutex>
 #include <ostream>
@@ -248,6 +249,269 @@ TEST_F(BusMeasuring, PlannedAndWordConversionsAreValueByValue)
                 }
             }
         }
+    }
+}
+
+// A measure block: its counter of counterType bytes, then frames uint16 values.
+img::Bytes CountedBlock(uint8 counterType, uint32 counter, int32 frames)
+{
+    img::Bytes block;
+    for (uint8 b = 0; b < counterType; ++b) {
+        block.push_back(uint8(counter >> (8 * b)));
+    }
+    for (int32 k = 0; k < frames; ++k) {
+        block.push_back(uint8(k));
+        block.push_back(0);
+    }
+    return block;
+}
+
+std::string LossText(int64 frames, int64 values)
+{
+    return "Packet counter does not match. Lost (" + std::to_string(frames) + " frames, " + std::to_string(values) +
+           " values)";
+}
+
+// Blocks whose counter does not go on where the last block's frames ended
+// lost frames at the sensor: the next data call names them, once, with the
+// values they held; a command, GetError and the calls between take nothing.
+// Counters wrap at their width; one that goes back (a sensor that started
+// again) tells nothing, nor does a block without a counter.
+TEST_F(BusMeasuring, APacketCounterThatSkipsIsToldOnceByTheNextDataCall)
+{
+    Start(MeasuringSensor());
+    ASSERT_EQ(0, Open(true)) << ErrorText(*m_Sensor);
+    struct Case {
+        const char* name;
+        uint8 counterType;
+        std::vector<uint32> counters;
+        int64 lost;
+    };
+    const Case cases[] = {
+        {"8 bits, on through the wrap", 1, {252, 254, 0, 2}, 0},
+        {"8 bits, a gap across the wrap", 1, {254, 3}, 3},
+        {"16 bits, a gap across the wrap", 2, {0xFFFE, 0x0001}, 1},
+        {"32 bits, a gap across the wrap", 4, {0xFFFFFFFEu, 5}, 5},
+        {"two gaps before one call", 2, {10, 20, 40}, 8 + 18},
+        {"a counter that goes back", 2, {1000, 500, 502}, 0},
+        {"half the range ahead is a counter that went back", 1, {0, 130}, 0},
+        {"no counter", 0, {7, 99}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        img::ValueConf vc;
+        vc.counterType = c.counterType;
+        vc.valuesPerArray = 2;
+        vc.entries = {img::ValueEntry{0x20, 2, 1, 0, 0, 0}};
+        UseValueConf(vc);
+        // A clear starts each case: its first block counts from itself.
+        ParamExchange clear = Command("Clear_Buffers");
+        ASSERT_EQ(0, Run(clear)) << ErrorText(*m_Sensor);
+        for (uint32 counter : c.counters) {
+            const img::Bytes block = CountedBlock(c.counterType, counter, 2);
+            ASSERT_EQ(0, m_Sensor->ProcessDataExchBlock(nullptr, block.data(), int32(block.size()), 0.0))
+                << ErrorText(*m_Sensor);
+        }
+        ParamExchange status = Command("FDL_Status");
+        status.SetParameter("SP_SensorAddress", int32_t(126), true);
+        EXPECT_EQ(0, Run(status)) << ErrorText(*m_Sensor);
+        XJStringA held;
+        EXPECT_EQ(0, m_Sensor->GetError(held)) << Str(held);
+
+        const int32 perFrame = m_Sensor->ValsPerFrameInRingBuffer();
+        std::vector<int32> raw(1000);
+        std::vector<double> scaled(1000);
+        int32 read = 0;
+        double stamp = 0.0;
+        const ERR_CODE told = m_Sensor->TransferData(raw.data(), scaled.data(), 1000, &read, &stamp);
+        EXPECT_EQ(int32(2 * c.counters.size()) * perFrame, read) << "every frame that came";
+        if (c.lost > 0) {
+            EXPECT_EQ(ERR_WARNING, told);
+            EXPECT_NE(std::string::npos, ErrorText(*m_Sensor).find(LossText(c.lost, c.lost * perFrame)))
+                << ErrorText(*m_Sensor);
+        } else {
+            EXPECT_EQ(0, told) << ErrorText(*m_Sensor);
+        }
+        m_Sensor->m_SensorErrorMsg.Clear();
+        int32 available = -1;
+        EXPECT_EQ(0, m_Sensor->DataAvail(available)) << "told once: " << ErrorText(*m_Sensor);
+    }
+}
+
+// A block after an open, a clear or a new rate counts from itself, however
+// far its counter lies from the last one's.
+TEST_F(BusMeasuring, TheFirstBlockAfterAnOpenAClearOrANewRateCountsFromItself)
+{
+    Start(MeasuringSensor());
+    ASSERT_EQ(0, Open(true)) << ErrorText(*m_Sensor);
+    struct Case {
+        const char* name;
+        std::function<ERR_CODE()> between;
+        int64 lost;
+    };
+    const Case cases[] = {
+        {"nothing", [] { return ERR_CODE(0); }, 98},
+        {"Clear_Buffers",
+         [this] {
+             ParamExchange clear = Command("Clear_Buffers");
+             return Run(clear);
+         }},
+        {"a new rate",
+         [this] {
+             ParamExchange rate = Command("Set_Samplerate");
+             rate.SetParameter("SP_Measrate", 500.0, true);
+             return Run(rate);
+         }},
+        {"a new open",
+         [this] {
+             m_Sensor->Close();
+             return Open(true);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        img::ValueConf vc;
+        vc.counterType = 2;
+        vc.valuesPerArray = 2;
+        vc.entries = {img::ValueEntry{0x20, 2, 1, 0, 0, 0}};
+        UseValueConf(vc);
+        const img::Bytes before = CountedBlock(2, 100, 2);
+        ASSERT_EQ(0, m_Sensor->ProcessDataExchBlock(nullptr, before.data(), int32(before.size()), 0.0));
+        ASSERT_EQ(0, c.between()) << ErrorText(*m_Sensor);
+        UseValueConf(vc);
+        const img::Bytes after = CountedBlock(2, 200, 2);
+        ASSERT_EQ(0, m_Sensor->ProcessDataExchBlock(nullptr, after.data(), int32(after.size()), 0.0));
+        int32 available = -1;
+        const ERR_CODE told = m_Sensor->DataAvail(available);
+        if (c.lost > 0) {
+            EXPECT_EQ(ERR_WARNING, told);
+            EXPECT_NE(std::string::npos, ErrorText(*m_Sensor).find(LossText(c.lost, 2 * c.lost)))
+                << ErrorText(*m_Sensor);
+        } else {
+            EXPECT_EQ(0, told) << ErrorText(*m_Sensor);
+        }
+        m_Sensor->m_SensorErrorMsg.Clear();
+        ParamExchange clear = Command("Clear_Buffers");
+        ASSERT_EQ(0, Run(clear)) << ErrorText(*m_Sensor);
+    }
+}
+
+// A streamed block the line damaged is dropped: the next block's counter
+// shows its frames missing, and a data call names exactly those. The
+// stream's start counts from its first block, wherever the polled blocks
+// before it ended.
+TEST_F(BusMeasuring, StreamedBlocksLostOnTheLineAreNamed)
+{
+    m_Sim.SetStreamPeriod(2.0);
+    m_Sim.SetDamagedTelegramEvery(5);
+    m_Sim.SetStreamLimit(120);
+    // Unacknowledged: the sensor waits for no E5h, which a damaged telegram never gets.
+    std::vector<img::MapBlock> blocks = MeasuringSensor();
+    img::Function function;
+    function.possibleFunctions = 0x07;
+    blocks[7].bytes = img::FunctionImage(function);
+    Start(blocks);
+    ASSERT_EQ(0, Open(true)) << ErrorText(*m_Sensor);
+    ParamExchange measure = Command("Get_Measure");
+    ASSERT_EQ(0, Run(measure)) << ErrorText(*m_Sensor);
+    const ParamExchange::Entry* polled = measure.FindParameter("SA_PacketCounter", ParamExchange::DOUBLE);
+    ASSERT_NE(polled, nullptr);
+    // A polled block that ended ten frames before the stream's first one.
+    const int32 first = (int32(polled->GetDouble()) + 2) & 0xFF;
+    img::Bytes block{0x00, 0x00, uint8((first - 12) & 0xFF)};
+    block.resize(block.size() + 2 * (4 + 2 + 4), 0);
+    ASSERT_EQ(0, m_Sensor->ProcessDataExchBlock(nullptr, block.data(), int32(block.size()), 0.0))
+        << ErrorText(*m_Sensor);
+    ParamExchange on = Command("Set_ContinuousMode");
+    ASSERT_EQ(0, Run(on)) << ErrorText(*m_Sensor);
+
+    int64 frames = 0;
+    int64 missing = 0;
+    int64 named = 0;
+    int32 last = -1;
+    bool streamed = false;
+    // Until the stream ended and a call found nothing more to give or tell.
+    bool quiet = false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < deadline && !quiet) {
+        const bool ended = !m_Sim.IsStreaming();
+        std::vector<int32> raw(1000);
+        std::vector<double> scaled(1000);
+        int32 read = 0;
+        double stamp = 0.0;
+        const ERR_CODE r = m_Sensor->TransferData(raw.data(), scaled.data(), 1000, &read, &stamp);
+        if (r == ERR_WARNING) {
+            // The damaged telegram is also told as bytes that started none.
+            const std::string text = ErrorText(*m_Sensor);
+            for (size_t at = text.find("Lost ("); at != std::string::npos; at = text.find("Lost (", at + 1)) {
+                named += std::stoll(text.substr(at + 6));
+            }
+            m_Sensor->m_SensorErrorMsg.Clear();
+        } else {
+            ASSERT_EQ(0, r) << ErrorText(*m_Sensor);
+        }
+        for (int32 at = 0; at + 5 <= read; at += 5) {
+            const int32 counter = raw[size_t(at + 4)];
+            // The polled blocks first, then the stream's.
+            if (!streamed && counter == first) {
+                streamed = true;
+                last = -1;
+            }
+            if (streamed && last >= 0) {
+                missing += (counter - last - 1) & 0xFF;
+            }
+            last = counter;
+            frames += streamed ? 1 : 0;
+        }
+        quiet = ended && r == 0 && read == 0;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_TRUE(quiet);
+    // A loaded machine may lose more on the way (an overflow): named all the same.
+    EXPECT_GT(frames, 0);
+    EXPECT_GT(missing, 0) << "every fifth block damaged";
+    EXPECT_EQ(missing, named);
+}
+
+// A command ends the stream: every telegram that came before its answer,
+// those waiting untaken and those still on the line behind its request,
+// reaches the transfers.
+TEST_F(BusMeasuring, ACommandThatEndsTheStreamKeepsWhatTheStreamBrought)
+{
+    m_Sim.SetStreamPeriod(1.0);
+    std::vector<img::MapBlock> blocks = MeasuringSensor();
+    img::Function function;
+    function.possibleFunctions = 0x07;
+    blocks[7].bytes = img::FunctionImage(function);
+    Start(blocks);
+    ASSERT_EQ(0, Open(true)) << ErrorText(*m_Sensor);
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        ParamExchange clear = Command("Clear_Buffers");
+        ASSERT_EQ(0, Run(clear)) << ErrorText(*m_Sensor);
+        const uint64_t before = m_Sim.TelegramsStreamed();
+        ParamExchange on = Command("Set_ContinuousMode");
+        ASSERT_EQ(0, Run(on)) << ErrorText(*m_Sensor);
+        // Untaken for a while: the telegrams wait in the line's buffer.
+        ASSERT_TRUE(WaitUntil([&] { return m_Sim.TelegramsStreamed() >= before + 40; }));
+        ParamExchange status = Command("FDL_Status");
+        status.SetParameter("SP_SensorAddress", int32_t(126), true);
+        ASSERT_EQ(0, Run(status)) << ErrorText(*m_Sensor);
+        ASSERT_FALSE(m_Sim.IsStreaming());
+        const uint64_t streamed = m_Sim.TelegramsStreamed() - before;
+
+        std::vector<int32> raw(20000);
+        std::vector<double> scaled(20000);
+        int32 read = 0;
+        double stamp = 0.0;
+        ASSERT_EQ(0, m_Sensor->TransferData(raw.data(), scaled.data(), int32(raw.size()), &read, &stamp))
+            << ErrorText(*m_Sensor);
+        EXPECT_EQ(int32(streamed * 2 * 5), read) << "two frames of five values a telegram";
+        int64 gaps = 0;
+        for (int32 at = 9; at + 5 <= read; at += 5) {
+            gaps += ((raw[size_t(at + 5)] - raw[size_t(at)]) & 0xFF) != 1 ? 1 : 0;
+        }
+        EXPECT_EQ(0, gaps);
     }
 }
 
