@@ -63,6 +63,15 @@ TEST(SettingsExportWindow, APRK8836ExportsItsSetupRecordAndReadsItBack)
             return info != nullptr;
         },
         40000));
+    // The page's acquisition stops when the information page is shown: the
+    // check below reads what it recorded before, so a sample must be in.
+    auto distance = [&window]() {
+        const XJDataBuffer* buffer = window->measurementPage()->dataBuffer();
+        const int c = buffer->channelInfos().valueChannelCount() - 1;
+        return buffer->sampleCount() > 0 && c >= 0 ? buffer->valueAt(buffer->sampleCount() - 1, c) : -1.0;
+    };
+    ASSERT_NE(nullptr, window->measurementPage());
+    ASSERT_TRUE(waitProcessingEvents([&]() { return distance() == 2500.0; }, 20000)) << distance();
     info->resume();
 
     const QString path = QDir(folder.path()).filePath("prk8836.csv");
@@ -104,13 +113,6 @@ TEST(SettingsExportWindow, APRK8836ExportsItsSetupRecordAndReadsItBack)
             names << infos.channelName(i);
         return names;
     };
-    auto distance = [&window]() {
-        const XJDataBuffer* buffer = window->measurementPage()->dataBuffer();
-        const int c = buffer->channelInfos().valueChannelCount() - 1;
-        return buffer->sampleCount() > 0 && c >= 0 ? buffer->valueAt(buffer->sampleCount() - 1, c) : -1.0;
-    };
-    ASSERT_NE(nullptr, window->measurementPage());
-    ASSERT_TRUE(waitProcessingEvents([&]() { return distance() == 2500.0; }, 20000)) << distance();
     const QStringList before = channelNames();
     EXPECT_EQ(3, before.size()) << before.join('|').toStdString();
     const size_t mark = sim.Commands().size();
