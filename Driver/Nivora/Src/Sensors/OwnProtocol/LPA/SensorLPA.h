@@ -12,6 +12,7 @@
 #include "Src/Core/ZKSensor.h"
 #include "Src/Net/WebSocketClient.h"
 
+#include "Base/XJExactTime.h"
 #include "Base/XJJson.h"
 #include "Base/XJThread.h"
 
@@ -143,11 +144,17 @@ public:
     XJStringA DetectPeerAddress();
     void ReopenWebSocket();
     static void ReopenWebSocketThread(void* sensor, volatile XJThreadState* state);
-    // The steps of ReopenWebSocket; true once the WebSocket is open again.
-    bool ReconnectWebSocket(HWInterface& data);
-    // The failed step's error into the asynchronous sensor error, unless a
-    // close ended the attempt.
-    void ReportReopenFailure(HWInterface& data);
+    // The steps of ReopenWebSocket; true once the WebSocket is open again,
+    // else failure tells why not.
+    bool ReconnectWebSocket(HWInterface& data, XJStringA& failure);
+    // The failed step's error, taken off the interface: its text without
+    // the code in front.
+    XJStringA TakeReopenFailure(HWInterface& data);
+    // The data link is lost as any family's: -7 with the reason on every
+    // data call and command until Close.
+    void DataLinkLost(HWInterface* data, const XJStringA& reason);
+    // -26 for the next data call: the link was down that long.
+    void TellOutage(double downMs);
     // Waits for the thread's end, however long its step takes: it works on
     // the interfaces, so it is never left to finish on its own.
     void JoinReopenThread(XJThread& thread);
@@ -259,6 +266,15 @@ public:
     ReopenPhase m_ReopenPhase = kReopenNone;
     // The new connection closed while its WebSocket was being opened.
     bool m_ReopenLost = false;
+    // Runs from the unexpected close on (under m_ReopenLock): how long the
+    // link was down when the reopen succeeds.
+    XJExactTimeDiff m_LinkDown;
+    // The text of a link the reopen could not bring back; the core's loss
+    // points to it until Close, so it is written only while no loss is set.
+    XJStringA m_ReopenFailureText;
+    // The outages the pending -26 tells (reopen thread, under m_IfLock).
+    int32 m_OutagesUntold = 0;
+    double m_OutageMsUntold = 0.0;
     std::vector<MatcherID> m_MatcherIDs;
     double m_LastValidValues[18];
     int32 m_NumHWDev = 1;

@@ -574,7 +574,7 @@ bool SensorLPA::MoveWebSocketDataToRingbuffer(const void* data, int32 length, HW
 {
     static const char* const kLocation = "SensorLPA::MoveWebSocketDataToRingbuffer";
     WebSocketClient* client = m_WebSocket.get();
-    if (!client || !client->IsConnected()) {
+    if (!client || !client->TakesReceivedData()) {
         return ZKSensor::ProcessReadDataToRingBuffer(data, length, source, receiveTime);
     }
     bool result = true;
@@ -819,14 +819,6 @@ ERR_CODE SensorLPA::OpenDataSocket(ParamExchange& params, double*)
         if (closed != 0) {
             data->TakeHWError(err);
             SHOW_SENSOR_ERROR_TEXT("DataHWDev()->Close()");
-        }
-    }
-    {
-        // The new connection's loss is reopened again, even after a failed
-        // reopening of the old one.
-        std::lock_guard<std::mutex> lock(m_ReopenLock);
-        if (m_ReopenPhase == kReopenFailed) {
-            m_ReopenPhase = kReopenNone;
         }
     }
     {

@@ -262,4 +262,49 @@ TEST_F(LPAResetOrder, SamplesBehindAPingStayInOrderWhenThePongMeetsTheReset)
     }
 }
 
+// The caller's clear of the buffers (Clear_Buffers, and the one after each
+// command that changes the data) while a WebSocket frame is half in the
+// socket: the clear once read and dropped what the socket held, and the
+// rest of the frame read as a protocol error that ended the connection.
+TEST_F(LPAResetOrder, AClearKeepsTheWebSocketFramesWhole)
+{
+    WebSocketRelay relay;
+    ASSERT_TRUE(relay.Listen(m_Address));
+    XJLogFileList logs;
+    SensorPtr sensor(ZKSensor::CreateSensor(53, &logs));
+    ASSERT_NE(sensor, nullptr);
+    ParamExchange params = lpatest::OpenParams(m_Address);
+    params.SetParameter("IP_AutomaticMode", int32_t(0), true);
+    params.SetParameter("IP_DataPort", int32_t(relay.Port()), true);
+    bool served = false;
+    std::thread server([&] { served = relay.Serve(); });
+    const ERR_CODE opened = sensor->Open(params);
+    server.join();
+    ASSERT_EQ(opened, 0) << lpatest::ErrorText(*sensor);
+    ASSERT_TRUE(served);
+    HWTCPIP* data = dynamic_cast<HWTCPIP*>(lpatest::AsLPA(sensor)->DataHWDev());
+    ASSERT_NE(data, nullptr);
+
+    const std::string cut = SampleFrame(2);
+    {
+        // The socket thread cannot read meanwhile: the clear finds the
+        // bytes in the socket.
+        XJAutoLock hold(data->GetReadLock());
+        const std::string held = SampleFrame(1) + cut.substr(0, cut.size() / 2);
+        ASSERT_TRUE(relay.Send(held));
+        ASSERT_TRUE(WaitUntil([&] { return data->GetSocket().ReadAvail() == int32(held.size()); }));
+        ParamExchange clear{XJStringA("Clear_Buffers")};
+        ASSERT_EQ(sensor->SensorCommand(clear), 0) << lpatest::ErrorText(*sensor);
+    }
+    ASSERT_TRUE(relay.Send(cut.substr(cut.size() / 2) + SampleFrame(3)));
+    std::string errors;
+    const std::vector<int> stamps = TakeStamps(*sensor, 3, errors);
+    EXPECT_EQ(stamps, (std::vector<int>{1, 2, 3})) << StampText(stamps, 0) << errors;
+    EXPECT_EQ(errors, "");
+    EXPECT_TRUE(lpatest::AsLPA(sensor)->m_WebSocket->IsConnected());
+    EXPECT_EQ(lpatest::AsLPA(sensor)->m_SensorErrorMsgAsync.GetText().GetLength(), 0)
+        << lpatest::AsLPA(sensor)->m_SensorErrorMsgAsync.GetText().c_str();
+    EXPECT_EQ(data->m_HWErrorMsgAsync.GetText().GetLength(), 0) << data->m_HWErrorMsgAsync.GetText().c_str();
+}
+
 }  // namespace
