@@ -77,6 +77,9 @@ ERR_CODE SensorLPA::Close()
         }
     }
     const ERR_CODE code = ZKSensor::Close();
+    // No reader is left to hand them to.
+    DropHeldSamples();
+    m_SerialAnswerPending.store(false);
     std::lock_guard<std::mutex> lock(m_ReopenLock);
     m_ReopenPhase = kReopenNone;
     m_ReopenLost = false;
@@ -220,9 +223,11 @@ ERR_CODE SensorLPA::Open(ParamExchange& params)
     m_RemoteDataProtocol.store(Unknown);
     m_UDPReceivePort = 0;
     m_SerialStreamRunning = false;
+    m_SerialAnswerPending.store(false);
     m_DataBuf.Empty(true);
     m_DataBufStart = 0;
     ResetJsonScan();
+    DropHeldSamples();
     for (XJStringA& label : m_AxisLabels) {
         label.Empty();
     }
@@ -514,8 +519,20 @@ ERR_CODE SensorLPA::InitBeforeSensorCommand(ParamExchange& params, SCmd_t cmdIdx
         return OpenHWInterface(reopen, cmd);
     }
     if (local == 1 && m_SerialStreamRunning && cmdIdx != cAbortStreamSerial) {
+        // The samples the abort hands on wait for this command's answer.
+        m_KeepHeldSamples.store(true);
         ParamExchange abort(XJStringA("Abort_SensorSampleStream"));
-        SHOW_SENSOR_ERROR(CallSensorCmdInPlace(kLocation, abort, nullptr));
+        const ERR_CODE aborted = CallSensorCmdInPlace(kLocation, abort, nullptr);
+        if (aborted != 0) {
+            // This command is not sent: they go to the caller now.
+            HWInterface* data = DataHWDev();
+            XJAutoLock lock(data ? &data->m_BufferWriteLock : nullptr);
+            m_KeepHeldSamples.store(false);
+            if (data && m_SensorCommandDepth.load() <= 0) {
+                FlushHeldSamples(data);
+            }
+        }
+        SHOW_SENSOR_ERROR_TEXT("CallSensorCmdInPlace (__CLASS_FUNC__, abort, nullptr)");
     }
     return ZKSensor::InitBeforeSensorCommand(params, cmdIdx);
 }
@@ -789,10 +806,29 @@ ERR_CODE SensorLPA::ClearDataHWDevBuffers(bool clearHWDevice)
         m_DataBufStart = 0;
         ResetJsonScan();
         m_SampleBatch.clear();
+        // Samples a command holds are unread data too.
+        DropHeldSamples();
     }
     // The WebSocket's bytes still in the socket are read on: dropping them
     // would cut a frame, and the rest of the connection would read as a
     // protocol error.
     const bool webSocket = LocalInterfaceType() == 2 && m_WebSocket && m_WebSocket->TakesReceivedData();
     return ZKSensor::ClearDataHWDevBuffers(clearHWDevice && !webSocket);
+}
+
+ERR_CODE SensorLPA::CheckDataConvPossible()
+{
+    // A command that ended before its exchange (its build failed, say)
+    // leaves what it held to the next data call.
+    if (m_HaveHeldSamples.load() && m_SensorCommandDepth.load() <= 0 && !m_SerialAnswerPending.load()) {
+        HWInterface* data = DataHWDev();
+        if (data) {
+            XJAutoLock lock(data->m_BufferWriteLock);
+            if (m_SensorCommandDepth.load() <= 0 && !m_SerialAnswerPending.load()) {
+                m_KeepHeldSamples.store(false);
+                FlushHeldSamples(data);
+            }
+        }
+    }
+    return ZKSensor::CheckDataConvPossible();
 }

@@ -112,10 +112,18 @@ public:
     // A request that met the connection the sensor was closing goes once
     // more over a new connection.
     ERR_CODE SendDone(ParamExchange& params, int32 sendResult) override;
+    // Serial: the line brings the answer from here on; before, its bytes
+    // are samples.
+    ERR_CODE PrepareSending(ParamExchange& params, SCmd_t cmdIdx) override;
     ERR_CODE ReadAnswer(ParamExchange& params) override;
+    // Serial: the samples behind a stream start's answer and those a command
+    // held go to the ring buffer.
+    ERR_CODE ReadAnswerDone(ParamExchange& params, SCmd_t cmdIdx) override;
     ERR_CODE InterpretAnswer(ParamExchange& params) override;
     ERR_CODE ApplySensorParams(ParamExchange& params) override;
     ERR_CODE ClearDataHWDevBuffers(bool clearHWDevice) override;
+    // Also hands on samples a command held, should its answer never end.
+    ERR_CODE CheckDataConvPossible() override;
     void InterfaceClosed(HWInterface* source) override;
     ERR_CODE Open(ParamExchange& params) override;
     ERR_CODE Close() override;
@@ -192,6 +200,19 @@ public:
     // many is noise (a wrong baud rate, say), not a sample still arriving.
     static constexpr int32 kJsonSampleLimit = 65536;
     bool MoveWebSocketDataToRingbuffer(const void* data, int32 length, HWInterface* source, double receiveTime);
+    // The serial samples (binary frames or JSON) of m_DataBuf: to the ring
+    // buffer, or held while a command runs. Buffer-write lock held.
+    bool ParseSerialData(HWInterface* source, double receiveTime);
+    bool ParseSerialJson(HWInterface* source, double receiveTime);
+    bool StoreOrHoldSamples(HWInterface* source, double receiveTime, const char* location, const char* kind);
+    bool FlushHeldSamples(HWInterface* source);
+    // Buffer-write lock held: the samples an answer left in the ring
+    // buffer behind it (raw: they came while the answer was awaited).
+    void TakeSamplesBehindAnswer(HWInterface& hw);
+    // The stream's bytes an abort's answer came behind; a sample it cut off
+    // counts as the command's loss.
+    void HandOnStreamInFront(HWInterface& hw, const std::string& bytes);
+    void DropHeldSamples();
     void ConvertSample(SampleRecord& record, const uint8* bytes, int32 start);
     // The samples of a block go to the ring buffer together: one hand-over
     // per block, not per sample. False (and the log line of kind) when the
@@ -283,6 +304,23 @@ public:
     bool m_TriggerActive = false;
     uint32 m_CommandVariant = 0;
     bool m_SerialStreamRunning = false;
+    // Serial: set from a command's send until its answer is read;
+    // meanwhile received bytes go raw to the ring buffer for the answer
+    // reader. Written under the data interface's buffer-write lock.
+    std::atomic<bool> m_SerialAnswerPending{false};
+    // Samples made while a command runs wait here (the command's clear and
+    // its answer come first); under the buffer-write lock. frameBytes: the
+    // frame size they were made for.
+    struct HeldSamples {
+        std::vector<uint8> bytes;
+        double receiveTime;
+        int32 frameBytes;
+    };
+    std::vector<HeldSamples> m_HeldSamples;
+    std::atomic<bool> m_HaveHeldSamples{false};
+    // Set while the abort before another command runs: what it hands on
+    // waits for that command's answer too.
+    std::atomic<bool> m_KeepHeldSamples{false};
     // The last Get_SensorSample answered null.
     bool m_SampleMissing = false;
 
