@@ -694,8 +694,10 @@ bool SensorLPA::MoveWebSocketDataToRingbuffer(const void* data, int32 length, HW
         return ZKSensor::ProcessReadDataToRingBuffer(data, length, source, receiveTime);
     }
     bool result = true;
+    int32 unreadable = 0;
     for (XJStringA message = client->Receive(data, length); !message.IsEmpty(); message = client->NextMessage()) {
         LogSensorData(SENSORLOG_MIDDLE, kLocation, "Process <h>", message.GetLength(), message.c_str());
+        bool sample = false;
         try {
             if (message.GetAt(0) != '{') {
                 throw json::Exception("Conversion failed");
@@ -703,6 +705,7 @@ bool SensorLPA::MoveWebSocketDataToRingbuffer(const void* data, int32 length, HW
             const json::UnknownElement parsed = ParseJsonText(message.c_str(), message.GetLength());
             const std::string& kind = static_cast<const json::String&>(parsed["source"]);
             if (kind == "samplings") {
+                sample = true;
                 SampleRecord record;
                 DecodeSampleJson(record, parsed["payload"]["data"]);
                 QueueSample(record);
@@ -710,15 +713,23 @@ bool SensorLPA::MoveWebSocketDataToRingbuffer(const void* data, int32 length, HW
                 LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, kLocation, "Ignore source type %s", kind.c_str());
             }
         } catch (const json::Exception& e) {
+            // Only this message: the frames behind it are whole messages
+            // still, and dropping a frame's part would break the framing.
             LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_ERROR, kLocation, "At %s caught json::Exception: %s", kLocation,
                              e.what());
-            client->ClearReceiveBuffer();
+            unreadable += sample ? 1 : 0;
             result = false;
-            break;
         }
     }
     if (!FlushSamples(source, receiveTime, kLocation, "websocket sample")) {
         result = false;
+    }
+    if (unreadable > 0) {
+        // A sample the sensor sent is lost: one frame each.
+        XJStringA text;
+        text.Format("Samples that could not be read were dropped. Lost (%d frames, %d values)", int(unreadable),
+                    int(unreadable * ValsPerFrameInRingBuffer()));
+        m_SensorErrorMsgAsync.SetError(ERR_WARNING, kLocation, text);
     }
     return result;
 }
