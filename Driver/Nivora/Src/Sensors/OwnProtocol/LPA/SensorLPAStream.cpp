@@ -911,6 +911,9 @@ ERR_CODE SensorLPA::OpenDataSocket(ParamExchange& params, double*)
         return err.SetError(ERR_INTERFACE_NOT_SUPPORTED, kLocation,
                             "Open_DataSocket only allowed at interface HW_TCPIP");
     }
+    // The frame size of what is in the ring buffer now, before the
+    // protocol may change it.
+    const int32 oldFrameBytes = BytesPerFrameInRingBuffer();
     int32 protocol = -1;
     SHOW_SENSOR_ERROR(params.ExtractParameter("IP_RemoteDataProtocol", protocol, -1, 2, err, false));
     if (protocol == 1) {
@@ -939,6 +942,13 @@ ERR_CODE SensorLPA::OpenDataSocket(ParamExchange& params, double*)
     if (!data) {
         return err.SetError(ERR_NOT_OPEN, kLocation, "");
     }
+    // The new connection starts with an empty ring buffer: the frames the
+    // caller has not taken yet are this command's loss.
+    int32 unreadFrames = 0;
+    {
+        XJAutoLock lock(data->m_BufferWriteLock);
+        unreadFrames = oldFrameBytes > 0 ? data->m_RingBuffer.BufferFilled() / oldFrameBytes : 0;
+    }
     if (data->IsOpen()) {
         SetInterfaceCloseExpected(1, true);
         const int closed = data->Close();
@@ -962,5 +972,11 @@ ERR_CODE SensorLPA::OpenDataSocket(ParamExchange& params, double*)
         local.SetParameter("IP_RemoteAddr", m_RemoteAddr, true);
     }
     local.SetParameter("IP_Interface", XJStringA("TCP/IP"), true);
-    return OpenHWInterface(local, data);
+    const ERR_CODE opened = OpenHWInterface(local, data);
+    if (unreadFrames > 0) {
+        LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_WARNING, kLocation, "%d unread frames of the old connection dropped",
+                         int(unreadFrames));
+        NoteCommandClear(unreadFrames * BytesPerFrameInRingBuffer(), XJStringA("Open_DataSocket"));
+    }
+    return opened;
 }
