@@ -185,6 +185,12 @@ NIVORA_API int32_t ClearAllParameters(int32_t instanceHandle);
  * device reported lost) are told first, by the data call that comes first,
  * also after a command that met the loss; the loss by the next. A loss
  * also sets the data-available event, so a caller waiting on it wakes.
+ * An LPA on the network reopens its WebSocket data link once by itself:
+ * when that fails the link is lost as above (-7 "Data hardware interface
+ * was closed unexpected and could not be reopened (reason)! ..."); when it
+ * succeeds no call answers -7, the values not taken yet come first, and the
+ * next data call answers -26 once with the time the link was down ("Data
+ * link was down for N ms until the WebSocket was reopened: ..."), no count.
  *
  * Waiting without polling: the command "DataAvail_Event" with
  * IP_EventOnAvailableValues (a value count) or IP_EventOnBufferFillsize (a

@@ -928,6 +928,7 @@ bool LPASensorSim::StartSerial()
         return false;
     }
     m_SerialRunning.store(true);
+    m_SerialSamplesSent.store(0);
     m_SerialStart = std::chrono::steady_clock::now();
     m_SerialThread = std::thread([this] { SerialLoop(); });
     return true;
@@ -1016,7 +1017,11 @@ void LPASensorSim::SerialLoop()
         if (m_Streaming.load() && now >= next) {
             const long long elapsedUs =
                 std::chrono::duration_cast<std::chrono::microseconds>(now - m_SerialStart).count();
-            SerialWrite(SerialSampleBytes(sample++, elapsedUs));
+            const std::string sampleBytes = SerialSampleBytes(sample++, elapsedUs);
+            if (!sampleBytes.empty()) {
+                SerialWrite(sampleBytes);
+                m_SerialSamplesSent.fetch_add(1);
+            }
             next = now + std::chrono::milliseconds(20);
         }
     }
@@ -1056,6 +1061,10 @@ void LPASensorSim::SerialLine(const std::string& line)
         // Behind the bytes of a frame the emitter was sending.
         std::vector<uint32_t> values = firstFrame.empty() ? std::vector<uint32_t>(10, 4095) : firstFrame;
         SerialWrite(EncodeFrame(values) + info + kOk);
+        if (m_Streaming.load() && !firstFrame.empty()) {
+            // One of the emitter's.
+            m_SerialSamplesSent.fetch_add(1);
+        }
         return;
     }
     if (haveCrafted) {

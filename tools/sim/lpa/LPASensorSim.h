@@ -121,6 +121,9 @@ public:
     void SetAbortAnswer(const std::string& mode);
     // "json" or "binary".
     void SetSerialStream(const std::string& mode);
+    // Samples (or frames) the serial stream has written since StartSerial,
+    // the emitter's frame in front of a GETINFO answer among them.
+    int SerialSamplesSent() const { return m_SerialSamplesSent.load(); }
 
 private:
     struct Answer {
@@ -177,6 +180,7 @@ private:
     std::chrono::steady_clock::time_point m_SerialStart;
     // Samples or frames go out between commands.
     std::atomic<bool> m_Streaming{false};
+    std::atomic<int> m_SerialSamplesSent{0};
     std::mutex m_SerialWriteLock;
 };
 

@@ -470,6 +470,10 @@ public:
     void ClearUnreadErrors(const char* location, const char* text, bool includeAsync);
     // After an unexpected close: -7 with its text in m_SensorErrorMsg; else 0.
     ERR_CODE ConnectionLostError();
+    // The link of source is gone for good: every later data call and command
+    // answers -7 with text until Close. text must stay valid until Close (a
+    // literal, or storage the class does not change while it is in force).
+    void LinkLost(HWInterface* source, const char* text);
     // A command's failure when the link went while it ran: the loss alone,
     // not what the gone port said on the way out.
     ERR_CODE LossOver(ERR_CODE result);

@@ -387,7 +387,6 @@ void ZKSensor::ReleaseRemovedSensor(ZKSensor*) {}
 
 void ZKSensor::InterfaceClosed(HWInterface* source)
 {
-    static const char* const kLocation = "ZKSensor::InterfaceClosed";
     HWInterface* cmd = m_hwIf[0].load();
     if (!source) {
         source = cmd;
@@ -412,20 +411,28 @@ void ZKSensor::InterfaceClosed(HWInterface* source)
         }
     }
     if (text) {
-        LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_ERROR, kLocation, "this= %lpPtr, hwIf= %lpPtr: %s",
-                         static_cast<void*>(this), static_cast<void*>(source), text);
-        // Every later data call and command reports it until Close. Set
-        // before the asynchronous error: a caller that takes that one-shot
-        // report must find the loss kept for its next calls.
-        const char* none = nullptr;
-        m_LostConnectionText.compare_exchange_strong(none, text);
-        m_LinkLostEvent.Set();
-        m_SensorErrorMsgAsync.SetError(ERR_HW_COMMUNICATION, kLocation, text);
-        // A command waiting for its answer ends now, not after its time.
-        source->EndWaitsForLostLink();
-        // So does a caller that waits on the data-available event.
-        ApplyDataAvailEvent(true);
+        LinkLost(source, text);
     }
+}
+
+void ZKSensor::LinkLost(HWInterface* source, const char* text)
+{
+    static const char* const kLocation = "ZKSensor::InterfaceClosed";
+    LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_ERROR, kLocation, "this= %lpPtr, hwIf= %lpPtr: %s",
+                     static_cast<void*>(this), static_cast<void*>(source), text);
+    // Every later data call and command reports it until Close. Set before
+    // the asynchronous error: a caller that takes that one-shot report must
+    // find the loss kept for its next calls.
+    const char* none = nullptr;
+    m_LostConnectionText.compare_exchange_strong(none, text);
+    m_LinkLostEvent.Set();
+    m_SensorErrorMsgAsync.SetError(ERR_HW_COMMUNICATION, kLocation, text);
+    // A command waiting for its answer ends now, not after its time.
+    if (source) {
+        source->EndWaitsForLostLink();
+    }
+    // So does a caller that waits on the data-available event.
+    ApplyDataAvailEvent(true);
 }
 
 ERR_CODE ZKSensor::ConnectionLostError()

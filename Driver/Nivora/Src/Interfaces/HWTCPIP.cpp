@@ -820,7 +820,8 @@ bool HWTCPIP::DrainAfterFailedSend(XJSocket& socket, int32& code, XJStringA& tex
     return true;
 }
 
-bool HWTCPIP::SendPiece(const void* data, int32 length, const char* location, bool logData)
+bool HWTCPIP::SendPiece(const void* data, int32 length, const char* location, bool logData, bool& linkGone,
+                        ErrorMsg& errors)
 {
     const bool stream = m_LocalProtocol == kLocalTcpServer || m_LocalProtocol == kLocalTcpClient;
     // A send that finds the sensor gone tells the owner now: the socket
@@ -838,7 +839,8 @@ bool HWTCPIP::SendPiece(const void* data, int32 length, const char* location, bo
             code = socket.PeekError();
             text = socket.GetErrorText();
         }
-        m_HWErrorMsgMain.SetError(ERR_HW_COMMUNICATION, location, text);
+        errors.SetError(ERR_HW_COMMUNICATION, location, text);
+        linkGone = stream && (IsPeerGoneError(code) || m_ClosingSocket.load() || !IsOpen());
         if (tell && !m_ClosingSocket.load() && IsPeerGoneError(code)) {
             InterfaceClosed();
         }
@@ -863,7 +865,7 @@ bool HWTCPIP::SendPiece(const void* data, int32 length, const char* location, bo
     }
     if (sentTo == 0) {
         m_Socket.SetError(location, "WSASend (no connected sensor)", int32(Platform::WSAENOTCONN));
-        m_HWErrorMsgMain.SetError(ERR_HW_COMMUNICATION, location, m_Socket.GetErrorText());
+        errors.SetError(ERR_HW_COMMUNICATION, location, m_Socket.GetErrorText());
         return false;
     }
     return true;
@@ -875,8 +877,15 @@ int HWTCPIP::SendCmdToSensor(ParamExchange& params)
     LogHW(HWLOG_MIDDLE, XJLOG_TRACE, kLocation, "Enter, this= %lpPtr", this);
     XJBinaryBuffer command;
     bool hideAtLogging = false;
+    bool reply = false;
     CHECK_HARDWARE_ERROR(params.ExtractParameter("SP_CmdStr", command, m_HWErrorMsgMain, true);
-                         hideAtLogging = params.ExtractParameterBool("CP_HideAtLogging", false, m_HWErrorMsgMain));
+                         hideAtLogging = params.ExtractParameterBool("CP_HideAtLogging", false, m_HWErrorMsgMain);
+                         reply = params.ExtractParameterBool("CP_ReplyToReceivedData", false, m_HWErrorMsgMain));
+    // A reply sent on behalf of received data (not on the caller's thread)
+    // keeps its failure out of the interface's error, which the caller's
+    // data calls take meanwhile: it comes back in CA_SendError.
+    ErrorMsg replyError;
+    ErrorMsg& errors = reply ? replyError : m_HWErrorMsgMain;
     const int total = command.GetLength();
     if (!hideAtLogging) {
         LogHWData(HWLOG_MIDDLE, XJLOG_DATA, kLocation, "SP_CmdStr <h>", total, command.c_str());
@@ -891,7 +900,16 @@ int HWTCPIP::SendCmdToSensor(ParamExchange& params)
         if (piece < total && !hideAtLogging) {
             LogHWData(HWLOG_MIDDLE, XJLOG_DATA, kLocation, "Socket.SendData <h>", piece, bytes);
         }
-        if (!SendPiece(bytes, piece, kLocation, !hideAtLogging)) {
+        bool linkGone = false;
+        if (!SendPiece(bytes, piece, kLocation, !hideAtLogging, linkGone, errors)) {
+            if (linkGone) {
+                // The connection ended: its close tells the loss.
+                params.SetParameter("CA_SendMetGoneLink", int32_t(1), true);
+            }
+            if (reply) {
+                params.SetParameter("CA_SendError", replyError.GetText(), true);
+                return replyError.GetErrorCode();
+            }
             return VerifyNoHWError();
         }
         sent += piece;
@@ -900,5 +918,5 @@ int HWTCPIP::SendCmdToSensor(ParamExchange& params)
         }
     }
     LogHW(HWLOG_MIDDLE, XJLOG_TRACE, kLocation, "Leave, returned VerifyNoHWError()");
-    return VerifyNoHWError();
+    return reply ? 0 : VerifyNoHWError();
 }

@@ -73,6 +73,10 @@ public:
     // a time-out: the owner closes this interface from another thread and
     // must not sit out the connect time of an open that goes anyway.
     void CancelConnects(bool cancel);
+    // A stream send that failed because the connection ended sets
+    // CA_SendMetGoneLink = 1 in params beside its error. With
+    // CP_ReplyToReceivedData set, a failure's text comes back in
+    // CA_SendError instead of the interface's error.
     int SendCmdToSensor(ParamExchange& params) override;
     bool IsDataChannelOpen() const override;
 
@@ -121,7 +125,10 @@ private:
     void DeleteEndedClients();
     // As TCP server: the accepted connections of the sensor, in arrival order.
     std::vector<XJSocket*> SensorClients();
-    bool SendPiece(const void* data, int32 length, const char* location, bool logData);
+    // linkGone: a failure met the end of the connection (the sensor's reset
+    // or close, or this side's own close). The failure's text goes to errors.
+    bool SendPiece(const void* data, int32 length, const char* location, bool logData, bool& linkGone,
+                   ErrorMsg& errors);
     // Reads and drops what socket holds, for at most kMaxReadMs; m_ReadLock held.
     void DiscardSocketData(XJSocket* socket, const char* location, bool logReads);
     // The drain loop of ReadTCPIP; m_ReadLock held. Returns the bytes stored.

@@ -4,6 +4,7 @@
 #include "Base/ParamExchange.h"
 #include "Base/WebSocketFrames.h"
 #include "Base/XJAutoLock.h"
+#include "Base/XJExactTime.h"
 #include "Src/Interfaces/HWInterface.h"
 
 #include <cstdarg>
@@ -73,42 +74,36 @@ int32 WebSocketClient::Open(const char* target, double* timeout, bool keepUnread
     const XJStringA key = WebSocketMakeKey(nonce);
     const XJStringA request = WebSocketBuildHandshakeRequest(host, path, key);
 
+    if (!m_Arrived.IsCreated())
+        m_Arrived.Create(false, false);
     m_Connected.store(false);
     {
+        // From here on the owner hands received blocks to this buffer.
         XJAutoLock lock(m_Lock);
         ResetState(false);
         m_Closed = false;
         m_CloseCode.store(0);
+        m_Handshaking.store(true);
     }
-
-    // The answer is read from the ring buffer's front, where unread data of
-    // the owner would be skipped or cleared with it.
-    if (keepUnread) {
+    if (!keepUnread) {
+        // What an earlier connection left is no data of this one.
         XJAutoLock writeLock(m_Interface->m_BufferWriteLock);
-        SetAsideUnread();
+        XJRingBuffer& ring = m_Interface->m_RingBuffer;
+        ring.Lock(XJRingBuffer::kLockRead);
+        int32 dropped = 0;
+        ring.Read(nullptr, ring.BufferFilled(), &dropped);
+        ring.Unlock(XJRingBuffer::kLockRead);
     }
     XJStringA statusLine;
-    const int32 rc = Handshake(request, key, keepUnread, timeout, statusLine);
+    const int32 rc = Handshake(request, key, timeout, statusLine);
     {
-        // Frames that came with the handshake answer are already in the ring
-        // buffer; the sensor hands over only what arrives once connected.
-        // Holding the buffer-write lock, no block can slip between the two.
-        XJAutoLock writeLock(m_Interface->m_BufferWriteLock);
-        XJBinaryBuffer early;
-        if (keepUnread) {
-            PutBackUnread(early, rc == 0);
-        } else if (rc == 0) {
-            const int left = m_Interface->m_RingBuffer.BufferFilled();
-            if (left > 0) {
-                early.SetLength(left);
-                int read = 0;
-                m_Interface->ReadData(early.GetBuffer(), left, &read, nullptr, false);
-                early.SetLength(read);
-            }
-        }
-        if (rc == 0) {
-            XJAutoLock lock(m_Lock);
-            m_ReceiveBuffer.Append(early.c_str(), early.GetLength());
+        // One step with the owner's hand-over: a block that comes now is
+        // either part of the answer's rest or a connected client's.
+        XJAutoLock lock(m_Lock);
+        m_Handshaking.store(false);
+        if (rc != 0) {
+            ResetState(true);
+        } else {
             m_Connected.store(true);
         }
     }
@@ -117,152 +112,85 @@ int32 WebSocketClient::Open(const char* target, double* timeout, bool keepUnread
     return rc;
 }
 
-int32 WebSocketClient::Handshake(const XJStringA& request, const XJStringA& key, bool keepUnread, double* timeout,
-                                 XJStringA& statusLine)
+bool WebSocketClient::TakeAnswerHead(XJStringA& head, bool& statusSeen)
+{
+    const char* bytes = m_ReceiveBuffer.c_str() + m_ReadPos;
+    const size_t available = size_t(m_ReceiveBuffer.GetLength() - m_ReadPos);
+    const void* status = memmem(bytes, available, "HTTP/", 5);
+    if (!status) {
+        return false;
+    }
+    statusSeen = true;
+    const char* start = static_cast<const char*>(status);
+    const size_t skipped = size_t(start - bytes);
+    const void* end = memmem(start, available - skipped, "\r\n\r\n", 4);
+    if (!end) {
+        return false;
+    }
+    const int32 length = int32(static_cast<const char*>(end) + 4 - start);
+    head = XJStringA(start, length);
+    m_ReadPos += int32(skipped) + length;
+    return true;
+}
+
+int32 WebSocketClient::Handshake(const XJStringA& request, const XJStringA& key, double* timeout, XJStringA& statusLine)
 {
     static const char* const kLocation = "WebSocketClient::Open";
     ParamExchange params;
     params.SetParameter("SP_CmdStr", request, true);
-    if (keepUnread) {
-        // Set aside already; a clear would also restart the time base the
-        // kept frames are dated by.
-        params.SetParameter("IP_ClearRingBuffer", int32(0), true);
-    }
+    // The answer does not go to the ring buffer: what the owner has there
+    // stays (a clear would also restart the time base it is dated by).
+    params.SetParameter("IP_ClearRingBuffer", int32(0), true);
     const int sendResult = m_Interface->SendCmdToSensor(params);
     if (sendResult != 0) {
         Log(XJLOG_ERROR, kLocation, "Leave, SendCmdToSensor returned %d", sendResult);
         return sendResult;
     }
 
-    double remaining = (timeout && *timeout < kHandshakeTimeoutMs) ? *timeout : kHandshakeTimeoutMs;
-    const XJBinaryBuffer statusStart("HTTP/", 5);
-    const XJBinaryBuffer headerEnd("\r\n\r\n", 4);
-    // Bytes before the status line are left from earlier traffic.
-    int offset = 0;
-    int rc = m_Interface->WaitForData(statusStart, &remaining, &offset, true, false, false);
-    if (rc == ERR_TIMEOUT_READING_FROM_SENSOR)
-        return SetOpenError(rc, "No answer to the WebSocket handshake");
-    if (rc != 0)
-        return rc;
-    offset = 0;
-    rc = m_Interface->WaitForData(headerEnd, &remaining, &offset, false, false, false);
-    if (rc == ERR_TIMEOUT_READING_FROM_SENSOR)
-        return SetOpenError(rc, "The answer to the WebSocket handshake did not end");
-    if (rc != 0)
-        return rc;
-
-    const int headerLength = offset + 4;
-    XJBinaryBuffer header;
-    header.SetLength(headerLength);
-    int read = 0;
-    rc = m_Interface->ReadData(header.GetBuffer(), headerLength, &read, nullptr, false);
-    if (rc != 0)
-        return rc;
+    const double limit = (timeout && *timeout < kHandshakeTimeoutMs) ? *timeout : kHandshakeTimeoutMs;
+    XJExactTimeDiff watch;
+    XJStringA header;
+    bool statusSeen = false;
+    for (;;) {
+        {
+            XJAutoLock lock(m_Lock);
+            if (TakeAnswerHead(header, statusSeen))
+                break;
+        }
+        const double left = limit - watch.GetTimeDiff();
+        // A closing owner ends the wait as the interface's own waits end.
+        if (left <= 0.0 || m_Interface->IsLinkLost() || m_Interface->AbortRequested()) {
+            return SetOpenError(ERR_TIMEOUT_READING_FROM_SENSOR,
+                                statusSeen ? "The answer to the WebSocket handshake did not end"
+                                           : "No answer to the WebSocket handshake");
+        }
+        // Short steps, so that the end of the interface's waits is seen.
+        m_Arrived.Wait(uint32(left < 20.0 ? left + 1.0 : 20.0));
+    }
 
     WebSocketHandshakeAnswer answer;
-    WebSocketParseHandshakeAnswer(header.c_str(), headerLength, answer);
+    WebSocketParseHandshakeAnswer(header.c_str(), header.GetLength(), answer);
     XJStringA reason;
     if (!WebSocketCheckHandshakeAnswer(answer, key, reason))
         return SetOpenError(ERR_CANNOT_OPEN, reason);
-    if (timeout)
-        *timeout = remaining;
+    if (timeout) {
+        const double left = limit - watch.GetTimeDiff();
+        *timeout = left > 0.0 ? left : 0.0;
+    }
     statusLine = answer.statusLine;
     return 0;
-}
-
-namespace {
-
-// Write lock held; the ring has room for n.
-void WriteToRing(XJRingBuffer& ring, const uint8* data, int32 n, const double* receiveTime)
-{
-    while (n > 0) {
-        int32 room = 0;
-        uint8* dest = ring.GetWritePointer(room, false);
-        if (!dest || room <= 0)
-            return;
-        const int32 piece = room < n ? room : n;
-        XJRingBuffer::CopyBytes(dest, data, piece);
-        ring.CommitWrite(piece, receiveTime);
-        data += piece;
-        n -= piece;
-    }
-}
-
-}  // namespace
-
-void WebSocketClient::SetAsideUnread()
-{
-    Unread& unread = m_Unread;
-    unread.bytes.Empty(false);
-    unread.marks.clear();
-    XJRingBuffer& ring = m_Interface->m_RingBuffer;
-    ring.Lock(XJRingBuffer::kLockBoth);
-    const int32 filled = ring.BufferFilled();
-    if (filled > 0) {
-        XJReadTimestamps marks;
-        ring.GetTimestamps(marks, 0, filled);
-        unread.marks = marks.Segments();
-        unread.bytes.SetLength(filled);
-        int32 read = 0;
-        ring.Read(unread.bytes.GetBuffer(), filled, &read);
-        unread.bytes.SetLength(read);
-    }
-    ring.Unlock(XJRingBuffer::kLockBoth);
-    Log(XJLOG_TRACE, "WebSocketClient::Open", "%d unread bytes set aside", unread.bytes.GetLength());
-}
-
-void WebSocketClient::PutBackUnread(XJBinaryBuffer& rest, bool restTaken)
-{
-    const Unread& unread = m_Unread;
-    XJRingBuffer& ring = m_Interface->m_RingBuffer;
-    ring.Lock(XJRingBuffer::kLockBoth);
-    const int32 filled = ring.BufferFilled();
-    rest.SetLength(filled);
-    int32 read = 0;
-    if (filled > 0)
-        ring.Read(rest.GetBuffer(), filled, &read);
-    rest.SetLength(read);
-    // Emptied so that the old receive times may follow the answer's; a loss
-    // not told yet stays.
-    const int32 lost = ring.GetLostBytes();
-    ring.Clear();
-    if (lost != 0)
-        ring.ExchangeLostBytes(lost);
-    const uint8* bytes = unread.bytes.c_buf();
-    const int32 length = unread.bytes.GetLength();
-    int32 position = 0;
-    for (const TimeMark& mark : unread.marks) {
-        const int32 start = mark.GetPosition() < length ? mark.GetPosition() : length;
-        const int32 end = mark.GetEnd() < length ? mark.GetEnd() : length;
-        if (start < position || end <= start)
-            continue;
-        WriteToRing(ring, bytes + position, start - position, nullptr);
-        const double time = mark.GetTime();
-        WriteToRing(ring, bytes + start, end - start, &time);
-        position = end;
-    }
-    WriteToRing(ring, bytes + position, length - position, nullptr);
-    if (!restTaken)
-        WriteToRing(ring, rest.c_buf(), rest.GetLength(), nullptr);
-    ring.Unlock(XJRingBuffer::kLockBoth);
-    if (length > 0)
-        Log(XJLOG_TRACE, "WebSocketClient::Open", "%d unread bytes put back", length);
-    m_Unread.bytes.Empty(true);
-    m_Unread.marks.clear();
-}
-
-void WebSocketClient::DropKeptUnread()
-{
-    if (m_Unread.bytes.GetLength() > 0)
-        Log(XJLOG_TRACE, "WebSocketClient::DropKeptUnread", "%d unread bytes dropped", m_Unread.bytes.GetLength());
-    m_Unread.bytes.Empty(true);
-    m_Unread.marks.clear();
 }
 
 XJStringA WebSocketClient::Receive(const void* data, int32 length)
 {
     if (data && length > 0) {
         XJAutoLock lock(m_Lock);
+        if (m_Handshaking.load()) {
+            // The answer and what follows it; the handshake takes the answer.
+            m_ReceiveBuffer.Append(static_cast<const char*>(data), length);
+            m_Arrived.Set();
+            return XJStringA();
+        }
         if (!m_Closed) {
             if (m_ReadPos > 0) {
                 m_ReceiveBuffer.Delete(0, m_ReadPos);
@@ -280,6 +208,9 @@ XJStringA WebSocketClient::NextMessage()
     std::vector<Reply> replies;
     {
         XJAutoLock lock(m_Lock);
+        // No frames before the answer's end.
+        if (m_Handshaking.load())
+            return message;
         TakeMessage(message, replies);
         if (m_ReadPos > 0 && m_ReadPos == m_ReceiveBuffer.GetLength()) {
             m_ReceiveBuffer.Empty(false);
@@ -409,16 +340,30 @@ int32 WebSocketClient::SendFrame(uint8 opcode, const XJBinaryBuffer& payload)
     ParamExchange params;
     params.SetParameter("SP_CmdStr", WebSocketBuildFrame(opcode, true, payload.c_str(), payload.GetLength(), mask),
                         true);
+    // Its failure is not the caller's: an interface that can keeps it out of
+    // its own error, which the caller's data calls take.
+    params.SetParameter("CP_ReplyToReceivedData", int32(1), true);
     const int result = m_Interface->SendCmdToSensor(params);
     if (result != 0) {
         // The send ran on behalf of received data, not of a caller's call.
         ErrorMsg taken;
-        m_Interface->TakeHWError(taken);
-        XJAutoLock errorLock(m_Interface->m_ErrorLock);
-        if (taken.HasError())
-            m_Interface->m_HWErrorMsgAsync.Move(taken);
+        ErrorMsgNoError ignored;
+        const XJStringA text = params.ExtractParameterStr("CA_SendError", XJStringA(), ignored);
+        if (!text.IsEmpty())
+            taken.Error_SetText(text);
         else
-            m_Interface->m_HWErrorMsgAsync.SetError(result, kLocation, "Sending a control frame failed");
+            m_Interface->TakeHWError(taken);
+        if (params.ExtractParameterBool("CA_SendMetGoneLink", false, ignored)) {
+            // The connection ended under the reply: its close tells that,
+            // and a reopened link must not answer this send's error later.
+            Log(XJLOG_NOTICE, kLocation, "Reply not sent, the connection is gone: %s", taken.GetText().c_str());
+        } else {
+            XJAutoLock errorLock(m_Interface->m_ErrorLock);
+            if (taken.HasError())
+                m_Interface->m_HWErrorMsgAsync.Move(taken);
+            else
+                m_Interface->m_HWErrorMsgAsync.SetError(result, kLocation, "Sending a control frame failed");
+        }
     }
     Log(XJLOG_TRACE, kLocation, "Leave, opcode= %u, length= %d, returned %d", unsigned(opcode), payload.GetLength(),
         result);

@@ -1,8 +1,10 @@
 // WebSocket connection to a sensor's web server over one of the sensor's
 // hardware interfaces: the opening handshake goes out as a command of the
-// interface and its answer is read from the interface's ring buffer; after
-// that the owning sensor hands every received block to Receive, which
-// returns the data messages one by one.
+// interface; from then on the owning sensor hands every received block to
+// Receive (while TakesReceivedData), which keeps the handshake's answer to
+// itself and afterwards returns the data messages one by one. The answer
+// never passes through the interface's ring buffer, which the owner's data
+// calls read meanwhile.
 //
 // Control frames never reach the caller: a ping is answered with a pong, a
 // close is answered with a close and marks the connection closed. Frames
@@ -13,6 +15,7 @@
 // received data); replies to control frames are sent after m_Lock is left.
 #pragma once
 
+#include "Base/XJEvent.h"
 #include "Base/XJRingBuffer.h"
 #include "Base/XJString.h"
 #include "Platform/PlatformLock.h"
@@ -42,26 +45,26 @@ public:
     // time left comes back on success. 0 or the failed step's error code;
     // the text is left in the interface's synchronous error. Frames that
     // came with the answer are kept: the caller takes them with NextMessage
-    // before it hands over further blocks. keepUnread: the bytes already in
-    // the ring buffer are the owner's unread data (a reopen): they stay, with
-    // their receive times, in front of whatever the connection brings;
-    // otherwise they are dropped.
+    // before it hands over further blocks. keepUnread: the bytes in the ring
+    // buffer are the owner's unread data (a reopen): they stay where they
+    // are; otherwise they are dropped.
     int32 Open(const char* target, double* timeout, bool keepUnread = false);
 
-    // Appends the bytes, then does what NextMessage does.
+    // Appends the bytes, then does what NextMessage does (during the
+    // handshake only appends them).
     XJStringA Receive(const void* data, int32 length);
     // The next complete data message (fragments joined), or an empty text
     // when none is complete yet.
     XJStringA NextMessage();
     // Empties the receive buffer and frees its storage.
     void ClearReceiveBuffer();
-    // Buffer-write lock held: the owner discards its unread data; those an
-    // Open with keepUnread holds meanwhile go too.
-    void DropKeptUnread();
 
     // True from a successful handshake until a close frame or a protocol
     // error.
     bool IsConnected() const { return m_Connected.load(); }
+    // The owner hands received blocks to Receive: connected, or an Open
+    // waits for its answer.
+    bool TakesReceivedData() const { return m_Connected.load() || m_Handshaking.load(); }
     // Status code of the close frame received or sent; 0 while open.
     uint16 GetCloseCode() const { return m_CloseCode.load(); }
 
@@ -70,22 +73,12 @@ private:
         uint8 opcode;
         XJBinaryBuffer payload;
     };
-    // The owner's unread bytes, out of the handshake's way.
-    struct Unread {
-        XJBinaryBuffer bytes;
-        // Positions count from the first byte.
-        std::vector<TimeMark> marks;
-    };
-
-    // Sends the request and reads the answer's head from the ring buffer.
-    int32 Handshake(const XJStringA& request, const XJStringA& key, bool keepUnread, double* timeout,
-                    XJStringA& statusLine);
-    // Buffer-write lock held: takes the ring buffer's bytes out into
-    // m_Unread.
-    void SetAsideUnread();
-    // Buffer-write lock held: the ring buffer's bytes go to rest, those of
-    // m_Unread come back (their marks too), then rest again unless taken.
-    void PutBackUnread(XJBinaryBuffer& rest, bool restTaken);
+    // Sends the request and takes the answer's head from the receive
+    // buffer; the bytes behind it stay there.
+    int32 Handshake(const XJStringA& request, const XJStringA& key, double* timeout, XJStringA& statusLine);
+    // Under m_Lock: the answer's head once it is complete (bytes in front of
+    // its status line dropped); statusSeen once "HTTP/" came.
+    bool TakeAnswerHead(XJStringA& head, bool& statusSeen);
 
     // Under m_Lock: parses frames from the buffer; control replies go to
     // replies. True with message filled when a data message is complete.
@@ -99,9 +92,12 @@ private:
     void Log(unsigned level, const char* location, const char* format, ...);
 
     HWInterface* m_Interface;
-    // Guarded by the interface's buffer-write lock.
-    Unread m_Unread;
     std::atomic<bool> m_Connected{false};
+    // An Open waits for the answer to its request; set and cleared under
+    // m_Lock.
+    std::atomic<bool> m_Handshaking{false};
+    // Set by Receive while the handshake waits.
+    XJEvent m_Arrived;
     // Guards everything below.
     XJCriticalSection m_Lock;
     XJBinaryBuffer m_ReceiveBuffer;

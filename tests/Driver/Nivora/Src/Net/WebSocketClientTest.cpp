@@ -80,6 +80,10 @@ public:
             answer = m_Answer;
         }
         if (failSends) {
+            if (goneSends) {
+                // As a TCP/IP interface tells a send the sensor's reset met.
+                params.SetParameter("CA_SendMetGoneLink", int32_t(1), true);
+            }
             return m_HWErrorMsgMain.SetError(ERR_SEND_CMD_TO_SENSOR, "ScriptedInterface::SendCmdToSensor", "link down");
         }
         if (answer && sent.rfind("GET ", 0) == 0) {
@@ -108,6 +112,7 @@ public:
     }
 
     bool failSends = false;
+    bool goneSends = false;
 
 private:
     std::mutex m_Lock;
@@ -421,6 +426,21 @@ TEST_F(WebSocketClientTest, FailedReplyBecomesAnAsynchronousError)
     ErrorMsg async;
     EXPECT_EQ(hw.CheckHWErrorAsync(async), ERR_SEND_CMD_TO_SENSOR);
     EXPECT_NE(Str(async.GetText()).find("link down"), std::string::npos);
+}
+
+// A pong that met the end of the connection is that end's, which its
+// close tells: an error of its own once outlived a reopened connection.
+TEST_F(WebSocketClientTest, AReplyTheEndedConnectionRefusedLeavesNoError)
+{
+    OpenConnected();
+    hw.failSends = true;
+    hw.goneSends = true;
+    const std::string ping = Frame(WS_OPCODE_PING, "p");
+    client.Receive(ping.data(), int32(ping.size()));
+    ErrorMsg sync;
+    EXPECT_EQ(hw.TakeHWError(sync), 0) << Str(sync.GetText());
+    ErrorMsg async;
+    EXPECT_EQ(hw.CheckHWErrorAsync(async), 0) << Str(async.GetText());
 }
 
 TEST_F(WebSocketClientTest, ClearReceiveBufferDropsAPartialFrame)

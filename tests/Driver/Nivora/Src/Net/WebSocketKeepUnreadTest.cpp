@@ -1,6 +1,6 @@
 // A handshake that keeps the owner's unread data (the reopen of a lost
-// connection): the bytes in the ring buffer before it stay in front, with
-// their receive times, whatever the answer is.
+// connection): the bytes in the ring buffer before it stay there, with
+// their receive times, whatever the answer is; the answer never goes there.
 #include "Src/Net/WebSocketClient.h"
 
 #include "Base/WebSocketFrames.h"
@@ -47,12 +47,17 @@ public:
         if (!reply.empty()) {
             GetOwner()->ProcessReadDataToRingBuffer(reply.data(), int32(reply.size()), this, GetSystemTimeMs());
         }
+        if (answered) {
+            answered();
+        }
         return VerifyNoHWError();
     }
 
     std::string (*answer)(const std::string& key) = nullptr;
     // Runs while the handshake waits for its answer.
     std::function<void()> meanwhile;
+    // Runs once the answer came.
+    std::function<void()> answered;
 };
 
 std::string Frame(const std::string& payload)
@@ -120,13 +125,7 @@ TEST_P(WebSocketKeepUnreadTest, UnreadBytesStayInFrontWithTheirTimes)
     hw.answer = o.answer;
     if (o.cleared) {
         // As the sensor's clear of its data does it.
-        hw.meanwhile = [this] {
-            {
-                XJAutoLock writeLock(hw.m_BufferWriteLock);
-                client.DropKeptUnread();
-            }
-            hw.ClearBuffers(false, true);
-        };
+        hw.meanwhile = [this] { hw.ClearBuffers(false, true); };
     }
     // Older than anything the answer brings.
     sensor.ProcessReadDataToRingBuffer("frame-one;", 10, &hw, 1000.0);
@@ -159,11 +158,29 @@ TEST_P(WebSocketKeepUnreadTest, UnreadBytesStayInFrontWithTheirTimes)
 
 INSTANTIATE_TEST_SUITE_P(Answers, WebSocketKeepUnreadTest,
                          testing::Values(Outcome{"Connected", Upgrade, 0, false, "frame-one;frame-two;"},
-                                         Outcome{"Refused", Refused, ERR_CANNOT_OPEN, false, "frame-one;frame-two;X"},
+                                         Outcome{"Refused", Refused, ERR_CANNOT_OPEN, false, "frame-one;frame-two;"},
                                          Outcome{"NoAnswer", nullptr, ERR_TIMEOUT_READING_FROM_SENSOR, false,
                                                  "frame-one;frame-two;"},
                                          Outcome{"ClearedMeanwhile", Upgrade, 0, true, ""}),
                          [](const testing::TestParamInfo<Outcome>& info) { return std::string(info.param.name); });
+
+// The owner's data calls read the ring buffer while a reopen's handshake
+// waits, and drop what is no frame of theirs: the answer once went there
+// and was read away, so that the reopen failed.
+TEST_F(WebSocketKeepUnreadTest, TheAnswerIsNotTheRingBuffersReadersToTake)
+{
+    hw.answer = Upgrade;
+    hw.answered = [this] {
+        hw.m_RingBuffer.Lock(XJRingBuffer::kLockRead);
+        int32 dropped = 0;
+        hw.m_RingBuffer.Read(nullptr, hw.m_RingBuffer.BufferFilled(), &dropped);
+        hw.m_RingBuffer.Unlock(XJRingBuffer::kLockRead);
+    };
+    double timeout = 200;
+    ASSERT_EQ(client.Open("sensor/ws", &timeout, true), 0);
+    EXPECT_TRUE(client.IsConnected());
+    EXPECT_EQ(Str(client.NextMessage()), "early");
+}
 
 // Without keepUnread the first open drops them, as it always did.
 TEST_F(WebSocketKeepUnreadTest, FirstOpenDropsThem)

@@ -1,6 +1,7 @@
 // The sensor side of a WebSocket connection, as the colour sensor uses it:
-// until the handshake succeeded received blocks go to the ring buffer; once
-// connected every block goes to the client, and its messages are kept.
+// while the client takes received data (its handshake waits, or it is
+// connected) every block goes to it, and its messages are kept; otherwise
+// blocks go to the ring buffer.
 #pragma once
 
 #include "Src/Interfaces/HWInterface.h"
@@ -23,7 +24,7 @@ public:
             return false;
         }
         XJAutoLock writeLock(source->m_BufferWriteLock);
-        if (!m_Client || !m_Client->IsConnected()) {
+        if (!m_Client || !m_Client->TakesReceivedData()) {
             return FakeSensor::ProcessReadDataToRingBuffer(data, length, source, receiveTime);
         }
         Keep(m_Client->Receive(data, length));

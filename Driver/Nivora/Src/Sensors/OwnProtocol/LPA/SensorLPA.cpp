@@ -77,6 +77,9 @@ ERR_CODE SensorLPA::Close()
         }
     }
     const ERR_CODE code = ZKSensor::Close();
+    // No reader is left to hand them to.
+    DropHeldSamples();
+    m_SerialAnswerPending.store(false);
     std::lock_guard<std::mutex> lock(m_ReopenLock);
     m_ReopenPhase = kReopenNone;
     m_ReopenLost = false;
@@ -220,9 +223,11 @@ ERR_CODE SensorLPA::Open(ParamExchange& params)
     m_RemoteDataProtocol.store(Unknown);
     m_UDPReceivePort = 0;
     m_SerialStreamRunning = false;
+    m_SerialAnswerPending.store(false);
     m_DataBuf.Empty(true);
     m_DataBufStart = 0;
     ResetJsonScan();
+    DropHeldSamples();
     for (XJStringA& label : m_AxisLabels) {
         label.Empty();
     }
@@ -485,7 +490,12 @@ ERR_CODE SensorLPA::InitAfterOpen(ParamExchange& params, double* specialTimeout)
         if (m_RemoteDataProtocol.load() == WebSocket && DataHWDev()) {
             m_WebSocket.reset(new WebSocketClient(DataHWDev()));
             const XJStringA target = m_RemoteAddr + kWebSocketPath;
-            if (m_WebSocket->Open(target.c_str(), specialTimeout) != 0) {
+            // A connection that ends under the handshake is this open's
+            // failure, which it does not evaluate: no loss to reopen.
+            SetInterfaceCloseExpected(1, true);
+            const int32 opened = m_WebSocket->Open(target.c_str(), specialTimeout);
+            SetInterfaceCloseExpected(1, false);
+            if (opened != 0) {
                 LogSensorMessage(SENSORLOG_HIGH, XJLOG_WARNING, kLocation, "WebSocket to %s not opened",
                                  target.c_str());
                 DataHWDev()->ClearHWError();
@@ -509,8 +519,20 @@ ERR_CODE SensorLPA::InitBeforeSensorCommand(ParamExchange& params, SCmd_t cmdIdx
         return OpenHWInterface(reopen, cmd);
     }
     if (local == 1 && m_SerialStreamRunning && cmdIdx != cAbortStreamSerial) {
+        // The samples the abort hands on wait for this command's answer.
+        m_KeepHeldSamples.store(true);
         ParamExchange abort(XJStringA("Abort_SensorSampleStream"));
-        SHOW_SENSOR_ERROR(CallSensorCmdInPlace(kLocation, abort, nullptr));
+        const ERR_CODE aborted = CallSensorCmdInPlace(kLocation, abort, nullptr);
+        if (aborted != 0) {
+            // This command is not sent: they go to the caller now.
+            HWInterface* data = DataHWDev();
+            XJAutoLock lock(data ? &data->m_BufferWriteLock : nullptr);
+            m_KeepHeldSamples.store(false);
+            if (data && m_SensorCommandDepth.load() <= 0) {
+                FlushHeldSamples(data);
+            }
+        }
+        SHOW_SENSOR_ERROR_TEXT("CallSensorCmdInPlace (__CLASS_FUNC__, abort, nullptr)");
     }
     return ZKSensor::InitBeforeSensorCommand(params, cmdIdx);
 }
@@ -561,10 +583,12 @@ void SensorLPA::InterfaceClosed(HWInterface* source)
     }
     if (m_ReopenPhase != kReopenNone) {
         // The running attempt replaces the connection: before its handshake
-        // the close is the old connection's, during it the attempt fails.
-        // No second thread: it would wait for this one (here perhaps on the
-        // thread that reads its answer, or on that thread itself) and retry.
-        // After a failed attempt the close is the end of what it left.
+        // the close is the old connection's; during it the attempt fails,
+        // or, once the sensor has answered, the attempt runs once more for
+        // this new loss. No second thread: it would wait for this one (here
+        // perhaps on the thread that reads its answer, or on that thread
+        // itself). After a failed attempt the close is the end of what it
+        // left.
         if (m_ReopenPhase == kReopenHandshake) {
             m_ReopenLost = true;
         }
@@ -577,11 +601,13 @@ void SensorLPA::InterfaceClosed(HWInterface* source)
     }
     m_ReopenThread.reset(new XJThread());
     m_ReopenPhase = kReopenReplacing;
+    m_LinkDown.Restart();
     if (m_ReopenThread->Start(&SensorLPA::ReopenWebSocketThread, this, 0)) {
         m_ReopenThread->SetName("LPA ReopenWebsocket");
     } else {
-        m_ReopenPhase = kReopenNone;
+        m_ReopenPhase = kReopenFailed;
         LogSensorMessage(SENSORLOG_HIGH, XJLOG_ERROR, "SensorLPA::InterfaceClosed", "Reopen thread not started");
+        DataLinkLost(data, XJStringA("the reopen thread did not start"));
     }
 }
 
@@ -599,24 +625,79 @@ void SensorLPA::ReopenWebSocket()
     static const char* const kLocation = "SensorLPA::ReopenWebSocket";
     LogSensorMessage(SENSORLOG_LOW, XJLOG_NOTICE, kLocation, "Websocket closed unexpected, reopen it automatically");
     HWInterface* data = m_NumHWDev >= 2 ? m_hwIf[1].load() : nullptr;
-    const bool connected = data && ReconnectWebSocket(*data);
-    bool lost = false;
-    {
-        std::lock_guard<std::mutex> lock(m_ReopenLock);
-        lost = m_ReopenLost;
-        m_ReopenLost = false;
-        m_ReopenPhase = connected && !lost ? kReopenNone : kReopenFailed;
-    }
-    if (connected && lost && !m_ReopenBlocked.load()) {
-        // The sensor answered the handshake and closed the connection at
-        // once: reported like the attempt's other failures, not retried.
-        m_SensorErrorMsgAsync.SetError(
-            ERR_HW_COMMUNICATION, kLocation,
-            "Data hardware interface was closed unexpected! Call CloseSensor before reopening the connection.");
+    for (;;) {
+        XJStringA failure("no data interface");
+        const bool connected = data && ReconnectWebSocket(*data, failure);
+        bool lostAgain = false;
+        double downMs = 0.0;
+        {
+            std::lock_guard<std::mutex> lock(m_ReopenLock);
+            // The new connection answered the handshake and closed: a loss
+            // of its own, after this one's end.
+            lostAgain = connected && m_ReopenLost;
+            m_ReopenLost = false;
+            downMs = m_LinkDown.GetTimeDiff();
+            if (lostAgain) {
+                m_ReopenPhase = kReopenReplacing;
+                m_LinkDown.Restart();
+            } else {
+                m_ReopenPhase = connected ? kReopenNone : kReopenFailed;
+            }
+        }
+        // Ended by a close, which frees the interface: nothing to tell.
+        if (m_ReopenBlocked.load()) {
+            return;
+        }
+        if (!connected) {
+            DataLinkLost(data, failure);
+            return;
+        }
+        TellOutage(downMs);
+        if (!lostAgain) {
+            return;
+        }
+        LogSensorMessage(SENSORLOG_LOW, XJLOG_NOTICE, kLocation, "Websocket closed again at once, reopen it again");
     }
 }
 
-bool SensorLPA::ReconnectWebSocket(HWInterface& data)
+void SensorLPA::TellOutage(double downMs)
+{
+    static const char* const kLocation = "SensorLPA::ReopenWebSocket";
+    static const char* const kMark = "until the WebSocket was reopened";
+    // What the sensor sent while the link was down never came: told by the
+    // next data call, once. No sample counter tells how many. An outage
+    // that call has not told yet joins this one.
+    XJAutoLock lock(m_IfLock);
+    if (DropAsyncLines(ERR_WARNING, kMark)) {
+        ++m_OutagesUntold;
+        m_OutageMsUntold += downMs;
+    } else {
+        m_OutagesUntold = 1;
+        m_OutageMsUntold = downMs;
+    }
+    XJStringA text;
+    if (m_OutagesUntold == 1) {
+        text.Format("Data link was down for %.0f ms %s: the samples sent meanwhile are lost.", m_OutageMsUntold, kMark);
+    } else {
+        text.Format("Data link was down %d times, for %.0f ms in all, %s: the samples sent meanwhile are lost.",
+                    int(m_OutagesUntold), m_OutageMsUntold, kMark);
+    }
+    LogSensorMessage(SENSORLOG_LOW, XJLOG_NOTICE, kLocation, "%s", text.c_str());
+    m_SensorErrorMsgAsync.SetError(ERR_WARNING, kLocation, text);
+}
+
+void SensorLPA::DataLinkLost(HWInterface* data, const XJStringA& reason)
+{
+    if (m_ReopenBlocked.load() || m_LostConnectionText.load()) {
+        return;
+    }
+    m_ReopenFailureText.Format("Data hardware interface was closed unexpected and could not be reopened (%s)! Call "
+                               "CloseSensor before reopening the connection.",
+                               reason.c_str());
+    LinkLost(data, m_ReopenFailureText.c_str());
+}
+
+bool SensorLPA::ReconnectWebSocket(HWInterface& data, XJStringA& failure)
 {
     // Its own close is no loss of the connection.
     SetInterfaceCloseExpected(1, true);
@@ -633,7 +714,7 @@ bool SensorLPA::ReconnectWebSocket(HWInterface& data)
     }
     SetInterfaceCloseExpected(1, false);
     if (opened != 0 || m_ReopenBlocked.load()) {
-        ReportReopenFailure(data);
+        failure = TakeReopenFailure(data);
         return false;
     }
     {
@@ -648,23 +729,36 @@ bool SensorLPA::ReconnectWebSocket(HWInterface& data)
     // Samples of the lost connection that the application has not taken yet
     // stay in front of the new ones.
     if (m_WebSocket->Open(target.c_str(), nullptr, true) != 0) {
-        ReportReopenFailure(data);
+        failure = TakeReopenFailure(data);
         return false;
     }
+    // Samples that came with the answer need no further block to come out.
+    XJAutoLock lock(data.m_BufferWriteLock);
+    MoveWebSocketDataToRingbuffer(nullptr, 0, &data, m_TimestampHelper.m_LastReceiveTime.load());
     return true;
 }
 
-void SensorLPA::ReportReopenFailure(HWInterface& data)
+XJStringA SensorLPA::TakeReopenFailure(HWInterface& data)
 {
     // Its own holder: the caller's thread works with the sensor's error
     // meanwhile.
     ErrorMsg error;
     data.TakeHWError(error);
-    // Ended by a close, which frees the interface: the attempt's error is
-    // none of the close's.
-    if (!m_ReopenBlocked.load()) {
-        m_SensorErrorMsgAsync.Move(error);
+    XJStringA text = error.GetText();
+    LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_WARNING, "SensorLPA::ReopenWebSocket", "Reopening failed: %s",
+                     text.c_str());
+    // The first line, without its "<code> (<name>): " in front: the loss
+    // has its own code.
+    const int lineEnd = text.Find("\r\n");
+    if (lineEnd >= 0) {
+        text = text.Left(lineEnd);
     }
+    const int codeEnd = text.Find("): ");
+    if (codeEnd >= 0 && text.GetLength() > 0 &&
+        (text.GetAt(0) == '-' || (text.GetAt(0) >= '0' && text.GetAt(0) <= '9'))) {
+        text = text.Mid(codeEnd + 3);
+    }
+    return text.IsEmpty() ? XJStringA("reopening failed") : text;
 }
 
 // ---------------------------------------------------------------------------
@@ -712,10 +806,29 @@ ERR_CODE SensorLPA::ClearDataHWDevBuffers(bool clearHWDevice)
         m_DataBufStart = 0;
         ResetJsonScan();
         m_SampleBatch.clear();
-        // Samples a reopen keeps aside meanwhile are unread data too.
-        if (m_WebSocket && data) {
-            m_WebSocket->DropKeptUnread();
+        // Samples a command holds are unread data too.
+        DropHeldSamples();
+    }
+    // The WebSocket's bytes still in the socket are read on: dropping them
+    // would cut a frame, and the rest of the connection would read as a
+    // protocol error.
+    const bool webSocket = LocalInterfaceType() == 2 && m_WebSocket && m_WebSocket->TakesReceivedData();
+    return ZKSensor::ClearDataHWDevBuffers(clearHWDevice && !webSocket);
+}
+
+ERR_CODE SensorLPA::CheckDataConvPossible()
+{
+    // A command that ended before its exchange (its build failed, say)
+    // leaves what it held to the next data call.
+    if (m_HaveHeldSamples.load() && m_SensorCommandDepth.load() <= 0 && !m_SerialAnswerPending.load()) {
+        HWInterface* data = DataHWDev();
+        if (data) {
+            XJAutoLock lock(data->m_BufferWriteLock);
+            if (m_SensorCommandDepth.load() <= 0 && !m_SerialAnswerPending.load()) {
+                m_KeepHeldSamples.store(false);
+                FlushHeldSamples(data);
+            }
         }
     }
-    return ZKSensor::ClearDataHWDevBuffers(clearHWDevice);
+    return ZKSensor::CheckDataConvPossible();
 }

@@ -12,6 +12,7 @@
 #include "Src/Core/ZKSensor.h"
 #include "Src/Net/WebSocketClient.h"
 
+#include "Base/XJExactTime.h"
 #include "Base/XJJson.h"
 #include "Base/XJThread.h"
 
@@ -111,10 +112,18 @@ public:
     // A request that met the connection the sensor was closing goes once
     // more over a new connection.
     ERR_CODE SendDone(ParamExchange& params, int32 sendResult) override;
+    // Serial: the line brings the answer from here on; before, its bytes
+    // are samples.
+    ERR_CODE PrepareSending(ParamExchange& params, SCmd_t cmdIdx) override;
     ERR_CODE ReadAnswer(ParamExchange& params) override;
+    // Serial: the samples behind a stream start's answer and those a command
+    // held go to the ring buffer.
+    ERR_CODE ReadAnswerDone(ParamExchange& params, SCmd_t cmdIdx) override;
     ERR_CODE InterpretAnswer(ParamExchange& params) override;
     ERR_CODE ApplySensorParams(ParamExchange& params) override;
     ERR_CODE ClearDataHWDevBuffers(bool clearHWDevice) override;
+    // Also hands on samples a command held, should its answer never end.
+    ERR_CODE CheckDataConvPossible() override;
     void InterfaceClosed(HWInterface* source) override;
     ERR_CODE Open(ParamExchange& params) override;
     ERR_CODE Close() override;
@@ -143,11 +152,17 @@ public:
     XJStringA DetectPeerAddress();
     void ReopenWebSocket();
     static void ReopenWebSocketThread(void* sensor, volatile XJThreadState* state);
-    // The steps of ReopenWebSocket; true once the WebSocket is open again.
-    bool ReconnectWebSocket(HWInterface& data);
-    // The failed step's error into the asynchronous sensor error, unless a
-    // close ended the attempt.
-    void ReportReopenFailure(HWInterface& data);
+    // The steps of ReopenWebSocket; true once the WebSocket is open again,
+    // else failure tells why not.
+    bool ReconnectWebSocket(HWInterface& data, XJStringA& failure);
+    // The failed step's error, taken off the interface: its text without
+    // the code in front.
+    XJStringA TakeReopenFailure(HWInterface& data);
+    // The data link is lost as any family's: -7 with the reason on every
+    // data call and command until Close.
+    void DataLinkLost(HWInterface* data, const XJStringA& reason);
+    // -26 for the next data call: the link was down that long.
+    void TellOutage(double downMs);
     // Waits for the thread's end, however long its step takes: it works on
     // the interfaces, so it is never left to finish on its own.
     void JoinReopenThread(XJThread& thread);
@@ -185,6 +200,19 @@ public:
     // many is noise (a wrong baud rate, say), not a sample still arriving.
     static constexpr int32 kJsonSampleLimit = 65536;
     bool MoveWebSocketDataToRingbuffer(const void* data, int32 length, HWInterface* source, double receiveTime);
+    // The serial samples (binary frames or JSON) of m_DataBuf: to the ring
+    // buffer, or held while a command runs. Buffer-write lock held.
+    bool ParseSerialData(HWInterface* source, double receiveTime);
+    bool ParseSerialJson(HWInterface* source, double receiveTime);
+    bool StoreOrHoldSamples(HWInterface* source, double receiveTime, const char* location, const char* kind);
+    bool FlushHeldSamples(HWInterface* source);
+    // Buffer-write lock held: the samples an answer left in the ring
+    // buffer behind it (raw: they came while the answer was awaited).
+    void TakeSamplesBehindAnswer(HWInterface& hw);
+    // The stream's bytes an abort's answer came behind; a sample it cut off
+    // counts as the command's loss.
+    void HandOnStreamInFront(HWInterface& hw, const std::string& bytes);
+    void DropHeldSamples();
     void ConvertSample(SampleRecord& record, const uint8* bytes, int32 start);
     // The samples of a block go to the ring buffer together: one hand-over
     // per block, not per sample. False (and the log line of kind) when the
@@ -259,6 +287,15 @@ public:
     ReopenPhase m_ReopenPhase = kReopenNone;
     // The new connection closed while its WebSocket was being opened.
     bool m_ReopenLost = false;
+    // Runs from the unexpected close on (under m_ReopenLock): how long the
+    // link was down when the reopen succeeds.
+    XJExactTimeDiff m_LinkDown;
+    // The text of a link the reopen could not bring back; the core's loss
+    // points to it until Close, so it is written only while no loss is set.
+    XJStringA m_ReopenFailureText;
+    // The outages the pending -26 tells (reopen thread, under m_IfLock).
+    int32 m_OutagesUntold = 0;
+    double m_OutageMsUntold = 0.0;
     std::vector<MatcherID> m_MatcherIDs;
     double m_LastValidValues[18];
     int32 m_NumHWDev = 1;
@@ -267,6 +304,23 @@ public:
     bool m_TriggerActive = false;
     uint32 m_CommandVariant = 0;
     bool m_SerialStreamRunning = false;
+    // Serial: set from a command's send until its answer is read;
+    // meanwhile received bytes go raw to the ring buffer for the answer
+    // reader. Written under the data interface's buffer-write lock.
+    std::atomic<bool> m_SerialAnswerPending{false};
+    // Samples made while a command runs wait here (the command's clear and
+    // its answer come first); under the buffer-write lock. frameBytes: the
+    // frame size they were made for.
+    struct HeldSamples {
+        std::vector<uint8> bytes;
+        double receiveTime;
+        int32 frameBytes;
+    };
+    std::vector<HeldSamples> m_HeldSamples;
+    std::atomic<bool> m_HaveHeldSamples{false};
+    // Set while the abort before another command runs: what it hands on
+    // waits for that command's answer too.
+    std::atomic<bool> m_KeepHeldSamples{false};
     // The last Get_SensorSample answered null.
     bool m_SampleMissing = false;
 

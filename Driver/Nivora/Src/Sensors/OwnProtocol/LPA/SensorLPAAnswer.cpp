@@ -267,6 +267,39 @@ ERR_CODE SensorLPA::SendDone(ParamExchange& params, int32 sendResult)
     return ZKSensor::SendDone(params, sendResult);
 }
 
+ERR_CODE SensorLPA::PrepareSending(ParamExchange& params, SCmd_t cmdIdx)
+{
+    const ERR_CODE r = ZKSensor::PrepareSending(params, cmdIdx);
+    HWInterface* data = DataHWDev();
+    if (r == 0 && LocalInterfaceType() == 1 && data) {
+        // After the clear: the bytes from here on bring the answer, and
+        // the samples in front of it are the answer reader's to hand on.
+        XJAutoLock lock(data->m_BufferWriteLock);
+        m_SerialAnswerPending.store(true);
+    }
+    return r;
+}
+
+ERR_CODE SensorLPA::ReadAnswerDone(ParamExchange& params, SCmd_t cmdIdx)
+{
+    HWInterface* data = DataHWDev();
+    if (LocalInterfaceType() == 1 && data) {
+        XJAutoLock lock(data->m_BufferWriteLock);
+        // What came behind the answer is samples: a stream start's first,
+        // or the binary emitter's, which sends between and during commands.
+        if (m_SerialAnswerPending.exchange(false) && (cmdIdx == cStartStreamSerial || IsBinaryStreamActive())) {
+            TakeSamplesBehindAnswer(*data);
+        }
+        // The abort before another command keeps what it holds for that
+        // command's end: that command's clear would drop it.
+        if (m_SensorCommandDepth.load() <= 0 && !(cmdIdx == cAbortStreamSerial && m_KeepHeldSamples.load())) {
+            m_KeepHeldSamples.store(false);
+            FlushHeldSamples(data);
+        }
+    }
+    return ZKSensor::ReadAnswerDone(params, cmdIdx);
+}
+
 ERR_CODE SensorLPA::ReadAnswer(ParamExchange& params)
 {
     LpaAnswerGuard guard(CmdHWDev());
@@ -501,13 +534,21 @@ ERR_CODE SensorLPA::ReadAnswerRS232(ParamExchange& params)
                 return OnReadAnswerError(params, r, "Waiting for answer end '<LF>'", nullptr);
             }
         }
-        if (hw->ReadData(nullptr, offset + markerLength, nullptr, &timeout, false) != 0) {
+        // In front of the marker: what the stream sent until it stopped.
+        std::string front;
+        if (offset > 0 && LpaTakeBytes(*hw, front, offset, &timeout) != 0) {
             return OnReadAnswerError(params, ERR_TIMEOUT_READING_FROM_SENSOR, "Reading sensor answer", nullptr);
         }
+        if (hw->ReadData(nullptr, markerLength, nullptr, &timeout, false) != 0) {
+            return OnReadAnswerError(params, ERR_TIMEOUT_READING_FROM_SENSOR, "Reading sensor answer", nullptr);
+        }
+        HandOnStreamInFront(*hw, front);
         LpaSetAnswer(params, std::string());
         return LogTimeoutAndLeave(params, "SensorLPA::ReadAnswerAbort_SensorSampleStream", "", total, timeout);
     }
     if (code == cGetInfoSerial) {
+        // Binary frames the emitter sent in front of the answer.
+        int32 dropped = 0;
         for (;;) {
             int offset = 0;
             int r = hw->WaitForData(XJBinaryBuffer(" \0", 2), &timeout, &offset, false, false, false);
@@ -527,6 +568,7 @@ ERR_CODE SensorLPA::ReadAnswerRS232(ParamExchange& params)
                     }
                 }
             };
+            const size_t read = chunk.size();
             dropHigh(chunk);
             size_t start = chunk.find("Name:");
             if (start == std::string::npos) {
@@ -534,9 +576,16 @@ ERR_CODE SensorLPA::ReadAnswerRS232(ParamExchange& params)
                 start = chunk.find('{');
             }
             if (start == std::string::npos) {
+                dropped += int32(read);
                 continue;
             }
             chunk.erase(0, start);
+            dropped += int32(read - chunk.size());
+            if (IsBinaryStreamActive() && dropped > 0) {
+                // The caller never gets them: the command's loss, in frames.
+                const int32 frames = (dropped + kBinaryFrameBytes - 1) / kBinaryFrameBytes;
+                NoteDroppedInFront(hw, frames * BytesPerFrameInRingBuffer(), params, "SensorLPA::ReadAnswerGet_Info");
+            }
             LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, kLocation, "Set SA_CompleteAnswer= [%d]:'%s'",
                              int(chunk.size()), chunk.c_str());
             LpaSetAnswer(params, chunk);

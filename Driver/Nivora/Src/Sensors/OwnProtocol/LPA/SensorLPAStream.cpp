@@ -305,34 +305,16 @@ bool SensorLPA::ProcessReadDataToRingBuffer(const void* data, int32 length, HWIn
     }
     const int32 local = LocalInterfaceType();
     if (local == 1) {
-        {
-            XJAutoLock lock(source->m_BufferWriteLock);
-            if (m_SensorCommandDepth.load() <= 0) {
-                m_DataBuf.Append(static_cast<const char*>(data), length);
-                bool result = true;
-                if (IsBinaryStreamActive()) {
-                    result = MoveBinaryDataToRingbuffer(source, receiveTime);
-                } else {
-                    bool noFurther = false;
-                    while (!noFurther && m_DataBufStart < m_DataBuf.GetLength()) {
-                        if (!MoveJSONDataToRingbuffer(source, receiveTime, noFurther)) {
-                            result = false;
-                        }
-                    }
-                    if (!FlushSamples(source, receiveTime, "SensorLPA::MoveJSONDataToRingbuffer", "json sample")) {
-                        result = false;
-                    }
-                }
-                // Consumed samples leave once per block.
-                if (m_DataBufStart > 0) {
-                    m_DataBuf.Delete(0, m_DataBufStart);
-                    m_DataBufStart = 0;
-                }
-                return result;
-            }
+        // Decided and stored under the lock that the end of an answer takes
+        // too: no block of the answer's time lands behind what follows it.
+        XJAutoLock lock(source->m_BufferWriteLock);
+        // What comes before a command is sent (its clear waits for the
+        // bytes on their way) is samples still.
+        if (m_SerialAnswerPending.load()) {
+            return ZKSensor::ProcessReadDataToRingBuffer(data, length, source, receiveTime);
         }
-        // A command exchange is running: its answer bytes.
-        return ZKSensor::ProcessReadDataToRingBuffer(data, length, source, receiveTime);
+        m_DataBuf.Append(static_cast<const char*>(data), length);
+        return ParseSerialData(source, receiveTime);
     }
     if (local == 2) {
         XJAutoLock lock(source->m_BufferWriteLock);
@@ -382,7 +364,10 @@ bool SensorLPA::MoveBinaryDataToRingbuffer(HWInterface* source, double receiveTi
         position = frameEnd;
         QueueSample(record);
     }
-    if (!FlushSamples(source, receiveTime, kLocation, "binary sample")) {
+    // On the serial line a command may be under way: held as JSON samples are.
+    const bool stored = LocalInterfaceType() == 1 ? StoreOrHoldSamples(source, receiveTime, kLocation, "binary sample")
+                                                  : FlushSamples(source, receiveTime, kLocation, "binary sample");
+    if (!stored) {
         result = false;
     }
     if (position < frameEnd) {
@@ -450,6 +435,137 @@ void SensorLPA::ConvertSample(SampleRecord& record, const uint8* bytes, int32 st
                      corrected[2], matcher, distance, int(record.used));
 }
 
+bool SensorLPA::ParseSerialData(HWInterface* source, double receiveTime)
+{
+    if (!IsBinaryStreamActive()) {
+        return ParseSerialJson(source, receiveTime);
+    }
+    const bool result = MoveBinaryDataToRingbuffer(source, receiveTime);
+    // Consumed frames leave once per block.
+    if (m_DataBufStart > 0) {
+        m_DataBuf.Delete(0, m_DataBufStart);
+        m_DataBufStart = 0;
+    }
+    return result;
+}
+
+bool SensorLPA::ParseSerialJson(HWInterface* source, double receiveTime)
+{
+    bool result = true;
+    bool noFurther = false;
+    while (!noFurther && m_DataBufStart < m_DataBuf.GetLength()) {
+        if (!MoveJSONDataToRingbuffer(source, receiveTime, noFurther)) {
+            result = false;
+        }
+    }
+    if (!StoreOrHoldSamples(source, receiveTime, "SensorLPA::MoveJSONDataToRingbuffer", "json sample")) {
+        result = false;
+    }
+    // Consumed samples leave once per block.
+    if (m_DataBufStart > 0) {
+        m_DataBuf.Delete(0, m_DataBufStart);
+        m_DataBufStart = 0;
+    }
+    return result;
+}
+
+bool SensorLPA::StoreOrHoldSamples(HWInterface* source, double receiveTime, const char* location, const char* kind)
+{
+    if (m_SensorCommandDepth.load() > 0 || m_KeepHeldSamples.load()) {
+        // In the ring buffer they would meet the command's clear or come
+        // in front of its answer.
+        if (!m_SampleBatch.empty()) {
+            m_HeldSamples.push_back(HeldSamples{m_SampleBatch, receiveTime, BytesPerFrameInRingBuffer()});
+            m_SampleBatch.clear();
+            m_HaveHeldSamples.store(true);
+        }
+        return true;
+    }
+    const bool held = FlushHeldSamples(source);
+    return FlushSamples(source, receiveTime, location, kind) && held;
+}
+
+bool SensorLPA::FlushHeldSamples(HWInterface* source)
+{
+    m_HaveHeldSamples.store(false);
+    if (m_HeldSamples.empty()) {
+        return true;
+    }
+    std::vector<HeldSamples> held;
+    held.swap(m_HeldSamples);
+    const int32 frameBytes = BytesPerFrameInRingBuffer();
+    bool result = true;
+    for (const HeldSamples& block : held) {
+        const int32 length = int32(block.bytes.size());
+        if (block.frameBytes != frameBytes || frameBytes <= 0) {
+            // Made for another frame layout: lost with the settings.
+            const int32 frames = block.frameBytes > 0 ? length / block.frameBytes : 0;
+            LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_WARNING, "SensorLPA::FlushHeldSamples",
+                             "%d held samples of another frame layout dropped", int(frames));
+            NoteCommandClear(frames * frameBytes, XJStringA("Abort_SensorSampleStream"));
+            continue;
+        }
+        LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, "SensorLPA::FlushHeldSamples",
+                         "%d samples held during a command handed on", int(length / frameBytes));
+        if (!ZKSensor::ProcessReadDataToRingBuffer(block.bytes.data(), length, source, block.receiveTime)) {
+            result = false;
+        }
+    }
+    return result;
+}
+
+void SensorLPA::DropHeldSamples()
+{
+    m_HeldSamples.clear();
+    m_HaveHeldSamples.store(false);
+    m_KeepHeldSamples.store(false);
+}
+
+void SensorLPA::TakeSamplesBehindAnswer(HWInterface& hw)
+{
+    XJRingBuffer& ring = hw.m_RingBuffer;
+    XJBinaryBuffer bytes;
+    ring.Lock(XJRingBuffer::kLockBoth);
+    const int32 filled = ring.BufferFilled();
+    if (filled > 0) {
+        bytes.SetLength(filled);
+        int32 read = 0;
+        ring.Read(bytes.GetBuffer(), filled, &read);
+        bytes.SetLength(read);
+    }
+    ring.Unlock(XJRingBuffer::kLockBoth);
+    if (bytes.GetLength() == 0) {
+        return;
+    }
+    LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, "SensorLPA::TakeSamplesBehindAnswer",
+                     "%d bytes behind the answer are samples", int(bytes.GetLength()));
+    m_DataBuf.Append(bytes.c_str(), bytes.GetLength());
+    ParseSerialData(&hw, m_TimestampHelper.m_LastReceiveTime.load());
+}
+
+void SensorLPA::HandOnStreamInFront(HWInterface& hw, const std::string& bytes)
+{
+    static const char* const kLocation = "SensorLPA::ReadAnswerAbort_SensorSampleStream";
+    XJAutoLock lock(hw.m_BufferWriteLock);
+    if (IsBinaryStreamActive()) {
+        return;
+    }
+    // They continue what the stream left in m_DataBuf.
+    m_DataBuf.Append(bytes.data(), int32(bytes.size()));
+    ParseSerialJson(&hw, m_TimestampHelper.m_LastReceiveTime.load());
+    // A sample begun and not ended is cut off: nothing of it follows.
+    static const char kDataKey[] = "\"data\":";
+    const int32 rest = m_DataBuf.GetLength() - m_DataBufStart;
+    if (rest > 0 && memmem(m_DataBuf.c_str() + m_DataBufStart, size_t(rest), kDataKey, sizeof(kDataKey) - 1)) {
+        LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_WARNING, kLocation, "A sample cut off by the abort (%d bytes) lost",
+                         int(rest));
+        NoteCommandClear(BytesPerFrameInRingBuffer(), XJStringA("Abort_SensorSampleStream"));
+    }
+    m_DataBuf.Empty(false);
+    m_DataBufStart = 0;
+    ResetJsonScan();
+}
+
 void SensorLPA::DropJsonBytes(int32 count)
 {
     m_DataBufStart += count;
@@ -473,7 +589,7 @@ void SensorLPA::ReportJsonBytesLost(const char* location, int32 count)
     }
 }
 
-bool SensorLPA::MoveJSONDataToRingbuffer(HWInterface* source, double receiveTime, bool& noFurtherSample)
+bool SensorLPA::MoveJSONDataToRingbuffer(HWInterface*, double, bool& noFurtherSample)
 {
     static const char* const kLocation = "SensorLPA::MoveJSONDataToRingbuffer";
     static const char kDataKey[] = "\"data\":";
@@ -574,12 +690,14 @@ bool SensorLPA::MoveWebSocketDataToRingbuffer(const void* data, int32 length, HW
 {
     static const char* const kLocation = "SensorLPA::MoveWebSocketDataToRingbuffer";
     WebSocketClient* client = m_WebSocket.get();
-    if (!client || !client->IsConnected()) {
+    if (!client || !client->TakesReceivedData()) {
         return ZKSensor::ProcessReadDataToRingBuffer(data, length, source, receiveTime);
     }
     bool result = true;
+    int32 unreadable = 0;
     for (XJStringA message = client->Receive(data, length); !message.IsEmpty(); message = client->NextMessage()) {
         LogSensorData(SENSORLOG_MIDDLE, kLocation, "Process <h>", message.GetLength(), message.c_str());
+        bool sample = false;
         try {
             if (message.GetAt(0) != '{') {
                 throw json::Exception("Conversion failed");
@@ -587,6 +705,7 @@ bool SensorLPA::MoveWebSocketDataToRingbuffer(const void* data, int32 length, HW
             const json::UnknownElement parsed = ParseJsonText(message.c_str(), message.GetLength());
             const std::string& kind = static_cast<const json::String&>(parsed["source"]);
             if (kind == "samplings") {
+                sample = true;
                 SampleRecord record;
                 DecodeSampleJson(record, parsed["payload"]["data"]);
                 QueueSample(record);
@@ -594,15 +713,23 @@ bool SensorLPA::MoveWebSocketDataToRingbuffer(const void* data, int32 length, HW
                 LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, kLocation, "Ignore source type %s", kind.c_str());
             }
         } catch (const json::Exception& e) {
+            // Only this message: the frames behind it are whole messages
+            // still, and dropping a frame's part would break the framing.
             LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_ERROR, kLocation, "At %s caught json::Exception: %s", kLocation,
                              e.what());
-            client->ClearReceiveBuffer();
+            unreadable += sample ? 1 : 0;
             result = false;
-            break;
         }
     }
     if (!FlushSamples(source, receiveTime, kLocation, "websocket sample")) {
         result = false;
+    }
+    if (unreadable > 0) {
+        // A sample the sensor sent is lost: one frame each.
+        XJStringA text;
+        text.Format("Samples that could not be read were dropped. Lost (%d frames, %d values)", int(unreadable),
+                    int(unreadable * ValsPerFrameInRingBuffer()));
+        m_SensorErrorMsgAsync.SetError(ERR_WARNING, kLocation, text);
     }
     return result;
 }
@@ -784,6 +911,9 @@ ERR_CODE SensorLPA::OpenDataSocket(ParamExchange& params, double*)
         return err.SetError(ERR_INTERFACE_NOT_SUPPORTED, kLocation,
                             "Open_DataSocket only allowed at interface HW_TCPIP");
     }
+    // The frame size of what is in the ring buffer now, before the
+    // protocol may change it.
+    const int32 oldFrameBytes = BytesPerFrameInRingBuffer();
     int32 protocol = -1;
     SHOW_SENSOR_ERROR(params.ExtractParameter("IP_RemoteDataProtocol", protocol, -1, 2, err, false));
     if (protocol == 1) {
@@ -812,6 +942,13 @@ ERR_CODE SensorLPA::OpenDataSocket(ParamExchange& params, double*)
     if (!data) {
         return err.SetError(ERR_NOT_OPEN, kLocation, "");
     }
+    // The new connection starts with an empty ring buffer: the frames the
+    // caller has not taken yet are this command's loss.
+    int32 unreadFrames = 0;
+    {
+        XJAutoLock lock(data->m_BufferWriteLock);
+        unreadFrames = oldFrameBytes > 0 ? data->m_RingBuffer.BufferFilled() / oldFrameBytes : 0;
+    }
     if (data->IsOpen()) {
         SetInterfaceCloseExpected(1, true);
         const int closed = data->Close();
@@ -819,14 +956,6 @@ ERR_CODE SensorLPA::OpenDataSocket(ParamExchange& params, double*)
         if (closed != 0) {
             data->TakeHWError(err);
             SHOW_SENSOR_ERROR_TEXT("DataHWDev()->Close()");
-        }
-    }
-    {
-        // The new connection's loss is reopened again, even after a failed
-        // reopening of the old one.
-        std::lock_guard<std::mutex> lock(m_ReopenLock);
-        if (m_ReopenPhase == kReopenFailed) {
-            m_ReopenPhase = kReopenNone;
         }
     }
     {
@@ -843,5 +972,11 @@ ERR_CODE SensorLPA::OpenDataSocket(ParamExchange& params, double*)
         local.SetParameter("IP_RemoteAddr", m_RemoteAddr, true);
     }
     local.SetParameter("IP_Interface", XJStringA("TCP/IP"), true);
-    return OpenHWInterface(local, data);
+    const ERR_CODE opened = OpenHWInterface(local, data);
+    if (unreadFrames > 0) {
+        LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_WARNING, kLocation, "%d unread frames of the old connection dropped",
+                         int(unreadFrames));
+        NoteCommandClear(unreadFrames * BytesPerFrameInRingBuffer(), XJStringA("Open_DataSocket"));
+    }
+    return opened;
 }

@@ -25,6 +25,11 @@ class ReplyingSensor : public FakeSensor {
 public:
     HWTCPIP* hw = nullptr;
     std::atomic<int> replyResult{1};
+    // The reply's CA_SendMetGoneLink and CA_SendError; the interface's own
+    // error right after it.
+    std::atomic<int> replyGone{-1};
+    std::string replyError;
+    std::string interfaceErrorAfterReply;
 
     bool ProcessReadDataToRingBuffer(const void* data, int32 length, HWInterface* source, double receiveTime) override
     {
@@ -37,7 +42,14 @@ public:
         const bool stored = FakeSensor::ProcessReadDataToRingBuffer(block.data(), int32(head), source, receiveTime);
         ParamExchange reply;
         reply.SetParameter("SP_CmdStr", XJBinaryBuffer("PONG", 4), true);
+        reply.SetParameter("CP_ReplyToReceivedData", int32_t(1), true);
         replyResult.store(hw->SendCmdToSensor(reply));
+        ErrorMsgNoError ignored;
+        replyGone.store(reply.ExtractParameterInt("CA_SendMetGoneLink", 0, 0, 1, ignored));
+        replyError = reply.ExtractParameterStr("CA_SendError", XJStringA(), ignored).c_str();
+        // The caller's thread takes this one meanwhile: the reply's failure
+        // is never seen there.
+        interfaceErrorAfterReply = hw->m_HWErrorMsgMain.GetText().c_str();
         return FakeSensor::ProcessReadDataToRingBuffer(block.data() + head, int32(block.size() - head), source,
                                                        receiveTime) &&
                stored;
@@ -88,6 +100,11 @@ TEST(HWTCPIPReply, AReplyThatMeetsTheResetLeavesTheRestToTheReadInProgress)
         }
         ASSERT_TRUE(WaitUntil([&] { return sensor.InterfaceClosedCount() >= 1; }));
         EXPECT_EQ(sensor.replyResult.load(), ERR_HW_COMMUNICATION);
+        // The reply knows it met the end of the link, and its failure
+        // stays its own.
+        EXPECT_EQ(sensor.replyGone.load(), 1);
+        EXPECT_NE(sensor.replyError.find("WSAECONNRESET"), std::string::npos) << sensor.replyError;
+        EXPECT_EQ(sensor.interfaceErrorAfterReply, "");
         EXPECT_TRUE(sensor.StoredAtFirstClose() == held + rest) << sensor.StoredAtFirstClose().substr(0, 64);
         EXPECT_TRUE(sensor.StoredBytes() == held + rest) << sensor.StoredBytes().substr(0, 64);
         EXPECT_EQ(sensor.InterfaceClosedCount(), 1);

@@ -57,6 +57,16 @@ std::string Samples(int first, int count)
     return bytes;
 }
 
+// A text frame of the sensor's.
+std::string TextFrame(const std::string& text)
+{
+    std::string frame(1, char(0x81));
+    frame += char(126);
+    frame += char((text.size() >> 8) & 0xFF);
+    frame += char(text.size() & 0xFF);
+    return frame + text;
+}
+
 std::string PingFrame()
 {
     return std::string("\x89\x04ping", 6);
@@ -260,6 +270,82 @@ TEST_F(LPAResetOrder, SamplesBehindAPingStayInOrderWhenThePongMeetsTheReset)
         EXPECT_EQ(capture.Count("-9 (ERR_READING_SENSOR_DATA)"), 0) << capture.Text();
         EXPECT_EQ(errors.find("ERR_READING_SENSOR_DATA"), std::string::npos) << errors;
     }
+}
+
+// The caller's clear of the buffers (Clear_Buffers, and the one after each
+// command that changes the data) while a WebSocket frame is half in the
+// socket: the clear once read and dropped what the socket held, and the
+// rest of the frame read as a protocol error that ended the connection.
+TEST_F(LPAResetOrder, AClearKeepsTheWebSocketFramesWhole)
+{
+    WebSocketRelay relay;
+    ASSERT_TRUE(relay.Listen(m_Address));
+    XJLogFileList logs;
+    SensorPtr sensor(ZKSensor::CreateSensor(53, &logs));
+    ASSERT_NE(sensor, nullptr);
+    ParamExchange params = lpatest::OpenParams(m_Address);
+    params.SetParameter("IP_AutomaticMode", int32_t(0), true);
+    params.SetParameter("IP_DataPort", int32_t(relay.Port()), true);
+    bool served = false;
+    std::thread server([&] { served = relay.Serve(); });
+    const ERR_CODE opened = sensor->Open(params);
+    server.join();
+    ASSERT_EQ(opened, 0) << lpatest::ErrorText(*sensor);
+    ASSERT_TRUE(served);
+    HWTCPIP* data = dynamic_cast<HWTCPIP*>(lpatest::AsLPA(sensor)->DataHWDev());
+    ASSERT_NE(data, nullptr);
+
+    const std::string cut = SampleFrame(2);
+    {
+        // The socket thread cannot read meanwhile: the clear finds the
+        // bytes in the socket.
+        XJAutoLock hold(data->GetReadLock());
+        const std::string held = SampleFrame(1) + cut.substr(0, cut.size() / 2);
+        ASSERT_TRUE(relay.Send(held));
+        ASSERT_TRUE(WaitUntil([&] { return data->GetSocket().ReadAvail() == int32(held.size()); }));
+        ParamExchange clear{XJStringA("Clear_Buffers")};
+        ASSERT_EQ(sensor->SensorCommand(clear), 0) << lpatest::ErrorText(*sensor);
+    }
+    ASSERT_TRUE(relay.Send(cut.substr(cut.size() / 2) + SampleFrame(3)));
+    std::string errors;
+    const std::vector<int> stamps = TakeStamps(*sensor, 3, errors);
+    EXPECT_EQ(stamps, (std::vector<int>{1, 2, 3})) << StampText(stamps, 0) << errors;
+    EXPECT_EQ(errors, "");
+    EXPECT_TRUE(lpatest::AsLPA(sensor)->m_WebSocket->IsConnected());
+    EXPECT_EQ(lpatest::AsLPA(sensor)->m_SensorErrorMsgAsync.GetText().GetLength(), 0)
+        << lpatest::AsLPA(sensor)->m_SensorErrorMsgAsync.GetText().c_str();
+    EXPECT_EQ(data->m_HWErrorMsgAsync.GetText().GetLength(), 0) << data->m_HWErrorMsgAsync.GetText().c_str();
+}
+
+// Messages the driver cannot read among the samples of one block: once
+// everything buffered behind such a message went with it, untold. Now only
+// that message goes; a sample message that does not decode is named as one
+// lost frame.
+TEST_F(LPAResetOrder, AnUnreadableMessageTakesNothingElseWithIt)
+{
+    WebSocketRelay relay;
+    ASSERT_TRUE(relay.Listen(m_Address));
+    XJLogFileList logs;
+    SensorPtr sensor(ZKSensor::CreateSensor(53, &logs));
+    ASSERT_NE(sensor, nullptr);
+    ParamExchange params = lpatest::OpenParams(m_Address);
+    params.SetParameter("IP_AutomaticMode", int32_t(0), true);
+    params.SetParameter("IP_DataPort", int32_t(relay.Port()), true);
+    bool served = false;
+    std::thread server([&] { served = relay.Serve(); });
+    const ERR_CODE opened = sensor->Open(params);
+    server.join();
+    ASSERT_EQ(opened, 0) << lpatest::ErrorText(*sensor);
+    ASSERT_TRUE(served);
+
+    const std::string block = SampleFrame(1) + TextFrame("not json") + SampleFrame(2) +
+                              TextFrame("{\"source\":\"samplings\",\"payload\":{\"data\":{}}}") + SampleFrame(3);
+    ASSERT_TRUE(relay.Send(block));
+    std::string errors;
+    const std::vector<int> stamps = TakeStamps(*sensor, 3, errors);
+    EXPECT_EQ(stamps, (std::vector<int>{1, 2, 3})) << StampText(stamps, 0) << errors;
+    EXPECT_NE(errors.find("Lost (1 frames, 17 values)"), std::string::npos) << errors;
+    EXPECT_TRUE(lpatest::AsLPA(sensor)->m_WebSocket->IsConnected());
 }
 
 }  // namespace

@@ -129,8 +129,8 @@ TEST_F(LPAResources, WebSocketSamplesBecomeSeventeenValues)
         EXPECT_DOUBLE_EQ(values[i], expected[i]) << "value " << i;
     }
 
-    // Other sources are logged and skipped; a message that is no object
-    // drops what the client buffered, and the next sample still comes.
+    // Other sources are logged and skipped, so is a message that is no
+    // object, and the next sample still comes.
     ASSERT_EQ(m_Sim.SendWebSocketText("{\"source\":\"events\",\"payload\":{}}"), 1);
     ASSERT_EQ(m_Sim.SendWebSocketText("not json"), 1);
     ASSERT_TRUE(WaitUntil([&] { return m_Capture->Contains("Conversion failed"); }, 8000)) << m_Capture->Text();

@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <memory>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,17 @@ namespace {
 using lpatest::IntParam;
 using lpatest::SensorPtr;
 using lpatest::TextParam;
+
+// The values a -26 text names: each "<n> values" in it.
+long long NamedValues(const std::string& text)
+{
+    static const std::regex count("([0-9]+) values");
+    long long named = 0;
+    for (std::sregex_iterator it(text.begin(), text.end(), count), end; it != end; ++it) {
+        named += std::stoll((*it)[1].str());
+    }
+    return named;
+}
 
 class LPASerialPty : public ::testing::Test {
 protected:
@@ -113,9 +125,8 @@ TEST_F(LPASerialPty, JsonSamplesAfterTheStreamStarts)
     EXPECT_EQ(LineOf(start), "sample stream 100\n");
     const std::vector<double> values = WaitForValues(34);
     ASSERT_GE(values.size(), 34u);
-    // A sample that came while the start was answered may be gone: the
-    // model's two samples are told by their colours. Their time stamps are
-    // the simulator's running clock, never stepping back.
+    // The model's two samples are told by their colours. Their time stamps
+    // are the simulator's running clock, never stepping back.
     int seen = 0;
     double previous = -1.0;
     for (size_t at = 0; at + 17 <= values.size(); at += 17) {
@@ -335,6 +346,130 @@ TEST_F(LPASerialPty, StatusBytesAndTheStreamAbort)
     EXPECT_NE(Command(abort), 0);
     EXPECT_NE(lpatest::ErrorText(*m_Sensor).find("Waiting for answer end '<LF>'"), std::string::npos)
         << lpatest::ErrorText(*m_Sensor);
+}
+
+// Every other command first stops the stream (a byte 03 answered with
+// "^C"), and every start's answer comes in one block with the first sample.
+// Across such commands and starts each sample the simulator sent is taken
+// once, in order, or named once by a -26: the line in front of "^C" was
+// dropped untold, and the start's first sample was kept raw and later named
+// as two samples of lost synchronisation.
+TEST_F(LPASerialPty, EverySampleAcrossCommandsIsTakenOrNamedOnce)
+{
+    Start("lpa866");
+    constexpr size_t kPerSample = 17;
+    std::vector<double> values;
+    long long named = 0;
+    std::string told;
+    auto take = [&] {
+        for (;;) {
+            std::vector<double> more(kPerSample * 64);
+            int32 read = 0;
+            const ERR_CODE r = m_Sensor->TransferData(nullptr, more.data(), int32(more.size()), &read, nullptr);
+            if (r != 0) {
+                const std::string text = lpatest::ErrorText(*m_Sensor);
+                EXPECT_EQ(r, ERR_WARNING) << text;
+                told += text + "\n";
+                named += NamedValues(text);
+            }
+            values.insert(values.end(), more.begin(), more.begin() + read);
+            if (read == 0) {
+                return;
+            }
+        }
+    };
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        ParamExchange start{XJStringA("Start_SensorSampleStream")};
+        start.SetParameter("SP_SensorSampleCount", int32_t(100000), true);
+        ASSERT_EQ(Command(start), 0) << lpatest::ErrorText(*m_Sensor);
+        const size_t before = values.size();
+        ASSERT_TRUE(WaitUntil([&] {
+            take();
+            return values.size() >= before + 2 * kPerSample;
+        })) << told;
+        ParamExchange host{XJStringA("Get_System")};
+        ASSERT_EQ(Command(host), 0) << lpatest::ErrorText(*m_Sensor);
+        EXPECT_EQ(TextParam(host, "SA_Hostname"), "lpa866");
+        take();
+    }
+    // The last command stopped the stream: everything it sent is in.
+    take();
+    ASSERT_EQ(values.size() % kPerSample, 0u);
+    const long long taken = (long long)(values.size() / kPerSample);
+    EXPECT_EQ(named % (long long)kPerSample, 0) << told;
+    EXPECT_EQ(taken + named / (long long)kPerSample, m_Sim.SerialSamplesSent())
+        << taken << " taken, " << named << " values named:\n"
+        << told;
+    // The stamps are the simulator's running clock: each sample once.
+    for (size_t at = kPerSample; at < values.size(); at += kPerSample) {
+        ASSERT_GT(values[at + 11], values[at + 11 - kPerSample]) << "sample " << at / kPerSample;
+    }
+}
+
+// The binary emitter sends between commands, and in front of the answer to
+// GETINFO: the frames dropped there are named as that command's loss, and
+// those that come while its clear waits for the line are taken, not cleared
+// uncounted.
+TEST_F(LPASerialPty, EveryEmitterFrameAcrossGetInfoIsTakenOrNamedOnce)
+{
+    Start("lpa866-binary");
+    constexpr size_t kPerFrame = 11;
+    std::vector<double> values;
+    long long named = 0;
+    std::string told;
+    auto take = [&] {
+        for (;;) {
+            std::vector<double> more(kPerFrame * 64);
+            int32 read = 0;
+            const ERR_CODE r = m_Sensor->TransferData(nullptr, more.data(), int32(more.size()), &read, nullptr);
+            if (r != 0) {
+                const std::string text = lpatest::ErrorText(*m_Sensor);
+                EXPECT_EQ(r, ERR_WARNING) << text;
+                told += text + "\n";
+                named += NamedValues(text);
+            }
+            values.insert(values.end(), more.begin(), more.begin() + read);
+            if (read == 0) {
+                return;
+            }
+        }
+    };
+    // The open clears what came before it ends.
+    ASSERT_TRUE(WaitUntil([&] {
+        take();
+        return !values.empty();
+    }));
+    values.clear();
+    const int sentAtStart = m_Sim.SerialSamplesSent();
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        const size_t had = values.size();
+        ASSERT_TRUE(WaitUntil([&] {
+            take();
+            return values.size() >= had + 2 * kPerFrame;
+        })) << told;
+        ParamExchange info{XJStringA("Get_Info")};
+        ASSERT_EQ(Command(info), 0) << lpatest::ErrorText(*m_Sensor);
+        take();
+    }
+    // The emitter stops.
+    m_Sim.SetSerialStream("json");
+    // Every frame sent since is taken or named, none twice.
+    const bool all = WaitUntil([&] {
+        take();
+        return (long long)(values.size() / kPerFrame) + named / (long long)kPerFrame >=
+               m_Sim.SerialSamplesSent() - sentAtStart;
+    });
+    EXPECT_TRUE(all) << told;
+    ASSERT_EQ(values.size() % kPerFrame, 0u);
+    EXPECT_EQ(named % (long long)kPerFrame, 0) << told;
+    EXPECT_LE((long long)(values.size() / kPerFrame) + named / (long long)kPerFrame,
+              m_Sim.SerialSamplesSent() - sentAtStart)
+        << told;
+    for (size_t at = kPerFrame; at < values.size(); at += kPerFrame) {
+        ASSERT_GE(values[at + 8], values[at + 8 - kPerFrame]) << "frame " << at / kPerFrame;
+    }
 }
 
 }  // namespace
