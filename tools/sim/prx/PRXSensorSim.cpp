@@ -466,6 +466,13 @@ std::string PRXSensorSim::StreamFrames(int count)
     return out;
 }
 
+double PRXSensorSim::StreamFramesPerSecond() const
+{
+    std::lock_guard<std::mutex> lock(m_Lock);
+    const bool on = m_Streaming.load() && !m_Silent.load() && !m_Script.unpaced;
+    return on ? m_Script.valuesPerSecond : 0.0;
+}
+
 int PRXSensorSim::PortRate() const
 {
     Platform::SerialDcb dcb;
