@@ -3,8 +3,10 @@
 #include "Src/Drivers/QJ8669Frames.h"
 
 #include "Platform/PlatformError.h"
+#include "Platform/PlatformTime.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -66,6 +68,89 @@ NivoraSim::AsciiSensorSim* QJ8669Sim::Card::HostedSensor(int channel)
 {
     std::lock_guard<std::mutex> lock(m_Lock);
     return m_Hosted.Sensor(channel);
+}
+
+bool QJ8669Sim::Card::HostPRX(int channel, const std::string& model, std::string* error)
+{
+    if (channel < 0 || channel > 3) {
+        if (error) {
+            *error = "no sensor channel " + std::to_string(channel);
+        }
+        return false;
+    }
+    std::unique_ptr<NivoraSim::PRXSensorSim> sensor(new NivoraSim::PRXSensorSim);
+    if (!sensor->LoadModel(model, error)) {
+        return false;
+    }
+    std::lock_guard<std::mutex> lock(m_Lock);
+    m_PRX[channel] = PRXSlot();
+    m_PRX[channel].sensor = std::move(sensor);
+    return true;
+}
+
+NivoraSim::PRXSensorSim* QJ8669Sim::Card::HostedPRX(int channel)
+{
+    std::lock_guard<std::mutex> lock(m_Lock);
+    return channel >= 0 && channel < 4 ? m_PRX[channel].sensor.get() : nullptr;
+}
+
+uint64 QJ8669Sim::Card::PRXFramesSent(int channel) const
+{
+    std::lock_guard<std::mutex> lock(m_Lock);
+    return channel >= 0 && channel < 4 ? m_PRX[channel].frames : 0;
+}
+
+void QJ8669Sim::Card::StreamPRXLocked()
+{
+    const int64 now = Platform::MonotonicNs();
+    for (int ch = 0; ch < 4; ++ch) {
+        PRXSlot& slot = m_PRX[ch];
+        if (!slot.sensor) {
+            continue;
+        }
+        const double rate = slot.sensor->StreamFramesPerSecond();
+        if (rate != slot.rate) {
+            // Started, stopped or changed: the pacing starts afresh.
+            slot.rate = rate;
+            slot.startNs = now;
+            slot.epochFrames = 0;
+        }
+        if (rate <= 0.0) {
+            continue;
+        }
+        const uint64 target = uint64(std::floor(double(now - slot.startNs) * 1e-9 * rate));
+        const int due = target > slot.epochFrames ? int(std::min<uint64>(target - slot.epochFrames, 4096)) : 0;
+        if (due > 0) {
+            ReceiveLocked(ch, slot.sensor->StreamFrames(due));
+            slot.epochFrames += uint64(due);
+            slot.frames += uint64(due);
+        }
+    }
+}
+
+void QJ8669Sim::Card::ReceiveLocked(int channel, const std::string& bytes)
+{
+    const bool convert = (m_Registers[QJ8669::kRegConfig / 4] >> (8 + channel)) & 1u;
+    PRXSlot& slot = m_PRX[channel];
+    for (char c : bytes) {
+        const uint8 b = uint8(c);
+        if (!convert) {
+            slot.group.clear();
+            m_Fifo.push_back(QJ8669::CommandWord(channel, b));
+            continue;
+        }
+        // A group opens with the marker bits 00 and holds 6 bits a byte.
+        if ((b & 0xC0) == 0) {
+            slot.group.clear();
+        }
+        slot.group.push_back(char(b));
+        if (slot.group.size() == 3) {
+            const uint8* g = reinterpret_cast<const uint8*>(slot.group.data());
+            const uint32 value = uint32(g[0] & 0x3F) | uint32(g[1] & 0x3F) << 6 | uint32(g[2] & 0x3F) << 12;
+            m_Fifo.push_back((uint32(channel) & 3u) << 16 | (value & 0xFFFFu));
+            slot.group.clear();
+        }
+    }
 }
 
 void QJ8669Sim::Card::PushWords(const std::vector<uint32>& words)
@@ -221,6 +306,8 @@ bool QJ8669Sim::Card::IoControl(uint32 code, const void* in, uint32 inLength, vo
         if (m_ShortCommands && taken >= 4) {
             taken -= 4;
         }
+        // What the sensors sent before the command bytes reached them.
+        StreamPRXLocked();
         std::string perChannel[4];
         for (uint32 i = 0; i < taken; i += 4) {
             uint32 w = 0;
@@ -229,6 +316,9 @@ bool QJ8669Sim::Card::IoControl(uint32 code, const void* in, uint32 inLength, vo
             perChannel[(w >> 16) & 3u].push_back(char(w & 0xFF));
         }
         for (int ch = 0; ch < 4; ++ch) {
+            if (!perChannel[ch].empty() && m_PRX[ch].sensor) {
+                ReceiveLocked(ch, m_PRX[ch].sensor->AnswerBytes(perChannel[ch]));
+            }
             if (!perChannel[ch].empty() && m_Hosted.Sensor(ch)) {
                 for (char c : m_Hosted.Feed(ch, perChannel[ch])) {
                     m_Fifo.push_back(QJ8669::CommandWord(ch, uint8(c)));
@@ -254,6 +344,7 @@ bool QJ8669Sim::Card::Read(void* buffer, uint32 length, uint32* read)
         Platform::SetLastError(kErrorGenFailure);
         return false;
     }
+    StreamPRXLocked();
     const size_t words = std::min<size_t>(length / 4, m_Fifo.size());
     uint8* p = static_cast<uint8*>(buffer);
     for (size_t i = 0; i < words; ++i) {

@@ -6,10 +6,16 @@
 // Channels 0..3 can carry models of the ASCII-sensor simulator that answer
 // the command bytes for their channel (one FIFO word a byte); the card
 // itself turns a sensor's frames into values, so their streams are not
-// sent: value words are queued with PushValue.
+// sent: value words are queued with PushValue. A channel may instead carry
+// a model of the byte-frame simulator (tools/sim/prx), whose stream is
+// sent: the frames due at its rate are made as the card is read (or given
+// a command), passed on byte by byte while the channel's conversion is
+// off (command mode: bit R set, bit C clear), else each 3-byte value group
+// as one value word.
 #pragma once
 
 #include "HostedChannels.h"
+#include "PRXSensorSim.h"
 
 #include "Src/Drivers/CardDevice.h"
 
@@ -38,6 +44,11 @@ public:
         // A model of the ascii models folder on channel 0..3.
         bool HostSensor(int channel, const std::string& model, std::string* error = nullptr);
         NivoraSim::AsciiSensorSim* HostedSensor(int channel);
+        // A model of the byte-frame simulator's models folder on channel 0..3.
+        bool HostPRX(int channel, const std::string& model, std::string* error = nullptr);
+        NivoraSim::PRXSensorSim* HostedPRX(int channel);
+        // Frames of that model's stream the card received so far.
+        uint64 PRXFramesSent(int channel) const;
 
         void PushWords(const std::vector<uint32>& words);
         // A value word for a channel.
@@ -67,7 +78,21 @@ public:
         void HandleOpened(int delta);
 
     private:
+        struct PRXSlot {
+            std::unique_ptr<NivoraSim::PRXSensorSim> sensor;
+            double rate = 0.0;
+            int64 startNs = 0;
+            uint64 epochFrames = 0;  // sent since startNs
+            uint64 frames = 0;
+            std::string group;  // bytes of a value group not yet whole
+        };
+        // The frames of the byte-frame models that are due, into the FIFO.
+        void StreamPRXLocked();
+        // Bytes the sensor on channel sent, as the card passes them on.
+        void ReceiveLocked(int channel, const std::string& bytes);
+
         mutable std::mutex m_Lock;
+        PRXSlot m_PRX[4];
         uint32 m_StatusBits = 0;
         int m_FpgaVersion = 2;
         uint16 m_Latched = 0;

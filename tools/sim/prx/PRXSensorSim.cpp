@@ -503,6 +503,13 @@ double PRXSensorSim::ScheduledFrameRate() const
     return streaming && !m_Script.unpaced ? ValuesPerSecond() : 0.0;
 }
 
+double PRXSensorSim::StreamFramesPerSecond() const
+{
+    std::lock_guard<std::mutex> lock(m_Lock);
+    const bool on = m_Streaming.load() && !m_Silent.load() && !m_Script.unpaced;
+    return on ? ValuesPerSecond() : 0.0;
+}
+
 int PRXSensorSim::PortRate() const
 {
     Platform::SerialDcb dcb;

@@ -151,6 +151,9 @@ public:
     // answers at once), and count frames of the stream as it sends them.
     std::string AnswerBytes(const std::string& sent);
     std::string StreamFrames(int count);
+    // The frames a second such a link sends now: 0 while the stream is off
+    // (or silent, or unpaced).
+    double StreamFramesPerSecond() const;
     const std::string& PortPath() const { return m_Pty.SlavePath(); }
 
     // The time a sensor that restarts at its default rate takes before it

@@ -846,13 +846,13 @@ ERR_CODE ZKSensor::PrepareSending(ParamExchange& params, SCmd_t cmdIdx)
     }
     params.SetParameter("IP_ClearTimestamp", int32_t(sharedLink ? 1 : 0), false);
     m_CommandOnStream.store(streaming);
-    cmd->m_LastClearedBytes.store(0);
+    TakeClearedBytes(cmd);
     if (cmd->PrepareSending(params) != 0) {
         return cmd->TakeHWError(m_SensorErrorMsg);
     }
     // On a link that carries the data too, the clear dropped frames nobody
     // took: they count as lost, so the next data call reports them.
-    const int32 cleared = cmd->m_LastClearedBytes.exchange(0);
+    const int32 cleared = TakeClearedBytes(cmd);
     if (streaming && cleared > 0) {
         LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_WARNING, kLocation, "%d unread bytes cleared before the command",
                          int(cleared));
@@ -880,6 +880,39 @@ void ZKSensor::NoteCommandClear(int32 bytes, const XJStringA& command)
         m_CommandClear.commands += ", ";
     }
     m_CommandClear.commands += quoted;
+}
+
+void ZKSensor::NoteClearOfCommand(HWInterface* cmd, int32 bytes, ParamExchange& params, SCmd_t cmdIdx,
+                                  const char* location)
+{
+    if (bytes <= 0 || cmd != DataHWDev() || !m_CommandOnStream.load()) {
+        return;
+    }
+    LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_WARNING, location, "%d unread bytes cleared for the command", int(bytes));
+    XJStringA command;
+    if (!CommandNameFromIndex(cmdIdx, command)) {
+        ErrorMsgNoError ignored;
+        params.ExtractParameter("S_Command", command, ignored, false);
+    }
+    NoteCommandClear(bytes, command);
+}
+
+int32 ZKSensor::TakeClearedBytes(HWInterface* cmd)
+{
+    const int32 ring = cmd->m_LastClearedBytes.exchange(0);
+    const int32 sensor = RingBytesOfSensorBytes(cmd->m_LastClearedSensorBytes.exchange(0));
+    return int32(std::min<int64>(int64(ring) + int64(sensor), INT32_MAX));
+}
+
+int32 ZKSensor::RingBytesOfSensorBytes(int32 bytes)
+{
+    const int32 inRing = BytesPerFrameInRingBuffer();
+    const int32 fromSensor = BytesPerFrameFromSensor();
+    if (bytes <= 0 || inRing <= 0 || fromSensor <= 0 || inRing == fromSensor) {
+        return bytes;
+    }
+    // A part of a frame stays a part of one.
+    return int32(std::min<int64>((int64(bytes) * inRing + fromSensor - 1) / fromSensor, INT32_MAX));
 }
 
 int ZKSensor::WaitForAnswerHead(HWInterface* cmd, const XJBinaryBuffer& head, double* timeout,
@@ -913,6 +946,9 @@ void ZKSensor::NoteDroppedInFront(HWInterface* cmd, int32 bytes, ParamExchange& 
     }
     LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_WARNING, location, "%d data bytes in front of the answer dropped",
                      int(bytes));
+    // A card in command mode handed them over as the sensor sent them.
+    const int32 sensorBytes = cmd->SensorBytesOfDropped(bytes);
+    bytes = bytes - sensorBytes + RingBytesOfSensorBytes(sensorBytes);
     XJStringA command;
     if (name) {
         command = *name;
@@ -1005,13 +1041,17 @@ ERR_CODE ZKSensor::ReadAnswer(ParamExchange&)
                                      "Answer to unknown sensor command cannot be read");
 }
 
-ERR_CODE ZKSensor::ReadAnswerDone(ParamExchange&, SCmd_t)
+ERR_CODE ZKSensor::ReadAnswerDone(ParamExchange& params, SCmd_t cmdIdx)
 {
     HWInterface* cmd = CmdHWDev();
     if (!cmd) {
         return VerifyNoSensorError();
     }
+    TakeClearedBytes(cmd);
     const int result = cmd->ReadAnswerDone();
+    // An interface that clears behind the answer (a card channel) drops
+    // the frames that came in the meantime: the command's loss as well.
+    NoteClearOfCommand(cmd, TakeClearedBytes(cmd), params, cmdIdx, "ZKSensor::ReadAnswerDone");
     if (result == ERR_WARNING && !m_SensorOpen.load()) {
         // A closed interface while the sensor is not open is no news.
         ErrorMsg dropped;

@@ -772,6 +772,15 @@ public:
     // The kept loss last logged, so that a series of polls logs it once.
     std::atomic<int32> m_KeptLossLogged{0};
     void NoteCommandClear(int32 bytes, const XJStringA& command);
+    // What the clears of the interface dropped since the last call, in the
+    // ring buffer's units (the sensor's own bytes of a card in command mode
+    // converted).
+    int32 TakeClearedBytes(HWInterface* cmd);
+    int32 RingBytesOfSensorBytes(int32 bytes);
+    // Bytes a clear for the running command dropped, counted as its loss
+    // when its link carries the stream; the name from the index, else the
+    // parameters.
+    void NoteClearOfCommand(HWInterface* cmd, int32 bytes, ParamExchange& params, SCmd_t cmdIdx, const char* location);
     // The link of the command being sent carried the stream (asked before
     // its clear, which resets the arriving mode).
     std::atomic<bool> m_CommandOnStream{false};

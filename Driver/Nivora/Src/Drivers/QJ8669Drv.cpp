@@ -268,19 +268,21 @@ size_t QJ8669Drv::ConvertData(int channel, std::vector<uint8>& bytes, double& ti
     return count;
 }
 
-void QJ8669Drv::ClearData(int channel)
+size_t QJ8669Drv::ClearData(int channel)
 {
     if (!IsValid(this) || (channel != -1 && !IsChannel(channel))) {
-        return;
+        return 0;
     }
     XJAutoLock dataLock(m_CommandLock);
-    if (channel == -1) {
-        for (Channel& c : m_Channels) {
+    size_t dropped = 0;
+    for (int ch = 0; ch < kChannelCount; ++ch) {
+        if (channel == -1 || ch == channel) {
+            Channel& c = m_Channels[ch];
+            dropped += c.m_Output.size() + c.m_SyncBuffer.size();
             c.Reset();
         }
-    } else {
-        m_Channels[channel].Reset();
     }
+    return dropped;
 }
 
 void QJ8669Drv::CtrlDAQ()

@@ -83,7 +83,8 @@ public:
 
     // Channels.
     size_t ConvertData(int channel, std::vector<uint8>& bytes, double& time);
-    void ClearData(int channel);
+    // The values (or, in command mode, received bytes) it dropped.
+    size_t ClearData(int channel);
     void CtrlDAQ();
     void SetChannel(int channel, bool active, int sensorType);
     bool SetSyncMasterChannel(int channel, int masterChannel);

@@ -192,29 +192,32 @@ int HWInterface::ClearBuffers(bool, bool clearTimestamp)
     static const char* const kLocation = "HWInterface::ClearBuffers";
     LogHW(HWLOG_MIDDLE, XJLOG_TRACE, kLocation, "Enter, this= %lpPtr, clearTimestamp= %s", this,
           BoolToText(clearTimestamp));
-    int32 cleared = 0;
-    {
-        XJAutoLock writeLock(m_BufferWriteLock);
-        m_RingBuffer.Lock(XJRingBuffer::kLockBoth);
-        if (clearTimestamp && m_Owner) {
-            m_Owner->ResetTimestamps();
-        }
-        cleared = m_RingBuffer.BufferFilled();
-        // Added to what the owner dropped of its own (a half frame) for the
-        // same clear.
-        m_LastClearedBytes.fetch_add(cleared);
-        // An overflow before the clear (a command's on a link that carries
-        // the data) is still a loss to tell; a caller that discards every
-        // unread frame resets the count itself.
-        const int32 lost = m_RingBuffer.GetLostBytes();
-        m_RingBuffer.Clear();
-        if (lost != 0) {
-            m_RingBuffer.ExchangeLostBytes(lost);
-        }
-        m_RingBuffer.Unlock(XJRingBuffer::kLockBoth);
-    }
+    // Added to what the owner dropped of its own (a half frame) for the
+    // same clear.
+    const int32 cleared = DropRingBuffer(clearTimestamp);
+    m_LastClearedBytes.fetch_add(cleared);
     LogHW(HWLOG_MIDDLE, XJLOG_TRACE, kLocation, "Leave, cleared %d bytes, returned VerifyNoHWError()", cleared);
     return VerifyNoHWError();
+}
+
+int32 HWInterface::DropRingBuffer(bool clearTimestamp)
+{
+    XJAutoLock writeLock(m_BufferWriteLock);
+    m_RingBuffer.Lock(XJRingBuffer::kLockBoth);
+    if (clearTimestamp && m_Owner) {
+        m_Owner->ResetTimestamps();
+    }
+    const int32 cleared = m_RingBuffer.BufferFilled();
+    // An overflow before the clear (a command's on a link that carries
+    // the data) is still a loss to tell; a caller that discards every
+    // unread frame resets the count itself.
+    const int32 lost = m_RingBuffer.GetLostBytes();
+    m_RingBuffer.Clear();
+    if (lost != 0) {
+        m_RingBuffer.ExchangeLostBytes(lost);
+    }
+    m_RingBuffer.Unlock(XJRingBuffer::kLockBoth);
+    return cleared;
 }
 
 int HWInterface::CheckHWErrorAsync(ErrorMsg& out)
@@ -354,6 +357,16 @@ void HWInterface::SetDatarate(double) {}
 bool HWInterface::IsDataChannelOpen() const
 {
     return IsOpen();
+}
+
+bool HWInterface::InCommandMode() const
+{
+    return false;
+}
+
+int32 HWInterface::SensorBytesOfDropped(int32 bytes)
+{
+    return InCommandMode() ? bytes : 0;
 }
 
 bool HWInterface::UsesSameDevice(const HWInterface*) const

@@ -121,6 +121,14 @@ public:
     virtual void SetDatarate(double datarate);
     virtual bool IsDataChannelOpen() const;
     virtual bool UsesSameDevice(const HWInterface* other) const;
+    // Whether the device now hands over the sensor's bytes unconverted for
+    // a command (an interface card in command mode), rather than in the
+    // ring buffer's own frame units.
+    virtual bool InCommandMode() const;
+    // Of bytes a reader just took off the head of the ring buffer in front
+    // of an answer, the ones the device handed over that way (the rest are
+    // frames it had kept from before the command).
+    virtual int32 SensorBytesOfDropped(int32 bytes);
 
     // Errors.
     int VerifyNoHWError();
@@ -185,6 +193,9 @@ public:
 protected:
     // The CHECK_HARDWARE_ERROR line; returns the held code, 0 when none.
     int CheckHardwareError(const char* file, int line, const char* statement);
+    // Empties the ring buffer (an overflow before stays counted); returns
+    // the unread bytes it dropped, which the caller counts.
+    int32 DropRingBuffer(bool clearTimestamp);
     // Starts the read thread on StaticReadThread with this interface.
     bool StartReadThread(int priority, const char* name);
     void LogHW(unsigned type, unsigned level, const char* location, const char* format, ...);
@@ -209,6 +220,9 @@ public:
     // Unread bytes the clears dropped since it was last set to 0, the
     // owner's half frames among them.
     std::atomic<int32> m_LastClearedBytes{0};
+    // The same for bytes a card in command mode had handed over as the
+    // sensor sent them: the sensor's frame units, not the ring buffer's.
+    std::atomic<int32> m_LastClearedSensorBytes{0};
 
 protected:
     int32 m_MaxPacketSize = 2147483647;

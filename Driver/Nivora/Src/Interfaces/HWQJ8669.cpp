@@ -5,6 +5,8 @@
 #include "Base/XJAutoLock.h"
 #include "Base/XJExactTime.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstdlib>
 
 namespace {
@@ -539,6 +541,8 @@ int HWQJ8669::SendCmdToSensor(ParamExchange& params)
     }
     LogHW(HWLOG_LOW, XJLOG_TRACE, kLocation, "CP_SetCommandMode= %s", BoolToText(setCommandMode));
     if (setCommandMode) {
+        // Frames kept from before stay ahead of what comes now.
+        m_ConvertedAhead.store(m_RingBuffer.BufferFilled());
         GetDriver()->SetCommandMode(m_ChannelNumber, true);
         LogHW(HWLOG_LOW, XJLOG_TRACE, kLocation, "Command mode entered");
     }
@@ -628,6 +632,17 @@ int HWQJ8669::ReadAnswerDone()
     LogHW(HWLOG_LOW, XJLOG_TRACE, kLocation, "CP_SetCommandMode= %s, IP_ClearReceiveBuffer= %s, IP_ClearRingBuffer= %s",
           BoolToText(m_AnswerLeaveCommandMode), BoolToText(m_AnswerClearReceiveBuffer),
           BoolToText(m_AnswerClearRingBuffer));
+    if (InCommandMode()) {
+        // What came behind the answer is the sensor's bytes as it sent them,
+        // the card's words too: no frame can be read from them, and once the
+        // mode changes the words would pass for values. Dropped whatever the
+        // clear flags say, counted in the sensor's units.
+        XJAutoLock readLock(m_DeviceReadLock);
+        GetDriver()->ReadFIFO();
+        const size_t words = std::min<size_t>(GetDriver()->ClearData(m_ChannelNumber), INT32_MAX / 2);
+        m_LastClearedSensorBytes.fetch_add(int32(words) + DropRingBuffer(false));
+    }
+    m_ConvertedAhead.store(0);
     if (m_AnswerLeaveCommandMode) {
         GetDriver()->SetCommandMode(m_ChannelNumber, false);
         LogHW(HWLOG_LOW, XJLOG_TRACE, kLocation, "Command mode leaved");
@@ -655,9 +670,35 @@ int HWQJ8669::ClearBuffers(bool clearHWDevice, bool clearTimestamp)
         GetDriver()->ReadFIFO();
     }
     if (m_Driver && QJ8669Drv::IsChannel(m_ChannelNumber)) {
-        GetDriver()->ClearData(m_ChannelNumber);
+        // The channel's values not yet handed over are dropped unread too:
+        // 4 bytes each in the ring buffer, or a received byte each in
+        // command mode.
+        const bool raw = InCommandMode();
+        const int32 words = int32(std::min<size_t>(GetDriver()->ClearData(m_ChannelNumber), INT32_MAX / 4));
+        if (raw) {
+            m_LastClearedSensorBytes.fetch_add(words);
+        } else {
+            m_LastClearedBytes.fetch_add(words * 4);
+        }
     }
     return HWInterface::ClearBuffers(clearHWDevice, clearTimestamp);
+}
+
+int32 HWQJ8669::SensorBytesOfDropped(int32 bytes)
+{
+    if (!InCommandMode()) {
+        return 0;
+    }
+    int32 ahead = m_ConvertedAhead.load();
+    while (ahead > 0 && !m_ConvertedAhead.compare_exchange_weak(ahead, ahead - std::min(ahead, bytes))) {
+    }
+    return bytes - std::min(std::max(ahead, 0), bytes);
+}
+
+bool HWQJ8669::InCommandMode() const
+{
+    return !IsCard() && IsOpen() && QJ8669Drv::IsChannel(m_ChannelNumber) &&
+           GetDriver()->IsCommandMode(m_ChannelNumber);
 }
 
 int HWQJ8669::CheckHWErrorAsync(ErrorMsg& out)

@@ -47,6 +47,8 @@ public:
     int GetBitsPerCharacter() const override;
     double GetSynchronizedDatarate() const override;
     void SetDatarate(double datarate) override;
+    bool InCommandMode() const override;
+    int32 SensorBytesOfDropped(int32 bytes) override;
 
     void ReadQJ8669();
     int EncoderCmd(ParamExchange& params);
@@ -74,6 +76,9 @@ private:
     bool m_AnswerLeaveCommandMode = true;
     bool m_AnswerClearReceiveBuffer = true;
     bool m_AnswerClearRingBuffer = true;
+    // Converted bytes the ring buffer still held, ahead of the sensor's
+    // own, when command mode began.
+    std::atomic<int32> m_ConvertedAhead{0};
     // Converted channel bytes, under the device-read lock.
     std::vector<uint8> m_ReadBytes;
 };

@@ -63,6 +63,12 @@ bool VqHttpNumberAfter(const XJStringA& line, const char* prefix, long long maxV
     return true;
 }
 
+// A byte of a packet's line (7-bit text).
+bool VqHttpIsLineByte(unsigned char c)
+{
+    return (c >= 0x20 && c < 0x7F) || c == '\t';
+}
+
 bool VqHttpStartsWith(const XJStringA& line, const char* prefix)
 {
     return std::strncmp(line.c_str(), prefix, std::strlen(prefix)) == 0;
@@ -115,7 +121,20 @@ ERR_CODE SensorVQ::ReadLine(ParamExchange& answers, XJStringA& line, double& tim
     if (r != 0) {
         return ZKSensor::OnReadAnswerError(answers, r, "Error reading line in answer", &bytes);
     }
-    line.Assign(bytes.c_str(), offset);
+    // The lines of a packet are 7-bit text: on the link that carries the
+    // stream, bytes in front of one are frames the caller never gets, told
+    // by the next data call as the command's loss.
+    int32 start = RemoteInterfaceType() == 1 ? VariableFrameBytesAtHead(bytes.c_str(), offset) : 0;
+    for (int32 i = offset - 1; start == 0 && i >= 0; --i) {
+        if (!VqHttpIsLineByte(static_cast<unsigned char>(bytes.c_str()[i]))) {
+            start = i + 1;
+        }
+    }
+    start = start < offset ? start : offset;
+    if (start > 0) {
+        NoteDroppedInFront(cmd, start, answers, "SensorVQ::ReadLine");
+    }
+    line.Assign(bytes.c_str() + start, offset - start);
     return ERR_NOERROR;
 }
 
@@ -126,13 +145,15 @@ ERR_CODE SensorVQ::ReadPrompt(ParamExchange& answers, double& timeout)
     if (!cmd) {
         return m_SensorErrorMsg.SetError(ERR_NOT_OPEN, "SensorVQ::ReadPrompt", "");
     }
-    int offset = 0;
-    int r = cmd->WaitForData(XJBinaryBuffer(kVqHttpPrompt, 4), &timeout, &offset, false, false, false);
+    // Nothing but frames of the stream comes in front of the prompt: behind
+    // the last packet the answer is over, and for an abort the clear before
+    // it took the rest of the packet. They are told as the command's loss.
+    int r = WaitForAnswerHead(cmd, XJBinaryBuffer(kVqHttpPrompt, 4), &timeout, false, answers);
     if (r != 0) {
         return ZKSensor::OnReadAnswerError(answers, r, "Error waiting for '\\r\\n->' in answer", nullptr);
     }
     int read = 0;
-    r = cmd->ReadData(nullptr, offset + 4, &read, &timeout, false);
+    r = cmd->ReadData(nullptr, 4, &read, &timeout, false);
     if (r != 0) {
         return ZKSensor::OnReadAnswerError(answers, r, "Error reading '\\r\\n->' after answer", nullptr);
     }

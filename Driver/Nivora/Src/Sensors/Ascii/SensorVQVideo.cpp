@@ -209,6 +209,14 @@ ERR_CODE SensorVQ::GetVideoSignal(ParamExchange& params, double*)
             ++skipped;
         }
     }
+    if (readMode != 0) {
+        // The frames in front of the record read and between the skipped
+        // ones go as well: lost like those the Each mode passes over.
+        const int32 frameBytes = offset - skipped * recordLength;
+        LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, kLocation, "m_SyncLost (%d)+= %d in front of the record",
+                         int(m_SyncLost), int(frameBytes));
+        m_SyncLost += frameBytes > 0 ? frameBytes : 0;
+    }
     double none = 0.0;
     DataHWDev()->ReadData(nullptr, offset, nullptr, &none, false);
     ERR_CODE r = ExtractVideoSignal(params, wait);

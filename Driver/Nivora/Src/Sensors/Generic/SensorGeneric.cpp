@@ -163,6 +163,10 @@ ERR_CODE SensorGeneric::ReadAnswer(ParamExchange& params)
         answerLength = cmd->m_RingBuffer.BufferFilled();
     }
 
+    // A raw command's answer is every byte the link brought up to its end,
+    // frames of a running stream among them: the caller gets them here, and
+    // what comes behind the end stays for the data calls. Nothing is lost
+    // that a data call would have to tell.
     XJBinaryBuffer answer;
     int32 read = 0;
     const int result = cmd->ReadData(answer.GetBufferSetLength(answerLength), answerLength, &read, &rest, false);

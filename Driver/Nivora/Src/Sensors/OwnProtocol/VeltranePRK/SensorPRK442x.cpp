@@ -378,7 +378,7 @@ ERR_CODE SensorPRK442x::ReadOwnAnswer(ParamExchange& params, SCmd_t idx, AnswerW
             if (r != 0) {
                 return OnReadAnswerError(params, r, "Waiting for 'distance offset'", nullptr);
             }
-        } else if (RecoverErrorAnswer(r)) {
+        } else if (RecoverErrorAnswer(r, params)) {
             offset = 0;
         } else {
             return OnReadAnswerError(params, r, "Waiting for 'average value'", nullptr);

@@ -619,7 +619,7 @@ ERR_CODE SensorVeltranePRK::FinishAnswer(ParamExchange& params, AnswerWait& wait
     return LogTimeoutAndLeave(params, location, "", wait.complete, wait.timeout);
 }
 
-bool SensorVeltranePRK::RecoverErrorAnswer(ERR_CODE errorCode)
+bool SensorVeltranePRK::RecoverErrorAnswer(ERR_CODE errorCode, ParamExchange& params)
 {
     if (errorCode != ERR_TIMEOUT_READING_FROM_SENSOR) {
         return false;
@@ -630,8 +630,9 @@ bool SensorVeltranePRK::RecoverErrorAnswer(ERR_CODE errorCode)
     }
     static const char* const kErrors[] = {"E64", "E63", "E62", "E61"};
     for (const char* text : kErrors) {
-        int offset = 0;
-        if (cmd->WaitForData(XJBinaryBuffer(text, -1), nullptr, &offset, true, false, false) == 0) {
+        // Frames of a stream that ran into the command go with the bytes in
+        // front, told as the command's loss.
+        if (WaitForAnswerHead(cmd, XJBinaryBuffer(text, -1), nullptr, false, params) == 0) {
             LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, "SensorVeltranePRK::RecoverErrorAnswer",
                              "Found error answer %s", text);
             return true;
@@ -731,7 +732,7 @@ ERR_CODE SensorVeltranePRK::ReadFamilyAnswer(ParamExchange& params)
     }
     if (IsEchoAnswerIndex(idx)) {
         int r = WaitText(params, wait, keyword.c_str(), true, false, &offset);
-        if (r != 0 && !RecoverErrorAnswer(r)) {
+        if (r != 0 && !RecoverErrorAnswer(r, params)) {
             XJStringA text;
             text.Format("Waiting for '%s'", keyword.c_str());
             return OnReadAnswerError(params, r, text, nullptr);

@@ -236,7 +236,7 @@ public:
                               const char** values);
     // After a time-out: an error answer ("E61".."E64") in the received bytes,
     // with the bytes in front of it discarded.
-    bool RecoverErrorAnswer(ERR_CODE errorCode);
+    bool RecoverErrorAnswer(ERR_CODE errorCode, ParamExchange& params);
     // The member reset of Open, then the model's own (InitModel).
     void Init();
     virtual void InitModel();

@@ -131,6 +131,39 @@ TEST_F(VQVideoOnPty, NewestModeSkipsToTheLastRecord)
     EXPECT_EQ(Words(VqpText(a, "SA_VideoRaw")).front(), 400);
 }
 
+// The frames in front of the record read, and between those skipped, are
+// dropped with them in every mode: the next data call tells them.
+TEST_F(VQVideoOnPty, FrameBytesDroppedWithTheRecordsAreCountedInEveryMode)
+{
+    const std::string frames30(30, '\x41');
+    const std::string frames12(12, '\x42');
+    struct Case {
+        const char* name;
+        int32 mode;
+        std::string bytes;
+        int32 skipped;
+        int32 lost;
+        uint16_t first;
+    } cases[] = {
+        {"each", 0, frames30 + Record(1.0, 512, 100) + frames12 + Record(2.0, 512, 200), 0, 30, 100},
+        {"newest", 1, frames30 + Record(1.0, 512, 100) + frames12 + Record(2.0, 512, 200) + Record(3.0, 512, 300), 2,
+         42, 300},
+        {"auto", 2, frames30 + Record(1.0, 512, 100) + Record(2.0, 512, 200), 0, 30, 100},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        VQVideoTestSensor* s = OpenVideo(42, 1, 512);
+        Put(c.bytes);
+        const int32 lostBefore = s->m_SyncLost;
+        ParamExchange p;
+        ASSERT_EQ(GetVideo(p, c.mode), ERR_NOERROR) << Error();
+        EXPECT_EQ(VqpInt(p, "SA_SkippedVideo"), c.skipped);
+        EXPECT_EQ(Words(VqpText(p, "SA_VideoRaw")).front(), c.first);
+        EXPECT_EQ(s->m_SyncLost - lostBefore, c.lost);
+        m_Sensor->Close();
+    }
+}
+
 TEST_F(VQVideoOnPty, SignalsAreSplitByTheTypesLayout)
 {
     // Interleaved: s0p0 s1p0 s0p1 s1p1 s0p2 s1p2.

@@ -1,14 +1,19 @@
 // The micrometers stream on the link their answers come on: the frames the
 // sensor sent before an answer's tag go with the answer (and with the clear
 // before the command), and the data calls after the commands name exactly
-// the values the stream's counter misses.
+// the values the stream's counter misses. On a channel of the QJ8669 card
+// the frames around an answer come as the sensor's bytes (the card is in
+// command mode), and those behind it go with the card's clear after the
+// answer.
 #include "../../ByteFrame/PRXTestSupport.h"
 
 #include "PRXSensorSim.h"
+#include "QJ8669Sim.h"
 #include "Support/TestWait.h"
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <ostream>
 #include <regex>
 #include <string>
@@ -38,11 +43,12 @@ struct Micrometer {
     int32 values;  // per frame; the first is the counter
     const char* command;
     int32 clear;  // IP_ClearRingBuffer of the commands
+    bool card;    // on channel 0 of a QJ8669, else on a pty
 };
 
 void PrintTo(const Micrometer& m, std::ostream* os)
 {
-    *os << m.model << (m.clear ? " cleared" : " not cleared");
+    *os << m.model << (m.clear ? " cleared" : " not cleared") << (m.card ? " on the card" : "");
 }
 
 class TBVAnswerBehindFrames : public ::testing::TestWithParam<Micrometer> {
@@ -51,6 +57,13 @@ protected:
     {
         m_Holder.reset();
         m_Sim.Stop();
+        m_Cards.reset();
+    }
+
+    // The values the sensor sent so far.
+    uint64_t Sent() const
+    {
+        return m_Cards ? m_Cards->card(0).PRXFramesSent(0) * uint64_t(GetParam().values) : m_Sim.ValuesSent();
     }
 
     // One TransferData: the values the counter (the first of each frame)
@@ -85,6 +98,7 @@ protected:
     }
 
     PRXSensorSim m_Sim;
+    std::unique_ptr<QJ8669Sim> m_Cards;
     PRXSensorPtr m_Holder;
     ZKSensor* m_Sensor = nullptr;
     bool m_Counting = false;
@@ -99,14 +113,24 @@ TEST_P(TBVAnswerBehindFrames, ValuesNamedAreTheValuesLost)
 {
     const Micrometer& m = GetParam();
     std::string error;
-    ASSERT_TRUE(m_Sim.LoadModel(m.model, &error)) << error;
-    ASSERT_TRUE(m_Sim.AddDirective("count 0 " + std::to_string(kModulus), &error)) << error;
-    ASSERT_TRUE(m_Sim.Start());
+    ParamExchange open;
+    if (m.card) {
+        m_Cards.reset(new QJ8669Sim(1));
+        ASSERT_TRUE(m_Cards->card(0).HostPRX(0, m.model, &error)) << error;
+        PRXSensorSim* device = m_Cards->card(0).HostedPRX(0);
+        ASSERT_TRUE(device->AddDirective("count 0 " + std::to_string(kModulus), &error)) << error;
+        PRXSetText(open, "IP_Interface", "QJ8669");
+        open.SetParameter("IP_CardInstance", int32_t(0), true);
+        open.SetParameter("IP_ChannelNumber", int32_t(0), true);
+    } else {
+        ASSERT_TRUE(m_Sim.LoadModel(m.model, &error)) << error;
+        ASSERT_TRUE(m_Sim.AddDirective("count 0 " + std::to_string(kModulus), &error)) << error;
+        ASSERT_TRUE(m_Sim.Start());
+        PRXSetText(open, "IP_Interface", "RS232");
+        PRXSetText(open, "IP_Port", m_Sim.PortPath());
+    }
     m_Sensor = MakePRX<ZKSensor>(m_Holder, m.type);
     ASSERT_NE(m_Sensor, nullptr);
-    ParamExchange open;
-    PRXSetText(open, "IP_Interface", "RS232");
-    PRXSetText(open, "IP_Port", m_Sim.PortPath());
     // The settings read back and the data output on.
     open.SetParameter("IP_AutomaticMode", int32_t(3), true);
     ASSERT_EQ(OpenOnSimulator(*m_Sensor, open), 0) << PRXError(*m_Sensor);
@@ -122,8 +146,8 @@ TEST_P(TBVAnswerBehindFrames, ValuesNamedAreTheValuesLost)
     // data call between two commands takes what came after the answer.
     int32 warned = 0;
     for (int i = 0; i < 20; ++i) {
-        const uint64_t sent = m_Sim.ValuesSent();
-        ASSERT_TRUE(WaitUntil([&] { return m_Sim.ValuesSent() >= sent + 10; }));
+        const uint64_t sent = Sent();
+        ASSERT_TRUE(WaitUntil([&] { return Sent() >= sent + 10; }));
         ParamExchange command = PRXCommand(m.command);
         command.SetParameter("IP_ClearRingBuffer", m.clear, true);
         ASSERT_EQ(m_Sensor->SensorCommand(command), 0) << PRXError(*m_Sensor);
@@ -143,12 +167,15 @@ TEST_P(TBVAnswerBehindFrames, ValuesNamedAreTheValuesLost)
 }
 
 INSTANTIATE_TEST_SUITE_P(, TBVAnswerBehindFrames,
-                         ::testing::Values(Micrometer{"TBV8366", 8, 2, "Get_Info", 0},
-                                           Micrometer{"TBV8366", 8, 2, "Get_Info", 1},
-                                           Micrometer{"TBV4868", 25, 1, "Get_Version", 0},
-                                           Micrometer{"TBV4868", 25, 1, "Get_Version", 1}),
+                         ::testing::Values(Micrometer{"TBV8366", 8, 2, "Get_Info", 0, false},
+                                           Micrometer{"TBV8366", 8, 2, "Get_Info", 1, false},
+                                           Micrometer{"TBV4868", 25, 1, "Get_Version", 0, false},
+                                           Micrometer{"TBV4868", 25, 1, "Get_Version", 1, false},
+                                           Micrometer{"TBV8366", 8, 2, "Get_Info", 0, true},
+                                           Micrometer{"TBV8366", 8, 2, "Get_Info", 1, true}),
                          [](const ::testing::TestParamInfo<Micrometer>& info) {
-                             return std::string(info.param.model) + (info.param.clear ? "Cleared" : "NotCleared");
+                             return std::string(info.param.model) + (info.param.clear ? "Cleared" : "NotCleared") +
+                                    (info.param.card ? "OnQJ8669" : "");
                          });
 
 }  // namespace

@@ -177,12 +177,16 @@ TEST_F(RangefinderOverTheApi, FramesOfTheStreamACommandStopsAreAllTold)
         // Frames the module sends in front of the command's echo.
         const char* keyword;
         int frames;
+        // The error answer instead of the echo, and the command's result.
+        const char* error;
+        int32_t result;
     };
     const Case cases[] = {
-        {"PRK4454", 69, "DistanceTracking", "Get_Temperature", nullptr, 0},
-        {"PRK442x", 20, "DistanceTracking50Hz", "Get_Temperature", nullptr, 0},
-        {"PRK4474", 21, "DistanceTracking", "Get_Temperature", nullptr, 0},
-        {"PRK4454", 69, "DistanceTracking", "Get_Gain", "GN", 2},
+        {"PRK4454", 69, "DistanceTracking", "Get_Temperature", nullptr, 0, nullptr, 0},
+        {"PRK442x", 20, "DistanceTracking50Hz", "Get_Temperature", nullptr, 0, nullptr, 0},
+        {"PRK4474", 21, "DistanceTracking", "Get_Temperature", nullptr, 0, nullptr, 0},
+        {"PRK4454", 69, "DistanceTracking", "Get_Gain", "GN", 2, nullptr, 0},
+        {"PRK4454", 69, "DistanceTracking", "Get_Gain", "GN", 2, "E61", -16},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.model) + " " + c.command);
@@ -196,6 +200,9 @@ TEST_F(RangefinderOverTheApi, FramesOfTheStreamACommandStopsAreAllTold)
             }
             if (c.keyword) {
                 sim.SetEntry("noise", c.keyword, frames);
+            }
+            if (c.error) {
+                sim.SetEntry("error", c.keyword, c.error);
             }
         };
         ASSERT_EQ(Open(c.model, c.type), 0) << ApiError(m_Handle);
@@ -224,7 +231,7 @@ TEST_F(RangefinderOverTheApi, FramesOfTheStreamACommandStopsAreAllTold)
             transfer();
             mark = m_Sim.FramesSent();
             ASSERT_TRUE(WaitUntil([&] { return m_Sim.FramesSent() > mark + 10; }));
-            ASSERT_EQ(ExecSCmd(m_Handle, c.command), 0) << ApiError(m_Handle);
+            ASSERT_EQ(ExecSCmd(m_Handle, c.command), c.result) << ApiError(m_Handle);
             transfer();
         }
         // Stopped: whatever is still on its way arrives.
