@@ -72,7 +72,10 @@ ErrorCode SensorInstance::sampleTime(double* rate, QString* errorText)
         out = 0.02;
         return kNoError;
     }
-    if (inList(full, {19, 25, 20043, 70043, 120043, 220043, 320043, kProtocolFile}))
+    // The inductive bus controllers (20043, 70043, 120043, 220043, 320043)
+    // measure at the rate they report like every bus sensor: without it the
+    // worker's fixed bus grid would space their samples 0.1 ms apart.
+    if (inList(full, {19, 25, kProtocolFile}))
         return kNoError;
 
     for (const RateTable& table : rateTables()) {

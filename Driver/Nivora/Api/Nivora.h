@@ -174,7 +174,11 @@ NIVORA_API int32_t ClearAllParameters(int32_t instanceHandle);
  * sensor answers with its newest block) is told the same way, once, as
  * "Packet counter does not match. Lost (N frames, M values)"; the first
  * block after an open, Clear_Buffers, a new rate or a stream's start
- * counts from itself.
+ * counts from itself. Polled later than the counter's range lasts (an
+ * 8-bit counter at 250 Hz: about 1 s), N is the count the counter allows
+ * nearest the frames the sensor's rate gives for the time since the last
+ * block; a triggered sensor or one without a known rate names only a skip
+ * of less than half the counter's range.
  * A device that went away (a closed connection,
  * an unplugged adapter) gives -7 "Hardware interface was closed
  * unexpected! ..." on every data call and command until CloseSensor.

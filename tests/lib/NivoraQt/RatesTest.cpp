@@ -30,6 +30,9 @@ TEST_F(RatesTest, RatesReadFromTheSensorThroughItsTable)
         {33, "Get_SampleTime", "SA_SampleTime", true, 0.5, 2000.0},
         {33, "Get_SampleTime", "SA_SampleTime", true, 0.0, 0.0},
         {43, "Get_Samplerate", "SA_Measrate", true, 2500.0, 2.5},
+        // The inductive bus controllers as every bus sensor (RYK has no simulator map).
+        {70043, "Get_Samplerate", "SA_Measrate", true, 4000.0, 4.0},
+        {320043, "Get_Samplerate", "SA_Measrate", true, 1000.0, 1.0},
         {30, "Get_Samplerate", "SA_Measrate", true, 4.0, 4.0},
     };
     for (const Row& row : rows) {

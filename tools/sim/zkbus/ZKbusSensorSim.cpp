@@ -1001,6 +1001,12 @@ void ZKbusSensorSim::AfterWrite(uint8_t index, uint8_t page, int offset, const s
     }
 }
 
+uint64_t ZKbusSensorSim::BlocksMeasured() const
+{
+    std::lock_guard<std::mutex> lock(m_Lock);
+    return m_BlocksMade;
+}
+
 std::vector<uint8_t> ZKbusSensorSim::MeasureBlock(uint64_t blockNumber) const
 {
     std::lock_guard<std::mutex> lock(m_Lock);

@@ -172,6 +172,9 @@ public:
     // ms from the end of each acknowledged telegram's write to its E5h.
     std::vector<double> AcknowledgeLatencies() const;
     uint64_t TelegramsStreamed() const { return m_Streamed.load(); }
+    // One past the number of the last measure block answered or streamed:
+    // the sensor's own count of its blocks, which no counter width wraps.
+    uint64_t BlocksMeasured() const;
     uint64_t AcknowledgementsReceived() const { return m_Acks.load(); }
 
     // The rate the driver set on its end of the line (0 when unknown).

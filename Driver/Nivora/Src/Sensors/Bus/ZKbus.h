@@ -497,12 +497,18 @@ private:
         uint8 type = 0;
         const ValueConfBlock* config = nullptr;
         double rate = 0.0;
+        // The last block's receive time (ms).
+        double time = 0.0;
     };
     CounterTrack m_CounterTrack;
     std::atomic<bool> m_CounterRestart{true};
     // The frames a block's counter skipped are noted as lost, for the next
     // data call; a counter that goes back (a restarted sensor) tells nothing.
-    void CheckPacketCounter(const ValueConfBlock& vc, uint32 counter, int32 frames);
+    void CheckPacketCounter(const ValueConfBlock& vc, uint32 counter, int32 frames, double timestamp);
+    // The frames between the last block's end and a block of frames whose
+    // counter lies ahead of it (modulo mask + 1), elapsedMs after it; below
+    // 0 for a counter that went back.
+    int64 FramesSkipped(uint32 ahead, uint32 mask, int32 frames, double elapsedMs) const;
     // The whole telegrams of the running stream into the data ring buffer,
     // while it has room for a block (untilEmpty: overwriting as an overflow);
     // a block's error ends the call.

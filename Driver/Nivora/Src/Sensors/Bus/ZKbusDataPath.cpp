@@ -12,6 +12,8 @@
 #include "Src/Sensors/Bus/ZKbusSteps.h"
 #include "Src/Sensors/Bus/ZKbusTelegrams.h"
 
+#include <algorithm>
+#include <cfloat>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -359,7 +361,7 @@ ERR_CODE ZKbus::ProcessDataExchBlock(ParamExchange* params, const uint8* block, 
         params->SetParameter("SA_PacketCounter", double(counter), true);
         params->SetParameter("SA_FrameCount", int32_t(frames), true);
     }
-    CheckPacketCounter(*vc, counter, frames);
+    CheckPacketCounter(*vc, counter, frames, timestamp);
     BuildRingBufferFrames(m_FrameBuffer, block + header, frames, state, counter);
     LogSensorData(SENSORLOG_MIDDLE, kLocation, "<h>", int(m_FrameBuffer.size()), m_FrameBuffer.data());
     HWInterface* data = DataHWDev();
@@ -372,7 +374,7 @@ ERR_CODE ZKbus::ProcessDataExchBlock(ParamExchange* params, const uint8* block, 
     return VerifyNoSensorError();
 }
 
-void ZKbus::CheckPacketCounter(const ValueConfBlock& vc, uint32 counter, int32 frames)
+void ZKbus::CheckPacketCounter(const ValueConfBlock& vc, uint32 counter, int32 frames, double timestamp)
 {
     static const char* const kLocation = "ZKbus::CheckPacketCounter";
     const uint8 type = vc.CounterValueType();
@@ -394,15 +396,14 @@ void ZKbus::CheckPacketCounter(const ValueConfBlock& vc, uint32 counter, int32 f
     const double rate = m_Samplerate.load();
     const bool restart = m_CounterRestart.exchange(false);
     if (mask != 0 && t.known && !restart && t.type == type && t.config == &vc && t.rate == rate) {
-        // Ahead by less than half the counter's range: frames skipped. More
-        // is a counter that went back.
         const uint32 ahead = (counter - t.next) & mask;
-        if (ahead != 0 && ahead <= (mask >> 1)) {
+        const int64 lost = FramesSkipped(ahead, mask, frames, timestamp - t.time);
+        if (lost > 0) {
             const int32 values = std::max(ValsPerFrameInRingBuffer(), int32(0));
             LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_WARNING, kLocation,
-                             "packetCounter= %u, expected %u: %u frames lost", unsigned(counter), unsigned(t.next),
-                             unsigned(ahead));
-            NoteFramesLost(int64(ahead), int64(ahead) * int64(values));
+                             "packetCounter= %u, expected %u: %lld frames lost", unsigned(counter), unsigned(t.next),
+                             static_cast<long long>(lost));
+            NoteFramesLost(lost, lost * int64(values));
         }
     }
     t.known = mask != 0;
@@ -410,6 +411,28 @@ void ZKbus::CheckPacketCounter(const ValueConfBlock& vc, uint32 counter, int32 f
     t.type = type;
     t.config = &vc;
     t.rate = rate;
+    t.time = timestamp;
+}
+
+int64 ZKbus::FramesSkipped(uint32 ahead, uint32 mask, int32 frames, double elapsedMs) const
+{
+    // A triggered sensor measures when it is told to: its rate says nothing
+    // about how far the counter went.
+    const double rate = m_Samplerate.load();
+    const bool paced = m_TriggerMode == 0 && rate > 0.0 && rate < DBL_MAX && std::isfinite(elapsedMs);
+    if (!paced) {
+        // Ahead by less than half the counter's range: frames skipped. More
+        // is a counter that went back.
+        return ahead <= (mask >> 1) ? int64(ahead) : -1;
+    }
+    // A poller late by the counter's range or more sees the counter wrap
+    // unseen: the time since the last block tells how often. Of the counts
+    // that match the counter, the one nearest the frames measured since the
+    // last block's (less this block's own); one below 0 went back.
+    const double range = double(mask) + 1.0;
+    const double measured = std::min(std::max(elapsedMs, 0.0) * rate / 1000.0 - double(frames), 4.0e15);
+    const double wraps = std::round((measured - double(ahead)) / range);
+    return int64(ahead) + int64(wraps) * int64(range);
 }
 
 ERR_CODE ZKbus::ClearDataHWDevBuffers(bool clearHWDevice)

@@ -338,6 +338,76 @@ TEST_F(BusMeasuring, APacketCounterThatSkipsIsToldOnceByTheNextDataCall)
     }
 }
 
+// A poller late by the counter's range or more sees it wrap unseen: with a
+// sensor that measures at its rate, the time between the blocks tells how
+// often, within half the range. A counter that goes back still tells
+// nothing; a triggered sensor or one without a rate keeps the counter's
+// own rule (less than half its range ahead is a gap).
+TEST_F(BusMeasuring, TheTimeBetweenBlocksTellsTheWrapsALatePollerMissed)
+{
+    Start(MeasuringSensor());
+    ASSERT_EQ(0, Open(true)) << ErrorText(*m_Sensor);
+    struct Block {
+        uint32 counter;
+        // Receive time, ms.
+        double at;
+    };
+    struct Case {
+        const char* name;
+        uint8 counterType;
+        double rate;
+        int32 trigger;
+        std::vector<Block> blocks;
+        int64 lost;
+    };
+    // Two frames a block at 1 frame/ms: the block after one ending at
+    // counter n at time t starts at n + d when it comes at t + d + 2.
+    const Case cases[] = {
+        {"8 bits, three wraps missed", 1, 1000.0, 0, {{10, 1000.0}, {20, 1000.0 + 776 + 2}}, 776},
+        {"8 bits, three wraps, the answer 90 ms late", 1, 1000.0, 0, {{10, 1000.0}, {20, 1868.0}}, 776},
+        {"8 bits, polled on time through the wrap", 1, 1000.0, 0, {{254, 1000.0}, {0, 1002.0}, {2, 1004.0}}, 0},
+        {"8 bits, a restarted sensor", 1, 1000.0, 0, {{100, 1000.0}, {40, 1002.0}}, 0},
+        {"8 bits, half the range ahead a second later", 1, 250.0, 0, {{0, 1000.0}, {130, 2000.0}}, 128},
+        {"16 bits, a wrap missed", 2, 1000.0, 0, {{0xFFF0, 1000.0}, {0xFFF0, 1000.0 + 65534 + 2}}, 65534},
+        {"32 bits, a gap across the wrap", 4, 1000.0, 0, {{0xFFFFFFFEu, 1000.0}, {5, 1009.0}}, 5},
+        {"triggered: the counter's own rule", 1, 1000.0, 1, {{10, 1000.0}, {20, 1778.0}}, 8},
+        {"no rate: the counter's own rule", 1, 0.0, 0, {{10, 1000.0}, {20, 1778.0}}, 8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        img::ValueConf vc;
+        vc.counterType = c.counterType;
+        vc.valuesPerArray = 2;
+        vc.entries = {img::ValueEntry{0x20, 2, 1, 0, 0, 0}};
+        UseValueConf(vc);
+        m_Sensor->m_Samplerate.store(c.rate);
+        m_Sensor->m_TriggerMode = c.trigger;
+        ParamExchange clear = Command("Clear_Buffers");
+        ASSERT_EQ(0, Run(clear)) << ErrorText(*m_Sensor);
+        for (const Block& b : c.blocks) {
+            const img::Bytes block = CountedBlock(c.counterType, b.counter, 2);
+            ASSERT_EQ(0, m_Sensor->ProcessDataExchBlock(nullptr, block.data(), int32(block.size()), b.at))
+                << ErrorText(*m_Sensor);
+        }
+        const int32 perFrame = m_Sensor->ValsPerFrameInRingBuffer();
+        std::vector<int32> raw(1000);
+        std::vector<double> scaled(1000);
+        int32 read = 0;
+        double stamp = 0.0;
+        const ERR_CODE told = m_Sensor->TransferData(raw.data(), scaled.data(), 1000, &read, &stamp);
+        EXPECT_EQ(int32(2 * c.blocks.size()) * perFrame, read);
+        if (c.lost > 0) {
+            EXPECT_EQ(ERR_WARNING, told);
+            EXPECT_NE(std::string::npos, ErrorText(*m_Sensor).find(LossText(c.lost, c.lost * perFrame)))
+                << ErrorText(*m_Sensor);
+        } else {
+            EXPECT_EQ(0, told) << ErrorText(*m_Sensor);
+        }
+        m_Sensor->m_SensorErrorMsg.Clear();
+    }
+    m_Sensor->m_TriggerMode = 0;
+}
+
 // A block after an open, a clear or a new rate counts from itself, however
 // far its counter lies from the last one's.
 TEST_F(BusMeasuring, TheFirstBlockAfterAnOpenAClearOrANewRateCountsFromItself)

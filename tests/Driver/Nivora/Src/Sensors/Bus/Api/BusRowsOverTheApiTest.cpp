@@ -332,15 +332,19 @@ struct LossRow {
 
 // The README's EVT3561 and OAL3368 rows polled as the program polls them,
 // and again with a pause after each poll that makes the sensor measure on
-// past blocks nobody fetched: every frame the Counter channel misses is
-// named by a -26, no more, and no frame is named twice.
+// past blocks nobody fetched, once longer than its Counter's range lasts
+// (which the Counter alone cannot tell): every frame the sensor measured
+// and nobody read is named by a -26, no more, and no frame is named twice.
 TEST(BusRowsPolledAsTheProgramPolls, EveryFrameTheCounterMissesIsNamed)
 {
-    const LossRow rows[] = {{"EVT3561", 0}, {"EVT3561", 150}, {"OAL3368", 0}, {"OAL3368", 150}};
+    const LossRow rows[] = {{"EVT3561", 0}, {"EVT3561", 150}, {"EVT3561", 1500},
+                            {"OAL3368", 0}, {"OAL3368", 150}, {"OAL3368", 1500}};
     const bool full = FullLength();
     struct Result {
         std::string failure;
         CounterWalk walk;
+        // Measured by the simulator and not read.
+        int64_t missing = 0;
         int64_t namedFrames = 0;
         int64_t namedValues = 0;
         int32_t perFrame = 0;
@@ -355,16 +359,18 @@ TEST(BusRowsPolledAsTheProgramPolls, EveryFrameTheCounterMissesIsNamed)
             Result& result = results[i];
             RowOnSim row;
             result.failure = row.Open(rows[i].map);
-            if (!result.failure.empty()) {
+            // The run counts from a block read: the losses up to it are not its.
+            if (!result.failure.empty() || !row.Poll(result.failure)) {
                 return;
             }
             result.perFrame = row.m_PerFrame;
             result.rate = row.m_Rate;
-            // Losses up to here (the start) are not this run's.
             row.m_NamedFrames = 0;
             row.m_NamedValues = 0;
             row.m_Walk = CounterWalk{row.m_Walk.modulus};
-            const double seconds = full ? (rows[i].pauseMs > 0 ? 8.0 : 15.0) : 2.5;
+            const uint64_t firstBlock = row.m_Sim.BlocksMeasured();
+            const double pause = rows[i].pauseMs / 1000.0;
+            const double seconds = full ? (rows[i].pauseMs > 0 ? 8.0 : 15.0) : (pause > 1.0 ? 2.2 * pause : 2.5);
             const Clock::time_point start = Clock::now();
             double before = 0.0;
             while (SecondsSince(start) < seconds) {
@@ -374,7 +380,7 @@ TEST(BusRowsPolledAsTheProgramPolls, EveryFrameTheCounterMissesIsNamed)
                 const double now = SecondsSince(start);
                 result.longestGapMs = std::max(result.longestGapMs, 1000.0 * (now - before));
                 before = now;
-                if (rows[i].pauseMs > 0) {
+                if (pause > 0.0 && now + pause < seconds) {
                     std::this_thread::sleep_for(std::chrono::milliseconds(rows[i].pauseMs));
                 }
             }
@@ -384,6 +390,8 @@ TEST(BusRowsPolledAsTheProgramPolls, EveryFrameTheCounterMissesIsNamed)
             }
             result.seconds = SecondsSince(start);
             result.walk = row.m_Walk;
+            const int64_t measured = int64_t(row.m_Sim.BlocksMeasured() - firstBlock) * row.m_BlockFrames;
+            result.missing = measured - row.m_Walk.frames;
             result.namedFrames = row.m_NamedFrames;
             result.namedValues = row.m_NamedValues;
         });
@@ -397,22 +405,27 @@ TEST(BusRowsPolledAsTheProgramPolls, EveryFrameTheCounterMissesIsNamed)
         ASSERT_TRUE(r.failure.empty()) << r.failure;
         if (full || ::testing::Test::HasFailure()) {
             std::printf(
-                "%s, pause %d ms: %.1f s at %.0f Hz, %lld frames read, %lld missing by the Counter, %lld "
+                "%s, pause %d ms: %.1f s at %.0f Hz, %lld frames read, %lld missing (%lld by the Counter), %lld "
                 "named (%lld values), %lld jumps past half the Counter's range, longest %.0f ms between reads\n",
                 row.map, row.pauseMs, r.seconds, r.rate, static_cast<long long>(r.walk.frames),
-                static_cast<long long>(r.walk.missing), static_cast<long long>(r.namedFrames),
-                static_cast<long long>(r.namedValues), static_cast<long long>(r.walk.unreadable), r.longestGapMs);
+                static_cast<long long>(r.missing), static_cast<long long>(r.walk.missing),
+                static_cast<long long>(r.namedFrames), static_cast<long long>(r.namedValues),
+                static_cast<long long>(r.walk.unreadable), r.longestGapMs);
         }
-        EXPECT_GT(r.walk.frames, 20);
-        EXPECT_EQ(r.walk.missing, r.namedFrames) << "frames named as lost";
+        EXPECT_GE(r.walk.frames, row.pauseMs > 1000 ? 6 : 20);
+        EXPECT_EQ(r.missing, r.namedFrames) << "frames named as lost";
         EXPECT_EQ(r.namedFrames * r.perFrame, r.namedValues) << "values named: frames times " << r.perFrame;
         if (row.pauseMs > 0) {
-            EXPECT_GT(r.walk.missing, 0) << "a poll that comes late gets the newest block";
+            EXPECT_GT(r.missing, 0) << "a poll that comes late gets the newest block";
         }
-        // A jump of half the Counter's range can only come from reads that a
-        // loaded machine held apart as long as that range lasts.
-        if (r.walk.unreadable > 0) {
-            EXPECT_GE(r.longestGapMs, 500.0 * double(r.walk.modulus) / r.rate) << r.walk.unreadable;
+        // The frames the Counter channel shows skipped agree where it can tell.
+        if (r.walk.unreadable == 0 && 1000.0 * double(r.walk.modulus) / r.rate > 2.0 * r.longestGapMs) {
+            EXPECT_EQ(r.walk.missing, r.namedFrames);
+        }
+        // EVT3561's 8-bit Counter at 250 Hz wraps within the pause; OAL3368's
+        // 16 bits at 500 Hz last 131 s.
+        if (row.pauseMs > 1000 && 1000.0 * double(r.walk.modulus) / r.rate < double(row.pauseMs)) {
+            EXPECT_GT(r.missing, r.walk.missing) << "the Counter alone misses the wraps";
         }
     }
 }
