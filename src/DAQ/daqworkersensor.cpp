@@ -23,6 +23,9 @@ double dwsSpan(double ms)
 }
 
 constexpr double kMinimumPeriodMs = 1e-6;
+// How late a read of a sensor with a fixed period may come before the grid
+// follows it: a bus poll's answer is some milliseconds late now and then.
+constexpr double kLateReadMs = 20.0;
 
 }  // namespace
 
@@ -135,6 +138,7 @@ void DAQWorkerSensor::finishWork()
     m_rate = 1000.0 / dwsSpan(m_nominalPeriod);
     m_accumulatedMs = 0.0;
     m_accumulatedSamples = 0;
+    m_accumulatedReads = 0;
     m_samplesRead = 0;
     m_readRate = 0.0;
     m_gapSize = 0;
@@ -401,6 +405,21 @@ int DAQWorkerSensor::gapSize() const
     return m_serialGapSize;
 }
 
+bool DAQWorkerSensor::nominalRateAgrees() const
+{
+    // F is off by as much as the age of the last frame at a read varies,
+    // which is up to a read's interval and a period, over A: a few seconds
+    // of reads 5 ms apart cannot tell 8000 Hz from 8001 Hz, 100 Hz not
+    // from 100.1 Hz. While F lies within that of the rate the sensor
+    // states, the stated rate is the better one; once the reads tell it
+    // apart, F. A rate 1 % off is never the stated one (a pause, a wrong
+    // nominal rate): the estimate's own steps see to that.
+    if (m_accumulatedReads < 2 || m_accumulatedMs <= 0.0 || m_nominalPeriod <= 0.0)
+        return false;
+    const double uncertainty = 2.0 * (m_accumulatedMs / double(m_accumulatedReads) + m_nominalPeriod) / m_accumulatedMs;
+    return std::fabs(m_rate * m_nominalPeriod / 1000.0 - 1.0) <= std::min(uncertainty, 0.01);
+}
+
 bool DAQWorkerSensor::detectGap(int n, double elapsed, double readTime)
 {
     m_gapSize = gapSize();
@@ -422,6 +441,7 @@ bool DAQWorkerSensor::detectGap(int n, double elapsed, double readTime)
         if (m_channelInfos.valueChannelCount() >= 1) {
             m_accumulatedMs += elapsed;
             m_accumulatedSamples += made;
+            ++m_accumulatedReads;
             if (m_accumulatedSamples > made)
                 m_rate = double(m_accumulatedSamples) * 1000.0 / dwsSpan(m_accumulatedMs);
         }
@@ -442,6 +462,7 @@ bool DAQWorkerSensor::detectGap(int n, double elapsed, double readTime)
         m_readRate = 0.0;
         m_accumulatedMs = leftOut ? 0.0 : elapsed;
         m_accumulatedSamples = leftOut ? 0 : made;
+        m_accumulatedReads = leftOut ? 0 : 1;
         if (deviates)
             m_rate = r;
     }
@@ -462,7 +483,7 @@ void DAQWorkerSensor::calcBatchTimestamp(int n, double& timeStamp, bool gap, dou
     const qint64 lost = m_batchLostFrames;
     const qint64 made = qint64(n) + lost;
     if (m_rate > 1e-10 && !gap)
-        m_period = 1000.0 / m_rate;
+        m_period = nominalRateAgrees() ? m_nominalPeriod : 1000.0 / m_rate;
     if (fixed)
         m_period = m_nominalPeriod;
     // L on the grid, unless it was set otherwise (a new run, a subclass's
@@ -475,8 +496,13 @@ void DAQWorkerSensor::calcBatchTimestamp(int n, double& timeStamp, bool gap, dou
     const double span = double(made - 1) * m_period;
     const double beyond = span - (readTime - m_lastTimestamp);
     const double tolerance = 2.0 * m_period + g;
-    const bool consistent = tolerance > std::fabs((m_lastTimestamp - m_startTime) - m_samplesRead * m_period) &&
-                            tolerance > std::fabs(beyond);
+    // A fixed period keeps pace by itself: a read that came late (a bus
+    // poll's answer some milliseconds behind, every read a gap) is no
+    // reason to leave it. A grid that lags further has the wrong period
+    // (the placeholder of an unknown rate) and follows the reads.
+    const double lagTolerance = fixed ? std::max(tolerance, kLateReadMs) : tolerance;
+    const bool consistent = lagTolerance > std::fabs((m_lastTimestamp - m_startTime) - m_samplesRead * m_period) &&
+                            tolerance > beyond && lagTolerance > -beyond;
     const SampleGrid lastGrid = m_grid;
     const qint64 lastPoint = m_gridLast;
     // Spaces the batch (and the frames lost in front of it) evenly between
@@ -500,12 +526,15 @@ void DAQWorkerSensor::calcBatchTimestamp(int n, double& timeStamp, bool gap, dou
         return;
     }
     if (gap && beyond <= -tolerance && !consistent) {
-        // The batch's last sample gets the time of the read.
+        // The batch's last sample gets the time of the read; the grid's
+        // start moves with it.
+        m_startTime += readTime - (m_lastTimestamp + double(made) * m_period);
         m_grid.anchor(readTime, m_period);
         m_gridFirst = -(n - 1);
         if (n >= 2) {
             m_accumulatedMs = elapsed;
             m_accumulatedSamples = made;
+            m_accumulatedReads = 1;
         }
     } else {
         // A fixed period stays the grid's spacing whatever the reads show.
@@ -513,6 +542,7 @@ void DAQWorkerSensor::calcBatchTimestamp(int n, double& timeStamp, bool gap, dou
             m_period = std::max(elapsed * 0.9 / double(made), kMinimumPeriodMs);
             m_accumulatedMs = elapsed;
             m_accumulatedSamples = made;
+            m_accumulatedReads = 1;
             m_anomalies = 0;
         }
         // A new period goes on from L; the grid is never a sum of periods.
@@ -535,7 +565,8 @@ void DAQWorkerSensor::calcBatchTimestamp(int n, double& timeStamp, bool gap, dou
     }
     // No sample is stamped after the read that brought it, whatever the
     // period says: a grid ahead of the clock comes back at once.
-    if (m_grid.at(m_gridFirst + n - 1) <= readTime)
+    const double ahead = m_grid.at(m_gridFirst + n - 1) - readTime;
+    if (ahead <= 0.0)
         return;
     if (m_batchFirstOfRun) {
         // Values that waited in the driver before the run began: the batch
@@ -544,7 +575,19 @@ void DAQWorkerSensor::calcBatchTimestamp(int n, double& timeStamp, bool gap, dou
         m_gridFirst = -(n - 1);
         m_startTime = m_grid.at(m_gridFirst) - m_period;
     } else {
-        fitBeforeRead();
+        // The grid's start comes back with it: it kept pace, only nearer
+        // to the clock now.
+        m_startTime -= ahead;
+        // The batch keeps its spacing and ends at the read: one step after
+        // L is shorter. Only a batch that no longer fits after L so (more
+        // frames came than the period allows) closes up between L and the
+        // read.
+        if (m_grid.at(m_gridFirst) - ahead > m_lastTimestamp) {
+            m_grid.moveAnchor(m_gridFirst, m_grid.period(), -ahead);
+            m_gridFirst = 0;
+        } else {
+            fitBeforeRead();
+        }
     }
     timeStamp = m_grid.at(m_gridFirst);
 }

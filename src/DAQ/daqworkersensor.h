@@ -184,6 +184,9 @@ protected:
     // Whether the time since the last read reached the interface's gap size;
     // updates the rate estimates.
     bool detectGap(int n, double elapsed, double now);
+    // Whether F agrees with the nominal rate as closely as the reads in A
+    // can tell: the grid then keeps the nominal period.
+    bool nominalRateAgrees() const;
     // The time stamp of the first sample of a batch of n read at now.
     void calcBatchTimestamp(int n, double& timeStamp, bool gap, double now, double elapsed);
     void sendCommandGenericToController(NivoraQt::SensorInstance* sensorInstance);
@@ -222,6 +225,7 @@ protected:
     double m_accumulatedMs = 0.0;  // A
     // 64 bits: at 70 kHz a 32-bit count runs over after 8.5 hours.
     qint64 m_accumulatedSamples = 0;  // N
+    qint64 m_accumulatedReads = 0;    // the reads in A and N
     qint64 m_samplesRead = 0;         // T
     int m_gapSize = 0;                // G
     int m_anomalies = 0;              // K

@@ -47,6 +47,9 @@ struct ReadDrop {
     double delayMs = 0.0;
     std::string text;
     bool toldOnEmptyRead = false;
+    // The read brings only the frames made this much before it (a poll
+    // answered late).
+    double staleMs = 0.0;
 };
 
 class TimeColumnTest : public AcquisitionTest {
@@ -92,7 +95,7 @@ protected:
             sinceStart += 5.0 + double((quint32(read) * 2654435761u) >> 22) / 700.0 + drop.delayMs;
             m_now = start + sinceStart;
             // Frames made up to now: frame k at k periods after the start.
-            const qint64 due = qint64(std::floor(sinceStart / period)) + 1;
+            const qint64 due = std::max(made, qint64(std::floor((sinceStart - drop.staleMs) / period)) + 1);
             made += std::min(drop.frames, due - made);
             values.clear();
             for (; made < due; ++made)
@@ -258,6 +261,51 @@ TEST_F(TimeColumnTest, ANominalRateBelowTheStreamsNeverStampsAfterTheRead)
     EXPECT_LE(column.worstLateMs, 0.0) << "a sample stamped after its read";
     EXPECT_NEAR(0.02, column.stepMs, 0.02 * 1e-4) << "the column's rate after settling";
     EXPECT_NEAR(50000.0, worker->rateEstimate(), 50000.0 * 1e-4);
+}
+
+// A few seconds of reads 5 ms apart tell a 100 Hz sensor's rate to no better
+// than a frame's age at a read, 0 to 10 ms, over the time read: the grid
+// keeps the stated period while the estimate agrees with it that closely,
+// and takes the estimate once the reads tell the two apart.
+TEST_F(TimeColumnTest, TheStatedRateHoldsUntilTheReadsTellItApart)
+{
+    open(49, "RS232");
+    const struct {
+        double rateHz;
+        double tolerance;
+    } cases[] = {{100.0, 1e-6}, {100.5, 1e-3}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rateHz);
+        auto worker = makeWorker(1, 10.0);
+        const TimeColumn column = run(*worker, c.rateHz, 30.0, 15.0, 1, nullptr);
+        EXPECT_EQ(0, column.missing);
+        EXPECT_LE(column.worstLateMs, 0.0) << "a sample stamped after its read";
+        const double period = 1000.0 / c.rateHz;
+        EXPECT_NEAR(period, column.stepMs, period * c.tolerance) << "the column's rate " << 1000.0 / column.stepMs;
+    }
+}
+
+// A sensor with a fixed period whose every read counts as a gap, as a bus
+// sensor's (gap size 0): a poll answered late (its newest frame 4 ms old)
+// is no reason to set the grid anew at that read, only to be taken back at
+// the next.
+TEST_F(TimeColumnTest, AFixedPeriodKeepsItsCourseThroughLateReads)
+{
+    setWorkerSetting("RecalcDataRateAfterGap", false);
+    setWorkerSetting("serial_gap_size_ms", 0);
+    open(49, "RS232");
+    auto worker = makeWorker(1, 1.0);
+    const TimeColumn column = run(*worker, 1000.0, 6.0, 1.0, 1, [](int read) {
+        ReadDrop drop;
+        if (read % 5 == 3)
+            drop.staleMs = 4.0;
+        return drop;
+    });
+    EXPECT_EQ(0, column.missing);
+    EXPECT_LE(column.worstLateMs, 0.0) << "a sample stamped after its read";
+    EXPECT_GT(column.samples, 5000u);
+    EXPECT_LT(column.worstMs, 0.5) << "the grid left its course";
+    EXPECT_NEAR(1.0, column.stepMs, 1e-5);
 }
 
 // Frames that waited in the driver when the run began were made before it:
