@@ -496,11 +496,13 @@ void DAQWorkerSensor::calcBatchTimestamp(int n, double& timeStamp, bool gap, dou
     const double span = double(made - 1) * m_period;
     const double beyond = span - (readTime - m_lastTimestamp);
     const double tolerance = 2.0 * m_period + g;
-    // A fixed period keeps pace by itself: a read that came late (a bus
-    // poll's answer some milliseconds behind, every read a gap) is no
-    // reason to leave it. A grid that lags further has the wrong period
-    // (the placeholder of an unknown rate) and follows the reads.
-    const double lagTolerance = fixed ? std::max(tolerance, kLateReadMs) : tolerance;
+    // A fixed period of a known rate keeps pace by itself: a read that came
+    // late (a bus poll's answer some milliseconds behind, every read a gap)
+    // is no reason to leave it. A grid that lags further has the wrong
+    // period and follows the reads; so does the placeholder of an unknown
+    // rate at once.
+    const bool rateKnown = m_channelInfos.dataRate() > 0.0;
+    const double lagTolerance = fixed && rateKnown ? std::max(tolerance, kLateReadMs) : tolerance;
     const bool consistent = lagTolerance > std::fabs((m_lastTimestamp - m_startTime) - m_samplesRead * m_period) &&
                             tolerance > beyond && lagTolerance > -beyond;
     const SampleGrid lastGrid = m_grid;
