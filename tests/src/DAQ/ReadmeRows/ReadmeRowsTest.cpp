@@ -569,12 +569,14 @@ TEST_P(ReadmeRowTest, Recorded)
     }
     std::nth_element(lags.begin(), lags.begin() + lags.size() / 2, lags.end());
     const double medianLag = lags[lags.size() / 2];
+    // The column first to last, corrections and all.
+    const double spanError = (s[last].stamp - s[from].stamp) / (frameOf(last) * period) - 1.0;
     std::printf("%s: type %d, %d channels, header %.6g Hz, nominal %.6g Hz, %.0f frames, %zu of %zu steps on the "
-                "rate, their mean %.7g Hz (%+.4f %%), the frames came at %.6g Hz, missing %lld, told %lld, latest "
-                "%.3f ms, median lag %.1f ms, frame channel %d\n",
+                "rate, their mean %.7g Hz (%+.4f %%), the column's span %+.4f %%, the frames came at %.6g Hz, "
+                "missing %lld, told %lld, latest %.3f ms, median lag %.1f ms, frame channel %d\n",
                 row.key.c_str(), type, channels, headerRate, nominalRate, frameOf(last), onRate, steps,
                 meanPeriod > 0.0 ? 1000.0 / meanPeriod : 0.0,
-                meanPeriod > 0.0 ? (period / meanPeriod - 1.0) * 100.0 : 0.0, arrivalRate,
+                meanPeriod > 0.0 ? (period / meanPeriod - 1.0) * 100.0 : 0.0, spanError * 100.0, arrivalRate,
                 static_cast<long long>(track.missing), static_cast<long long>(toldFrames), worstLate, medianLag,
                 track.channel);
 
