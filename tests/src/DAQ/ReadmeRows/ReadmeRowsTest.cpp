@@ -5,12 +5,17 @@
 // seconds are recorded and checked against the frame numbers the simulator
 // puts in its values:
 //   - every frame once, or a loss the driver told;
-//   - the time column on the rate the recording's header states, within
-//     0.01 %, and that rate the rate the frames came at;
+//   - the time column's steps on the rate the recording's header (or the
+//     program) states, within 0.01 %, and that rate the rate the frames
+//     came at;
 //   - no sample stamped later than it arrived, none far behind it.
 // Rows that listen on fixed ports (10001, 10023, 80, 1024) run in a network
 // namespace of their own. Two more rows send, in the middle of the
 // recording, the commands of a page that drop the unread samples.
+// By hand: NIVORA_README_ROWS_SETTLE_MS and _RECORD_MS set the times,
+// _COMMANDS_FIRST sends the pages' commands while settling (a page visited
+// before a recording), _DUMP prints the first values, _ALL runs the rows
+// listed as mended elsewhere too.
 #include "DAQ/sensordaqhandler.h"
 #include "DAQ/xjdatabuffer.h"
 #include "General/ManagedSensorInstance.h"
@@ -58,7 +63,7 @@ const std::set<std::string> kMendedElsewhere = {
 
 // Rows whose rate the program does not know (no rate in the driver's
 // description, none its type's rate query gives): the simulator's rate, as
-// its model script sets it. The time column is then the estimate's alone,
+// its model script sets it, taken when the program states none. The time column is then the estimate's alone,
 // which a few seconds of reads settle to 0.2 %, not 0.01 %.
 const std::map<std::string, double> kSimulatorRates = {
     {"PRK446_RS232", 344.8},
@@ -491,8 +496,9 @@ TEST_P(ReadmeRowTest, Recorded)
     // simulator's for a sensor whose rate the program does not know.
     const double headerRate = infos.sensorDataRate();
     const double nominalRate = infos.dataRate();
-    const bool rateKnown = !kSimulatorRates.count(row.key);
-    const double rate = headerRate > 0.0 ? headerRate : rateKnown ? nominalRate : kSimulatorRates.at(row.key);
+    const bool rateKnown = headerRate > 0.0 || nominalRate > 0.0;
+    const double simulatorRate = kSimulatorRates.count(row.key) ? kSimulatorRates.at(row.key) : 0.0;
+    const double rate = headerRate > 0.0 ? headerRate : rateKnown ? nominalRate : simulatorRate;
 
     if (std::getenv("NIVORA_README_ROWS_DUMP")) {
         for (int c = 0; c < channels && c < RecordingSink::kKept; ++c) {
