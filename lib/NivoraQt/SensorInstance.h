@@ -170,8 +170,29 @@ public:
     // description for a view only (false) leaves the running expansion alone.
     ErrorCode transmittedDataInfo(TransmittedDataInfo* info, QString* errorText = nullptr, bool forAcquisition = true);
     ErrorCode dataAvail(int* available, QString* errorText = nullptr);
+    // Measurement data the driver told lost in its -26 reports: the frames
+    // counted, values counted while the frame width is not known, and
+    // whether a loss came without a count (a time only).
+    struct DataLoss {
+        qint64 frames = 0;
+        qint64 values = 0;
+        bool uncounted = false;
+        bool isEmpty() const { return frames == 0 && values == 0 && !uncounted; }
+        DataLoss& operator+=(const DataLoss& other);
+    };
+    // The loss one report line tells ("... complete: [at least] N values.",
+    // "Lost (F frames, V values)", the parts of a line added up); with
+    // valuesPerFrame below 1 a count of values stays values.
+    static DataLoss dataLossOfReport(const QString& line, int valuesPerFrame);
     // Whole frames of the description's width; timeStamp: the first frame's.
-    ErrorCode transferData(QVector<double>* values, double* timeStamp, QString* errorText = nullptr);
+    // lossBefore (when given) gains the losses any call of this instance
+    // was told since the last transfer, up to this one's count of values:
+    // they lie before the values delivered. What the transfer itself is
+    // told lies after them and waits for the next transfer.
+    ErrorCode transferData(QVector<double>* values, double* timeStamp, QString* errorText = nullptr,
+                           DataLoss* lossBefore = nullptr);
+    // Drops the losses told so far: a new run counts from its own start.
+    void forgetDataLoss();
     int signalCount() const { return m_activeVideoSignals.size(); }
     bool includesAdditionalInfo() const { return m_stateDescription.splitStatesIntoBits; }
     // The text of an error value (at or below -1e10) of a sensor (0-based).
@@ -327,6 +348,11 @@ private:
     QVector<int> m_rawValues;
     QVector<double> m_expandedValues;
     QVector<QByteArray> m_binaryStates;
+    // Losses told by any call and not yet handed to a transfer's caller.
+    mutable std::mutex m_dataLossLock;
+    DataLoss m_toldLoss;
+    // The driver's values per frame of the last acquisition description.
+    std::atomic<int> m_lossValuesPerFrame{0};
     QVector<QHash<int, QString>> m_errorValueTexts;
     StateDescription m_stateDescription;
     // Finished state texts per sensor, used under m_mutex.

@@ -271,6 +271,7 @@ ErrorCode SensorInstance::transmittedDataInfo(TransmittedDataInfo* info, QString
 
     if (forAcquisition) {
         sd.valuesPerFrame = values;
+        m_lossValuesPerFrame.store(values);
         sd.valuesPerFrameWithArrays = withArrays;
         sd.outputValuesPerFrame = output;
         sd.maxValuesPerFrame = maxValues;
@@ -353,7 +354,8 @@ ErrorCode SensorInstance::dataAvail(int* available, QString* errorText)
     return result;
 }
 
-ErrorCode SensorInstance::transferData(QVector<double>* values, double* timeStamp, QString* errorText)
+ErrorCode SensorInstance::transferData(QVector<double>* values, double* timeStamp, QString* errorText,
+                                       DataLoss* lossBefore)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     QVector<QByteArray>& blocks = m_binaryStates;
@@ -373,6 +375,11 @@ ErrorCode SensorInstance::transferData(QVector<double>* values, double* timeStam
         discardPendingError();
     else
         recordResult(result, errorText);
+    if (lossBefore) {
+        std::lock_guard<std::mutex> lossLock(m_dataLossLock);
+        *lossBefore += m_toldLoss;
+        m_toldLoss = DataLoss();
+    }
     if (available < 1 || (result != kNoError && result != kWarning && !lostWithValues)) {
         values->resize(0);
         return result;

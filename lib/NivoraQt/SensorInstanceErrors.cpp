@@ -8,6 +8,7 @@
 #include "Nivora.h"
 
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QStringList>
 
 namespace NivoraQt {
@@ -70,9 +71,65 @@ SensorInstance::DriverCondition conditionOfReport(const QString& line)
     return Condition::None;
 }
 
+// The code a report line opens with; 0 when it opens with none.
+int codeOfReport(const QString& line)
+{
+    const int open = line.indexOf(QLatin1String(" ("));
+    if (open < 1)
+        return 0;
+    bool ok = false;
+    const int code = line.left(open).toInt(&ok);
+    return ok ? code : 0;
+}
+
 thread_local SensorInstance::DriverCondition t_lastCondition = SensorInstance::DriverCondition::None;
 
 }  // namespace
+
+SensorInstance::DataLoss& SensorInstance::DataLoss::operator+=(const DataLoss& other)
+{
+    frames += other.frames;
+    values += other.values;
+    uncounted = uncounted || other.uncounted;
+    return *this;
+}
+
+SensorInstance::DataLoss SensorInstance::dataLossOfReport(const QString& line, int valuesPerFrame)
+{
+    DataLoss loss;
+    if (codeOfReport(line) != kWarning)
+        return loss;
+    // The forms the driver counts a loss in; a line may hold several parts.
+    static const QRegularExpression kFrames(QStringLiteral("Lost \\((\\d+) frames, (\\d+) values\\)"));
+    static const QRegularExpression kValues(QStringLiteral("complete: (?:at least )?(\\d+) values"));
+    // A loss it could not count (bytes of an unknown frame width, a time).
+    static const QRegularExpression kUncounted(QStringLiteral("\\b(lost|loss|overflow|cleared)\\b"),
+                                               QRegularExpression::CaseInsensitiveOption);
+    bool counted = false;
+    for (auto it = kFrames.globalMatch(line); it.hasNext();) {
+        loss.frames += it.next().captured(1).toLongLong();
+        counted = true;
+    }
+    qint64 values = 0;
+    for (auto it = kValues.globalMatch(line); it.hasNext();) {
+        values += it.next().captured(1).toLongLong();
+        counted = true;
+    }
+    // A frame cut by the loss counts as one of its values, so the count of
+    // a cut frame comes out a part of a frame above it.
+    if (valuesPerFrame >= 1)
+        loss.frames += (values + valuesPerFrame / 2) / valuesPerFrame;
+    else
+        loss.values = values;
+    loss.uncounted = !counted && kUncounted.match(line).hasMatch();
+    return loss;
+}
+
+void SensorInstance::forgetDataLoss()
+{
+    std::lock_guard<std::mutex> lock(m_dataLossLock);
+    m_toldLoss = DataLoss();
+}
 
 SensorInstance::DriverCondition SensorInstance::lastDriverCondition()
 {
@@ -126,6 +183,12 @@ void SensorInstance::recordError(ErrorCode code, QString* errorText, bool emitSi
         const DriverCondition condition = conditionOfReport(part);
         if (condition != DriverCondition::None)
             t_lastCondition = condition;
+        // Whichever call is told a loss, it is a loss of the stream.
+        const DataLoss loss = dataLossOfReport(part, m_lossValuesPerFrame.load());
+        if (!loss.isEmpty()) {
+            std::lock_guard<std::mutex> lock(m_dataLossLock);
+            m_toldLoss += loss;
+        }
         if (driverCode == kSensorAnswerError || driverCode == kSensorAnswerWarning) {
             QString detail;
             int number = -1;

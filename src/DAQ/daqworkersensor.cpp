@@ -23,6 +23,9 @@ double dwsSpan(double ms)
 }
 
 constexpr double kMinimumPeriodMs = 1e-6;
+// How late a read of a sensor with a fixed period may come before the grid
+// follows it: a bus poll's answer is some milliseconds late now and then.
+constexpr double kLateReadMs = 20.0;
 
 }  // namespace
 
@@ -105,6 +108,12 @@ void DAQWorkerSensor::prepareWork()
     m_failingSince = 0.0;
     m_lossReported = false;
     m_seenCommands = m_sensorInstance ? m_sensorInstance->settingCommandCount() : 0;
+    // Losses told before the run are no gaps of its grid.
+    if (m_sensorInstance)
+        m_sensorInstance->forgetDataLoss();
+    m_readLoss = NivoraQt::SensorInstance::DataLoss();
+    m_pendingLoss = NivoraQt::SensorInstance::DataLoss();
+    m_toldLostFrames = 0;
     m_lastReadTime = 0.0;
     m_startTime = std::floor(now());
     m_lastTimestamp = m_startTime;
@@ -129,6 +138,7 @@ void DAQWorkerSensor::finishWork()
     m_rate = 1000.0 / dwsSpan(m_nominalPeriod);
     m_accumulatedMs = 0.0;
     m_accumulatedSamples = 0;
+    m_accumulatedReads = 0;
     m_samplesRead = 0;
     m_readRate = 0.0;
     m_gapSize = 0;
@@ -139,7 +149,7 @@ int DAQWorkerSensor::readSensorData(double* timeStamp, QString* errorText)
     m_data.resize(0);
     if (!m_sensorInstance)
         return NivoraQt::kInstanceNotExist;
-    return m_sensorInstance->transferData(&m_data, timeStamp, errorText);
+    return m_sensorInstance->transferData(&m_data, timeStamp, errorText, &m_readLoss);
 }
 
 int DAQWorkerSensor::calcSampleCount()
@@ -188,6 +198,10 @@ void DAQWorkerSensor::doWork()
     double timeStamp = 0.0;
     QString errorText;
     const int result = readSensorData(&timeStamp, &errorText);
+    // A loss is told once, whatever the read's result: it waits for the
+    // next batch, in front of which it lies.
+    m_pendingLoss += m_readLoss;
+    m_readLoss = NivoraQt::SensorInstance::DataLoss();
     // What the driver's report means, as the access layer knows it.
     using Condition = NivoraQt::SensorInstance::DriverCondition;
     const Condition condition = NivoraQt::SensorInstance::lastDriverCondition();
@@ -307,12 +321,23 @@ void DAQWorkerSensor::collectBatch(int n)
         return;
     const double readTime = now();
     double elapsed = readTime - m_lastReadTime;
-    if (m_lastReadTime == 0.0)
+    m_batchFirstOfRun = m_lastReadTime == 0.0;
+    if (m_batchFirstOfRun)
         elapsed = n * m_nominalPeriod;
     m_lastReadTime = readTime;
 
+    // The frames told lost in front of this batch: the grid steps past them
+    // and the estimate counts them, so neither bends.
+    const NivoraQt::SensorInstance::DataLoss loss = m_pendingLoss;
+    m_pendingLoss = NivoraQt::SensorInstance::DataLoss();
+    m_batchLostFrames = loss.frames;
+    if (loss.values > 0 && m_channelCount > 0)
+        m_batchLostFrames += (loss.values + m_channelCount / 2) / m_channelCount;
+    m_batchLossUncounted = loss.uncounted;
+    m_toldLostFrames += m_batchLostFrames;
+
     if (m_channelInfos.valueChannelCount() >= 1)
-        m_samplesRead += n;
+        m_samplesRead += n + m_batchLostFrames;
     else
         m_samplesRead = 0;
     double timeStamp = 0.0;
@@ -380,23 +405,45 @@ int DAQWorkerSensor::gapSize() const
     return m_serialGapSize;
 }
 
+bool DAQWorkerSensor::nominalRateAgrees() const
+{
+    // F is off by as much as the age of the last frame at a read varies,
+    // which is up to a read's interval and a period, over A: a few seconds
+    // of reads 5 ms apart cannot tell 8000 Hz from 8001 Hz, 100 Hz not
+    // from 100.1 Hz. While F lies within that of the rate the sensor
+    // states, the stated rate is the better one; once the reads tell it
+    // apart, F. A rate 1 % off is never the stated one (a pause, a wrong
+    // nominal rate): the estimate's own steps see to that.
+    if (m_accumulatedReads < 2 || m_accumulatedMs <= 0.0 || m_nominalPeriod <= 0.0)
+        return false;
+    const double uncertainty = 2.0 * (m_accumulatedMs / double(m_accumulatedReads) + m_nominalPeriod) / m_accumulatedMs;
+    return std::fabs(m_rate * m_nominalPeriod / 1000.0 - 1.0) <= std::min(uncertainty, 0.01);
+}
+
 bool DAQWorkerSensor::detectGap(int n, double elapsed, double readTime)
 {
     m_gapSize = gapSize();
     const double g = m_gapSize;
     const bool gap = elapsed >= g;
-    const double r = n * 1000.0 / dwsSpan(elapsed);
-    if (m_readRate <= 0.0)
-        m_readRate = r;
-    m_readRate = (m_readRate * 7.0 + r) * 0.125;
+    // Frames told lost were made in this time too; a loss of unknown size
+    // leaves the read out of the estimates.
+    const qint64 made = qint64(n) + m_batchLostFrames;
+    const bool leftOut = m_batchLossUncounted;
+    const double r = double(made) * 1000.0 / dwsSpan(elapsed);
+    if (!leftOut) {
+        if (m_readRate <= 0.0)
+            m_readRate = r;
+        m_readRate = (m_readRate * 7.0 + r) * 0.125;
+    }
 
     bool deviates = false;
-    if (!gap) {
+    if (!gap && !leftOut) {
         if (m_channelInfos.valueChannelCount() >= 1) {
             m_accumulatedMs += elapsed;
-            m_accumulatedSamples += n;
-            if (m_accumulatedSamples > n)
-                m_rate = m_accumulatedSamples * 1000.0 / dwsSpan(m_accumulatedMs);
+            m_accumulatedSamples += made;
+            ++m_accumulatedReads;
+            if (m_accumulatedSamples > made)
+                m_rate = double(m_accumulatedSamples) * 1000.0 / dwsSpan(m_accumulatedMs);
         }
         const double ratio = m_rate / dwsSpan(m_readRate);
         deviates = ratio < 0.5 || ratio > 2.0;
@@ -413,14 +460,16 @@ bool DAQWorkerSensor::detectGap(int n, double elapsed, double readTime)
     if (m_anomalies > 3) {
         m_anomalies = 0;
         m_readRate = 0.0;
-        m_accumulatedMs = elapsed;
-        m_accumulatedSamples = n;
+        m_accumulatedMs = leftOut ? 0.0 : elapsed;
+        m_accumulatedSamples = leftOut ? 0 : made;
+        m_accumulatedReads = leftOut ? 0 : 1;
         if (deviates)
             m_rate = r;
     }
     if (m_accumulatedSamples > 0 && base != 43 && sinceLast > g + 500.0) {
         const double d = readTime - m_lastTimestamp;
-        m_rate = ((g + 1000.0) / dwsSpan((g + 1000.0) - d) * 1000.0 * m_accumulatedSamples / dwsSpan(m_accumulatedMs) +
+        m_rate = ((g + 1000.0) / dwsSpan((g + 1000.0) - d) * 1000.0 * double(m_accumulatedSamples) /
+                      dwsSpan(m_accumulatedMs) +
                   m_rate) *
                  0.5;
     }
@@ -431,8 +480,10 @@ void DAQWorkerSensor::calcBatchTimestamp(int n, double& timeStamp, bool gap, dou
 {
     const bool fixed = hasFixedPeriod();
     const double g = m_gapSize;
+    const qint64 lost = m_batchLostFrames;
+    const qint64 made = qint64(n) + lost;
     if (m_rate > 1e-10 && !gap)
-        m_period = 1000.0 / m_rate;
+        m_period = nominalRateAgrees() ? m_nominalPeriod : 1000.0 / m_rate;
     if (fixed)
         m_period = m_nominalPeriod;
     // L on the grid, unless it was set otherwise (a new run, a subclass's
@@ -441,27 +492,59 @@ void DAQWorkerSensor::calcBatchTimestamp(int n, double& timeStamp, bool gap, dou
         m_grid.anchor(m_lastTimestamp, m_period);
         m_gridLast = 0;
     }
-    const double span = (n - 1) * m_period;
+    // The frames told lost lie on the grid between L and the batch.
+    const double span = double(made - 1) * m_period;
     const double beyond = span - (readTime - m_lastTimestamp);
     const double tolerance = 2.0 * m_period + g;
-    const bool consistent = tolerance > std::fabs((m_lastTimestamp - m_startTime) - m_samplesRead * m_period) &&
-                            tolerance > std::fabs(beyond);
+    // A fixed period of a known rate keeps pace by itself: a read that came
+    // late (a bus poll's answer some milliseconds behind, every read a gap)
+    // is no reason to leave it. A grid that lags further has the wrong
+    // period and follows the reads; so does the placeholder of an unknown
+    // rate at once.
+    const bool rateKnown = m_channelInfos.dataRate() > 0.0;
+    const double lagTolerance = fixed && rateKnown ? std::max(tolerance, kLateReadMs) : tolerance;
+    const bool consistent = lagTolerance > std::fabs((m_lastTimestamp - m_startTime) - m_samplesRead * m_period) &&
+                            tolerance > beyond && lagTolerance > -beyond;
     const SampleGrid lastGrid = m_grid;
     const qint64 lastPoint = m_gridLast;
+    // Spaces the batch (and the frames lost in front of it) evenly between
+    // L and the read: the grid ran ahead of the clock.
+    const auto fitBeforeRead = [&]() {
+        const double spacing = std::max((readTime - m_lastTimestamp) / double(made), kMinimumPeriodMs);
+        m_grid = lastGrid;
+        m_grid.moveAnchor(lastPoint, spacing);
+        m_gridFirst = 1 + lost;
+    };
+    if (m_batchLossUncounted) {
+        // As after a gap: the batch's last sample gets the time of the read;
+        // the read stays out of the estimate (see detectGap).
+        if (readTime - double(n - 1) * m_period > m_lastTimestamp) {
+            m_grid.anchor(readTime, m_period);
+            m_gridFirst = -(n - 1);
+        } else {
+            fitBeforeRead();
+        }
+        timeStamp = m_grid.at(m_gridFirst);
+        return;
+    }
     if (gap && beyond <= -tolerance && !consistent) {
-        // The batch's last sample gets the time of the read.
+        // The batch's last sample gets the time of the read; the grid's
+        // start moves with it.
+        m_startTime += readTime - (m_lastTimestamp + double(made) * m_period);
         m_grid.anchor(readTime, m_period);
         m_gridFirst = -(n - 1);
         if (n >= 2) {
             m_accumulatedMs = elapsed;
-            m_accumulatedSamples = n;
+            m_accumulatedSamples = made;
+            m_accumulatedReads = 1;
         }
     } else {
         // A fixed period stays the grid's spacing whatever the reads show.
         if (beyond > g + 500.0 + m_period && !fixed) {
-            m_period = std::max(elapsed * 0.9 / n, kMinimumPeriodMs);
+            m_period = std::max(elapsed * 0.9 / double(made), kMinimumPeriodMs);
             m_accumulatedMs = elapsed;
-            m_accumulatedSamples = n;
+            m_accumulatedSamples = made;
+            m_accumulatedReads = 1;
             m_anomalies = 0;
         }
         // A new period goes on from L; the grid is never a sum of periods.
@@ -469,19 +552,46 @@ void DAQWorkerSensor::calcBatchTimestamp(int n, double& timeStamp, bool gap, dou
             m_grid.moveAnchor(m_gridLast, m_period);
             m_gridLast = 0;
         }
-        m_gridFirst = m_gridLast + 1;
+        m_gridFirst = m_gridLast + 1 + lost;
     }
     timeStamp = m_grid.at(m_gridFirst);
     if (m_lastTimestamp >= timeStamp) {
         if (!fixed)
-            m_period = std::max(elapsed / n, kMinimumPeriodMs);
+            m_period = std::max(elapsed / double(made), kMinimumPeriodMs);
         if (!gap)
             m_rate = 1000.0 / m_period;
         m_grid = lastGrid;
         m_grid.moveAnchor(lastPoint, m_period, 0.9 * m_period);
-        m_gridFirst = 0;
+        m_gridFirst = lost;
         timeStamp = m_grid.at(m_gridFirst);
     }
+    // No sample is stamped after the read that brought it, whatever the
+    // period says: a grid ahead of the clock comes back at once.
+    const double ahead = m_grid.at(m_gridFirst + n - 1) - readTime;
+    if (ahead <= 0.0)
+        return;
+    if (m_batchFirstOfRun) {
+        // Values that waited in the driver before the run began: the batch
+        // ends at the read, on the period, and the run's grid starts there.
+        m_grid.anchor(readTime, m_period);
+        m_gridFirst = -(n - 1);
+        m_startTime = m_grid.at(m_gridFirst) - m_period;
+    } else {
+        // The grid's start comes back with it: it kept pace, only nearer
+        // to the clock now.
+        m_startTime -= ahead;
+        // The batch keeps its spacing and ends at the read: one step after
+        // L is shorter. Only a batch that no longer fits after L so (more
+        // frames came than the period allows) closes up between L and the
+        // read.
+        if (m_grid.at(m_gridFirst) - ahead > m_lastTimestamp) {
+            m_grid.moveAnchor(m_gridFirst, m_grid.period(), -ahead);
+            m_gridFirst = 0;
+        } else {
+            fitBeforeRead();
+        }
+    }
+    timeStamp = m_grid.at(m_gridFirst);
 }
 
 double DAQWorkerSensor::genericAnswerTimeout(NivoraQt::SensorInstance* sensorInstance)

@@ -13,6 +13,7 @@
 #include "DAQ/samplegrid.h"
 #include "DAQ/xjdatabuffer.h"
 #include "General/LogMessageType.h"
+#include "NivoraQt/SensorInstance.h"
 #include "NivoraQt/StreamDescription.h"
 
 #include <QFile>
@@ -134,6 +135,8 @@ public:
     int anomalyCount() const { return m_anomalies; }
     quint64 duplicateTimestampCount() const { return m_duplicateTimestamps; }
     double lastTimestamp() const { return m_lastTimestamp; }
+    // Frames of this run the driver told lost and the grid stepped past.
+    qint64 toldLostFrames() const { return m_toldLostFrames; }
 
     // Reads that failed without a break for this long mean the connection
     // is gone (a pulled cable, a closed port or socket).
@@ -181,6 +184,9 @@ protected:
     // Whether the time since the last read reached the interface's gap size;
     // updates the rate estimates.
     bool detectGap(int n, double elapsed, double now);
+    // Whether F agrees with the nominal rate as closely as the reads in A
+    // can tell: the grid then keeps the nominal period.
+    bool nominalRateAgrees() const;
     // The time stamp of the first sample of a batch of n read at now.
     void calcBatchTimestamp(int n, double& timeStamp, bool gap, double now, double elapsed);
     void sendCommandGenericToController(NivoraQt::SensorInstance* sensorInstance);
@@ -203,6 +209,11 @@ protected:
     void handOverLocked();
 
     QVector<double> m_data;
+    // Losses the driver told with the reads of this pass (readSensorData
+    // adds them up), then those waiting for the next batch: they lie in
+    // front of it.
+    NivoraQt::SensorInstance::DataLoss m_readLoss;
+    NivoraQt::SensorInstance::DataLoss m_pendingLoss;
     int m_channelCount = 0;
     XJDataBuffer m_localBuffer;
     int m_referenceTimestampIndex = -1;
@@ -214,6 +225,7 @@ protected:
     double m_accumulatedMs = 0.0;  // A
     // 64 bits: at 70 kHz a 32-bit count runs over after 8.5 hours.
     qint64 m_accumulatedSamples = 0;  // N
+    qint64 m_accumulatedReads = 0;    // the reads in A and N
     qint64 m_samplesRead = 0;         // T
     int m_gapSize = 0;                // G
     int m_anomalies = 0;              // K
@@ -225,6 +237,12 @@ protected:
     SampleGrid m_grid;
     qint64 m_gridLast = 0;
     qint64 m_gridFirst = 0;
+    // The batch being stamped: frames told lost in front of it, a loss of
+    // unknown size in front of it, and whether it is the run's first.
+    qint64 m_batchLostFrames = 0;
+    bool m_batchLossUncounted = false;
+    bool m_batchFirstOfRun = false;
+    qint64 m_toldLostFrames = 0;
 
     int m_tcpGapSize = 200;
     int m_serialGapSize = 200;
@@ -287,9 +305,12 @@ protected:
 
 private:
     double sensorSeconds(int i) const;
+    void keepBatchBeforeRead(int n);
 
     int m_timestampChannel = -1;
     double m_clockOffset = -1.0;
+    // What the offset was moved back by this run.
+    double m_clockTakenBack = 0.0;
     double m_previousSensorTime = -1.0;
     quint32 m_wrapCount = 0;
     bool m_missingChannelReported = false;

@@ -17,6 +17,9 @@ constexpr double kLpaWrapMs = 262143.0;
 // More than two wraps between a sample's time and its read: no pause
 // explains that, the sensor's clock stepped back.
 constexpr double kLpaDriftLimitMs = 600000.0;
+// Stamps that must rise when a sensor clock ran fast within a batch: a step
+// a time near 1.8e12 ms still resolves.
+constexpr double kLpaMinimumStepMs = 0.001;
 
 }  // namespace
 
@@ -154,6 +157,7 @@ void DAQWorkerLPA::finishWork()
     moveLocalToSharedWaiting();
     m_timestampChannel = -1;
     m_clockOffset = -1.0;
+    m_clockTakenBack = 0.0;
     m_wrapCount = 0;
     m_driftReported = false;
 }
@@ -183,7 +187,7 @@ void DAQWorkerLPA::fillSignalSample(SignalSample& sample, int i, int n, double& 
             if (sensorSeconds(k - 1) > sensorSeconds(k))
                 ++wraps;
         }
-        m_clockOffset = now() - 1000.0 * sensorSeconds(n - 1) - kLpaWrapMs * wraps;
+        m_clockOffset = m_lastReadTime - 1000.0 * sensorSeconds(n - 1) - kLpaWrapMs * wraps;
         m_previousSensorTime = 1000.0 * sensorSeconds(0);
     }
     DAQWorkerSensor::fillSignalSample(sample, i, n, timeStamp);
@@ -192,20 +196,55 @@ void DAQWorkerLPA::fillSignalSample(SignalSample& sample, int i, int n, double& 
         if (lag > kLpaWrapMs)
             m_wrapCount += quint32(lag / kLpaWrapMs);
     }
+    if (i == 0)
+        keepBatchBeforeRead(n);
     const double s = 1000.0 * sensorSeconds(i);
     if (m_previousSensorTime > s)
         ++m_wrapCount;
     m_previousSensorTime = s;
     timeStamp = m_clockOffset + kLpaWrapMs * m_wrapCount + s;
     sample.timestamp = timeStamp;
-    if (!m_driftReported && std::fabs(timeStamp - m_lastReadTime) > kLpaDriftLimitMs) {
+    // Sensor times behind the reads, or the sum of what was taken back
+    // from sensor times ahead of them.
+    const double away = std::max(std::fabs(timeStamp - m_lastReadTime), m_clockTakenBack);
+    if (!m_driftReported && away > kLpaDriftLimitMs) {
         m_driftReported = true;
         const QString text =
-            QStringLiteral("LPA sample times are %1 s away from the computer's clock: the sensor's clock stepped back.")
-                .arg(qRound64((timeStamp - m_lastReadTime) / 1000.0));
+            QStringLiteral("LPA sensor times are %1 s away from the computer's clock: the sensor's clock stepped back.")
+                .arg(qRound64(away / 1000.0));
         qCWarning(lcDAQWorkerSensor).noquote() << text;
         emit sendWorkerErrorMessage(text, LogWarning, false, 5000);
     }
+}
+
+void DAQWorkerLPA::keepBatchBeforeRead(int n)
+{
+    // The batch's first and last sensor times, with the wraps the samples
+    // will count.
+    quint32 wraps = m_wrapCount;
+    double previous = m_previousSensorTime;
+    double first = 0.0;
+    double last = 0.0;
+    for (int k = 0; k < n; ++k) {
+        const double s = 1000.0 * sensorSeconds(k);
+        if (previous > s)
+            ++wraps;
+        previous = s;
+        last = kLpaWrapMs * wraps + s;
+        if (k == 0)
+            first = last;
+    }
+    // A sample is never stamped after the read that brought it: sensor times
+    // ahead of the clock (a first read that came late, a clock that ran fast
+    // or stepped back) move the offset back, never before the last stamp.
+    const double ahead = m_clockOffset + last - m_lastReadTime;
+    if (ahead <= 0.0)
+        return;
+    double offset = m_clockOffset - ahead;
+    if (m_lastTimestamp != -1.0 && offset + first <= m_lastTimestamp)
+        offset = std::min(m_clockOffset, m_lastTimestamp - first + kLpaMinimumStepMs);
+    m_clockTakenBack += m_clockOffset - offset;
+    m_clockOffset = offset;
 }
 
 // --- DAQWorkerBIJ ------------------------------------------------------------

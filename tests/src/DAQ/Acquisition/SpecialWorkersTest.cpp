@@ -72,8 +72,9 @@ TEST_F(SpecialWorkersTest, LpaFollowsTheSensorClockAcrossWraps)
 }
 
 // A sensor clock that steps back at every second sample (stamps replayed
-// over and over) counts a wrap each time, as the rule has it; once the
-// times are more than ten minutes away from the reads the run says so, once.
+// over and over) counts a wrap each time, as the rule has it; the samples
+// still keep the reads' times, never later, and once the sensor's times
+// have run more than ten minutes away from the reads the run says so, once.
 TEST_F(SpecialWorkersTest, LpaTimesRunningAwayFromTheClockAreReportedOnce)
 {
     open(53);
@@ -90,7 +91,8 @@ TEST_F(SpecialWorkersTest, LpaTimesRunningAwayFromTheClockAreReportedOnce)
         worker.doWork();
         const std::vector<double> batch = stamps(worker);
         ASSERT_EQ(2u, batch.size()) << b;
-        EXPECT_NEAR(b * 262143.0, batch[1] - (1.7e12 + 200.0), 1e-3) << "one wrap per step back";
+        EXPECT_NEAR(m_now, batch[1], 1e-3) << "the wrap's 262 s ahead of the read taken back";
+        EXPECT_NEAR(100.0, batch[1] - batch[0], 1e-3);
         EXPECT_EQ(b < 3 ? 0 : 1, messages.count()) << b;
     }
     ASSERT_EQ(1, messages.count());
