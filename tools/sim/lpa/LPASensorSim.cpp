@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <cstring>
 #include <fcntl.h>
@@ -299,6 +300,7 @@ LPASensorSim::LPASensorSim() = default;
 
 LPASensorSim::~LPASensorSim()
 {
+    SetStreaming(false);
     StopSerial();
     Stop();
 }
@@ -366,6 +368,14 @@ bool LPASensorSim::LoadState(const std::string& text, std::string& error)
             SetAbortAnswer(rest);
         } else if (key == "serial-stream") {
             SetSerialStream(rest);
+        } else if (key == "stream-rate") {
+            char* end = nullptr;
+            const double rate = std::strtod(rest.c_str(), &end);
+            if (rest.empty() || *end != '\0' || !(rate >= 0.0) || rate > 100000.0) {
+                error = "line " + std::to_string(number) + ": stream-rate <samples a second> expected";
+                return false;
+            }
+            SetStreamRate(rate);
         } else if (key == "cookie") {
             SetCookie(rest);
         } else if (key == "close-after-answer") {
@@ -430,6 +440,10 @@ std::string LPASensorSim::StartError() const
 bool LPASensorSim::Start(const std::string& bindAddress, uint16_t port, const std::string& netns)
 {
     Stop();
+    {
+        std::lock_guard<std::mutex> lock(m_Lock);
+        m_BindAddress = bindAddress;
+    }
     std::mutex readyLock;
     std::condition_variable readyCv;
     int state = 0;  // 1 listening, -1 failed
@@ -834,6 +848,209 @@ long long LPASensorSim::SamplePeriod() const
     return (last - first) * static_cast<long long>(samples.size()) / static_cast<long long>(samples.size() - 1);
 }
 
+std::chrono::steady_clock::time_point LPASensorSim::Grid::Due() const
+{
+    return start + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                       std::chrono::duration<double>(double(index) / rate));
+}
+
+long long LPASensorSim::Grid::StampUs() const
+{
+    return originUs + std::llround(double(index) * 1e6 / rate);
+}
+
+void LPASensorSim::Grid::Restart(double newRate, std::chrono::steady_clock::time_point now,
+                                 std::chrono::steady_clock::time_point epoch)
+{
+    rate = newRate;
+    start = now;
+    index = 0;
+    originUs = std::chrono::duration_cast<std::chrono::microseconds>(now - epoch).count();
+}
+
+void LPASensorSim::SetStreamRate(double rate)
+{
+    m_StreamRate.store(std::max(0.0, rate));
+    std::lock_guard<std::mutex> lock(m_StreamLock);
+    m_StreamWake.notify_all();
+}
+
+void LPASensorSim::SetStreaming(bool on)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_StreamLock);
+        if (m_StreamOn == on) {
+            return;
+        }
+        m_StreamOn = on;
+        m_StreamWake.notify_all();
+    }
+    if (on) {
+        m_StreamThread = std::thread([this] { StreamLoop(); });
+    } else if (m_StreamThread.joinable()) {
+        m_StreamThread.join();
+    }
+}
+
+double LPASensorSim::WebSocketRate() const
+{
+    std::lock_guard<std::mutex> lock(m_StreamLock);
+    return m_StreamOn ? m_StreamRate.load() : 0.0;
+}
+
+double LPASensorSim::EmitterRate() const
+{
+    {
+        std::lock_guard<std::mutex> lock(m_StreamLock);
+        if (!m_StreamOn) {
+            return 0.0;
+        }
+    }
+    const EmitterTarget emitter = Emitter();
+    return emitter.udp ? emitter.rate : 0.0;
+}
+
+namespace {
+
+std::string LpaSimMember(const std::vector<std::pair<std::string, std::string>>& members, const char* name)
+{
+    const std::string key = std::string("\"") + name + "\"";
+    for (const auto& member : members) {
+        if (member.first == key) {
+            return member.second;
+        }
+    }
+    return std::string();
+}
+
+std::string LpaSimUnquoted(const std::string& value)
+{
+    return value.size() >= 2 && value.front() == '"' && value.back() == '"' ? value.substr(1, value.size() - 2)
+                                                                            : std::string();
+}
+
+}  // namespace
+
+LPASensorSim::EmitterTarget LPASensorSim::Emitter() const
+{
+    EmitterTarget target;
+    std::string resource;
+    {
+        std::lock_guard<std::mutex> lock(m_Lock);
+        const auto it = m_Resources.find("GET /api/peripherals/binary-emitter");
+        if (it != m_Resources.end()) {
+            resource = it->second;
+        }
+    }
+    target.rate = m_StreamRate.load();
+    std::vector<std::pair<std::string, std::string>> members;
+    if (!LpaSimMembers(resource, members)) {
+        return target;
+    }
+    const std::string period = LpaSimMember(members, "period");
+    if (!period.empty()) {
+        const double seconds = std::strtod(period.c_str(), nullptr);
+        target.rate = seconds > 0.0 ? 1.0 / seconds : 0.0;
+    }
+    for (const char* trigger : {"while_trigger_levels_high", "while_trigger_levels_low", "on_trigger_edges_rising",
+                                "on_trigger_edges_falling"}) {
+        const std::string value = LpaSimMember(members, trigger);
+        if (!value.empty() && std::strtod(value.c_str(), nullptr) != 0.0) {
+            // Frames on a trigger come when it fires, not on a period.
+            target.rate = 0.0;
+        }
+    }
+    std::vector<std::pair<std::string, std::string>> details;
+    if (LpaSimUnquoted(LpaSimMember(members, "transport")) == "udp" &&
+        LpaSimMembers(LpaSimMember(members, "transport_details"), details)) {
+        target.host = LpaSimUnquoted(LpaSimMember(details, "host"));
+        const long port = std::strtol(LpaSimMember(details, "port").c_str(), nullptr, 10);
+        target.port = uint16_t(port > 0 && port <= 65535 ? port : 0);
+        target.udp = !target.host.empty() && target.port != 0;
+    }
+    return target;
+}
+
+std::string LPASensorSim::SamplingMessage(size_t index, long long stampUs) const
+{
+    std::string sample;
+    {
+        std::lock_guard<std::mutex> lock(m_Lock);
+        if (m_Samples.empty()) {
+            return std::string();
+        }
+        sample = m_Samples[index % m_Samples.size()];
+    }
+    size_t at = 0;
+    size_t length = 0;
+    if (SampleTimestamp(sample, &at, &length) >= 0) {
+        sample.replace(at, length, std::to_string(stampUs));
+    }
+    return "{\"source\":\"samplings\",\"payload\":{\"data\":" + sample + "}}";
+}
+
+std::string LPASensorSim::StampedFrame(size_t index, long long stampMs) const
+{
+    std::vector<uint32_t> frame;
+    {
+        std::lock_guard<std::mutex> lock(m_Lock);
+        if (m_Frames.empty()) {
+            return std::string();
+        }
+        frame = m_Frames[index % m_Frames.size()];
+    }
+    frame[3] = uint32_t(stampMs & 0x3FFFF);
+    return EncodeFrame(frame);
+}
+
+void LPASensorSim::StreamLoop()
+{
+    using Clock = std::chrono::steady_clock;
+    Grid samplings;
+    Grid frames;
+    std::string source;
+    {
+        std::lock_guard<std::mutex> own(m_Lock);
+        source = m_BindAddress;
+    }
+    std::unique_lock<std::mutex> lock(m_StreamLock);
+    while (m_StreamOn) {
+        lock.unlock();
+        const auto now = Clock::now();
+        const double samplingRate = m_StreamRate.load();
+        const EmitterTarget emitter = Emitter();
+        const double frameRate = emitter.udp ? emitter.rate : 0.0;
+        // A changed rate starts its grid anew from now.
+        if (samplings.rate != samplingRate) {
+            samplings.Restart(samplingRate, now, m_Epoch);
+        }
+        if (frames.rate != frameRate) {
+            frames.Restart(frameRate, now, m_Epoch);
+        }
+        auto wake = now + std::chrono::milliseconds(100);
+        if (samplings.rate > 0.0) {
+            for (; samplings.Due() <= now; ++samplings.index) {
+                const std::string message = SamplingMessage(size_t(samplings.index), samplings.StampUs());
+                if (!message.empty() && SendWebSocketText(message) > 0) {
+                    m_WebSocketSamplesSent.fetch_add(1);
+                }
+            }
+            wake = std::min(wake, samplings.Due());
+        }
+        if (frames.rate > 0.0) {
+            for (; frames.Due() <= now; ++frames.index) {
+                const std::string frame = StampedFrame(size_t(frames.index), frames.StampUs() / 1000);
+                if (!frame.empty() && SendUdpFrom(source, emitter.host, emitter.port, frame)) {
+                    m_EmitterFramesSent.fetch_add(1);
+                }
+            }
+            wake = std::min(wake, frames.Due());
+        }
+        lock.lock();
+        m_StreamWake.wait_until(lock, wake, [&] { return !m_StreamOn || m_StreamRate.load() != samplings.rate; });
+    }
+}
+
 std::string LPASensorSim::EncodeFrame(const std::vector<uint32_t>& values)
 {
     std::string frame;
@@ -860,9 +1077,23 @@ std::string LPASensorSim::FrameBytes(int repeat, int skip) const
 
 bool LPASensorSim::SendUdp(const std::string& host, uint16_t port, const std::string& bytes)
 {
+    return SendUdpFrom(std::string(), host, port, bytes);
+}
+
+bool LPASensorSim::SendUdpFrom(const std::string& source, const std::string& host, uint16_t port,
+                               const std::string& bytes)
+{
     const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     if (fd < 0) {
         return false;
+    }
+    if (!source.empty() && source.find(':') == std::string::npos) {
+        // From the sensor's own address, as a receiver that knows it expects.
+        sockaddr_in from{};
+        from.sin_family = AF_INET;
+        if (inet_pton(AF_INET, source.c_str(), &from.sin_addr) == 1 && from.sin_addr.s_addr != htonl(INADDR_ANY)) {
+            bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof(from));
+        }
     }
     sockaddr_in a{};
     a.sin_family = AF_INET;
@@ -903,9 +1134,15 @@ void LPASensorSim::SetAbortAnswer(const std::string& mode)
 
 void LPASensorSim::SetSerialStream(const std::string& mode)
 {
-    std::lock_guard<std::mutex> lock(m_Lock);
-    m_SerialStream = mode;
-    // The binary emitter on the serial line sends from power-up.
+    {
+        std::lock_guard<std::mutex> lock(m_Lock);
+        m_SerialStream = mode;
+    }
+    std::lock_guard<std::mutex> grid(m_SerialGridLock);
+    // The binary emitter on the serial line sends from power-up, without end.
+    m_SerialLeft = -1;
+    m_SerialFrequency = 0.0;
+    m_SerialGrid.rate = 0.0;
     m_Streaming.store(mode == "binary");
 }
 
@@ -930,6 +1167,10 @@ bool LPASensorSim::StartSerial()
     m_SerialRunning.store(true);
     m_SerialSamplesSent.store(0);
     m_SerialStart = std::chrono::steady_clock::now();
+    {
+        std::lock_guard<std::mutex> grid(m_SerialGridLock);
+        m_SerialGrid.rate = 0.0;
+    }
     m_SerialThread = std::thread([this] { SerialLoop(); });
     return true;
 }
@@ -978,11 +1219,20 @@ std::string LPASensorSim::SerialSampleBytes(size_t index, long long elapsedUs) c
 
 void LPASensorSim::SerialLoop()
 {
+    using Clock = std::chrono::steady_clock;
     std::string pending;
-    size_t sample = 0;
-    auto next = std::chrono::steady_clock::now();
     while (m_SerialRunning.load()) {
-        const std::string bytes = m_Pty.ReadSome(10);
+        // Wait for the driver's bytes until the next sample is due.
+        int waitMs = 10;
+        {
+            std::lock_guard<std::mutex> grid(m_SerialGridLock);
+            if (m_Streaming.load() && m_SerialGrid.rate > 0.0) {
+                const auto left = m_SerialGrid.Due() - Clock::now();
+                waitMs = int(std::max<long long>(
+                    0, std::min<long long>(10, std::chrono::duration_cast<std::chrono::milliseconds>(left).count())));
+            }
+        }
+        const std::string bytes = m_Pty.ReadSome(waitMs);
         if (!bytes.empty()) {
             {
                 std::lock_guard<std::mutex> lock(m_Lock);
@@ -1013,18 +1263,76 @@ void LPASensorSim::SerialLoop()
                 }
             }
         }
-        const auto now = std::chrono::steady_clock::now();
-        if (m_Streaming.load() && now >= next) {
-            const long long elapsedUs =
-                std::chrono::duration_cast<std::chrono::microseconds>(now - m_SerialStart).count();
-            const std::string sampleBytes = SerialSampleBytes(sample++, elapsedUs);
-            if (!sampleBytes.empty()) {
-                SerialWrite(sampleBytes);
-                m_SerialSamplesSent.fetch_add(1);
+        // Every sample that is due, each stamped with its instant on the grid.
+        for (;;) {
+            std::string sampleBytes;
+            {
+                std::lock_guard<std::mutex> grid(m_SerialGridLock);
+                if (!m_Streaming.load()) {
+                    m_SerialGrid.rate = 0.0;
+                    break;
+                }
+                const auto now = Clock::now();
+                const double rate = SerialRateLocked();
+                if (rate <= 0.0) {
+                    m_SerialGrid.rate = 0.0;
+                    break;
+                }
+                if (m_SerialGrid.rate != rate) {
+                    m_SerialGrid.Restart(rate, now, m_Epoch);
+                }
+                if (m_SerialGrid.Due() > now) {
+                    break;
+                }
+                sampleBytes = SerialSampleBytes(size_t(m_SerialGrid.index), m_SerialGrid.StampUs());
+                ++m_SerialGrid.index;
+                if (m_SerialLeft > 0 && --m_SerialLeft == 0) {
+                    // The count is sent: the stream ends by itself.
+                    m_Streaming.store(false);
+                }
             }
-            next = now + std::chrono::milliseconds(20);
+            if (sampleBytes.empty()) {
+                break;
+            }
+            SerialWrite(sampleBytes);
+            m_SerialSamplesSent.fetch_add(1);
         }
     }
+}
+
+double LPASensorSim::SerialRateLocked() const
+{
+    bool binary = false;
+    {
+        std::lock_guard<std::mutex> lock(m_Lock);
+        binary = m_SerialStream == "binary";
+    }
+    if (binary) {
+        const EmitterTarget emitter = Emitter();
+        return emitter.rate;
+    }
+    return m_SerialFrequency > 0.0 ? m_SerialFrequency : m_StreamRate.load();
+}
+
+double LPASensorSim::SerialRate() const
+{
+    std::lock_guard<std::mutex> grid(m_SerialGridLock);
+    return m_SerialRunning.load() && m_Streaming.load() ? SerialRateLocked() : 0.0;
+}
+
+size_t LPASensorSim::SerialSampleSize() const
+{
+    size_t count = 0;
+    {
+        std::lock_guard<std::mutex> lock(m_Lock);
+        count = std::max(m_Samples.size(), m_Frames.size());
+    }
+    size_t largest = 0;
+    for (size_t i = 0; i < count; ++i) {
+        // A stamp of a year in us: as many digits as a long run gives.
+        largest = std::max(largest, SerialSampleBytes(i, 31536000000000LL).size());
+    }
+    return largest;
 }
 
 void LPASensorSim::SerialLine(const std::string& line)
@@ -1058,8 +1366,12 @@ void LPASensorSim::SerialLine(const std::string& line)
         return;
     }
     if (line == "GETINFO") {
-        // Behind the bytes of a frame the emitter was sending.
+        // Behind the bytes of a frame the emitter was sending, stamped now.
         std::vector<uint32_t> values = firstFrame.empty() ? std::vector<uint32_t>(10, 4095) : firstFrame;
+        values[3] =
+            uint32_t((std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - m_Epoch)
+                          .count()) &
+                     0x3FFFF);
         SerialWrite(EncodeFrame(values) + info + kOk);
         if (m_Streaming.load() && !firstFrame.empty()) {
             // One of the emitter's.
@@ -1072,8 +1384,23 @@ void LPASensorSim::SerialLine(const std::string& line)
         return;
     }
     if (line.compare(0, 13, "sample stream") == 0) {
+        // "sample stream [count [frequency]]": a new grid from now.
+        std::istringstream words(line.substr(13));
+        long long count = 0;
+        double frequency = 0.0;
+        if (!(words >> count)) {
+            count = 0;
+        } else if (!(words >> frequency) || !(frequency > 0.0)) {
+            frequency = 0.0;
+        }
+        {
+            std::lock_guard<std::mutex> grid(m_SerialGridLock);
+            m_SerialLeft = count > 0 ? count : -1;
+            m_SerialFrequency = frequency;
+            m_SerialGrid.rate = 0.0;
+            m_Streaming.store(true);
+        }
         SerialWrite(line + "\r\n");
-        m_Streaming.store(true);
         return;
     }
     if (!known) {

@@ -29,14 +29,26 @@
 //   abort-answer caret|crlfcr|none what the byte 03 is answered with
 //   serial-stream json|binary      what "sample stream" sends; binary also
 //                                  sends frames between commands from the start
+//   stream-rate <Hz>               the samples a second of the sample stream
+//                                  (default 20, the rate the program takes for
+//                                  an LPA): the WebSocket's samplings and a
+//                                  "sample stream" given no frequency
 // The serial line (StartSerial) echoes every line; a line without an answer
-// gets {"code":"E01"} with status 07h.
+// gets {"code":"E01"} with status 07h. "sample stream [count [frequency]]"
+// sends count samples (none or 0: no end) at frequency samples a second (none:
+// the stream rate). The binary emitter sends a frame every "period" seconds of
+// the binary-emitter resource (none: at the stream rate), on the serial line
+// in binary mode and, while streaming, to its UDP target; edge or level
+// triggers hold it back. Every stream keeps a grid of its rate from its start:
+// sample k goes out at start + k / rate, stamped with that instant of the
+// simulator's clock (JSON in us, binary frames in ms).
 #pragma once
 
 #include "PtyPair.h"
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -88,6 +100,23 @@ public:
     // The Sec-WebSocket-Accept value of a key.
     static std::string WebSocketAccept(const std::string& key);
 
+    // The sample stream's rate (samples a second; 0 sends none).
+    void SetStreamRate(double rate);
+    double StreamRate() const { return m_StreamRate.load(); }
+    // The network's streams on their own: samplings to every open WebSocket
+    // and the binary emitter's frames to its UDP target. Off until asked, so
+    // that a test pushes what it checks.
+    void SetStreaming(bool on);
+    // The samples a second each stream sends now (0: it sends nothing).
+    double WebSocketRate() const;
+    double EmitterRate() const;
+    double SerialRate() const;
+    // Samplings and UDP frames the network's streams sent.
+    uint64_t WebSocketSamplesSent() const { return m_WebSocketSamplesSent.load(); }
+    uint64_t EmitterFramesSent() const { return m_EmitterFramesSent.load(); }
+    // The largest serial sample (JSON or frame) the serial stream sends.
+    size_t SerialSampleSize() const;
+
     // Samples and frames of the state file.
     std::vector<std::string> Samples() const;
     std::vector<std::vector<uint32_t>> Frames() const;
@@ -105,6 +134,9 @@ public:
     std::string FrameBytes(int repeat = 1, int skip = 0) const;
     // One datagram to host:port (IPv4); false when it was not sent.
     static bool SendUdp(const std::string& host, uint16_t port, const std::string& bytes);
+    // The same from the address source (empty or a wildcard: any).
+    static bool SendUdpFrom(const std::string& source, const std::string& host, uint16_t port,
+                            const std::string& bytes);
 
     // The serial command line on a new pty; the driver opens SerialPath().
     bool StartSerial();
@@ -143,6 +175,36 @@ private:
     // Sample or frame index of the file, stamped with the time since the
     // serial line started (a sensor's clock runs; the file's stamps do not).
     std::string SerialSampleBytes(size_t index, long long elapsedUs) const;
+    // A "samplings" message of sample index, stamped stampUs.
+    std::string SamplingMessage(size_t index, long long stampUs) const;
+    // A binary frame of frame index, its time stamp stampMs (18 bits).
+    std::string StampedFrame(size_t index, long long stampMs) const;
+
+    // A stream's schedule: sample k at start + k / rate.
+    struct Grid {
+        double rate = 0.0;
+        std::chrono::steady_clock::time_point start;
+        uint64_t index = 0;
+        // The simulator's clock at start.
+        long long originUs = 0;
+        std::chrono::steady_clock::time_point Due() const;
+        long long StampUs() const;
+        void Restart(double newRate, std::chrono::steady_clock::time_point now,
+                     std::chrono::steady_clock::time_point epoch);
+    };
+    // Where the binary emitter sends, from its resource.
+    struct EmitterTarget {
+        bool udp = false;
+        std::string host;
+        uint16_t port = 0;
+        // Frames a second: 1 / period, else the stream rate; 0 while a
+        // trigger condition holds the frames back.
+        double rate = 0.0;
+    };
+    EmitterTarget Emitter() const;
+    void StreamLoop();
+    // The rate of the serial stream now, under m_SerialGridLock.
+    double SerialRateLocked() const;
 
     mutable std::mutex m_Lock;
     std::map<std::string, std::string> m_Resources;
@@ -152,6 +214,8 @@ private:
     std::vector<int> m_WebSockets;
     std::vector<int> m_Connections;
     std::string m_StartError;
+    // The address Start bound: the emitter's frames come from it.
+    std::string m_BindAddress;
 
     std::atomic<bool> m_CloseAfterAnswer{false};
     std::atomic<bool> m_Running{false};
@@ -182,6 +246,22 @@ private:
     std::atomic<bool> m_Streaming{false};
     std::atomic<int> m_SerialSamplesSent{0};
     std::mutex m_SerialWriteLock;
+    // The serial stream's schedule and what is left of its count (< 0: no
+    // end); its rate given by the last "sample stream" (0: the stream rate).
+    mutable std::mutex m_SerialGridLock;
+    Grid m_SerialGrid;
+    long long m_SerialLeft = -1;
+    double m_SerialFrequency = 0.0;
+
+    std::atomic<double> m_StreamRate{20.0};
+    // The simulator's clock starts with the object.
+    const std::chrono::steady_clock::time_point m_Epoch = std::chrono::steady_clock::now();
+    mutable std::mutex m_StreamLock;
+    std::condition_variable m_StreamWake;
+    bool m_StreamOn = false;
+    std::thread m_StreamThread;
+    std::atomic<uint64_t> m_WebSocketSamplesSent{0};
+    std::atomic<uint64_t> m_EmitterFramesSent{0};
 };
 
 }  // namespace NivoraSim

@@ -1,15 +1,16 @@
 // nivora-lpa-sim [-a address] [-p port] [-n netns] [-l] [-r rate] state-file
-// nivora-lpa-sim -s state-file
+// nivora-lpa-sim [-r rate] -s state-file
 // Serves the state file's resources until SIGTERM or SIGINT (it needs no
 // terminal, so it runs in the background as well); with -s the serial
 // command line on a pseudo-terminal instead, which needs no privileged
 // port (the sensor class reaches the network sensor on port 80); with -l every
-// request line is printed as it comes. The file's samples go to every open
-// WebSocket, over and over, at most rate rounds a second (default 10; 0:
-// never), each round with time stamps that follow the last; a round goes out
-// once the simulator's clock has reached its stamps, so that the sensor's
-// clock runs with the computer's and a driver connected by hand receives and
-// plots values.
+// request line is printed as it comes. The sensor streams as the device does:
+// the file's samples, over and over, to every open WebSocket at the stream
+// rate (the file's stream-rate, else 20 a second; -r gives another, 0 none),
+// and the binary emitter's frames to its UDP target; on the serial line once
+// "sample stream" asks. Each sample is stamped with the instant of its rate's
+// grid on the simulator's clock, which runs with the computer's, so that a
+// driver connected by hand receives and plots values on the sensor's time.
 #include "LPASensorSim.h"
 
 #include <algorithm>
@@ -40,7 +41,7 @@ int main(int argc, char** argv)
     int port = 80;
     bool logLines = false;
     bool serial = false;
-    int rate = 10;
+    double rate = -1.0;
     int opt = 0;
     while ((opt = getopt(argc, argv, "a:p:n:lr:s")) != -1) {
         switch (opt) {
@@ -57,21 +58,23 @@ int main(int argc, char** argv)
             logLines = true;
             break;
         case 'r':
-            rate = std::atoi(optarg);
+            rate = std::atof(optarg);
             break;
         case 's':
             serial = true;
             break;
         default:
             std::fprintf(stderr,
-                         "usage: %s [-a address] [-p port] [-n netns] [-l] [-r rate] state-file | -s state-file\n",
+                         "usage: %s [-a address] [-p port] [-n netns] [-l] [-r rate] state-file | [-r rate] -s "
+                         "state-file\n",
                          argv[0]);
             return 2;
         }
     }
-    if (optind >= argc || port <= 0 || port > 65535) {
-        std::fprintf(stderr, "usage: %s [-a address] [-p port] [-n netns] [-l] [-r rate] state-file | -s state-file\n",
-                     argv[0]);
+    if (optind >= argc || port <= 0 || port > 65535 || rate > 100000.0) {
+        std::fprintf(
+            stderr, "usage: %s [-a address] [-p port] [-n netns] [-l] [-r rate] state-file | [-r rate] -s state-file\n",
+            argv[0]);
         return 2;
     }
     NivoraSim::LPASensorSim sim;
@@ -79,6 +82,9 @@ int main(int argc, char** argv)
     if (!sim.LoadStateFile(argv[optind], error)) {
         std::fprintf(stderr, "%s\n", error.c_str());
         return 1;
+    }
+    if (rate >= 0.0) {
+        sim.SetStreamRate(rate);
     }
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);
@@ -100,25 +106,10 @@ int main(int argc, char** argv)
         return 1;
     }
     std::fprintf(stderr, "LPA simulator on %s:%d\n", address.c_str(), port);
+    sim.SetStreaming(true);
     size_t shown = 0;
-    rate = std::max(0, std::min(rate, 1000));
-    const auto period = std::chrono::microseconds(rate > 0 ? 1000000 / rate : 100000);
-    auto nextLog = std::chrono::steady_clock::now();
-    const long long stampStep = sim.SamplePeriod();
-    long long shift = 0;
-    const auto start = std::chrono::steady_clock::now();
     while (!g_Stop) {
-        const long long elapsedUs =
-            std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start).count();
-        if (rate > 0 && shift <= elapsedUs) {
-            sim.PushSamples(shift);
-            shift += stampStep;
-        }
-        std::this_thread::sleep_for(period);
-        if (std::chrono::steady_clock::now() < nextLog) {
-            continue;
-        }
-        nextLog = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
         if (logLines) {
             const auto lines = sim.RequestLines();
             for (; shown < lines.size(); ++shown) {
@@ -127,6 +118,7 @@ int main(int argc, char** argv)
             }
         }
     }
+    sim.SetStreaming(false);
     sim.Stop();
     return 0;
 }

@@ -223,6 +223,8 @@ ERR_CODE SensorLPA::Open(ParamExchange& params)
     m_RemoteDataProtocol.store(Unknown);
     m_UDPReceivePort = 0;
     m_SerialStreamRunning = false;
+    m_SerialStreamFrequency = 0.0;
+    m_EmitterPeriod = 0.0;
     m_SerialAnswerPending.store(false);
     m_DataBuf.Empty(true);
     m_DataBufStart = 0;

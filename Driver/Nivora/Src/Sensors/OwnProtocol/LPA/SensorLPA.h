@@ -145,6 +145,10 @@ public:
     void ExtractSensorTimestamp(int32 valueIndex, int32 rawValue) override;
     double SensorTimestampPeriod() override;
     ERR_CODE GetTransmittedDataInfo(ParamExchange& params) override;
+    // The samples a second the driver knows its stream to have: the
+    // frequency a serial stream was started with, or the binary emitter's
+    // period on UDP; 0 where the sensor's own rate is unknown.
+    double CalcSamplerate() override;
 
     // Connection.
     ERR_CODE DetectBinaryModeSerial(double* specialTimeout);
@@ -238,6 +242,8 @@ public:
     int32 ResendOnNewConnection(ParamExchange& params);
     ERR_CODE ReadAnswerRS232(ParamExchange& params);
     ERR_CODE ApplyColorSpaceAxis(ParamExchange& params, const char* prefix);
+    // SA_PeriodTime of a binary emitter answer, when it has one.
+    ERR_CODE ApplyEmitterPeriod(ParamExchange& params);
     // A whole "major.minor.patch" text sets m_CurrentFirmware; false changes nothing.
     bool ParseFirmwareVersion(const XJStringA& text);
 
@@ -304,6 +310,10 @@ public:
     bool m_TriggerActive = false;
     uint32 m_CommandVariant = 0;
     bool m_SerialStreamRunning = false;
+    // The frequency the running serial stream was asked for (0: its own).
+    double m_SerialStreamFrequency = 0.0;
+    // The binary emitter's period in s from its last answer (0: unknown).
+    double m_EmitterPeriod = 0.0;
     // Serial: set from a command's send until its answer is read;
     // meanwhile received bytes go raw to the ring buffer for the answer
     // reader. Written under the data interface's buffer-write lock.

@@ -6,6 +6,7 @@
 #include "Src/Finder/UDPSensorBrowser.h"
 #include "Src/Interfaces/HWInterface.h"
 
+#include <cfloat>
 #include <cstdio>
 #include <cstring>
 
@@ -29,6 +30,42 @@ ERR_CODE SensorLPA::ApplyColorSpaceAxis(ParamExchange& params, const char* prefi
         SHOW_SENSOR_ERROR(m_ColorRanges[axis - 1][1] = params.ExtractParameterDbl(name.c_str(), m_SensorErrorMsg));
     }
     return VerifyNoSensorError();
+}
+
+ERR_CODE SensorLPA::ApplyEmitterPeriod(ParamExchange& params)
+{
+    // An answer without a period leaves the one known.
+    if (params.FindParameter("SA_PeriodTime", ParamExchange::DOUBLE) == nullptr) {
+        return VerifyNoSensorError();
+    }
+    double period = 0.0;
+    SHOW_SENSOR_ERROR(period = params.ExtractParameterDbl("SA_PeriodTime", 0.0, -DBL_MAX, DBL_MAX, m_SensorErrorMsg));
+    if (period != m_EmitterPeriod) {
+        m_EmitterPeriod = period;
+        LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, "SensorLPA::ApplyEmitterPeriod",
+                         "m_EmitterPeriod= %.6f (from SA_PeriodTime)", period);
+        m_SettingsChanged.store(true);
+    }
+    return VerifyNoSensorError();
+}
+
+double SensorLPA::CalcSamplerate()
+{
+    double rate = 0.0;
+    if (LocalInterfaceType() == 1) {
+        if (!m_BinaryModeActive.load() && m_SerialStreamRunning) {
+            rate = m_SerialStreamFrequency;
+        }
+    } else if (IsBinaryStreamActive() && !m_TriggerActive && m_EmitterPeriod > 0.0) {
+        // Triggered frames come when the trigger fires, not on the period.
+        rate = 1.0 / m_EmitterPeriod;
+    }
+    m_Samplerate.store(rate);
+    LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, "SensorLPA::CalcSamplerate",
+                     "this= %lpPtr, serial stream %s at %.3f, emitter period %.6f, return m_Samplerate (%.3f)",
+                     static_cast<void*>(this), m_SerialStreamRunning ? "running" : "stopped", m_SerialStreamFrequency,
+                     m_EmitterPeriod, rate);
+    return rate;
 }
 
 ERR_CODE SensorLPA::ApplySensorParams(ParamExchange& params)
@@ -61,7 +98,12 @@ ERR_CODE SensorLPA::ApplySensorParams(ParamExchange& params)
         ParseFirmwareVersion(version);
         break;
     }
+    case cGetBinaryEmitter:
+    case cGetBinaryEmitter + cSerialOffset:
+        SHOW_SENSOR_ERROR(ApplyEmitterPeriod(params));
+        break;
     case cSetBinaryEmitter: {
+        SHOW_SENSOR_ERROR(ApplyEmitterPeriod(params));
         static const char* const kTriggers[] = {"SA_TriggerLevelHigh", "SA_TriggerLevelLow", "SA_TriggerRisingEdge",
                                                 "SA_TriggerFallingEdge"};
         bool active = false;
@@ -133,11 +175,24 @@ ERR_CODE SensorLPA::ApplySensorParams(ParamExchange& params)
             return ShowSensorError(__FILE__, __LINE__, "Get_SensorSample");
         }
         break;
-    case cStartStreamSerial:
+    case cStartStreamSerial: {
+        // The frequency goes out only behind a count, as the line was built.
+        ErrorMsgNoError ignored;
+        int32 count = 0;
+        double frequency = 0.0;
+        if (!params.ExtractParameter("SP_SensorSampleCount", count, ignored, false) ||
+            !params.ExtractParameter("SP_SensorSampleFrequency", frequency, ignored, false) || !(frequency > 0.0)) {
+            frequency = 0.0;
+        }
         m_SerialStreamRunning = true;
+        m_SerialStreamFrequency = frequency;
+        m_SettingsChanged.store(true);
         break;
+    }
     case cAbortStreamSerial:
         m_SerialStreamRunning = false;
+        m_SerialStreamFrequency = 0.0;
+        m_SettingsChanged.store(true);
         break;
     default:
         break;

@@ -973,6 +973,13 @@ ERR_CODE SensorLPA::OpenDataSocket(ParamExchange& params, double*)
     }
     local.SetParameter("IP_Interface", XJStringA("TCP/IP"), true);
     const ERR_CODE opened = OpenHWInterface(local, data);
+    {
+        // The stream's rate follows the protocol: the emitter's period on UDP.
+        XJAutoLock lock(data->m_BufferWriteLock);
+        CalcSamplerate();
+        CalcDatarate();
+        m_SettingsChanged.store(true);
+    }
     if (unreadFrames > 0) {
         LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_WARNING, kLocation, "%d unread frames of the old connection dropped",
                          int(unreadFrames));

@@ -165,6 +165,59 @@ TEST_F(LPALoopback, EmitterAimedAtThisHostGivesBinaryUdp)
     EXPECT_TRUE(data->IsOpen());
 }
 
+// The emitter's frames on UDP come every period: the rate the driver states
+// is its inverse, after the open and after a set, unless a trigger paces
+// the frames or they go elsewhere (the WebSocket's rate is the sensor's own).
+TEST_F(LPALoopback, EmitterPeriodIsTheStatedRateOnUdp)
+{
+    m_Sim.SetResource("GET", "/api/device/connection", "{\"peer_address\":\"127.9.9.9\"}");
+    auto emitter = [](const char* host, int rising) {
+        return std::string("{\"transport\":\"udp\",\"transport_details\":{\"port\":5000,\"host\":\"") + host +
+               "\"},\"period\":0.1,\"while_trigger_levels_high\":0,\"while_trigger_levels_low\":0,"
+               "\"on_trigger_edges_rising\":" +
+               std::to_string(rising) + ",\"on_trigger_edges_falling\":0,\"wanted_edge_based_emission_count\":1}";
+    };
+    auto stated = [&] {
+        ParamExchange settings{XJStringA("Get_DrvSetting")};
+        EXPECT_EQ(Command(settings), 0) << lpatest::ErrorText(*m_Sensor);
+        return DblParam(settings, "IA_Samplerate");
+    };
+    const struct {
+        const char* what;
+        const char* host;
+        int rising;
+        double rate;
+    } cases[] = {
+        {"aimed here", "127.9.9.9", 0, 10.0},
+        {"on a trigger", "127.9.9.9", 1, 0.0},
+        {"aimed elsewhere", "127.8.8.8", 0, 0.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_Sim.SetResource("GET", "/api/peripherals/binary-emitter", emitter(c.host, c.rising));
+        ASSERT_EQ(Open(0), 0) << lpatest::ErrorText(*m_Sensor);
+        EXPECT_DOUBLE_EQ(stated(), c.rate);
+        m_Sensor->Close();
+    }
+
+    m_Sim.SetResource("GET", "/api/peripherals/binary-emitter", emitter("127.9.9.9", 0));
+    ASSERT_EQ(Open(0), 0) << lpatest::ErrorText(*m_Sensor);
+    ParamExchange slower{XJStringA("Set_BinaryEmitter")};
+    slower.SetParameter("SP_PeriodTime", 0.25, true);
+    for (const char* trigger :
+         {"SP_TriggerLevelHigh", "SP_TriggerLevelLow", "SP_TriggerRisingEdge", "SP_TriggerFallingEdge"}) {
+        slower.SetParameter(trigger, int32_t(0), true);
+    }
+    // The simulator answers with the body: the whole emitter goes in it.
+    slower.SetParameter("SP_TriggerValueCount", int32_t(1), true);
+    ASSERT_EQ(Command(slower), 0) << lpatest::ErrorText(*m_Sensor);
+    EXPECT_DOUBLE_EQ(stated(), 4.0);
+    ParamExchange triggered{slower};
+    triggered.SetParameter("SP_TriggerRisingEdge", int32_t(1), true);
+    ASSERT_EQ(Command(triggered), 0) << lpatest::ErrorText(*m_Sensor);
+    EXPECT_DOUBLE_EQ(stated(), 0.0);
+}
+
 TEST_F(LPALoopback, CallerDataProtocolOverridesTheDetection)
 {
     m_Sim.SetResource("GET", "/api/device/connection", "{\"peer_address\":\"127.9.9.9\"}");

@@ -157,6 +157,48 @@ TEST_F(LPASerialPty, JsonSamplesAfterTheStreamStarts)
     EXPECT_EQ(TextParam(host, "SA_Hostname"), "lpa866");
 }
 
+// The rate the driver states for the serial stream is the frequency the
+// stream was started with, and the simulator streams at it; a stream at the
+// sensor's own rate, and a stopped one, have no rate the driver knows.
+TEST_F(LPASerialPty, StatedRateIsTheStreamsFrequency)
+{
+    Start("lpa866");
+    const struct {
+        const char* what;
+        bool count;
+        bool frequency;
+        double stated;
+        double streamed;
+    } cases[] = {
+        {"count and frequency", true, true, 12.5, 12.5},
+        {"count alone", true, false, 0.0, 20.0},
+        {"a frequency goes out only behind a count", false, true, 0.0, 20.0},
+        {"count and frequency again", true, true, 12.5, 12.5},
+    };
+    auto stated = [&] {
+        ParamExchange settings{XJStringA("Get_DrvSetting")};
+        EXPECT_EQ(Command(settings), 0) << lpatest::ErrorText(*m_Sensor);
+        return lpatest::DblParam(settings, "IA_Samplerate");
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ParamExchange start{XJStringA("Start_SensorSampleStream")};
+        if (c.count) {
+            start.SetParameter("SP_SensorSampleCount", int32_t(0), true);
+        }
+        if (c.frequency) {
+            start.SetParameter("SP_SensorSampleFrequency", 12.5, true);
+        }
+        ASSERT_EQ(Command(start), 0) << lpatest::ErrorText(*m_Sensor);
+        EXPECT_DOUBLE_EQ(stated(), c.stated);
+        EXPECT_DOUBLE_EQ(m_Sim.SerialRate(), c.streamed);
+    }
+    ParamExchange abort{XJStringA("Abort_SensorSampleStream")};
+    ASSERT_EQ(Command(abort), 0) << lpatest::ErrorText(*m_Sensor);
+    EXPECT_DOUBLE_EQ(stated(), 0.0);
+    EXPECT_DOUBLE_EQ(m_Sim.SerialRate(), 0.0);
+}
+
 TEST_F(LPASerialPty, CommandLines)
 {
     Start("lpa866");
