@@ -46,20 +46,10 @@
 #include <map>
 #include <memory>
 #include <mutex>
-#include <set>
 #include <string>
 #include <vector>
 
 namespace {
-
-// Rows whose faults other branches mend: simulators that stream another
-// rate than they announce, the bus's skipped blocks untold and the GJP5xxx's
-// stamps. They run only with NIVORA_README_ROWS_ALL set until those
-// branches are merged.
-const std::set<std::string> kMendedElsewhere = {
-    "KH16xx_ETH_TCP", "EZH5666_RS232", "PRK1266_RS232", "PRK8836_RS232", "R_Pak_RS232",   "WYE_TCP",
-    "KH0366_TCP",     "LPA866_TCP",    "LPA866_RS232",  "EVT3561_RS232", "OAL3368_RS232", "GJP5xxx_RS232",
-};
 
 // Rows whose rate the program does not know (no rate in the driver's
 // description, none its type's rate query gives): the simulator's rate, as
@@ -69,7 +59,6 @@ const std::map<std::string, double> kSimulatorRates = {
     {"PRK446_RS232", 344.8},
     {"QNV8940_TCP", 1000.0},
     {"HMQ8662_TCP", 1000.0},
-    {"GJP5xxx_RS232", 1000.0},
 };
 
 double envMs(const char* name, double fallback)
@@ -393,8 +382,6 @@ protected:
 TEST_P(ReadmeRowTest, Recorded)
 {
     const ReadmeRow& row = GetParam();
-    if (kMendedElsewhere.count(row.key) && !std::getenv("NIVORA_README_ROWS_ALL"))
-        GTEST_SKIP() << "mended on another branch (kMendedElsewhere)";
     const bool network = row.sorvex.find("TCP") != std::string::npos;
     if (network && !ownNetworkNamespace()) {
         if (row.simulator.find("--tcp 0") == std::string::npos)
