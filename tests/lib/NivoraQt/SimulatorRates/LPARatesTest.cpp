@@ -11,6 +11,7 @@
 #include "NivoraQt/SpecialSensorInstance.h"
 #include "NivoraQt/StreamDescription.h"
 
+#include "Support/FreeUdpPort.h"
 #include "Support/TestWait.h"
 
 #include <QDir>
@@ -59,25 +60,6 @@ std::string ModelText(const char* model)
     std::stringstream text;
     text << file.rdbuf();
     return text.str();
-}
-
-// A UDP port nobody uses now.
-uint16_t FreeUdpPort()
-{
-    const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof a;
-    uint16_t port = 0;
-    if (fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-        getsockname(fd, reinterpret_cast<sockaddr*>(&a), &length) == 0) {
-        port = ntohs(a.sin_port);
-    }
-    if (fd >= 0) {
-        close(fd);
-    }
-    return port;
 }
 
 // The sensor class reaches the network sensor on port 80: a loopback
@@ -142,7 +124,7 @@ public:
         }
         if (m_Row.link == LpaLink::Udp) {
             // The emitter aimed at this host, free-running.
-            const uint16_t port = FreeUdpPort();
+            const uint16_t port = testsupport::FreeUdpPort();
             m_Sim.SetResource("GET", "/api/device/connection", "{\"peer_address\":\"127.0.0.1\"}");
             m_Sim.SetResource("GET", "/api/peripherals/binary-emitter",
                               "{\"transport\":\"udp\",\"transport_details\":{\"port\":" + std::to_string(port) +

@@ -2,6 +2,7 @@
 // sequence, the bytes of the requests, the answers and the session cookie.
 #include "LPATestUtil.h"
 
+#include "Support/FreeUdpPort.h"
 #include "Support/LogCapture.h"
 #include "Support/TestShell.h"
 
@@ -48,6 +49,18 @@ protected:
     }
 
     ERR_CODE Command(ParamExchange& params) { return m_Sensor->SensorCommand(params); }
+
+    // The emitter's resource aimed at host on a free port: the data
+    // interface binds that port, and a fixed one would clash with the
+    // tests run beside this one.
+    std::string EmitterOnUdp(const char* host, const char* period, int rising) const
+    {
+        return std::string("{\"transport\":\"udp\",\"transport_details\":{\"port\":") + std::to_string(m_UdpPort) +
+               ",\"host\":\"" + host + "\"},\"period\":" + period +
+               ",\"while_trigger_levels_high\":0,\"while_trigger_levels_low\":0,\"on_trigger_edges_rising\":" +
+               std::to_string(rising) + ",\"on_trigger_edges_falling\":0,\"wanted_edge_based_emission_count\":1}";
+    }
+    const uint16_t m_UdpPort = testsupport::FreeUdpPort();
 
     // The raw requests sent since the last call.
     std::vector<std::string> Sent()
@@ -144,11 +157,7 @@ TEST_F(LPALoopback, WrongModelIsRefused)
 TEST_F(LPALoopback, EmitterAimedAtThisHostGivesBinaryUdp)
 {
     m_Sim.SetResource("GET", "/api/device/connection", "{\"peer_address\":\"127.9.9.9\"}");
-    m_Sim.SetResource("GET", "/api/peripherals/binary-emitter",
-                      "{\"transport\":\"udp\",\"transport_details\":{\"port\":5000,\"host\":\"127.9.9.9\"},"
-                      "\"period\":0.01,\"while_trigger_levels_high\":0,\"while_trigger_levels_low\":0,"
-                      "\"on_trigger_edges_rising\":1,\"on_trigger_edges_falling\":0,"
-                      "\"wanted_edge_based_emission_count\":1}");
+    m_Sim.SetResource("GET", "/api/peripherals/binary-emitter", EmitterOnUdp("127.9.9.9", "0.01", 1));
     ASSERT_EQ(Open(0), 0) << lpatest::ErrorText(*m_Sensor);
     ParamExchange settings{XJStringA("Get_DrvSetting")};
     ASSERT_EQ(Command(settings), 0);
@@ -171,12 +180,7 @@ TEST_F(LPALoopback, EmitterAimedAtThisHostGivesBinaryUdp)
 TEST_F(LPALoopback, EmitterPeriodIsTheStatedRateOnUdp)
 {
     m_Sim.SetResource("GET", "/api/device/connection", "{\"peer_address\":\"127.9.9.9\"}");
-    auto emitter = [](const char* host, int rising) {
-        return std::string("{\"transport\":\"udp\",\"transport_details\":{\"port\":5000,\"host\":\"") + host +
-               "\"},\"period\":0.1,\"while_trigger_levels_high\":0,\"while_trigger_levels_low\":0,"
-               "\"on_trigger_edges_rising\":" +
-               std::to_string(rising) + ",\"on_trigger_edges_falling\":0,\"wanted_edge_based_emission_count\":1}";
-    };
+    auto emitter = [this](const char* host, int rising) { return EmitterOnUdp(host, "0.1", rising); };
     auto stated = [&] {
         ParamExchange settings{XJStringA("Get_DrvSetting")};
         EXPECT_EQ(Command(settings), 0) << lpatest::ErrorText(*m_Sensor);
@@ -221,11 +225,7 @@ TEST_F(LPALoopback, EmitterPeriodIsTheStatedRateOnUdp)
 TEST_F(LPALoopback, CallerDataProtocolOverridesTheDetection)
 {
     m_Sim.SetResource("GET", "/api/device/connection", "{\"peer_address\":\"127.9.9.9\"}");
-    m_Sim.SetResource("GET", "/api/peripherals/binary-emitter",
-                      "{\"transport\":\"udp\",\"transport_details\":{\"port\":5000,\"host\":\"127.9.9.9\"},"
-                      "\"period\":0.01,\"while_trigger_levels_high\":0,\"while_trigger_levels_low\":0,"
-                      "\"on_trigger_edges_rising\":0,\"on_trigger_edges_falling\":0,"
-                      "\"wanted_edge_based_emission_count\":1}");
+    m_Sim.SetResource("GET", "/api/peripherals/binary-emitter", EmitterOnUdp("127.9.9.9", "0.01", 0));
     ParamExchange one;
     one.SetParameter("IP_RemoteDataProtocol", int32_t(1), true);
     EXPECT_EQ(Open(0, &one), ERR_WRONG_PARAMETER);
