@@ -195,6 +195,7 @@ void ZKSensor::ResetDataState()
 {
     m_FirstData.store(-1);
     m_SyncLost = 0;
+    m_LossNamedAhead = 0.0;
     ResetCommandClear();
     m_OverflowKept.store(0);
     m_KeptLossLogged.store(0);

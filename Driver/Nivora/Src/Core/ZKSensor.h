@@ -494,8 +494,10 @@ public:
     // reportOverflow, else only logged and kept for the next data call.
     ERR_CODE CollectDataLoss(bool reportOverflow);
     // The -26 text of those losses; a frame that several of them cut
-    // counts once.
-    XJStringA DataLossText(int32 overflow, int32 syncLost, int32 cleared, const XJStringA& clearedBy);
+    // counts once. namedAhead (the report's, in and out): the bytes of the
+    // last value named that its loss did not reach.
+    XJStringA DataLossText(int32 overflow, int32 syncLost, int32 cleared, const XJStringA& clearedBy,
+                           double* namedAhead = nullptr);
     // Drops the lines of the asynchronous error with code that contain
     // containing, keeping the others; true when one went.
     bool DropAsyncLines(ERR_CODE code, const char* containing);
@@ -708,6 +710,9 @@ public:
     ParamExchange m_IfParams;
     // Bytes the frame search skipped (caller's thread only).
     int32 m_SyncLost = 0;
+    // Bytes of the last value a report named lost beyond the bytes lost
+    // (caller's thread only): the next loss begins with them.
+    double m_LossNamedAhead = 0.0;
     // Frame synchronisation: -1 start state, > 0 bytes still to skip, 0 in step.
     std::atomic<int32> m_FirstData{0};
     std::atomic<int32> m_EventOnAvailableValues{-1};

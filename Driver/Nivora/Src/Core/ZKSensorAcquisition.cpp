@@ -162,6 +162,7 @@ ERR_CODE ZKSensor::ClearDataHWDevBuffers(bool clearHWDevice)
     // dropped before are no loss to report any more, like the ring buffer's
     // own overflow count, reset with them, and the overflow kept from it.
     ResetCommandClear();
+    m_LossNamedAhead = 0.0;
     m_OverflowKept.store(0);
     m_KeptLossLogged.store(0);
     HWInterface* data = DataHWDev();
