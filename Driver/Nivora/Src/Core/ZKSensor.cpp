@@ -879,12 +879,17 @@ void ZKSensor::NoteCommandClear(int32 bytes, const XJStringA& command)
 }
 
 int ZKSensor::WaitForAnswerHead(HWInterface* cmd, const XJBinaryBuffer& head, double* timeout,
-                                bool returnAtAnyOtherData, ParamExchange& params)
+                                bool returnAtAnyOtherData, ParamExchange& params, char ownLead)
 {
     int offset = 0;
     const int r = cmd->WaitForData(head, timeout, &offset, false, returnAtAnyOtherData, false);
     if (r != 0 || offset == 0) {
         return r;
+    }
+    char lead = 0;
+    int32 peeked = 0;
+    if (ownLead != 0 && cmd->m_RingBuffer.Peek(&lead, offset - 1, 1, &peeked) >= 0 && peeked == 1 && lead == ownLead) {
+        --offset;
     }
     // The head is there: the wait that drops what precedes it returns at
     // once. Bytes an overflow took meanwhile are counted as overflow.

@@ -766,8 +766,10 @@ public:
     // WaitForData for the head of an answer, the bytes in front of it
     // dropped: on the link that carries the stream they are frames the
     // caller never gets, a loss of the command the next data call tells.
+    // ownLead (not 0): a byte right in front of the head that is the
+    // answer's own (the "$" before an echoed keyword), dropped untold.
     int WaitForAnswerHead(HWInterface* cmd, const XJBinaryBuffer& head, double* timeout, bool returnAtAnyOtherData,
-                          ParamExchange& params);
+                          ParamExchange& params, char ownLead = 0);
     // Bytes a reader dropped in front of an answer, counted as that loss;
     // the command's name from the parameters unless given.
     void NoteDroppedInFront(HWInterface* cmd, int32 bytes, ParamExchange& params, const char* location,
