@@ -14,12 +14,19 @@ holds one of the reader verbs below (or the group's own pattern), or is one
 of the group's readers named otherwise ("also"); functions no harness links at all are
 not in any listing and count as unreached only through unreached.txt.
 One whose reason there begins with "no input:" or says it "reads no input"
-(a layout constant, a request builder, a cache look-up) leaves its group's
-count, reached or not; --all lists those too.
+(a layout constant, a request builder, a cache look-up), or begins with
+"never called:" (a reader the product has but never calls, which no harness
+can reach), leaves its group's count, reached or not; --all lists those too.
+
+Exit status 1 when a group stands below its line (90 %), one that no
+listing holds included, so that tools/fuzz-all.sh and the CI replay fail.
 """
 import os
 import re
 import sys
+
+# The share of a group's input readers some harness must reach.
+LINE = 90.0
 
 # The verbs (and nouns) of a reader's name; an overflow report is read from
 # the device like its data.
@@ -42,7 +49,19 @@ GROUPS = [
         # A received block's bytes taken into the block objects.
         "also": {"SetFixData", "SetEntries", "SetConfParamData", "SetDiagnosticData", "SetSensorSpecialData"},
     },
-    {"name": "lpa", "sources": r"/Src/Sensors/OwnProtocol/LPA/"},
+    # The LPA and the WebSocket client of its data link: the unread samples
+    # set aside and put back across the reopen of a lost link, on its thread.
+    {
+        "name": "lpa",
+        "sources": r"/Src/(Sensors/OwnProtocol/LPA|Net)/",
+        "also": {
+            "SetAsideUnread",
+            "PutBackUnread",
+            "ReopenWebSocket",
+            "ReopenWebSocketThread",
+            "ReconnectWebSocket",
+        },
+    },
     {
         "name": "ascii-ethernet",
         "sources": r"/Src/Sensors/Ascii/",
@@ -268,7 +287,9 @@ def main():
 
     def no_input(name):
         reason = reason_of(name)
-        return reason is not None and (reason.startswith("no input:") or "reads no input" in reason)
+        return reason is not None and (
+            reason.startswith("no input:") or reason.startswith("never called:") or "reads no input" in reason
+        )
 
     total_ok = True
     for row in GROUPS:
@@ -288,11 +309,17 @@ def main():
         count = len(names) + len(listed)
         share = 100.0 * len(reached) / count if count else 0.0
         explained = sum(1 for n in names if not seen[(group, n)] and reason_of(n)) + len(listed)
+        if count == 0:
+            # No listing holds its sources: no harness of these logs links them.
+            print("%-18s no harness of these logs links its sources  BELOW THE LINE" % group)
+            total_ok = False
+            continue
+        below = share < LINE
         print(
-            "%-18s %4d of %4d reached (%5.1f %%), %d unreached with a reason, %d not counted (read no input)"
-            % (group, len(reached), count, share, explained, len(left_out))
+            "%-18s %4d of %4d reached (%5.1f %%), %d unreached with a reason, %d not counted (read no input)%s"
+            % (group, len(reached), count, share, explained, len(left_out), "  BELOW THE LINE" if below else "")
         )
-        if share < 90.0:
+        if below:
             total_ok = False
         for n in names:
             if not seen[(group, n)]:
@@ -302,6 +329,8 @@ def main():
             print("    unreached %s  -- %s" % (n, reasons[n].split(":", 1)[-1].strip()))
         for n in left_out if list_all else []:
             print("    not counted %s  -- %s" % (n, reason_of(n)))
+    if not total_ok:
+        print("a group of input readers is below its line of %.0f %% reached" % LINE, file=sys.stderr)
     return 0 if total_ok else 1
 
 
