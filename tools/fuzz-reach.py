@@ -78,6 +78,12 @@ GROUPS = [
         "also": {"AssembleHighBytes", "AssembleLowBytes", "TextToLineEnd", "WordAt", "IsValueGroup", "TransferData"},
     },
     {"name": "finder", "sources": r"/Src/Finder/", "also": {"DottedBytes"}},
+    # The program's sensor finder: the addresses a found device names.
+    {
+        "name": "program-finder",
+        "sources": r"/lib/NivoraQt/SensorFinder\.cpp",
+        "readers": re.compile(r"^SplitByAddress$"),
+    },
     # The readers' own files: every function counts.
     {
         "name": "csv-replay",
