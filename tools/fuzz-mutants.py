@@ -121,6 +121,12 @@ MUTANTS = {
         'bool written = GenSetupLine(text, "Get_PeakCount", specialTimeout);',
         PEAKS + " bool written = true;",
     ),
+    "setup-initial-setting-constant-otr": (
+        "SetupRecord",
+        OTR,
+        "return GenInitialMeasureSettingLine(text, specialTimeout);",
+        'text += "S_Command=\\"Set_InitialMeasureSetting\\" SP_Automatic=0\\r\\n"; return true;',
+    ),
     "loss-overflow-too-many": (
         "GenericSerial",
         ERRORS,
