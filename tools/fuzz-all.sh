@@ -15,7 +15,10 @@
 # 512 MiB leaves its input in build-fuzz/fuzz-artifacts/<Name>/ and fails.
 # Each run's last lines (executions, coverage) go to build-fuzz/fuzz-logs/;
 # at the end tools/fuzz-reach.py lists, per group of input readers, the
-# share of functions some harness reached and the unreached ones.
+# share of functions some harness reached and the unreached ones, and a
+# group below its line fails the run. The reach is judged once the logs
+# hold a listing of every harness (this run's and earlier ones'); a run of
+# a few harnesses in a fresh build folder only prints it.
 #
 # Environment:
 #   CPU=8           cores for taskset (default: none)
@@ -34,13 +37,15 @@ shift
 build=${BUILD:-build-fuzz}
 jobs=${JOBS:-3}
 names=$*
+# A harness defines the entry point; the replay main and helper files
+# (stubs) do not.
+every=
+for f in $(grep -l '^extern "C" int LLVMFuzzerTestOneInput([^;]*$' tests/fuzz/Fuzz*.cpp); do
+    n=$(basename "$f" .cpp)
+    every="$every ${n#Fuzz}"
+done
 if [ -z "$names" ]; then
-    # A harness defines the entry point; the replay main and helper files
-    # (stubs) do not.
-    for f in $(grep -l '^extern "C" int LLVMFuzzerTestOneInput([^;]*$' tests/fuzz/Fuzz*.cpp); do
-        n=$(basename "$f" .cpp)
-        names="$names ${n#Fuzz}"
-    done
+    names=$every
 fi
 logs=$build/fuzz-logs
 if [ "$seconds" = 0 ]; then
@@ -131,9 +136,24 @@ while [ $# -gt 0 ]; do
     done
 done
 # The reach over the input readers, from every listing in the logs (the
-# harnesses of earlier runs included); below 90 % is reported, not failed.
-python3 tools/fuzz-reach.py "$logs" || true
+# harnesses of earlier runs included).
+missing=
+for n in $every; do
+    if ! grep -q '^COVERED_FUNC' "$logs/$n.log" 2>/dev/null; then
+        missing="$missing $n"
+    fi
+done
+reach=0
+python3 tools/fuzz-reach.py "$logs" || reach=$?
 if [ -n "$failed" ]; then
     echo "failed:$failed" >&2
     exit 1
+fi
+if [ "$reach" != 0 ]; then
+    if [ -n "$missing" ]; then
+        echo "the reach is not judged: the logs hold no listing yet of$missing" >&2
+    else
+        echo "failed: the reach of the input readers is below its line" >&2
+        exit 1
+    fi
 fi

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Checks that the harnesses of the access checks notice a missing check.
 
-Each mutant takes one check out of the product's sources; its harness is
+Each mutant takes one check out of the product's sources (or breaks a
+record writer, a count of lost values, a wait); its harness is
 built and replays its committed corpus once (tools/fuzz-all.sh 0 NAME), and
 that replay must fail. The file is put back after each mutant, whatever
 happens; the corpus replay without a mutant must pass first.
@@ -45,6 +46,14 @@ TCPIP = "Driver/Nivora/Src/Interfaces/HWTCPIP.cpp"
 # A family's record writer that writes a wrong value the same way each time.
 EZH = "Driver/Nivora/Src/Sensors/Ascii/EZH5666/SensorEZH5666Commands.cpp"
 THRESHOLD = 'get.RemoveParameter("SA_ColorName");'
+QNV894X = "Driver/Nivora/Src/Sensors/Ascii/QNV894x/SensorQNV894x.cpp"
+OTR = "Driver/Nivora/Src/Sensors/Ascii/OTR/SensorOTR.cpp"
+PEAKS = 'text += "S_Command=\\"Set_PeakCount\\" SP_NumberOfPeaks=3\\r\\n";'
+# The counts of lost values the -26 texts name, and the waits that keep them.
+ERRORS = "Driver/Nivora/Src/Core/ZKSensorErrors.cpp"
+CORE = "Driver/Nivora/Src/Core/ZKSensor.cpp"
+QNV = "Driver/Nivora/Src/Sensors/Dollar/QNV/SensorQNV.cpp"
+SUBNET = "Driver/Nivora/Base/XJNetAdapterAddress.cpp"
 
 # name: (harness, file, text, replacement); the text must occur once.
 MUTANTS = {
@@ -115,6 +124,86 @@ MUTANTS = {
         EZH,
         THRESHOLD,
         THRESHOLD + ' get.SetParameter("SA_Delta_E_L", 2.5, true);',
+    ),
+    # A line past the first stride of a long record, written the same whatever the device holds.
+    "setup-peakcount-constant": (
+        "SetupRecord",
+        QNV894X,
+        'written = GenSetupLine(text, "Get_PeakCount", specialTimeout) || written;',
+        PEAKS + " written = true;",
+    ),
+    "setup-peakcount-constant-otr": (
+        "SetupRecord",
+        OTR,
+        'bool written = GenSetupLine(text, "Get_PeakCount", specialTimeout);',
+        PEAKS + " bool written = true;",
+    ),
+    "setup-initial-setting-constant-otr": (
+        "SetupRecord",
+        OTR,
+        "return GenInitialMeasureSettingLine(text, specialTimeout);",
+        'text += "S_Command=\\"Set_InitialMeasureSetting\\" SP_Automatic=0\\r\\n"; return true;',
+    ),
+    "loss-overflow-too-many": (
+        "GenericSerial",
+        ERRORS,
+        'int(overflow), int(lostValues(overflow)));',
+        "int(overflow), int(lostValues(overflow)) + 1000);",
+    ),
+    "loss-cleared-too-many": (
+        "GenericSerial",
+        ERRORS,
+        "int(cleared), int(lostValues(before + double(cleared)) - lostValues(before)));",
+        "int(cleared), int(lostValues(before + double(cleared)) - lostValues(before)) + 1000);",
+    ),
+    # The old formula: a frame cut by an overflow and a clear counted twice.
+    "loss-cut-frame-twice": (
+        "GenericSerial",
+        ERRORS,
+        "int(cleared), int(lostValues(before + double(cleared)) - lostValues(before)));",
+        "int(cleared), int(lostValues(double(cleared))));",
+    ),
+    "loss-dropped-in-front": (
+        "StreamOnCommandLink",
+        CORE,
+        "    NoteCommandClear(bytes, command);\n}",
+        "}",
+    ),
+    "loss-qnv-dollar": (
+        "StreamOnCommandLink",
+        QNV,
+        "WaitForAnswerHead(reading.cmd, keyword, &reading.rest, false, params, '$');",
+        "WaitForAnswerHead(reading.cmd, keyword, &reading.rest, false, params);",
+    ),
+    "close-wait": (
+        "TcpipEnds",
+        TCPIP,
+        "        XJAutoLock readLock(self->m_ReadLock);\n    }\n    self->InterfaceClosed();",
+        "    }\n    self->InterfaceClosed();",
+    ),
+    "subnet-always": (
+        "SubnetCheck",
+        SUBNET,
+        "return (a1 & m1) == (a2 & m1) && (a1 & m2) == (a2 & m2);",
+        "return true;",
+    ),
+    "subnet-device-mask": (
+        "SubnetCheck",
+        SUBNET,
+        "return (a1 & m1) == (a2 & m1) && (a1 & m2) == (a2 & m2);",
+        "return (a1 & m2) == (a2 & m2);",
+    ),
+    "subnet-adapter-mask": (
+        "SubnetCheck",
+        SUBNET,
+        "return (a1 & m1) == (a2 & m1) && (a1 & m2) == (a2 & m2);",
+        "return (a1 & m1) == (a2 & m1);",
+    ),
+    "subnet-ipv6-prefix": (
+        "SubnetCheck",
+        SUBNET,
+        "if ((a1[i] & m[i]) != (a2[i] & m[i]) || (a1[i] & p) != (a2[i] & p)) {",
+        "if ((a1[i] & m[i]) != (a2[i] & m[i])) {",
     ),
 }
 

@@ -14,12 +14,19 @@ holds one of the reader verbs below (or the group's own pattern), or is one
 of the group's readers named otherwise ("also"); functions no harness links at all are
 not in any listing and count as unreached only through unreached.txt.
 One whose reason there begins with "no input:" or says it "reads no input"
-(a layout constant, a request builder, a cache look-up) leaves its group's
-count, reached or not; --all lists those too.
+(a layout constant, a request builder, a cache look-up), or begins with
+"never called:" (a reader the product has but never calls, which no harness
+can reach), leaves its group's count, reached or not; --all lists those too.
+
+Exit status 1 when a group that a listing holds stands below its line
+(90 %), so that tools/fuzz-all.sh and the CI replay fail.
 """
 import os
 import re
 import sys
+
+# The share of a group's input readers some harness must reach.
+REACH_LINE = 90.0
 
 # The verbs (and nouns) of a reader's name; an overflow report is read from
 # the device like its data.
@@ -42,7 +49,19 @@ GROUPS = [
         # A received block's bytes taken into the block objects.
         "also": {"SetFixData", "SetEntries", "SetConfParamData", "SetDiagnosticData", "SetSensorSpecialData"},
     },
-    {"name": "lpa", "sources": r"/Src/Sensors/OwnProtocol/LPA/"},
+    # The LPA and the WebSocket client of its data link: the unread samples
+    # set aside and put back across the reopen of a lost link, on its thread.
+    {
+        "name": "lpa",
+        "sources": r"/Src/(Sensors/OwnProtocol/LPA|Net)/",
+        "also": {
+            "SetAsideUnread",
+            "PutBackUnread",
+            "ReopenWebSocket",
+            "ReopenWebSocketThread",
+            "ReconnectWebSocket",
+        },
+    },
     {
         "name": "ascii-ethernet",
         "sources": r"/Src/Sensors/Ascii/",
@@ -59,6 +78,12 @@ GROUPS = [
         "also": {"AssembleHighBytes", "AssembleLowBytes", "TextToLineEnd", "WordAt", "IsValueGroup", "TransferData"},
     },
     {"name": "finder", "sources": r"/Src/Finder/", "also": {"DottedBytes"}},
+    # The program's sensor finder: the addresses a found device names.
+    {
+        "name": "program-finder",
+        "sources": r"/lib/NivoraQt/SensorFinder\.cpp",
+        "readers": re.compile(r"^SplitByAddress$"),
+    },
     # The readers' own files: every function counts.
     {
         "name": "csv-replay",
@@ -268,11 +293,18 @@ def main():
 
     def no_input(name):
         reason = reason_of(name)
-        return reason is not None and (reason.startswith("no input:") or "reads no input" in reason)
+        return reason is not None and (
+            reason.startswith("no input:") or reason.startswith("never called:") or "reads no input" in reason
+        )
 
     total_ok = True
     for row in GROUPS:
         group = row["name"]
+        if not any(g == group for (g, _) in seen):
+            # No listing holds its sources: no harness of these logs links
+            # them (tools/fuzz-all.sh judges only logs of every harness).
+            print("%-18s no harness of these logs links its sources" % group)
+            continue
         left_out = sorted(n for (g, n) in seen if g == group and no_input(n))
         names = sorted(n for (g, n) in seen if g == group and n not in left_out)
         listed = [
@@ -286,13 +318,14 @@ def main():
         ]
         reached = [n for n in names if seen[(group, n)]]
         count = len(names) + len(listed)
-        share = 100.0 * len(reached) / count if count else 0.0
+        share = 100.0 * len(reached) / count if count else 100.0
         explained = sum(1 for n in names if not seen[(group, n)] and reason_of(n)) + len(listed)
+        below = share < REACH_LINE
         print(
-            "%-18s %4d of %4d reached (%5.1f %%), %d unreached with a reason, %d not counted (read no input)"
-            % (group, len(reached), count, share, explained, len(left_out))
+            "%-18s %4d of %4d reached (%5.1f %%), %d unreached with a reason, %d not counted (read no input)%s"
+            % (group, len(reached), count, share, explained, len(left_out), "  BELOW THE LINE" if below else "")
         )
-        if share < 90.0:
+        if below:
             total_ok = False
         for n in names:
             if not seen[(group, n)]:
@@ -302,6 +335,8 @@ def main():
             print("    unreached %s  -- %s" % (n, reasons[n].split(":", 1)[-1].strip()))
         for n in left_out if list_all else []:
             print("    not counted %s  -- %s" % (n, reason_of(n)))
+    if not total_ok:
+        print("a group of input readers is below its line of %.0f %% reached" % REACH_LINE, file=sys.stderr)
     return 0 if total_ok else 1
 
 

@@ -55,6 +55,10 @@ public:
     // The group's current and discontinued types, one search after another.
     void startGroupSearch(int group);
     static bool isBusSensorType(SensorType type);
+    // A found device's results, one per address of its SA_CurrentIPAddresses
+    // text (its "/prefix" cut) with the device's other entries; the device
+    // itself when the text names none.
+    static QList<SensorInfo> splitByAddress(const SensorInfo& info);
 
     // The finder's driver instance (of the running or last search).
     const SensorInstance& sensorInstance() const { return m_instance; }
@@ -88,7 +92,6 @@ private:
     void startNextSearch();
     void pruneQueue(SensorType finished);
     static int countedSearches(const QList<SensorType>& types);
-    static QList<SensorInfo> splitByAddress(const SensorInfo& info);
     static bool isDuplicate(const SensorInfo& a, const SensorInfo& b);
 
     SensorInstance m_instance;

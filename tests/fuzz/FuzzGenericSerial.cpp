@@ -17,11 +17,13 @@
 //   6 n        Use_Defaults with n % 5 values per frame (no check after it)
 //   7          the device vanishes (its end of the pty closes)
 // Every value that reaches the caller must be the device's, in the order
-// sent, and every one missing at the end must be named lost by a -26 text
-// ("complete: N values") or have come in a command's answer.
+// sent, and the values named lost by -26 texts ("complete: N values") must
+// be exactly those missing at the end, less those whose bytes came whole in
+// a command's answer: a value cut by a loss is named once.
 #include "Core/ZKSensor.h"
 #include "FuzzCursor.h"
 #include "FuzzLogSink.h"
+#include "FuzzLossCount.h"
 #include "GenericSensorSim.h"
 #include "PtyPair.h"
 #include "Src/Interfaces/HWInterface.h"
@@ -41,6 +43,7 @@
 namespace {
 
 using fuzzsupport::Cursor;
+using fuzzsupport::NamedLostValues;
 using NivoraSim::GenericSensorSim;
 using Clock = std::chrono::steady_clock;
 
@@ -53,30 +56,6 @@ void Fail(const char* what, const std::string& detail = std::string())
     std::abort();
 }
 
-// The values a -26 text names lost: every "complete: N values" and
-// "complete: at least N values" in it.
-int64_t NamedLostValues(const std::string& text)
-{
-    int64_t sum = 0;
-    const std::string key = "complete: ";
-    for (size_t at = text.find(key); at != std::string::npos; at = text.find(key, at + 1)) {
-        size_t p = at + key.size();
-        if (text.compare(p, 9, "at least ") == 0) {
-            p += 9;
-        }
-        int64_t n = 0;
-        bool digits = false;
-        while (p < text.size() && text[p] >= '0' && text[p] <= '9') {
-            n = n * 10 + (text[p++] - '0');
-            digits = true;
-        }
-        if (digits && text.compare(p, 7, " values") == 0) {
-            sum += n;
-        }
-    }
-    return sum;
-}
-
 struct Run {
     ZKSensor* sensor = nullptr;
     NivoraSim::PtyPair pty;
@@ -84,7 +63,8 @@ struct Run {
     uint64_t framesSent = 0;
     int64_t valuesTaken = 0;
     int64_t namedLost = 0;
-    // Values whose bytes a command took as its answer.
+    // Values whose bytes came whole in a command's answer (a value is 3
+    // bytes, and a part of one counts as lost).
     int64_t answered = 0;
     // Off once the stream is no longer the device's frames alone.
     bool checked = true;
@@ -245,13 +225,18 @@ struct Run {
         caller.join();
         Took(code);
         // Frames that came after the clear are the answer's: the caller got
-        // them there.
+        // them there. An answer not read whole (an LF in a frame ended it,
+        // or it came after the time-out) is left in the stream, bytes no
+        // count can know.
         XJBinaryBuffer got;
         ErrorMsgNoError ignored;
-        if (p.ExtractParameter("SA_CompleteAnswer", got, ignored, false) && size_t(got.GetLength()) > answer.size()) {
-            const int64_t bytes = int64_t(got.GetLength()) - int64_t(answer.size());
-            answered += (bytes + 3 * values - 1) / (3 * values) * values;
+        p.ExtractParameter("SA_CompleteAnswer", got, ignored, false);
+        const std::string whole(got.c_str(), size_t(std::max(got.GetLength(), 0)));
+        if (whole.size() < answer.size() || whole.compare(whole.size() - answer.size(), answer.size(), answer) != 0) {
+            checked = false;
+            return;
         }
+        answered += int64_t(whole.size() - answer.size()) / 3;
     }
 };
 
@@ -368,9 +353,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     }
-    if (run.checked && run.valuesTaken + run.namedLost + run.answered < sent) {
-        Fail("values lost untold",
-             std::to_string(sent - run.valuesTaken) + " missing, " + std::to_string(run.namedLost) + " named");
+    if (run.checked && run.valuesTaken + run.namedLost + run.answered != sent) {
+        Fail(run.valuesTaken + run.namedLost + run.answered < sent ? "values lost untold"
+                                                                   : "more values named lost than were",
+             std::to_string(sent - run.valuesTaken) + " missing, " + std::to_string(run.answered) + " in answers, " +
+                 std::to_string(run.namedLost) + " named");
     }
     CloseAndDeleteSensor(run.sensor);
     return 0;

@@ -8,7 +8,11 @@
 //     1 n bytes[n]       the next HTTP answer is these bytes, as they are,
 //                        and the connection closes
 //     2 n bytes[n]       a WebSocket text message (a sample, say)
-//     3                  the values received so far are read
+//     3                  the values received so far are read; with bit 2
+//                        of the kind byte instead the simulator drops its
+//                        WebSocket connections (no close frame): the driver
+//                        reopens the WebSocket on its own thread, the values
+//                        not read yet kept in front
 #include "Core/ZKSensor.h"
 #include "FuzzCursor.h"
 #include "LPASensorSim.h"
@@ -168,6 +172,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         int commands = 0;
         int takes = 0;
         int messages = 0;
+        int drops = 0;
         while (in.More()) {
             const int kind = in.Byte() & 3;
             if (kind == 0) {
@@ -187,6 +192,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 const std::string text = in.Bytes();
                 if (messages++ < 8) {
                     loop.sim.SendWebSocketText(text);
+                }
+            } else if (kind == 3 && (data[in.at - 1] & 4) != 0) {
+                if (drops++ < 2) {
+                    // Until the reopen's handshake is through, bounded.
+                    const int before = loop.sim.WebSocketConnections();
+                    loop.sim.DropWebSockets();
+                    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
+                    while (loop.sim.WebSocketConnections() == before && std::chrono::steady_clock::now() < end) {
+                        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                    }
                 }
             } else if (takes++ < 8) {
                 TakeValues(*sensor);

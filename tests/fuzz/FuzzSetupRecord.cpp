@@ -2,7 +2,9 @@
 // driver runs them: every (type, interface) pair whose model script a
 // simulator has, opened once on the fake interface with the script
 // answering in this process, then
-//   bytes 0-1: the pair (little-endian, modulo the number of pairs)
+//   bytes 0-1: the pair (little-endian, bits 0-14 modulo the number of
+//   pairs); bit 15: the pair opened afresh for this input alone (its device
+//   as the script is, with no record kept)
 //   byte 2 bits 0-1: what is read
 //     0: "Set_Setup" with the rest (from byte 3) as the record, its header
 //        checked; bit 2: the sensor's own header line put in front
@@ -23,7 +25,12 @@
 //        and the read-back saved, and that save, replayed after the lines
 //        as they were, must read back as itself and leave the device's
 //        entries as they were at the save (the harness aborts when not);
-//        bits 2-6: the first of the lines raised in a long record
+//        bits 2-6: the first of the lines raised in a long record (16
+//        lines, every (length / 16)-th). A long record's input stays
+//        within its time: its own record just read is not replayed whole,
+//        only the lines of its tables raised before the save and those of
+//        the commands raised after it, and that replay's check is the
+//        device's entries alone
 //   byte 2 bit 7: logging on for this input
 // "Get_Setup" runs without the stored setups: it reads every setting once
 // more for each (ten times for some families), over the second a run may
@@ -51,6 +58,10 @@ namespace {
 using Pair = fuzzsupport::ScriptedPair;
 
 struct Kept {
+    // Type and interface.
+    std::string name;
+    // Opened for this input alone.
+    bool afresh = false;
     fuzzsupport::SimDevice device;
     XJLogFileList logs;
     ZKSensor* sensor = nullptr;
@@ -241,22 +252,82 @@ bool Raised(const fuzzsupport::RecordLine& line, bool table, int way, fuzzsuppor
 }
 
 // Sends the lines one at a time (a line refused stops the replay of a
-// record) and reads the record back. A line the driver refuses may have
-// reached the device all the same (some check a value once the device took
-// it): its line as it was goes after it, and it is dropped from lines.
+// record; a record of several lines of a table replays the table) and
+// reads the record back. A line the driver refuses may have reached the
+// device all the same (some check a value once the device took it): its
+// line as it was goes after it, and it is dropped from lines and before.
 std::string SendLines(ZKSensor& sensor, const std::string& header, std::vector<fuzzsupport::RecordLine>& lines,
-                      const std::vector<fuzzsupport::RecordLine>& before, uint8_t options)
+                      std::vector<fuzzsupport::RecordLine>& before, uint8_t options)
 {
     std::vector<fuzzsupport::RecordLine> taken;
+    std::vector<fuzzsupport::RecordLine> takenBefore;
     for (size_t i = 0; i < lines.size(); ++i) {
         if (SetSetup(sensor, header + fuzzsupport::LineText(lines[i])) == 0) {
             taken.push_back(lines[i]);
-        } else if (i < before.size()) {
+            takenBefore.push_back(before[i]);
+        } else {
             SetSetup(sensor, header + fuzzsupport::LineText(before[i]));
         }
     }
     lines = taken;
+    before = takenBefore;
     return GetSetup(sensor, options);
+}
+
+// The commands of the lines; tables only: those of several lines.
+std::map<std::string, bool> CommandsOf(const std::vector<fuzzsupport::RecordLine>& lines,
+                                       const std::map<std::string, int>& uses, bool tablesOnly)
+{
+    std::map<std::string, bool> commands;
+    for (const fuzzsupport::RecordLine& line : lines) {
+        const auto it = uses.find(line.command);
+        if (!tablesOnly || (it != uses.end() && it->second > 1)) {
+            commands[line.command] = true;
+        }
+    }
+    return commands;
+}
+
+// The text of the lines of these commands.
+std::string LinesOf(const std::map<std::string, bool>& commands, const std::vector<fuzzsupport::RecordLine>& lines)
+{
+    std::string text;
+    for (const fuzzsupport::RecordLine& line : lines) {
+        if (commands.count(line.command)) {
+            text += fuzzsupport::LineText(line);
+        }
+    }
+    return text;
+}
+
+void SetLines(ZKSensor& sensor, const std::string& header, const std::vector<fuzzsupport::RecordLine>& lines)
+{
+    for (const fuzzsupport::RecordLine& line : lines) {
+        SetSetup(sensor, header + fuzzsupport::LineText(line));
+    }
+}
+
+// NIVORA_FUZZ_EVERY_LINE_RAISED=1: at the end of the process every line
+// with a number of every record seen must have been sent raised by some
+// input (per pair; the replay of the committed inputs asks for it).
+// A line is known by its command and how many lines of that command come
+// before it.
+std::map<std::string, std::map<std::string, bool>>* g_Raised = nullptr;
+
+void CheckEveryLineRaised()
+{
+    bool missing = false;
+    for (const auto& pair : *g_Raised) {
+        for (const auto& line : pair.second) {
+            if (!line.second) {
+                std::fprintf(stderr, "%s: its line %s is raised by no input\n", pair.first.c_str(), line.first.c_str());
+                missing = true;
+            }
+        }
+    }
+    if (missing) {
+        std::_Exit(1);
+    }
 }
 
 // The lines of a long record that are raised: a stride across it from a
@@ -274,8 +345,8 @@ constexpr size_t kRaisedLines = 16;
 // so that a writer that writes a wrong value the same way every time (one
 // too high, a constant) shows too. A read-back with other errors (a budget
 // spent) proves nothing.
-void ChangeAndReplay(ZKSensor& sensor, fuzzsupport::SimDevice& device, const std::string& record, uint8_t options,
-                     size_t first)
+void ChangeAndReplay(ZKSensor& sensor, const std::string& pairName, fuzzsupport::SimDevice& device,
+                     const std::string& record, uint8_t options, size_t first, bool replayRaised)
 {
     const std::string header = record.substr(0, record.find('\n') + 1);
     const int errors = fuzzsupport::Errors(record);
@@ -288,6 +359,20 @@ void ChangeAndReplay(ZKSensor& sensor, fuzzsupport::SimDevice& device, const std
         return Raised(lines[i], uses[lines[i].command] > 1, way, line);
     };
     const size_t stride = std::max<size_t>(1, (lines.size() + kRaisedLines - 1) / kRaisedLines);
+    std::vector<std::string> names;
+    std::map<std::string, int> earlier;
+    for (const fuzzsupport::RecordLine& line : lines) {
+        names.push_back(line.command + "#" + std::to_string(earlier[line.command]++));
+    }
+    // Only a device opened afresh has the lines its script gives.
+    std::map<std::string, bool>* seen =
+        g_Raised && !pairName.empty() ? &(*g_Raised)[pairName + " " + std::to_string(options)] : nullptr;
+    for (size_t i = 0; seen && i < lines.size(); ++i) {
+        fuzzsupport::RecordLine line;
+        if (raised(i, 0, line)) {
+            seen->emplace(names[i], false);
+        }
+    }
     std::vector<fuzzsupport::RecordLine> sent;
     std::vector<fuzzsupport::RecordLine> before;
     for (size_t i = first % stride; i < lines.size(); i += stride) {
@@ -295,17 +380,29 @@ void ChangeAndReplay(ZKSensor& sensor, fuzzsupport::SimDevice& device, const std
         if (raised(i, 0, line)) {
             sent.push_back(line);
             before.push_back(lines[i]);
+            if (seen) {
+                (*seen)[names[i]] = true;
+            }
         }
     }
     const bool numbers = !sent.empty();
+    if (replayRaised && !CommandsOf(sent, uses, true).empty()) {
+        // The record's own lines of the tables raised, which the replay
+        // after the save sends whole: their entries are the device's own at
+        // the save as after that replay.
+        const std::string own = header + LinesOf(CommandsOf(sent, uses, true), lines);
+        if (SetSetup(sensor, own) != 0) {
+            Fail(sensor, "its own record does not load back", std::string(), own,
+                 sensor.m_SensorErrorMsg.GetText().c_str());
+        }
+    }
     std::string saved = SendLines(sensor, header, sent, before, options);
-    // A long record's read-backs take too long for a search line by line.
+    // A long record's read-backs take too long for a search line by line,
+    // and for a whole replay after the save.
     const bool longRecord = lines.size() > kRaisedLines;
     if (fuzzsupport::Errors(saved) != errors || BelowHeader(saved) == BelowHeader(record)) {
         if (fuzzsupport::Errors(saved) != errors) {
-            for (const fuzzsupport::RecordLine& line : before) {
-                SetSetup(sensor, header + fuzzsupport::LineText(line));
-            }
+            SetLines(sensor, header, before);
             if (longRecord) {
                 return;
             }
@@ -344,7 +441,13 @@ void ChangeAndReplay(ZKSensor& sensor, fuzzsupport::SimDevice& device, const std
         }
     }
     if (sent.empty() || BelowHeader(saved) == BelowHeader(record)) {
-        SetSetup(sensor, record);
+        // The device as the record was: a long one's raised lines as they
+        // were will do.
+        if (longRecord) {
+            SetLines(sensor, header, before);
+        } else {
+            SetSetup(sensor, record);
+        }
         // Asked for by the replay of the committed inputs; a fuzzed device
         // may hold values none of whose raises the driver takes.
         if (numbers && g_ChangeMustShow) {
@@ -358,18 +461,25 @@ void ChangeAndReplay(ZKSensor& sensor, fuzzsupport::SimDevice& device, const std
     }
     const std::map<std::string, std::string> savedState = fuzzsupport::SimState(device);
     // The change after the save: the raised lines as they were.
-    for (const fuzzsupport::RecordLine& line : before) {
-        SetSetup(sensor, header + fuzzsupport::LineText(line));
+    SetLines(sensor, header, before);
+    // A long record: only its lines of the raised commands replayed (a
+    // table's all, whose entries may come in another order), as the save
+    // wrote them, and no second read-back; the device's entries show a
+    // writer that wrote them wrong.
+    const std::string replay =
+        longRecord ? header + LinesOf(CommandsOf(sent, uses, false), fuzzsupport::CurrentLines(saved)) : saved;
+    if (SetSetup(sensor, replay) != 0) {
+        Fail(sensor, "its own record does not load back", changed, replay, sensor.m_SensorErrorMsg.GetText().c_str());
     }
-    if (SetSetup(sensor, saved) != 0) {
-        Fail(sensor, "its own record does not load back", changed, saved, sensor.m_SensorErrorMsg.GetText().c_str());
-    }
-    const std::string again = GetSetup(sensor, options);
-    if (fuzzsupport::Errors(again) != errors) {
-        return;
-    }
-    if (BelowHeader(again) != BelowHeader(saved)) {
-        Fail(sensor, "its replay reads back otherwise", changed, saved, again);
+    std::string again = replay;
+    if (replay == saved) {
+        again = GetSetup(sensor, options);
+        if (fuzzsupport::Errors(again) != errors) {
+            return;
+        }
+        if (BelowHeader(again) != BelowHeader(saved)) {
+            Fail(sensor, "its replay reads back otherwise", changed, saved, again);
+        }
     }
     std::string differing;
     for (const std::string& entry : fuzzsupport::DifferingEntries(savedState, fuzzsupport::SimState(device))) {
@@ -377,7 +487,7 @@ void ChangeAndReplay(ZKSensor& sensor, fuzzsupport::SimDevice& device, const std
     }
     if (!differing.empty()) {
         Fail(sensor, ("its replay leaves device entries otherwise than at the save:\n" + differing).c_str(), changed,
-             saved, again);
+             replay, again);
     }
 }
 
@@ -427,14 +537,19 @@ void Read(ZKSensor& sensor, Kept& kept, const uint8_t* data, size_t size)
         const bool own = rest.empty() && (fresh || kept.clean);
         const size_t lf = record.find('\n');
         record.insert(lf == std::string::npos ? record.size() : lf + 1, rest);
-        const ERR_CODE result = SetSetup(sensor, record);
+        // A long record just read is what the device holds: its whole
+        // replay takes long, the lines of the commands raised below are
+        // replayed there.
+        const bool whole = !(fresh && rest.empty() && fuzzsupport::CurrentLines(record).size() > kRaisedLines);
+        const ERR_CODE result = whole ? SetSetup(sensor, record) : ERR_NOERROR;
         if (own && result != 0) {
             std::fprintf(stderr, "%s: its own record does not load back (%d: %s)\n%s\n", sensor.SensorTypeName(),
                          int(result), sensor.m_SensorErrorMsg.GetText().c_str(), record.c_str());
             std::abort();
         }
         if (own && result == 0) {
-            ChangeAndReplay(sensor, kept.device, record, options, (flags >> 2) & 0x1F);
+            ChangeAndReplay(sensor, kept.afresh ? kept.name : std::string(), kept.device, record, options,
+                            (flags >> 2) & 0x1F, !whole);
         }
         break;
     }
@@ -452,6 +567,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     g_Pairs = fuzzsupport::ScriptedPairs();
     const char* mustShow = std::getenv("NIVORA_FUZZ_CHANGE_MUST_SHOW");
     g_ChangeMustShow = mustShow && std::strcmp(mustShow, "1") == 0;
+    const char* everyLine = std::getenv("NIVORA_FUZZ_EVERY_LINE_RAISED");
+    if (everyLine && std::strcmp(everyLine, "1") == 0) {
+        g_Raised = new std::map<std::string, std::map<std::string, bool>>;
+        std::atexit(&CheckEveryLineRaised);
+    }
     return 0;
 }
 
@@ -469,10 +589,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // Kept to the end of the process (the driver's sensor list is gone
     // before statics would be destroyed).
     static std::vector<Kept>* kept = new std::vector<Kept>(g_Pairs.size());
-    Kept& k = (*kept)[(data[0] | (data[1] << 8)) % g_Pairs.size()];
+    const size_t index = size_t(data[0] | (data[1] & 0x7F) << 8) % g_Pairs.size();
+    const Pair& pair = g_Pairs[index];
+    const char* interfaceName = ZKSensor::InterfaceNameFromIndex(pair.interfaceIndex);
+    // Opened afresh: the device as its script is, whatever inputs before did.
+    const bool afresh = (data[1] & 0x80) != 0;
+    Kept fresh;
+    Kept& k = afresh ? fresh : (*kept)[index];
     if (!k.tried) {
         k.tried = true;
-        k.sensor = OpenPair(g_Pairs[&k - kept->data()], k.device, k.logs);
+        k.name = std::string(SensorTypeNameOf(pair.type)) + "_" + (interfaceName ? interfaceName : "?");
+        k.afresh = afresh;
+        k.sensor = OpenPair(pair, k.device, k.logs);
     }
     if (!k.sensor) {
         return 0;
@@ -493,6 +621,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     if (logging) {
         k.logs.RemoveLogFile(fuzzsupport::LogSink());
+    }
+    if (afresh) {
+        CloseAndDeleteSensor(k.sensor);
     }
     return 0;
 }

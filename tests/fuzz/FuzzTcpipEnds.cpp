@@ -14,6 +14,14 @@
 //   2    the owner's next store waits until the end
 //   3    until the owner has all the bytes sent
 //   4    a command is sent; the sensor reads it
+//   5    the owner's next store first sends a reply on the link (as a bus
+//        sensor acknowledges a block), which meets the reset when the end
+//        has come meanwhile
+//   6 n  the sensor's last (n + 1) * 64 bytes and its reset come while the
+//        socket thread is kept busy by another connection: a command's
+//        failed send drains them, its store held until the socket thread
+//        has taken the close (or 100 ms more)
+//   7    as 4
 // Every byte the sensor sent must reach the owner, stored or refused, in
 // the order sent, however the connection ended; with no refusal none is
 // stored after the owner was told of the end.
@@ -64,13 +72,22 @@ public:
         if (data && length > 0) {
             std::unique_lock<std::mutex> lock(m_Lock);
             if (m_Hold) {
+                m_Waiting = true;
                 // Bounded: a harness that forgot the gate must not hang.
-                m_Opened.wait_for(lock, std::chrono::milliseconds(250), [this] { return !m_Hold; });
+                m_Opened.wait_for(lock, std::chrono::milliseconds(500), [this] { return !m_Hold; });
+                m_Waiting = false;
             }
             m_Offered.append(static_cast<const char*>(data), size_t(length));
             if (m_Refusals > 0) {
                 --m_Refusals;
                 return false;
+            }
+            if (m_Reply && m_Link) {
+                m_Reply = false;
+                lock.unlock();
+                ParamExchange p;
+                p.SetParameter("SP_CmdStr", XJBinaryBuffer("ack\r", 4), true);
+                m_Link->SendCmdToSensor(p);
             }
         }
         return FakeSensor::ProcessReadDataToRingBuffer(data, length, source, receiveTime);
@@ -79,6 +96,18 @@ public:
     {
         std::lock_guard<std::mutex> lock(m_Lock);
         m_Hold = true;
+    }
+    // A store waits at the gate now.
+    bool Waiting()
+    {
+        std::lock_guard<std::mutex> lock(m_Lock);
+        return m_Waiting;
+    }
+    void ReplyOnNextStore(HWTCPIP* link)
+    {
+        std::lock_guard<std::mutex> lock(m_Lock);
+        m_Link = link;
+        m_Reply = true;
     }
     void Release(int refusals)
     {
@@ -102,6 +131,9 @@ private:
     std::mutex m_Lock;
     std::condition_variable m_Opened;
     bool m_Hold = false;
+    bool m_Waiting = false;
+    bool m_Reply = false;
+    HWTCPIP* m_Link = nullptr;
     int m_Refusals = 0;
     std::string m_Offered;
 };
@@ -118,6 +150,9 @@ sockaddr_in Loopback(int port)
 // Sends all it can until end; the bytes the kernel took are added to sent.
 void SendSome(int fd, std::string& sent, size_t count, Clock::time_point end)
 {
+    if (fd < 0) {
+        return;
+    }
     std::string bytes(count, '\0');
     for (size_t i = 0; i < count; ++i) {
         const size_t k = sent.size() + i;
@@ -171,15 +206,10 @@ void Command(HWTCPIP& hw)
     hw.SendCmdToSensor(p);
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+// Connects hw to a listener of this process, the sensor's end; its socket,
+// or -1 (hw closed again).
+int Connect(Owner& owner, HWTCPIP& hw, int32 ring)
 {
-    if (size < 1) {
-        return 0;
-    }
-    const int refusals = data[0] & 7;
-    const int end = (data[0] >> 3) & 3;
     const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address = Loopback(0);
     socklen_t length = sizeof address;
@@ -188,15 +218,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (listener >= 0) {
             ::close(listener);
         }
-        return 0;
+        return -1;
     }
-    Owner owner;
-    if (data[0] & 0x80) {
-        owner.Logs().AddLogFile(fuzzsupport::LogSink());
-    }
-    HWTCPIP hw(&owner, owner.Logs());
     ParamExchange params;
-    params.SetParameter("IP_RingBufferSize", int32_t((data[0] & 0x40) ? 512 : 1 << 16), true);
+    params.SetParameter("IP_RingBufferSize", ring, true);
     params.SetParameter("IP_AddressFamily", int32_t(HWTCPIP::kFamilyIPv4), true);
     params.SetParameter("IP_RemoteAddr", XJStringA("127.0.0.1"), true);
     params.SetParameter("IP_RemoteProtocol", int32_t(HWTCPIP::TCP_SERVER), true);
@@ -212,6 +237,63 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     ::close(listener);
     if (sensor < 0) {
         hw.Close();
+    }
+    return sensor;
+}
+
+// Until done() or ms have passed; done()'s last answer.
+template <typename Done>
+bool WaitFor(Done done, int ms)
+{
+    const auto end = Clock::now() + std::chrono::milliseconds(ms);
+    while (!done()) {
+        if (Clock::now() > end) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    return true;
+}
+
+void Reset(int fd)
+{
+    const linger l{1, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &l, sizeof l);
+    ::close(fd);
+}
+
+// A second connection of the process, whose held store keeps the socket
+// thread they share busy.
+struct Busy {
+    Owner owner;
+    HWTCPIP hw{&owner, owner.Logs()};
+    int peer = -1;
+    ~Busy()
+    {
+        owner.Release(0);
+        if (peer >= 0) {
+            ::close(peer);
+        }
+        hw.Close();
+    }
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size < 1) {
+        return 0;
+    }
+    const int refusals = data[0] & 7;
+    const int end = (data[0] >> 3) & 3;
+    Owner owner;
+    if (data[0] & 0x80) {
+        owner.Logs().AddLogFile(fuzzsupport::LogSink());
+    }
+    HWTCPIP hw(&owner, owner.Logs());
+    int sensor = Connect(owner, hw, int32_t((data[0] & 0x40) ? 512 : 1 << 16));
+    if (sensor < 0) {
         return 0;
     }
     std::string sent;
@@ -240,6 +322,46 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             }
             break;
         }
+        case 5:
+            owner.ReplyOnNextStore(&hw);
+            break;
+        case 6: {
+            const size_t count = std::min(size_t(in.Byte() + 1) * 64, most - sent.size());
+            if (sensor < 0) {
+                break;
+            }
+            Busy busy;
+            busy.peer = Connect(busy.owner, busy.hw, 1 << 16);
+            busy.owner.Hold();
+            if (busy.peer < 0 || ::send(busy.peer, "x", 1, MSG_NOSIGNAL) != 1 ||
+                !WaitFor([&] { return busy.owner.Waiting(); }, 200)) {
+                break;
+            }
+            // The socket thread stores the other connection's byte: what
+            // comes now stays queued, the reset behind it.
+            if (held) {
+                owner.Release(0);
+                held = false;
+            }
+            SendSome(sensor, sent, count, Clock::now() + std::chrono::milliseconds(100));
+            if (!Drained(sensor, 150)) {
+                checked = false;
+            }
+            Reset(sensor);
+            sensor = -1;
+            owner.Hold();
+            std::thread command([&] { Command(hw); });
+            // The send met the reset: its drain read the queue and waits at
+            // the gate. The socket thread then finds the close with nothing
+            // left to read, and no store may follow the owner's news of it.
+            WaitFor([&] { return owner.Waiting(); }, 200);
+            busy.owner.Release(0);
+            WaitFor([&] { return hw.GetSocket().GetState() == XJSocket::State::Closed; }, 200);
+            WaitFor([&] { return owner.InterfaceClosedCount() > 0; }, 100);
+            owner.Release(0);
+            command.join();
+            break;
+        }
         default:
             // A send that fails reads what the link holds, which a held
             // store would keep it from: the store goes on first.
@@ -252,7 +374,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             break;
         }
     }
-    if (end != 0) {
+    if (end != 0 && sensor >= 0) {
         // What the kernel still holds for sending is gone with a reset.
         if (!Drained(sensor, 150)) {
             checked = false;
@@ -261,9 +383,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             ::close(sensor);
             sensor = -1;
         } else if (end == 2) {
-            const linger l{1, 0};
-            ::setsockopt(sensor, SOL_SOCKET, SO_LINGER, &l, sizeof l);
-            ::close(sensor);
+            Reset(sensor);
             sensor = -1;
         } else {
             ::shutdown(sensor, SHUT_WR);

@@ -195,6 +195,7 @@ void ZKSensor::ResetDataState()
 {
     m_FirstData.store(-1);
     m_SyncLost = 0;
+    m_LossNamedAhead = 0.0;
     ResetCommandClear();
     int64 lostValues = 0;
     TakeFramesLost(lostValues);
@@ -916,12 +917,17 @@ int32 ZKSensor::RingBytesOfSensorBytes(int32 bytes)
 }
 
 int ZKSensor::WaitForAnswerHead(HWInterface* cmd, const XJBinaryBuffer& head, double* timeout,
-                                bool returnAtAnyOtherData, ParamExchange& params)
+                                bool returnAtAnyOtherData, ParamExchange& params, char ownLead)
 {
     int offset = 0;
     const int r = cmd->WaitForData(head, timeout, &offset, false, returnAtAnyOtherData, false);
     if (r != 0 || offset == 0) {
         return r;
+    }
+    char lead = 0;
+    int32 peeked = 0;
+    if (ownLead != 0 && cmd->m_RingBuffer.Peek(&lead, offset - 1, 1, &peeked) >= 0 && peeked == 1 && lead == ownLead) {
+        --offset;
     }
     // The head is there: the wait that drops what precedes it returns at
     // once. Bytes an overflow took meanwhile are counted as overflow.

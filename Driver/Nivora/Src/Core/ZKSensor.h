@@ -499,8 +499,10 @@ public:
     // call.
     ERR_CODE CollectDataLoss(bool reportOverflow);
     // The -26 text of those losses; a frame that several of them cut
-    // counts once.
-    XJStringA DataLossText(int32 overflow, int32 syncLost, int32 cleared, const XJStringA& clearedBy);
+    // counts once. namedAhead (the report's, in and out): the bytes of the
+    // last value named that its loss did not reach.
+    XJStringA DataLossText(int32 overflow, int32 syncLost, int32 cleared, const XJStringA& clearedBy,
+                           double* namedAhead = nullptr);
     // Drops the lines of the asynchronous error with code that contain
     // containing, keeping the others; true when one went.
     bool DropAsyncLines(ERR_CODE code, const char* containing);
@@ -713,6 +715,9 @@ public:
     ParamExchange m_IfParams;
     // Bytes the frame search skipped (caller's thread only).
     int32 m_SyncLost = 0;
+    // Bytes of the last value a report named lost beyond the bytes lost
+    // (caller's thread only): the next loss begins with them.
+    double m_LossNamedAhead = 0.0;
     // Frame synchronisation: -1 start state, > 0 bytes still to skip, 0 in step.
     std::atomic<int32> m_FirstData{0};
     std::atomic<int32> m_EventOnAvailableValues{-1};
@@ -792,8 +797,10 @@ public:
     // WaitForData for the head of an answer, the bytes in front of it
     // dropped: on the link that carries the stream they are frames the
     // caller never gets, a loss of the command the next data call tells.
+    // ownLead (not 0): a byte right in front of the head that is the
+    // answer's own (the "$" before an echoed keyword), dropped untold.
     int WaitForAnswerHead(HWInterface* cmd, const XJBinaryBuffer& head, double* timeout, bool returnAtAnyOtherData,
-                          ParamExchange& params);
+                          ParamExchange& params, char ownLead = 0);
     // Bytes a reader dropped in front of an answer, counted as that loss;
     // the command's name from the parameters unless given.
     void NoteDroppedInFront(HWInterface* cmd, int32 bytes, ParamExchange& params, const char* location,

@@ -164,6 +164,7 @@ ERR_CODE ZKSensor::ClearDataHWDevBuffers(bool clearHWDevice)
     ResetCommandClear();
     int64 lostValues = 0;
     TakeFramesLost(lostValues);
+    m_LossNamedAhead = 0.0;
     m_OverflowKept.store(0);
     m_KeptLossLogged.store(0);
     HWInterface* data = DataHWDev();

@@ -244,7 +244,7 @@ ERR_CODE ZKSensor::CollectDataLoss(bool reportOverflow)
         return ERR_NOERROR;
     }
     m_SyncLost = 0;
-    XJStringA text = DataLossText(overflow, syncLost, cleared, clearedBy);
+    XJStringA text = DataLossText(overflow, syncLost, cleared, clearedBy, &m_LossNamedAhead);
     if (counterFrames > 0) {
         // Frames the sensor counted and never sent, beside what was lost here.
         auto capped = [](int64 n) { return int(std::min<int64>(n, INT32_MAX)); };
@@ -257,14 +257,25 @@ ERR_CODE ZKSensor::CollectDataLoss(bool reportOverflow)
     return m_SensorErrorMsg.SetError(ERR_WARNING, kLocation, text);
 }
 
-XJStringA ZKSensor::DataLossText(int32 overflow, int32 syncLost, int32 cleared, const XJStringA& clearedBy)
+XJStringA ZKSensor::DataLossText(int32 overflow, int32 syncLost, int32 cleared, const XJStringA& clearedBy,
+                                 double* namedAhead)
 {
     const int32 bytesPerFrame = BytesPerFrameInRingBuffer();
     const int32 valsPerFrame = ValsPerFrameInRingBuffer();
+    // A loss that ended inside a value named it whole: the rest of that
+    // value, which the next loss begins with, is not named again.
+    const double ahead = namedAhead && bytesPerFrame > 0 ? *namedAhead : 0.0;
     // A part of a frame counts as a lost value.
-    auto lostValues = [bytesPerFrame, valsPerFrame](double bytes) {
-        return int32(bytes * double(valsPerFrame) / double(bytesPerFrame) + 0.9999);
+    auto lostValues = [bytesPerFrame, valsPerFrame, ahead](double bytes) {
+        return int32(std::max(bytes - ahead, 0.0) * double(valsPerFrame) / double(bytesPerFrame) + 0.9999);
     };
+    if (namedAhead) {
+        const double total = double(overflow) + double(syncLost) + double(cleared);
+        *namedAhead = bytesPerFrame <= 0 ? 0.0
+                      : total < ahead
+                          ? ahead - total
+                          : double(lostValues(total)) * double(bytesPerFrame) / double(valsPerFrame) - (total - ahead);
+    }
     XJStringA text;
     if (overflow == 0 && syncLost == 0) {
         // Only the commands' clear to report.

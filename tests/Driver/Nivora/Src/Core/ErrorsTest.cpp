@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -140,6 +141,8 @@ TEST_F(SensorErrorsTest, OverflowAndSynchronisationTexts)
         for (bool collectedBefore : {false, true}) {
             SCOPED_TRACE(std::string(c.text) + (collectedBefore ? ", collected before" : ""));
             m_Sensor->SetFrame(c.bytesPerFrame, c.valsPerFrame);
+            // Each case a stream of its own: no value of the last one cut.
+            m_Sensor->m_LossNamedAhead = 0.0;
             m_Data->m_RingBuffer.ExchangeLostBytes(c.overflow);
             m_Sensor->m_SyncLost = c.syncLost;
             if (collectedBefore) {
@@ -162,6 +165,55 @@ TEST_F(SensorErrorsTest, OverflowAndSynchronisationTexts)
     // The command interface's buffer does not count.
     m_Cmd->m_RingBuffer.ExchangeLostBytes(5);
     EXPECT_EQ(m_Sensor->CollectErrors(true, true), 0);
+}
+
+// A loss told by one data call can end inside a value, which it names whole;
+// the rest of that value opens the next loss, told by a later call, and is
+// not named again: over each series, the values named are those lost (7 of
+// 21 bytes, 7 of 19).
+TEST_F(SensorErrorsTest, AValueCutBetweenTwoReportsIsNamedOnce)
+{
+    struct Report {
+        int32 overflow;
+        int32 syncLost;
+        int32 cleared;
+        const char* text;
+    };
+    struct Series {
+        const char* name;
+        std::vector<Report> reports;
+    };
+    // 2 values of 3 bytes per frame.
+    const Series series[] = {
+        {"overflow, then its rest skipped",
+         {{4, 0, 0, "Ringbuffer overflow: 4 bytes, complete: 2 values."},
+          {0, 2, 0, "Synchronization lost: 2 bytes, complete: at least 0 values."},
+          {0, 7, 0, "Synchronization lost: 7 bytes, complete: at least 3 values."},
+          {0, 2, 0, "Synchronization lost: 2 bytes, complete: at least 0 values."},
+          {6, 0, 0, "Ringbuffer overflow: 6 bytes, complete: 2 values."}}},
+        {"overflow, then a command's clear",
+         {{10, 0, 0, "Ringbuffer overflow: 10 bytes, complete: 4 values."},
+          {0, 0, 5, "Unread data cleared before command 'Cmd': 5 bytes, complete: 1 values."},
+          {1, 0, 3,
+           "Ringbuffer overflow: 1 bytes, complete: 1 values. "
+           "Unread data cleared before command 'Cmd': 3 bytes, complete: 1 values."}}},
+    };
+    for (const Series& s : series) {
+        SCOPED_TRACE(s.name);
+        m_Sensor->SetFrame(6, 2);
+        m_Sensor->m_LossNamedAhead = 0.0;
+        for (const Report& r : s.reports) {
+            m_Data->m_RingBuffer.ExchangeLostBytes(r.overflow);
+            m_Sensor->m_SyncLost = r.syncLost;
+            if (r.cleared > 0) {
+                m_Sensor->NoteCommandClear(r.cleared, XJStringA("Cmd"));
+            }
+            EXPECT_EQ(m_Sensor->CollectErrors(true, true), ERR_WARNING);
+            EXPECT_EQ(MsgText(m_Sensor->m_SensorErrorMsg),
+                      std::string("-26 (ERR_WARNING): ZKSensor::CollectErrors, ") + r.text);
+            m_Sensor->m_SensorErrorMsg.Clear();
+        }
+    }
 }
 
 TEST_F(SensorErrorsTest, GetErrorReportsTheFirstAndDiscardsTheRest)

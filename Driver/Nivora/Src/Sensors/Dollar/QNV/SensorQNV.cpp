@@ -381,7 +381,8 @@ ERR_CODE SensorQNV::ReadAnswer(ParamExchange& params)
         XJBinaryBuffer sent;
         SHOW_SENSOR_ERROR(params.ExtractParameter("SP_CmdStr", sent, m_SensorErrorMsg, true));
         const XJBinaryBuffer keyword = sent.Mid(1, 3);
-        const int r = WaitForAnswerHead(reading.cmd, keyword, &reading.rest, false, params);
+        // The "$" in front of the echo is the answer's, not a lost byte.
+        const int r = WaitForAnswerHead(reading.cmd, keyword, &reading.rest, false, params, '$');
         if (r != 0) {
             const std::string shown(keyword.c_str(), size_t(keyword.GetLength()));
             return OnReadAnswerError(params, r, XJStringA::FormatS("Waiting for '%s'", shown.c_str()), nullptr);

@@ -568,7 +568,22 @@ TEST(QNVOverTheApi, QNV8966BytesInFrontOfAnAnswerAreToldAsLost)
     int32_t read = 0;
     double stamp = 0.0;
     auto transfer = [&] { return TransferDataTS(s.Handle(), raw.data(), scaled.data(), 240, &read, &stamp); };
-    ASSERT_TRUE(WaitUntil([&] { return transfer() == 0 && read == 0; })) << ErrorText(s.Handle());
+    // Every frame sent is taken: the last one's first value is its number.
+    const int32_t last = int32_t((s.Sim().FramesSent() - 1) & 0x7FFF);
+    int32_t seen = -1;
+    ASSERT_TRUE(WaitUntil([&] {
+        const int32_t r = transfer();
+        if (read >= 3) {
+            seen = raw[size_t(read - 3)];
+        }
+        return r == 0 && read == 0 && seen == last;
+    })) << ErrorText(s.Handle());
+
+    // The "$" in front of the echoed keyword is the answer's own: nothing
+    // was lost.
+    ASSERT_EQ(SetParameterInt(s.Handle(), "IP_ClearRingBuffer", 0), 0);
+    ASSERT_EQ(ExecSCmd(s.Handle(), "Get_Version"), 0) << ErrorText(s.Handle());
+    EXPECT_EQ(transfer(), 0) << ErrorText(s.Handle());
 
     // Without the clear before the command nothing else tells them.
     s.Sim().SetEntry("noise", "VER", "12345");
@@ -576,7 +591,7 @@ TEST(QNVOverTheApi, QNV8966BytesInFrontOfAnAnswerAreToldAsLost)
     ASSERT_EQ(ExecSCmd(s.Handle(), "Get_Version"), 0) << ErrorText(s.Handle());
     EXPECT_EQ(transfer(), -26);
     const std::string told = ErrorText(s.Handle());
-    EXPECT_NE(told.find("Unread data cleared before command 'Get_Version': "), std::string::npos) << told;
+    EXPECT_NE(told.find("Unread data cleared before command 'Get_Version': 5 bytes, "), std::string::npos) << told;
     EXPECT_EQ(transfer(), 0) << ErrorText(s.Handle());
 }
 
