@@ -560,7 +560,8 @@ TEST(QNVOverTheApi, QNV8966BytesInFrontOfAnAnswerAreToldAsLost)
     ASSERT_EQ(ExecSCmd(s.Handle(), "Get_OutputData"), 0) << ErrorText(s.Handle());
     ASSERT_EQ(ExecSCmd(s.Handle(), "Continue"), 0) << ErrorText(s.Handle());
     s.Sim().SetStreaming(true);
-    ASSERT_GE(s.Scaled(9).size(), 9u);
+    std::vector<int32_t> first;
+    ASSERT_GE(s.Scaled(9, &first).size(), 9u);
     s.Sim().SetStreaming(false);
     ASSERT_TRUE(s.Sim().SettleStream());
     std::vector<int32_t> raw(240);
@@ -570,14 +571,17 @@ TEST(QNVOverTheApi, QNV8966BytesInFrontOfAnAnswerAreToldAsLost)
     auto transfer = [&] { return TransferDataTS(s.Handle(), raw.data(), scaled.data(), 240, &read, &stamp); };
     // Every frame sent is taken: the last one's first value is its number.
     const int32_t last = int32_t((s.Sim().FramesSent() - 1) & 0x7FFF);
-    int32_t seen = -1;
+    // The frames taken so far may be all the stream sent.
+    int32_t seen = first.size() >= 3 ? first[first.size() / 3 * 3 - 3] : -1;
+    int32_t result = 0;
     ASSERT_TRUE(WaitUntil([&] {
-        const int32_t r = transfer();
+        result = transfer();
         if (read >= 3) {
             seen = raw[size_t(read - 3)];
         }
-        return r == 0 && read == 0 && seen == last;
-    })) << ErrorText(s.Handle());
+        return result == 0 && read == 0 && seen == last;
+    })) << "last taken "
+        << seen << " of " << last << ", " << result << ": " << ErrorText(s.Handle());
 
     // The "$" in front of the echoed keyword is the answer's own: nothing
     // was lost.
