@@ -153,8 +153,11 @@ ErrorCode SensorInstance::sampleTime(double* rate, QString* errorText)
     }
 
     const bool inHz = inList(base, {35, 40, 43, 61});
-    const bool asRead =
-        inList(base, {26, 29, 30, 38, 39, 41, 42, 44, 46, 47, 51, 55, 56, 58, 59, 62, 63, 68, 70, 71, 73});
+    // Every type whose "MEASRATE" answers Get_Samplerate: the layerPROBE (48)
+    // as the R-Pak it is built on, the QNV894x (64 to 67) as the other
+    // confocal controllers.
+    const bool asRead = inList(
+        base, {26, 29, 30, 38, 39, 41, 42, 44, 46, 47, 48, 51, 55, 56, 58, 59, 62, 63, 64, 65, 66, 67, 68, 70, 71, 73});
     if (inHz || asRead) {
         double measuringRate = 0.0;
         const ErrorCode result = sendCommandGetDouble(QStringLiteral("Get_Samplerate"), QStringLiteral("SA_Measrate"),

@@ -34,6 +34,11 @@ TEST_F(RatesTest, RatesReadFromTheSensorThroughItsTable)
         {70043, "Get_Samplerate", "SA_Measrate", true, 4000.0, 4.0},
         {320043, "Get_Samplerate", "SA_Measrate", true, 1000.0, 1.0},
         {30, "Get_Samplerate", "SA_Measrate", true, 4.0, 4.0},
+        // The layerPROBE answers as the R-Pak it is built on, the QNV894x as
+        // the other confocal controllers.
+        {48, "Get_Samplerate", "SA_Measrate", true, 1.0, 1.0},
+        {64, "Get_Samplerate", "SA_Measrate", true, 2.5, 2.5},
+        {67, "Get_Samplerate", "SA_Measrate", true, 10.0, 10.0},
     };
     for (const Row& row : rows) {
         FakeNivora::reset();

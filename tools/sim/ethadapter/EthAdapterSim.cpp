@@ -336,6 +336,7 @@ void EthAdapterSim::CommonTickWords(std::vector<uint16_t>& out, double elapsed, 
         }
         if (ties.inputsSensor == pick) {
             out.push_back(ties.input);
+            ++m_ChannelFrames[kInputChannel];
         }
         m_HostedFrames[pick] = due[pick].next;
     }
@@ -649,15 +650,73 @@ int EthAdapterSim::LatchSensor(const std::string& key)
     return channel;
 }
 
+int EthAdapterSim::LatchTimer(const std::string& key) const
+{
+    const std::string source = UpperCase(Trimmed(m_Ascii.Body(key)));
+    if (source.size() != 6 || source.compare(0, 5, "TIMER") != 0 || source[5] < '1' || source[5] > '3') {
+        return -1;
+    }
+    return source[5] - '1';
+}
+
+double EthAdapterSim::TimerRate(int timer) const
+{
+    const std::string number = std::to_string(timer + 1);
+    const double frequency = std::atof(m_Ascii.Body("TIMERFREQUENCY" + number).c_str());
+    const double ratio = std::atof(m_Ascii.Body("TIMERPULSEWIDTH" + number).c_str());
+    return ratio == 0.0 || ratio == 1.0 || !(frequency > 0.0) ? 0.0 : frequency;
+}
+
 void EthAdapterSim::TieState(TieTable& ties)
 {
     for (int ch = 0; ch < kChannels; ++ch) {
+        const std::string key = "ENCLATCHSRC" + std::to_string(ch + 1);
         ties.encoder[ch] = ChannelMode(ch) == "ENCODER";
-        ties.encoderSensor[ch] = ties.encoder[ch] ? LatchSensor("ENCLATCHSRC" + std::to_string(ch + 1)) : -1;
+        ties.encoderSensor[ch] = ties.encoder[ch] ? LatchSensor(key) : -1;
+        ties.encoderTimer[ch] = ties.encoder[ch] ? LatchTimer(key) : -1;
     }
     ties.inputs = UpperCase(m_Ascii.Body("EXTINLATCHSRC")) != "NONE";
     ties.inputsSensor = ties.inputs ? LatchSensor("EXTINLATCHSRC") : -1;
+    ties.inputsTimer = ties.inputs ? LatchTimer("EXTINLATCHSRC") : -1;
     ties.input = InputWord(m_Inputs.load());
+}
+
+double EthAdapterSim::ChannelFrameRate(int channel)
+{
+    TieTable ties;
+    TieState(ties);
+    if (channel == kInputChannel) {
+        if (!ties.inputs) {
+            return 0.0;
+        }
+        if (ties.inputsSensor >= 0) {
+            return HostedSensor(ties.inputsSensor)->HostedStreamRate();
+        }
+        return ties.inputsTimer >= 0 ? TimerRate(ties.inputsTimer) : m_Rate.load();
+    }
+    if (channel < 0 || channel >= kChannels) {
+        return 0.0;
+    }
+    if (ChannelMode(channel) == "SENSOR") {
+        AsciiSensorSim* sensor = HostedSensor(channel);
+        return sensor ? sensor->HostedStreamRate() : 0.0;
+    }
+    if (!ties.encoder[channel]) {
+        return 0.0;
+    }
+    if (ties.encoderSensor[channel] >= 0) {
+        return HostedSensor(ties.encoderSensor[channel])->HostedStreamRate();
+    }
+    return ties.encoderTimer[channel] >= 0 ? TimerRate(ties.encoderTimer[channel]) : m_Rate.load();
+}
+
+uint64_t EthAdapterSim::ChannelFramesSent(int channel) const
+{
+    if (channel < 0 || channel > kChannels) {
+        return 0;
+    }
+    std::lock_guard<std::mutex> lock(m_Lock);
+    return m_ChannelFrames[channel];
 }
 
 void EthAdapterSim::EncoderFrameLocked(int ch, std::vector<uint16_t>& out)
@@ -671,6 +730,7 @@ void EthAdapterSim::EncoderFrameLocked(int ch, std::vector<uint16_t>& out)
         out.push_back(ChannelWord(ch, tag, uint8_t(count >> (8 * tag))));
     }
     m_Count[ch] = count + uint32_t(m_Step[ch]);
+    ++m_ChannelFrames[ch];
 }
 
 void EthAdapterSim::TickWords(std::vector<uint16_t>& out, uint64_t ticks)
@@ -680,14 +740,49 @@ void EthAdapterSim::TickWords(std::vector<uint16_t>& out, uint64_t ticks)
     std::lock_guard<std::mutex> lock(m_Lock);
     for (uint64_t t = 0; t < ticks; ++t) {
         for (int ch = 0; ch < kChannels; ++ch) {
-            // A channel latched by a streaming sensor ticks with its frames.
-            if (ties.encoder[ch] && ties.encoderSensor[ch] < 0) {
+            // A channel latched by a streaming sensor ticks with its frames,
+            // one latched by a timer with the timer's pulses.
+            if (ties.encoder[ch] && ties.encoderSensor[ch] < 0 && ties.encoderTimer[ch] < 0) {
                 EncoderFrameLocked(ch, out);
             }
         }
-        if (ties.inputs && ties.inputsSensor < 0) {
+        if (ties.inputs && ties.inputsSensor < 0 && ties.inputsTimer < 0) {
             out.push_back(ties.input);
+            ++m_ChannelFrames[kInputChannel];
         }
+    }
+}
+
+void EthAdapterSim::TimerWords(std::vector<uint16_t>& out, double elapsed)
+{
+    TieTable ties;
+    TieState(ties);
+    for (int timer = 0; timer < kTimers; ++timer) {
+        const double rate = TimerRate(timer);
+        std::lock_guard<std::mutex> lock(m_Lock);
+        if (rate != m_TimerRunRate[timer]) {
+            // A new frequency counts from now on.
+            m_TimerRunRate[timer] = rate;
+            m_TimerOrigin[timer] = elapsed;
+            m_TimerTicks[timer] = 0;
+        }
+        if (rate <= 0.0) {
+            continue;
+        }
+        const uint64_t target = uint64_t(std::floor((elapsed - m_TimerOrigin[timer]) * rate));
+        const uint64_t due = target > m_TimerTicks[timer] ? std::min<uint64_t>(target - m_TimerTicks[timer], 4096) : 0;
+        for (uint64_t t = 0; t < due; ++t) {
+            for (int ch = 0; ch < kChannels; ++ch) {
+                if (ties.encoder[ch] && ties.encoderSensor[ch] < 0 && ties.encoderTimer[ch] == timer) {
+                    EncoderFrameLocked(ch, out);
+                }
+            }
+            if (ties.inputs && ties.inputsSensor < 0 && ties.inputsTimer == timer) {
+                out.push_back(ties.input);
+                ++m_ChannelFrames[kInputChannel];
+            }
+        }
+        m_TimerTicks[timer] += due;
     }
 }
 
@@ -742,6 +837,7 @@ void EthAdapterSim::HostedWords(std::vector<uint16_t>& out, double elapsed)
             }
             if (ties.inputsSensor == ch) {
                 out.push_back(ties.input);
+                ++m_ChannelFrames[kInputChannel];
             }
         }
         std::lock_guard<std::mutex> lock(m_Lock);
@@ -779,6 +875,9 @@ void EthAdapterSim::StreamLoop()
             for (uint64_t& f : m_HostedFrames) {
                 f = 0;
             }
+            for (double& r : m_TimerRunRate) {
+                r = -1.0;
+            }
         }
         const double elapsed = std::chrono::duration<double>(Clock::now() - origin).count();
         const int perPacket = m_PerPacket.load();
@@ -808,6 +907,7 @@ void EthAdapterSim::StreamLoop()
             counter += uint32_t(r.size());
         }
         HostedWords(words, elapsed);
+        TimerWords(words, elapsed);
         const uint64_t limit = m_TickLimit.load();
         if (limit > 0) {
             const uint64_t ticks = m_Ticks.load();

@@ -38,7 +38,10 @@
 // inputs send a word a tick while EXTINLATCHSRC is not NONE. An encoder
 // channel whose ENCLATCHSRC<n> is SENSOR<k> (the inputs alike with
 // EXTINLATCHSRC) while channel k-1 streams a hosted sensor ticks with that
-// sensor: one frame behind each of its frames, in the same packet. MEASTRANSFER
+// sensor: one frame behind each of its frames, in the same packet. One whose
+// latch source is TIMER<k> ticks at TIMERFREQUENCY<k> (Hz), and not at all
+// while TIMERPULSEWIDTH<k> is 0 or 1 (the timer gives no pulses); the other
+// sources tick at the adapter's rate. MEASTRANSFER
 // answers SERVER/TCP and the data port; "MEASTRANSFER NONE" stops the
 // stream. ENCCLEAR n, ENCSET n (to ENCVALUE<n>) and GETENCVALUE<n> act on the
 // counts. Packets: the 28-byte header "SAEM" (output flags at 12, frame
@@ -141,6 +144,10 @@ public:
     // Frames of the sensor hosted on a channel since the stream last
     // (re)started: frame n of them carries the values of frame number n.
     uint64_t HostedFrames(int channel) const;
+    // Frames a second that channel 0..7 (kInputChannel: the digital inputs)
+    // sends as the settings stand, and the frames it sent so far.
+    double ChannelFrameRate(int channel);
+    uint64_t ChannelFramesSent(int channel) const;
 
     // One packet around words, counter: the frame counter of its first word.
     static std::string Packet(const std::vector<uint16_t>& words, uint32_t counter, bool fifoOverflow);
@@ -156,17 +163,27 @@ private:
     void Restart();
     bool Tunnel(int channel, const std::string& quoted);
     void StreamLoop();
-    // Which channels stream and which sensor channel latches them (-1: none).
+    static constexpr int kTimers = 3;
+    // Which channels stream, and which sensor channel or timer latches them
+    // (-1: none).
     struct TieTable {
         bool encoder[kChannels];
         int encoderSensor[kChannels];
+        int encoderTimer[kChannels];
         bool inputs;
         int inputsSensor;
+        int inputsTimer;
         uint16_t input;
     };
     void TieState(TieTable& ties);
     // The channel of SENSOR<k> in the setting key while it streams, else -1.
     int LatchSensor(const std::string& key);
+    // The timer (0..2) of TIMER<k> in the setting key, else -1.
+    int LatchTimer(const std::string& key) const;
+    // Pulses a second of a timer (0 when it gives none).
+    double TimerRate(int timer) const;
+    // The frames of the timer-latched channels due after elapsed seconds.
+    void TimerWords(std::vector<uint16_t>& out, double elapsed);
     void EncoderFrameLocked(int ch, std::vector<uint16_t>& out);
     // The words of ticks ticks into out.
     void TickWords(std::vector<uint16_t>& out, uint64_t ticks);
@@ -219,6 +236,12 @@ private:
     std::chrono::steady_clock::time_point m_ReconnectAt;
     bool m_Reconnected = false;
     uint64_t m_HostedFrames[kChannels] = {};
+    // Each timer's schedule (m_Lock): the rate it runs at (-1: to start
+    // afresh), since when (s of the stream) and its ticks since then.
+    double m_TimerRunRate[kTimers] = {-1.0, -1.0, -1.0};
+    double m_TimerOrigin[kTimers] = {};
+    uint64_t m_TimerTicks[kTimers] = {};
+    uint64_t m_ChannelFrames[kChannels + 1] = {};
 };
 
 }  // namespace NivoraSim

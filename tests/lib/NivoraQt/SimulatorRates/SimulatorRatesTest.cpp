@@ -1,15 +1,22 @@
 // Every model script of the simulators against the rate the program takes
 // for a recording (the first value's data rate, else the sensor's measuring
-// rate, as the acquisition handler asks them): the simulator's stream runs
-// at that rate, a command that sets the rate moves both, and a serial line
-// carries the frames. The simulators run in this process; the driver is the
-// real library, reached through the access layer as the program reaches it.
+// rate, as the acquisition handler asks them) and the rate the recording's
+// header states (the data rate the driver reports, once the frames flow):
+// the simulator's stream runs at that rate, a command that sets the rate
+// moves all of them, and a serial line carries the frames. The simulators
+// run in this process, and so does the driver (the library's own objects,
+// so that the USB controller's fake device reaches it), through the access
+// layer as the program reaches it.
 #include "AsciiSensorSim.h"
+#include "EthAdapterSim.h"
 #include "PRXSensorSim.h"
+#include "UsbControllerSim.h"
 
 #include "NivoraQt/SensorInstance.h"
 #include "NivoraQt/SpecialSensorInstance.h"
 #include "NivoraQt/StreamDescription.h"
+
+#include "Src/Sensors/OwnProtocol/PRX4964Controller/ControllerPRX4964.h"
 
 #include "Support/TestWait.h"
 
@@ -23,15 +30,22 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 using namespace NivoraQt;
 
 namespace {
 
-enum class Sim { Ascii, Prx };
-// Usb: a pseudo-terminal standing for a USB link, whose speed no baud rate bounds.
-enum class Link { Pty, Tcp, Usb };
+// UsbCtl: the USB controller, whose frames are the driver's polls;
+// EthAdapter: the Ethernet interface adapter's own object on a channel.
+enum class Sim { Ascii, Prx, UsbCtl, EthAdapter };
+// Usb: a pseudo-terminal standing for a USB link, whose speed no baud rate
+// bounds; Net: the adapter's channel, on loopback.
+enum class Link { Pty, Tcp, Usb, Net };
+// What the header states: the rate the frames come at, or none where
+// neither the device nor the driver tell one.
+enum class Header { Streamed, None };
 
 // A command that sets the rate, and the rate it sets.
 struct RateSet {
@@ -41,11 +55,11 @@ struct RateSet {
 };
 
 struct Row {
-    Sim sim;
-    const char* model;  // the script
-    int type;           // the program's type code
-    Link link;
-    int baud;
+    Sim sim = Sim::Ascii;
+    const char* model = nullptr;  // the script
+    int type = 0;                 // the program's type code
+    Link link = Link::Pty;
+    int baud = 0;
     // Where the program takes no rate: the driver command and answer that
     // tell the device's own, and the factor to frames a second.
     const char* rateCommand = nullptr;
@@ -64,25 +78,112 @@ struct Row {
     // device's documentation gives (0: none known at all, and the line alone
     // is checked at the rate the simulator streams).
     double ownRate = -1.0;
+    Header header = Header::Streamed;
+    // The adapter's channel and the settings its script starts with.
+    int channel = -1;
+    std::vector<std::pair<const char*, const char*>> settings;
+    // The command a driver's caller starts the stream with (none: it flows).
+    const char* startCommand = nullptr;
+
+    Row Rate(const char* command, QVariantMap parameters, double rate) const
+    {
+        Row r = *this;
+        r.set.command = command;
+        r.set.parameters = std::move(parameters);
+        r.set.rate = rate;
+        return r;
+    }
+    Row AskRate(const char* command, const char* answer, double factor) const
+    {
+        Row r = *this;
+        r.rateCommand = command;
+        r.rateAnswer = answer;
+        r.rateFactor = factor;
+        return r;
+    }
+    Row Setup(int mode) const
+    {
+        Row r = *this;
+        r.setupMode = mode;
+        return r;
+    }
+    Row Bits(int bits) const
+    {
+        Row r = *this;
+        r.bitsPerByte = bits;
+        return r;
+    }
+    Row Stamps(const char* signal) const
+    {
+        Row r = *this;
+        r.stampSignal = signal;
+        return r;
+    }
+    Row Own(double rate) const
+    {
+        Row r = *this;
+        r.ownRate = rate;
+        return r;
+    }
+    Row States(Header h) const
+    {
+        Row r = *this;
+        r.header = h;
+        return r;
+    }
+    Row StartWith(const char* command) const
+    {
+        Row r = *this;
+        r.startCommand = command;
+        return r;
+    }
+    Row Channel(int ch, std::vector<std::pair<const char*, const char*>> s) const
+    {
+        Row r = *this;
+        r.channel = ch;
+        r.settings = std::move(s);
+        return r;
+    }
 };
 
-RateSet Set(const char* command, QVariantMap parameters, double rate)
+Row R(Sim sim, const char* model, int type, Link link, int baud = 0)
 {
-    RateSet s;
-    s.command = command;
-    s.parameters = std::move(parameters);
-    s.rate = rate;
-    return s;
+    Row r;
+    r.sim = sim;
+    r.model = model;
+    r.type = type;
+    r.link = link;
+    r.baud = baud;
+    return r;
 }
 
 // One script's device in this process, whichever simulator plays it.
 class Device {
 public:
     explicit Device(const Row& row) : m_Row(row) {}
+    ~Device() { Stop(); }
     bool Start(std::string& error)
     {
-        if (m_Row.sim == Sim::Prx) {
+        switch (m_Row.sim) {
+        case Sim::Prx:
             return m_Prx.LoadModel(m_Row.model, &error) && m_Prx.Start();
+        case Sim::UsbCtl:
+            if (!m_Usb.LoadModel(m_Row.model) || !m_Usb.Start()) {
+                error = m_Usb.Error();
+                return false;
+            }
+            ControllerPRX4964::SetUsbDeviceId(m_Usb.VendorId(), m_Usb.ProductId());
+            return true;
+        case Sim::EthAdapter:
+            if (!m_Adapter.LoadModel(m_Row.model, &error)) {
+                return false;
+            }
+            for (const auto& setting : m_Row.settings) {
+                m_Adapter.SetSetting(setting.first, setting.second);
+            }
+            return m_Adapter.Start();
+        case Sim::Ascii:
+            break;
         }
         if (!m_Ascii.LoadModel(m_Row.model, &error)) {
             return false;
@@ -98,7 +199,8 @@ public:
     QVariantMap OpenParameters() const
     {
         QVariantMap p{{"CP_BaseLevelTimeout", 3000.0}};
-        if (m_Row.link == Link::Tcp) {
+        switch (m_Row.link) {
+        case Link::Tcp:
             p.insert("IP_Interface", "TCP/IP");
             p.insert("IP_RemoteAddr", "127.0.0.1");
             p.insert("IP_RemotePort", int(m_Ascii.TcpPort()));
@@ -107,22 +209,55 @@ public:
             if (m_Ascii.DataTcpPort() != 0) {
                 p.insert("IP_DataPort", int(m_Ascii.DataTcpPort()));
             }
-        } else {
+            break;
+        case Link::Net:
+            p.insert("IP_Interface", "QJ8662_ETH");
+            p.insert("IP_RemoteAddr", "127.0.0.1");
+            p.insert("IP_RemotePort", int(m_Adapter.CommandPort()));
+            p.insert("IP_ChannelNumber", m_Row.channel);
+            break;
+        case Link::Pty:
+        case Link::Usb:
+            if (m_Row.sim == Sim::UsbCtl) {
+                p.insert("IP_Interface", "USBIO");
+                break;
+            }
             p.insert("IP_Interface", "RS232");
             p.insert("IP_Port", QString::fromStdString(m_Row.sim == Sim::Prx ? m_Prx.PortPath() : m_Ascii.PortPath()));
             p.insert("IP_Baudrate", m_Row.baud);
+            break;
         }
         return p;
     }
-    // The frames a second the device's schedule sends now.
-    double ScheduledRate() const
+    // The frames a second the device's schedule sends now; 0 for a device
+    // that answers polls, whose frames come as often as the driver asks.
+    double ScheduledRate()
     {
-        return m_Row.sim == Sim::Prx ? m_Prx.ScheduledFrameRate() : m_Ascii.ScheduledFrameRate();
+        switch (m_Row.sim) {
+        case Sim::Prx:
+            return m_Prx.ScheduledFrameRate();
+        case Sim::UsbCtl:
+            return 0.0;
+        case Sim::EthAdapter:
+            return m_Adapter.ChannelFrameRate(m_Row.channel);
+        case Sim::Ascii:
+            break;
+        }
+        return m_Ascii.ScheduledFrameRate();
     }
     uint64_t FramesSent() const
     {
-        return m_Row.sim == Sim::Prx ? m_Prx.ValuesSent()
-                                     : uint64_t(double(m_Ascii.FramesSent()) * m_Ascii.FramesPerUnit());
+        switch (m_Row.sim) {
+        case Sim::Prx:
+            return m_Prx.ValuesSent();
+        case Sim::UsbCtl:
+            return m_Usb.CountOf("GVAA");
+        case Sim::EthAdapter:
+            return m_Adapter.ChannelFramesSent(m_Row.channel);
+        case Sim::Ascii:
+            break;
+        }
+        return uint64_t(double(m_Ascii.FramesSent()) * m_Ascii.FramesPerUnit());
     }
     // The bytes of one frame as the device sends it now.
     double FrameBytes()
@@ -136,12 +271,18 @@ public:
     {
         m_Ascii.Stop();
         m_Prx.Stop();
+        m_Adapter.Stop();
+        if (m_Row.sim == Sim::UsbCtl) {
+            ControllerPRX4964::ClearUsbDeviceId();
+        }
     }
 
 private:
     const Row& m_Row;
     NivoraSim::AsciiSensorSim m_Ascii;
     NivoraSim::PRXSensorSim m_Prx;
+    NivoraSim::UsbControllerSim m_Usb;
+    NivoraSim::EthAdapterSim m_Adapter;
 };
 
 // The frames a second the time stamps of the frames step by. A device that
@@ -178,10 +319,18 @@ double StampRate(SensorInstance& sensor, const char* signal, std::string& why)
     return double(stamps.size() - 1) / (stamps.back() - stamps.front());
 }
 
-// The rate the program takes for a recording, as its acquisition start
-// reaches it: the automatic set-up's answer kept as the sensor's
-// information, then the first value's data rate or the measuring rate.
-double ProgramRate(SensorInstance& sensor, const Row& row, std::string& why)
+// What a recording takes: the rate of its time grid and the rate its header
+// states.
+struct Taken {
+    double grid = 0.0;
+    double header = 0.0;
+};
+
+// The rates a recording takes, as the acquisition start reaches them: the
+// automatic set-up's answer kept as the sensor's information, then, once the
+// frames flow, the first value's data rate or the measuring rate for the
+// grid, and the driver's data rate for the header.
+Taken ProgramRates(SensorInstance& sensor, const Row& row, std::string& why)
 {
     QString setup;
     QString text;
@@ -191,30 +340,41 @@ double ProgramRate(SensorInstance& sensor, const Row& row, std::string& why)
     sensor.storeInformationText(setup, 1);
     sensor.readVideoCapabilities();
     sensor.prepareMeasurement(nullptr);
+    if (row.startCommand) {
+        sensor.sensorCommand(QLatin1String(row.startCommand), &text);
+    }
+    // A recording starts with the stream flowing: the driver tells a data
+    // rate once frames came.
+    int available = 0;
+    for (const WaitDeadline deadline(5000); !deadline.Passed() && available <= 0;) {
+        sensor.dataAvail(&available);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
     TransmittedDataInfo info;
+    Taken taken;
     if (sensor.transmittedDataInfo(&info, &text, true) != 0) {
         why = "no description: " + text.toStdString();
-        return 0.0;
+        return taken;
     }
-    double rate = 0.0;
+    taken.header = info.dataRate;
     if (!info.signalDescriptions.isEmpty() && info.signalDescriptions.first().scaledDatarate > 1e-10) {
-        rate = info.signalDescriptions.first().scaledDatarate;
+        taken.grid = info.signalDescriptions.first().scaledDatarate;
     } else {
         double kHz = 0.0;
         sensor.sampleTime(&kHz);
-        rate = kHz * 1000.0;
+        taken.grid = kHz * 1000.0;
     }
-    if (rate <= 0.0 && row.stampSignal) {
-        rate = StampRate(sensor, row.stampSignal, why);
+    if (taken.grid <= 0.0 && row.stampSignal) {
+        taken.grid = StampRate(sensor, row.stampSignal, why);
     }
-    if (rate <= 0.0 && row.rateCommand) {
+    if (taken.grid <= 0.0 && row.rateCommand) {
         double value = 0.0;
         if (sensor.sendCommandGetDouble(row.rateCommand, row.rateAnswer, &value, &text) != 0) {
             why = std::string(row.rateCommand) + ": " + text.toStdString();
         }
-        rate = value * row.rateFactor;
+        taken.grid = value * row.rateFactor;
     }
-    return rate;
+    return taken;
 }
 
 // Equal but for the rounding of the rate tables the program keeps (0.52083 kHz).
@@ -223,94 +383,119 @@ bool SameRate(double a, double b)
     return std::fabs(a - b) <= 1e-5 * std::max(std::fabs(a), std::fabs(b));
 }
 
-const QVariantMap kNone;
+// The encoder on the adapter's first channel, latched by its first timer.
+const std::vector<std::pair<const char*, const char*>> kTimedEncoder = {
+    {"CHANNELMODE1", "ENCODER"},
+    {"ENCLATCHSRC1", "TIMER1"},
+    {"TIMERFREQUENCY1", "500.000"},
+    {"TIMERPULSEWIDTH1", "0.500"},
+};
+// The encoder running free (no latch source): the adapter's own pace,
+// which it tells nobody.
+const std::vector<std::pair<const char*, const char*>> kFreeEncoder = {{"CHANNELMODE2", "ENCODER"}};
 
-// clang-format off
 const Row kRows[] = {
     // The README's rows, started as it starts them.
-    {Sim::Ascii, "PRX4986", 42, Link::Pty, 921600, nullptr, nullptr, 1, 1, 10,
-     Set("Set_Samplerate", {{"SP_Measrate", 4.0}}, 4000.0)},
-    {Sim::Ascii, "PRK8836", 60, Link::Pty, 115200},
-    {Sim::Ascii, "PRK1266", 72, Link::Pty, 115200},
-    // The Optarin module's rate is the driver's own: the program knows none.
-    // The Optarin module measures at 344.8 Hz, which the program does not know.
-    {Sim::Ascii, "PRK446x_443x", 19, Link::Pty, 38400, nullptr, nullptr, 1, 1, 11, {}, nullptr, 344.8},
-    {Sim::Ascii, "PRK442x", 20, Link::Pty, 9600},
-    {Sim::Ascii, "PRK4454", 69, Link::Pty, 115200},
-    {Sim::Ascii, "PRK4474", 21, Link::Pty, 115200},
-    {Sim::Ascii, "QNV8940", 67, Link::Tcp, 0, "Get_Samplerate", "SA_Measrate", 1000.0, 1, 10,
-     Set("Set_Samplerate", {{"SP_Measrate", 2.5}}, 2500.0)},
-    {Sim::Ascii, "QNV8904", 44, Link::Pty, 921600},
-    {Sim::Ascii, "OTR3866", 73, Link::Pty, 921600},
-    {Sim::Ascii, "OTR3966", 55, Link::Pty, 921600},
-    {Sim::Ascii, "TBV8566", 70, Link::Pty, 921600},
-    {Sim::Ascii, "TBV8386", 37, Link::Pty, 115200},
-    {Sim::Ascii, "EZH5666", 35, Link::Pty, 115200, nullptr, nullptr, 1, 1, 10,
-     Set("Set_Samplerate", {{"SP_Measrate", 500.0}}, 500.0)},
-    {Sim::Ascii, "BKT", 61, Link::Pty, 115200},
-    {Sim::Ascii, "R-Pak", 38, Link::Usb, 115200, nullptr, nullptr, 1, 1, 10,
-     Set("Set_Samplerate", {{"SP_Measrate", 0.1}}, 100.0)},
-    {Sim::Ascii, "KH0366", 15, Link::Tcp, 0},
-    {Sim::Ascii, "KH0466", 16, Link::Tcp, 0, nullptr, nullptr, 1, 1, 10,
-     Set("Set_SRIndex", {{"SP_SRIndex", 10}}, 1000.0 * 400.0 / 384.0)},
-    {Sim::Ascii, "KH0310", 54, Link::Tcp, 0},
-    {Sim::Ascii, "KH0866", 33, Link::Tcp, 0},
-    {Sim::Ascii, "KH1466", 28, Link::Tcp, 0},
-    {Sim::Ascii, "QJ4618", 34, Link::Tcp, 0},
-    {Sim::Ascii, "KH1606", 50, Link::Tcp, 0, nullptr, nullptr, 1, 1, 10,
-     Set("Set_SampleTime", {{"SP_SampleTime", 500.0}}, 2000.0)},
-    {Sim::Ascii, "WYE", 68, Link::Tcp, 0},
-    {Sim::Ascii, "layerPROBE", 48, Link::Tcp, 0, "Get_Samplerate", "SA_Measrate", 1000.0},
-    {Sim::Ascii, "RVM0126", 18, Link::Tcp, 0},
-    {Sim::Ascii, "RVM09xx", 45, Link::Tcp, 0},
+    R(Sim::Ascii, "PRX4986", 42, Link::Pty, 921600).Rate("Set_Samplerate", {{"SP_Measrate", 4.0}}, 4000.0),
+    // The Silvarn modules' driver computes no rate: the program takes the
+    // 20 Hz of its table, the header states none.
+    R(Sim::Ascii, "PRK8836", 60, Link::Pty, 115200).States(Header::None),
+    R(Sim::Ascii, "PRK1266", 72, Link::Pty, 115200).States(Header::None),
+    R(Sim::Ascii, "PRK446x_443x", 19, Link::Pty, 38400).Bits(11),
+    R(Sim::Ascii, "PRK442x", 20, Link::Pty, 9600),
+    R(Sim::Ascii, "PRK4454", 69, Link::Pty, 115200),
+    R(Sim::Ascii, "PRK4474", 21, Link::Pty, 115200),
+    R(Sim::Ascii, "QNV8940", 67, Link::Tcp).Rate("Set_Samplerate", {{"SP_Measrate", 2.5}}, 2500.0),
+    R(Sim::Ascii, "QNV8904", 44, Link::Pty, 921600),
+    R(Sim::Ascii, "OTR3866", 73, Link::Pty, 921600),
+    R(Sim::Ascii, "OTR3966", 55, Link::Pty, 921600),
+    R(Sim::Ascii, "TBV8566", 70, Link::Pty, 921600),
+    R(Sim::Ascii, "TBV8386", 37, Link::Pty, 115200),
+    R(Sim::Ascii, "EZH5666", 35, Link::Pty, 115200).Rate("Set_Samplerate", {{"SP_Measrate", 500.0}}, 500.0),
+    // Its driver takes a data rate only from a synchronising interface.
+    R(Sim::Ascii, "BKT", 61, Link::Pty, 115200).States(Header::None),
+    R(Sim::Ascii, "R-Pak", 38, Link::Usb, 115200).Rate("Set_Samplerate", {{"SP_Measrate", 0.1}}, 100.0),
+    R(Sim::Ascii, "KH0366", 15, Link::Tcp),
+    R(Sim::Ascii, "KH0466", 16, Link::Tcp).Rate("Set_SRIndex", {{"SP_SRIndex", 10}}, 1000.0 * 400.0 / 384.0),
+    R(Sim::Ascii, "KH0310", 54, Link::Tcp),
+    R(Sim::Ascii, "KH0866", 33, Link::Tcp),
+    R(Sim::Ascii, "KH1466", 28, Link::Tcp),
+    R(Sim::Ascii, "QJ4618", 34, Link::Tcp),
+    R(Sim::Ascii, "KH1606", 50, Link::Tcp).Rate("Set_SampleTime", {{"SP_SampleTime", 500.0}}, 2000.0),
+    R(Sim::Ascii, "WYE", 68, Link::Tcp),
+    R(Sim::Ascii, "layerPROBE", 48, Link::Tcp),
+    R(Sim::Ascii, "RVM0126", 18, Link::Tcp),
+    R(Sim::Ascii, "RVM09xx", 45, Link::Tcp),
+    // The controller tells its rate only by the time stamps of its packets;
+    // the driver reports none, so the header states none.
+    R(Sim::Ascii, "HMQ8662", 32, Link::Tcp).Stamps("Timestamp").States(Header::None),
     // The other scripts.
-    {Sim::Ascii, "PRX3366", 71, Link::Pty, 921600},
-    {Sim::Ascii, "PRX4186", 41, Link::Pty, 921600},
-    {Sim::Ascii, "PRX4536", 51, Link::Pty, 921600},
-    {Sim::Ascii, "PRX4766", 58, Link::Pty, 921600},
-    {Sim::Ascii, "PRX4886", 56, Link::Pty, 921600},
-    {Sim::Ascii, "PRX8166", 29, Link::Pty, 691200},
-    {Sim::Ascii, "QNV8900", 63, Link::Tcp, 0},
-    {Sim::Ascii, "QNV8903", 62, Link::Tcp, 0},
-    {Sim::Ascii, "QNV8914", 13, Link::Pty, 115200, nullptr, nullptr, 1, 1, 10,
-     Set("Set_SRIndex", {{"SP_SRIndex", 1}}, 500.0)},
-    {Sim::Ascii, "QNV8916", 7, Link::Pty, 115200},
-    {Sim::Ascii, "QNV8934", 30, Link::Tcp, 0},
-    {Sim::Ascii, "QNV8943", 66, Link::Pty, 921600, "Get_Samplerate", "SA_Measrate", 1000.0},
-    {Sim::Ascii, "QNV8944", 65, Link::Tcp, 0, "Get_Samplerate", "SA_Measrate", 1000.0},
-    {Sim::Ascii, "QNV8946", 64, Link::Pty, 921600, "Get_Samplerate", "SA_Measrate", 1000.0},
-    {Sim::Ascii, "QNV8954", 26, Link::Tcp, 0},
-    {Sim::Ascii, "QNV8964", 12, Link::Pty, 115200},
-    {Sim::Ascii, "QNV8966", 6, Link::Pty, 115200},
-    {Sim::Ascii, "QNV8984", 46, Link::Tcp, 0},
-    {Sim::Ascii, "QNV8988", 47, Link::Tcp, 0},
-    {Sim::Ascii, "QNV8993", 39, Link::Tcp, 0},
-    {Sim::Ascii, "OTR3066", 59, Link::Pty, 921600},
-    {Sim::Ascii, "KH1767", 27, Link::Tcp, 0},
-    {Sim::Ascii, "TEJ9748", 17, Link::Tcp, 0},
-    {Sim::Ascii, "HMQ8662", 32, Link::Tcp, 0, nullptr, nullptr, 1, 1, 10, {}, "Timestamp"},
-    {Sim::Prx, "PRX4168", 24, Link::Pty, 115200},
-    {Sim::Prx, "PRX4266", 3, Link::Pty, 115200},
-    {Sim::Prx, "PRX4566", 2, Link::Pty, 115200},
-    {Sim::Prx, "PRX4964", 1, Link::Pty, 38400},
-    {Sim::Prx, "PRX4968", 23, Link::Pty, 38400, nullptr, nullptr, 1, 1, 10,
-     Set("Set_Speed", {{"SP_Speed", 2}}, 750.0)},
-    {Sim::Prx, "PRX8866", 5, Link::Pty, 691200},
+    R(Sim::Ascii, "PRX3366", 71, Link::Pty, 921600),
+    R(Sim::Ascii, "PRX4186", 41, Link::Pty, 921600),
+    R(Sim::Ascii, "PRX4536", 51, Link::Pty, 921600),
+    R(Sim::Ascii, "PRX4766", 58, Link::Pty, 921600),
+    R(Sim::Ascii, "PRX4886", 56, Link::Pty, 921600),
+    R(Sim::Ascii, "PRX8166", 29, Link::Pty, 691200),
+    R(Sim::Ascii, "QNV8900", 63, Link::Tcp),
+    R(Sim::Ascii, "QNV8903", 62, Link::Tcp),
+    R(Sim::Ascii, "QNV8914", 13, Link::Pty, 115200).Rate("Set_SRIndex", {{"SP_SRIndex", 1}}, 500.0),
+    R(Sim::Ascii, "QNV8916", 7, Link::Pty, 115200),
+    R(Sim::Ascii, "QNV8934", 30, Link::Tcp),
+    R(Sim::Ascii, "QNV8943", 66, Link::Pty, 921600),
+    R(Sim::Ascii, "QNV8944", 65, Link::Tcp),
+    R(Sim::Ascii, "QNV8946", 64, Link::Pty, 921600),
+    R(Sim::Ascii, "QNV8954", 26, Link::Tcp),
+    R(Sim::Ascii, "QNV8964", 12, Link::Pty, 115200),
+    R(Sim::Ascii, "QNV8966", 6, Link::Pty, 115200),
+    R(Sim::Ascii, "QNV8984", 46, Link::Tcp),
+    R(Sim::Ascii, "QNV8988", 47, Link::Tcp),
+    R(Sim::Ascii, "QNV8993", 39, Link::Tcp),
+    R(Sim::Ascii, "OTR3066", 59, Link::Pty, 921600),
+    R(Sim::Ascii, "KH1767", 27, Link::Tcp),
+    R(Sim::Ascii, "TEJ9748", 17, Link::Tcp),
+    R(Sim::Prx, "PRX4168", 24, Link::Pty, 115200),
+    R(Sim::Prx, "PRX4266", 3, Link::Pty, 115200),
+    R(Sim::Prx, "PRX4566", 2, Link::Pty, 115200),
+    R(Sim::Prx, "PRX4964", 1, Link::Pty, 38400),
+    // In its compatibility mode the sensor tells its driver no speed (the
+    // program reads one); a speed set tells it.
+    R(Sim::Prx, "PRX4968", 23, Link::Pty, 38400).States(Header::None).Rate("Set_Speed", {{"SP_Speed", 2}}, 750.0),
+    R(Sim::Prx, "PRX8866", 5, Link::Pty, 691200),
     // Neither the micrometer nor its driver tell a rate.
-    {Sim::Prx, "TBV4868", 25, Link::Pty, 19200, nullptr, nullptr, 1, 3, 10, {}, nullptr, 0.0},
-    {Sim::Prx, "TBV8066", 9, Link::Pty, 115200, nullptr, nullptr, 1, 3, 11},
-    {Sim::Prx, "TBV8366", 8, Link::Pty, 115200, nullptr, nullptr, 1, 3, 11},
+    R(Sim::Prx, "TBV4868", 25, Link::Pty, 19200).Setup(3).Own(0.0).States(Header::None),
+    R(Sim::Prx, "TBV8066", 9, Link::Pty, 115200).Setup(3).Bits(11),
+    R(Sim::Prx, "TBV8366", 8, Link::Pty, 115200).Setup(3).Bits(11),
+    // The USB controller, read as often as its driver polls it once asked
+    // to (the program's catalogue has no entry for it: a driver's caller).
+    R(Sim::UsbCtl, "PRX4964", 14, Link::Usb).StartWith("Dat_Out_On"),
+    // The adapter's encoder at its timer's pulses, a new frequency moving
+    // both; and running free, at a pace the adapter tells nobody.
+    R(Sim::EthAdapter, "QJ8662ETH", 52, Link::Net)
+        .Channel(0, kTimedEncoder)
+        .Rate("Set_TimerFrequency1", {{"SP_TimerFrequency1", 200.0}}, 200.0),
+    R(Sim::EthAdapter, "QJ8662ETH", 52, Link::Net).Channel(1, kFreeEncoder).Own(0.0).States(Header::None),
 };
-// clang-format on
+
+std::string RowName(const Row& row)
+{
+    std::string name = row.model;
+    if (row.sim == Sim::UsbCtl) {
+        name += "_USB";
+    } else if (row.sim == Sim::EthAdapter) {
+        name += "_channel" + std::to_string(row.channel + 1);
+    }
+    for (char& c : name) {
+        c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+    }
+    return name;
+}
 
 void PrintTo(const Row& row, std::ostream* out)
 {
-    *out << row.model;
+    *out << RowName(row);
 }
 
 class SimulatorRates : public ::testing::TestWithParam<Row> {};
-
-}  // namespace
 
 TEST_P(SimulatorRates, StreamAtTheRateTheProgramTakes)
 {
@@ -323,12 +508,23 @@ TEST_P(SimulatorRates, StreamAtTheRateTheProgramTakes)
     ASSERT_EQ(0, sensor->openSensor(device.OpenParameters(), &text)) << text.toStdString();
 
     std::string why;
-    double announced = ProgramRate(*sensor, row, why);
+    const Taken taken = ProgramRates(*sensor, row, why);
+    // A polled device streams what the driver asks for: the frames counted
+    // below are the check.
+    const bool polled = row.sim == Sim::UsbCtl;
+    double announced = taken.grid;
     if (announced <= 0.0 && row.ownRate >= 0.0) {
         announced = row.ownRate > 0.0 ? row.ownRate : device.ScheduledRate();
     }
     ASSERT_GT(announced, 0.0) << "the program takes no rate " << why;
-    EXPECT_PRED2(SameRate, announced, device.ScheduledRate()) << "announced against scheduled";
+    if (!polled) {
+        EXPECT_PRED2(SameRate, announced, device.ScheduledRate()) << "announced against scheduled";
+    }
+    if (row.header == Header::Streamed) {
+        EXPECT_PRED2(SameRate, taken.header, announced) << "the header's rate against the frames'";
+    } else {
+        EXPECT_EQ(taken.header, 0.0) << "a header that states a rate nobody told";
+    }
 
     // The schedule is what flows: frames counted over a second, bounds wide
     // enough for a loaded machine and far from a factor of two.
@@ -349,8 +545,9 @@ TEST_P(SimulatorRates, StreamAtTheRateTheProgramTakes)
     if (row.set.command) {
         ASSERT_EQ(0, sensor->sendCommandSetParameters(row.set.command, row.set.parameters, &text))
             << text.toStdString();
-        const double after = ProgramRate(*sensor, row, why);
-        EXPECT_PRED2(SameRate, after, row.set.rate) << "announced after " << row.set.command << why;
+        const Taken after = ProgramRates(*sensor, row, why);
+        EXPECT_PRED2(SameRate, after.grid, row.set.rate) << "announced after " << row.set.command << why;
+        EXPECT_PRED2(SameRate, after.header, row.set.rate) << "the header's rate after " << row.set.command;
         EXPECT_PRED2(SameRate, device.ScheduledRate(), row.set.rate) << "scheduled after " << row.set.command;
     }
     sensor->close();
@@ -358,13 +555,7 @@ TEST_P(SimulatorRates, StreamAtTheRateTheProgramTakes)
 }
 
 INSTANTIATE_TEST_SUITE_P(Scripts, SimulatorRates, ::testing::ValuesIn(kRows),
-                         [](const ::testing::TestParamInfo<Row>& info) {
-                             std::string name = info.param.model;
-                             for (char& c : name) {
-                                 c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-                             }
-                             return name;
-                         });
+                         [](const ::testing::TestParamInfo<Row>& info) { return RowName(info.param); });
 
 // A script the table lacks is a script nobody checks: every model of the
 // simulators has its row or a reason it streams nothing.
@@ -379,7 +570,8 @@ TEST(SimulatorRateTable, NamesEveryModelScript)
     for (const Row& row : kRows) {
         rows.insert(row.model);
     }
-    for (const char* folder : {NIVORA_ASCII_SIM_MODELS, NIVORA_PRX_SIM_MODELS}) {
+    for (const char* folder :
+         {NIVORA_ASCII_SIM_MODELS, NIVORA_PRX_SIM_MODELS, NIVORA_USBCTL_SIM_MODELS, NIVORA_ETHADAPTER_SIM_MODELS}) {
         for (const QString& file : QDir(folder).entryList({"*.txt"}, QDir::Files)) {
             const std::string model = file.chopped(4).toStdString();
             EXPECT_TRUE(rows.count(model) || noStream.count(model)) << folder << "/" << model;
@@ -398,7 +590,7 @@ TEST(ControllerChannels, NameTheirHeadsPlainly)
     } models[] = {{"KH0310", 54}, {"KH1606", 50}, {"KH0866", 33}, {"RVM09xx", 45}};
     for (const auto& m : models) {
         SCOPED_TRACE(m.model);
-        Row row{Sim::Ascii, m.model, m.type, Link::Tcp, 0};
+        const Row row = R(Sim::Ascii, m.model, m.type, Link::Tcp);
         Device device(row);
         std::string error;
         ASSERT_TRUE(device.Start(error)) << error;
@@ -420,3 +612,5 @@ TEST(ControllerChannels, NameTheirHeadsPlainly)
         device.Stop();
     }
 }
+
+}  // namespace

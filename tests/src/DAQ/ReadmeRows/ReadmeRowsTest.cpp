@@ -56,8 +56,6 @@ namespace {
 // its model script sets it, taken when the program states none. The time column is then the estimate's alone,
 // which a few seconds of reads settle to 0.2 %, not 0.01 %.
 const std::map<std::string, double> kSimulatorRates = {
-    {"PRK446_RS232", 344.8},
-    {"QNV8940_TCP", 1000.0},
     {"HMQ8662_TCP", 1000.0},
 };
 

@@ -78,11 +78,22 @@ const char* PRX8666StatusText(uint32 status)
 
 SensorPRX8666::SensorPRX8666(XJLogFileList& parentLogs) : SensorPRX(parentLogs)
 {
-    m_Samplerate.store(10000.0);
+    m_Samplerate.store(kSamplerate);
     m_RawMin.store(0);
     m_RawMax.store(65534);
     m_ErrorRawMin.store(65535);
     m_ErrorRawMax.store(65535);
+}
+
+ERR_CODE SensorPRX8666::Open(ParamExchange& params)
+{
+    const ERR_CODE r = SensorPRX::Open(params);
+    // Opening cleared the sample rate; the sensor measures at its one rate.
+    if (r == ERR_NOERROR) {
+        m_Samplerate.store(kSamplerate);
+        CalcDatarate();
+    }
+    return r;
 }
 
 bool SensorPRX8666::SetEepromGuardWords(const std::vector<uint16>& words)

@@ -18,6 +18,8 @@ class SensorPRX8666 : public SensorPRX {
 public:
     static constexpr int32 kType = 4;
     static constexpr int32 kGuardWordCount = 9;
+    // Measurements a second, the sensor's only rate.
+    static constexpr double kSamplerate = 10000.0;
     static constexpr const char* kGuardWordsVariable = "NIVORA_PRX8666_EEPROM_GUARD";
 
     explicit SensorPRX8666(XJLogFileList& parentLogs);
@@ -32,6 +34,7 @@ public:
     static std::string SetAvXFrame(int32 averagingIndex);
     static std::string SaveEepromFrame(const std::vector<uint16>& guardWords);
 
+    ERR_CODE Open(ParamExchange& params) override;
     ERR_CODE DetectSensor(ParamExchange& params, bool findSimilarSensors, double* specialTimeout) override;
     double ErrorValue(int32 rawValue, int32 valueIndex, int32 mode) override;
     ERR_CODE ErrorValueText(ParamExchange& params) override;

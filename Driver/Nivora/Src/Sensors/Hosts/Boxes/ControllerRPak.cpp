@@ -102,6 +102,11 @@ ERR_CODE ControllerRPak::InitAfterSensorCommand(ParamExchange& params, SCmd_t cm
 
 bool ControllerRPak::PacedByMeasRate(int32 triggerMode, int32 syncMode) const
 {
+    // The layerPROBE has no synchronisation command, so its mode is never
+    // learnt: only a trigger keeps it from its measuring rate.
+    if (IsLayerProbe()) {
+        return triggerMode == 0;
+    }
     return !(triggerMode != 0 || syncMode == -1 || syncMode == 2);
 }
 

@@ -200,7 +200,7 @@ SensorOptarinPRK::SensorOptarinPRK(XJLogFileList& parentLogs) : ZKSensor(parentL
 {
     m_CmdTable = kCommandTable;
     m_CmdTableSize = kCommandCount;
-    m_Samplerate.store(344.8);
+    m_Samplerate.store(kSamplerate);
 }
 
 // The interfaces go while the class's frame operations still answer.
@@ -223,7 +223,13 @@ ERR_CODE SensorOptarinPRK::Open(ParamExchange& params)
         m_Unit.store(-1);
         m_ContinuousMode.store(0);
     }
-    return ZKSensor::Open(params);
+    const ERR_CODE r = ZKSensor::Open(params);
+    // Opening cleared the sample rate; the module measures at its one rate.
+    if (r == ERR_NOERROR) {
+        m_Samplerate.store(kSamplerate);
+        CalcDatarate();
+    }
+    return r;
 }
 
 ERR_CODE SensorOptarinPRK::LogSensorInformation(XJStringA& text)
@@ -353,7 +359,7 @@ ERR_CODE SensorOptarinPRK::GetSensorProperties(ParamExchange& params)
 {
     params.SetParameter("CA_SupportedInterfaces", XJStringA("RS422"), false);
     params.SetParameter("CA_SupportedInterfaceRS422", int32_t(1), false);
-    params.SetParameter("CA_MaximumDatarate", 344.8, false);
+    params.SetParameter("CA_MaximumDatarate", kSamplerate, false);
     params.SetParameter("CA_SupportedBaudrates", SupportedBaudratesText(), false);
     return ZKSensor::GetSensorProperties(params);
 }

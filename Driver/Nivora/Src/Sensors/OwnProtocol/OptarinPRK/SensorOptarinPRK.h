@@ -17,6 +17,8 @@ class SensorOptarinPRK : public ZKSensor {
 public:
     static constexpr int32 kType = 19;
     static constexpr int32 kCommandCount = 28;
+    // Measurements a second of the module in continuous operation.
+    static constexpr double kSamplerate = 344.8;
     static const SensorCmdEntry kCommandTable[kCommandCount];
 
     enum Index : SCmd_t {

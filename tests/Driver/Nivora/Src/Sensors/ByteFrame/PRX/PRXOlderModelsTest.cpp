@@ -266,6 +266,31 @@ TEST(PRX8866OnCard, OnlyTransmitIntensityZeroWhileIntensityRunsAtTheHighRate)
     sensor->m_SensorErrorMsg.Clear();
 }
 
+// The PRX8666 measures at one rate, which its open keeps (the core's open
+// clears every sample rate).
+TEST(PRX8666OnCard, KeepsItsRateThroughTheOpen)
+{
+    QJ8669Sim cards(1);
+    PRXSensorPtr holder;
+    SensorPRX8666* sensor = MakePRX<SensorPRX8666>(holder, 4);
+    ParamExchange open;
+    PRXSetText(open, "IP_Interface", "QJ8669");
+    open.SetParameter("IP_CardInstance", int32_t(0), true);
+    open.SetParameter("IP_ChannelNumber", int32_t(0), true);
+    open.SetParameter("IP_Baudrate", int32_t(691200), true);
+    open.SetParameter("IP_AutomaticMode", int32_t(0), true);
+    // The card simulator does not answer: no detection at open.
+    open.SetParameter("CP_CheckMatchingSensor", int32_t(0), true);
+    ASSERT_EQ(sensor->Open(open), 0) << PRXError(*sensor);
+    EXPECT_EQ(sensor->m_Samplerate.load(), 10000.0);
+    EXPECT_EQ(sensor->m_TimestampHelper.ExpectedDatarate(), 10000.0);
+    ParamExchange settings = PRXCommand("Get_DrvSetting");
+    ASSERT_EQ(sensor->SensorCommand(settings), 0) << PRXError(*sensor);
+    double rate = 0.0;
+    settings.ExtractParameter("IA_Samplerate", rate, sensor->m_SensorErrorMsg, true);
+    EXPECT_EQ(rate, 10000.0);
+}
+
 // The simulator's word dialect, written to as the card's channel would.
 TEST(PRX8666Simulator, WordFramesGetAStatusWord)
 {

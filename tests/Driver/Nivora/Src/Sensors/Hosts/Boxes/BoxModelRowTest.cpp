@@ -35,11 +35,13 @@ const Model kModels[] = {
      "-1 (ERR_FUNCTION_NOT_SUPPORTED): ControllerRPak::StartUpdateFirmware, Firmware update only supported via "
      "USB interface",
      "-16 (ERR_SENSOR_ANSWER_ERROR): ControllerRPak::InterpretAnswer, R-Pak in Bootloader mode returned CERR"},
+    // Without a synchronisation command its mode stays unknown, and it
+    // measures at its rate all the same.
     {"layerPROBE",
      [](XJLogFileList& logs) { return new LayerProbe(logs); },
      -1,
-     2,
-     {0.0, 2000.0, 2000.0, 0.0},
+     -1,
+     {2000.0},
      "-1 (ERR_FUNCTION_NOT_SUPPORTED): ControllerRPak::StartUpdateFirmware, Firmware update only supported via "
      "USB interface",
      "-16 (ERR_SENSOR_ANSWER_ERROR): LayerProbe::InterpretAnswer, R-Pak in Bootloader mode returned CERR"},

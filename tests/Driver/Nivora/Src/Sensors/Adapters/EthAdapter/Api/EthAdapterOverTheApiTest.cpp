@@ -184,6 +184,8 @@ TEST_F(EthAdapterOverTheApi, FifoOverflowIsReportedAndTheWordsStillArrive)
 TEST_F(EthAdapterOverTheApi, DigitalInputsAndAdapterCommands)
 {
     m_Sim.SetInputs(9);
+    // The inputs latched by the first timer come at its pulses.
+    m_Sim.SetSetting("TIMERFREQUENCY1", "500.000");
     EthInstance adapter(52);
     ASSERT_EQ(OpenAdapter(adapter, 8), 0) << ApiError(adapter.handle);
     ASSERT_EQ(SetIntExecSCmd(adapter.handle, "Set_DigitalInLatchSource", "SP_DigitalInLatchSource", 1), 0)
