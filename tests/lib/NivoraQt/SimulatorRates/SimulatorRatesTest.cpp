@@ -24,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <memory>
@@ -319,6 +320,83 @@ double StampRate(SensorInstance& sensor, const char* signal, std::string& why)
     return double(stamps.size() - 1) / (stamps.back() - stamps.front());
 }
 
+// The step of the device's own time stamp from one frame to the next, in s
+// as the driver scales it (its parts added: a low and a high word), or 0
+// where no frame carries one. Wraps of the counter and lost frames are left
+// out of the mean.
+double StampStep(SensorInstance& sensor, bool& streamed, std::string& why)
+{
+    streamed = false;
+    std::vector<int> parts;
+    int perFrame = 0;
+    std::vector<double> stamps;
+    for (const WaitDeadline deadline(3000); !deadline.Passed() && stamps.size() < 200;) {
+        QVector<double> values;
+        double stamp = 0.0;
+        sensor.transferData(&values, &stamp);
+        if (perFrame == 0 && !values.isEmpty()) {
+            TransmittedDataInfo info;
+            sensor.transmittedDataInfo(&info, nullptr, true);
+            perFrame = info.valuesPerFrame;
+            for (int i = 0; i < info.signalDescriptions.size(); ++i) {
+                const QString& name = info.signalDescriptions.at(i).scaledName;
+                if (name.contains(QLatin1String("Timestamp")) && !name.contains(QLatin1String("Reference"))) {
+                    parts.push_back(i);
+                }
+            }
+            if (parts.empty()) {
+                return 0.0;
+            }
+            streamed = true;
+            continue;
+        }
+        for (int f = 0; perFrame > 0 && f + perFrame <= values.size(); f += perFrame) {
+            double sum = 0.0;
+            for (int at : parts) {
+                sum += values.at(f + at);
+            }
+            stamps.push_back(sum);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    std::vector<double> steps;
+    for (size_t i = 1; i < stamps.size(); ++i) {
+        if (stamps[i] > stamps[i - 1]) {
+            steps.push_back(stamps[i] - stamps[i - 1]);
+        }
+    }
+    if (steps.size() < 5) {
+        why = streamed ? "time stamps that do not step" : "no frames";
+        return 0.0;
+    }
+    std::vector<double> sorted = steps;
+    std::nth_element(sorted.begin(), sorted.begin() + sorted.size() / 2, sorted.end());
+    const double median = sorted[sorted.size() / 2];
+    double sum = 0.0;
+    int count = 0;
+    for (double step : steps) {
+        if (step > 0.5 * median && step < 1.5 * median) {
+            sum += step;
+            ++count;
+        }
+    }
+    return sum / count;
+}
+
+// The device's clock: its time stamp steps a second at the rate it streams.
+void ExpectStampsOnTheRate(SensorInstance& sensor, double rate, const char* when)
+{
+    bool streamed = false;
+    std::string why;
+    const double step = StampStep(sensor, streamed, why);
+    if (!streamed) {
+        return;
+    }
+    ASSERT_GT(step, 0.0) << when << ": " << why;
+    EXPECT_NEAR(step * rate, 1.0, 2e-3) << when << ": the time stamp steps " << step << " s a frame at " << rate
+                                        << " Hz";
+}
+
 // What a recording takes: the rate of its time grid and the rate its header
 // states.
 struct Taken {
@@ -542,6 +620,8 @@ TEST_P(SimulatorRates, StreamAtTheRateTheProgramTakes)
         EXPECT_LE(bits, double(row.baud)) << device.FrameBytes() << " bytes a frame do not fit the line";
     }
 
+    ExpectStampsOnTheRate(*sensor, announced, "as started");
+
     if (row.set.command) {
         ASSERT_EQ(0, sensor->sendCommandSetParameters(row.set.command, row.set.parameters, &text))
             << text.toStdString();
@@ -549,6 +629,7 @@ TEST_P(SimulatorRates, StreamAtTheRateTheProgramTakes)
         EXPECT_PRED2(SameRate, after.grid, row.set.rate) << "announced after " << row.set.command << why;
         EXPECT_PRED2(SameRate, after.header, row.set.rate) << "the header's rate after " << row.set.command;
         EXPECT_PRED2(SameRate, device.ScheduledRate(), row.set.rate) << "scheduled after " << row.set.command;
+        ExpectStampsOnTheRate(*sensor, row.set.rate, row.set.command);
     }
     sensor->close();
     device.Stop();
