@@ -106,6 +106,8 @@
 //                                  1000000, µs) steps at the rate it streams
 //                                  now, going on from where it stood when
 //                                  the rate changes
+//   stream netstampstep ...        over TCP: instead of "stream stampstep"
+//                                  (a clock the Ethernet output counts finer)
 //   stream stampslots <KW[:lo|:hi]> ...
 //                                  the slots that carry the time stamp
 //                                  (default TIMESTAMP): the whole count, its
@@ -338,6 +340,9 @@ double PromptDialect::StreamRate(const AsciiScript& script) const
 double PromptDialect::StampStep(const AsciiScript& script, uint64_t first)
 {
     const std::string* text = script.Find("stream", "stampstep");
+    if (m_Network && script.Has("stream", "netstampstep")) {
+        text = script.Find("stream", "netstampstep");
+    }
     if (!text) {
         return 0.0;
     }

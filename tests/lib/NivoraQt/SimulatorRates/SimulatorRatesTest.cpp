@@ -85,6 +85,9 @@ struct Row {
     std::vector<std::pair<const char*, const char*>> settings;
     // The command a driver's caller starts the stream with (none: it flows).
     const char* startCommand = nullptr;
+    // Answers the script starts with instead of its own (an output
+    // selection that streams the device's time stamp).
+    std::vector<std::pair<const char*, const char*>> answers;
 
     Row Rate(const char* command, QVariantMap parameters, double rate) const
     {
@@ -138,6 +141,12 @@ struct Row {
         r.startCommand = command;
         return r;
     }
+    Row Answers(std::vector<std::pair<const char*, const char*>> a) const
+    {
+        Row r = *this;
+        r.answers = std::move(a);
+        return r;
+    }
     Row Channel(int ch, std::vector<std::pair<const char*, const char*>> s) const
     {
         Row r = *this;
@@ -188,6 +197,9 @@ public:
         }
         if (!m_Ascii.LoadModel(m_Row.model, &error)) {
             return false;
+        }
+        for (const auto& answer : m_Row.answers) {
+            m_Ascii.SetEntry("answer", answer.first, answer.second);
         }
         // As run by hand: a stream held back for a test flows once selected.
         m_Ascii.SetStreaming(true);
@@ -322,8 +334,7 @@ double StampRate(SensorInstance& sensor, const char* signal, std::string& why)
 
 // The step of the device's own time stamp from one frame to the next, in s
 // as the driver scales it (its parts added: a low and a high word), or 0
-// where no frame carries one. Wraps of the counter and lost frames are left
-// out of the mean.
+// where no frame carries one. Wraps of the counter are left out of the mean.
 double StampStep(SensorInstance& sensor, bool& streamed, std::string& why)
 {
     streamed = false;
@@ -359,26 +370,19 @@ double StampStep(SensorInstance& sensor, bool& streamed, std::string& why)
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    std::vector<double> steps;
-    for (size_t i = 1; i < stamps.size(); ++i) {
-        if (stamps[i] > stamps[i - 1]) {
-            steps.push_back(stamps[i] - stamps[i - 1]);
-        }
-    }
-    if (steps.size() < 5) {
-        why = streamed ? "time stamps that do not step" : "no frames";
-        return 0.0;
-    }
-    std::vector<double> sorted = steps;
-    std::nth_element(sorted.begin(), sorted.begin() + sorted.size() / 2, sorted.end());
-    const double median = sorted[sorted.size() / 2];
+    // A clock coarser than a frame steps 0 or 1 count: the mean of the steps
+    // is its step a frame.
     double sum = 0.0;
     int count = 0;
-    for (double step : steps) {
-        if (step > 0.5 * median && step < 1.5 * median) {
-            sum += step;
+    for (size_t i = 1; i < stamps.size(); ++i) {
+        if (stamps[i] >= stamps[i - 1]) {
+            sum += stamps[i] - stamps[i - 1];
             ++count;
         }
+    }
+    if (count < 5 || sum <= 0.0) {
+        why = streamed ? "time stamps that do not step" : "no frames";
+        return 0.0;
     }
     return sum / count;
 }
@@ -530,6 +534,22 @@ const Row kRows[] = {
     R(Sim::Ascii, "QNV8993", 39, Link::Tcp),
     R(Sim::Ascii, "OTR3066", 59, Link::Pty, 921600),
     R(Sim::Ascii, "KH1767", 27, Link::Tcp),
+    // The devices' own time stamps, selected: each clock's unit on each link.
+    R(Sim::Ascii, "PRX4986", 42, Link::Pty, 921600)
+        .Answers({{"OUT_RS422", "TIMESTAMP DIST1"}, {"GETOUTINFO_RS422", "TIMESTAMP DIST1"}})
+        .Rate("Set_Samplerate", {{"SP_Measrate", 4.0}}, 4000.0),
+    R(Sim::Ascii, "QNV8940", 67, Link::Tcp)
+        .Answers({{"OUT_ETH", "01DIST1 COUNTER TIMESTAMP"}, {"GETOUTINFO_ETH", "01DIST1 COUNTER TIMESTAMP"}}),
+    R(Sim::Ascii, "QNV8946", 64, Link::Pty, 921600)
+        .Answers({{"OUT_RS422", "01DIST1 TIMESTAMP_LOW TIMESTAMP_HIGH"},
+                  {"GETOUTINFO_RS422", "01DIST1 TIMESTAMP_LOW TIMESTAMP_HIGH"}}),
+    R(Sim::Ascii, "QNV8943", 66, Link::Pty, 921600)
+        .Answers({{"OUT_RS422", "01DIST1 TIMESTAMP"}, {"GETOUTINFO_RS422", "01DIST1 TIMESTAMP"}}),
+    R(Sim::Ascii, "EZH5666", 35, Link::Pty, 115200)
+        .Answers({{"OUTSTATUS_RS422", "TIMESTAMP"}, {"OUTCOLOR_RS422", "NONE"}})
+        .Rate("Set_Samplerate", {{"SP_Measrate", 500.0}}, 500.0),
+    R(Sim::Ascii, "PRX8166", 29, Link::Pty, 691200)
+        .Answers({{"OUTADD_RS422", "TIMESTAMP"}, {"GETOUTINFO_RS422", "TIMESTAMP DIST1"}, {"MEASRATE", "5"}}),
     R(Sim::Ascii, "TEJ9748", 17, Link::Tcp),
     R(Sim::Prx, "PRX4168", 24, Link::Pty, 115200),
     R(Sim::Prx, "PRX4266", 3, Link::Pty, 115200),
@@ -557,6 +577,9 @@ const Row kRows[] = {
 std::string RowName(const Row& row)
 {
     std::string name = row.model;
+    if (!row.answers.empty()) {
+        name += "_stamps";
+    }
     if (row.sim == Sim::UsbCtl) {
         name += "_USB";
     } else if (row.sim == Sim::EthAdapter) {
