@@ -341,7 +341,7 @@ double StampStep(SensorInstance& sensor, bool& streamed, std::string& why)
     std::vector<int> parts;
     int perFrame = 0;
     std::vector<double> stamps;
-    for (const WaitDeadline deadline(3000); !deadline.Passed() && stamps.size() < 200;) {
+    for (const WaitDeadline deadline(3000); !deadline.Passed() && stamps.size() < 2000;) {
         QVector<double> values;
         double stamp = 0.0;
         sensor.transferData(&values, &stamp);
