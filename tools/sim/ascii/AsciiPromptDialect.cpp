@@ -99,9 +99,19 @@
 //   (video directives, AsciiPromptHttpVideo.h: a variable-format video block
 //   after the frame it is due behind; with "stream packet 0" a frame that
 //   carries video is a "DATA" packet of its own, video bytes first)
-//   stream stampstep <n>|clock     a TIMESTAMP slot counts n per frame (the
-//                                  sensor's µs clock at its rate; clock: the
-//                                  µs a frame takes at the rate it streams)
+//   stream stampstep <n>|clock [<counts/s>]
+//                                  a time-stamp slot counts n per frame (the
+//                                  sensor's clock at its rate); clock: as
+//                                  the sensor's clock of counts/s (default
+//                                  1000000, µs) steps at the rate it streams
+//                                  now, going on from where it stood when
+//                                  the rate changes
+//   stream netstampstep ...        over TCP: instead of "stream stampstep"
+//                                  (a clock the Ethernet output counts finer)
+//   stream stampslots <KW[:lo|:hi]> ...
+//                                  the slots that carry the time stamp
+//                                  (default TIMESTAMP): the whole count, its
+//                                  low 16 bits or the bits above them
 //   stream framepad <n>            n more (zero) values per Ethernet frame
 //                                  than the selection has, counted in the
 //                                  frame length: a frame length the driver
@@ -187,7 +197,14 @@ private:
     std::vector<std::string> FrameSlots(const AsciiScript& script) const;
     // Every word the output keys select now (values and video signals).
     std::vector<std::string> SelectedWords(const AsciiScript& script) const;
+    // The time stamp's counts per frame now (0: the slots run as others);
+    // a new step goes on from the stamp the old one reached at first.
+    double StampStep(const AsciiScript& script, uint64_t first);
     bool m_Network = false;
+    // The stamp of frame m_StampFrame, and the step it counts from there.
+    double m_StampBase = 0.0;
+    uint64_t m_StampFrame = 0;
+    double m_StampStep = 0.0;
 };
 
 std::vector<std::string> PromptWords(const std::string& text)
@@ -320,6 +337,41 @@ double PromptDialect::StreamRate(const AsciiScript& script) const
     return 0.0;
 }
 
+double PromptDialect::StampStep(const AsciiScript& script, uint64_t first)
+{
+    const std::string* text = script.Find("stream", "stampstep");
+    if (m_Network && script.Has("stream", "netstampstep")) {
+        text = script.Find("stream", "netstampstep");
+    }
+    if (!text) {
+        return 0.0;
+    }
+    const std::vector<std::string> words = PromptWords(*text);
+    double step = 0.0;
+    if (!words.empty() && words[0] == "clock") {
+        const double perSecond = words.size() > 1 ? std::strtod(words[1].c_str(), nullptr) : 1e6;
+        const double rate = StreamRate(script);
+        step = rate > 0.0 && perSecond > 0.0 ? perSecond / rate : 0.0;
+    } else if (!words.empty()) {
+        step = std::strtod(words[0].c_str(), nullptr);
+    }
+    if (first < m_StampFrame) {
+        // The frames count from the start again: so does the clock.
+        m_StampBase = 0.0;
+        m_StampFrame = 0;
+    }
+    if (step > 0.0 && step != m_StampStep) {
+        // The clock runs on through a new rate: only its step per frame changes.
+        m_StampBase += (double(first) - double(m_StampFrame)) * m_StampStep;
+        m_StampFrame = m_StampStep > 0.0 ? first : 0;
+        if (m_StampStep <= 0.0) {
+            m_StampBase = 0.0;
+        }
+        m_StampStep = step;
+    }
+    return step;
+}
+
 void PromptDialect::StreamFrames(const AsciiScript& script, uint64_t first, int count, std::string& out)
 {
     const std::vector<std::string> slots = FrameSlots(script);
@@ -335,17 +387,34 @@ void PromptDialect::StreamFrames(const AsciiScript& script, uint64_t first, int 
         double step = 1.0;
     };
     std::vector<Slot> kinds;
-    const std::string* stampText = script.Find("stream", "stampstep");
-    // "clock": the sensor's µs clock at the rate it streams now.
-    const double rate = stampText && *stampText == "clock" ? StreamRate(script) : 0.0;
-    const double stampStep = !stampText              ? 0.0
-                             : *stampText == "clock" ? (rate > 0.0 ? 1e6 / rate : 0.0)
-                                                     : std::strtod(stampText->c_str(), nullptr);
+    const double stampStep = StampStep(script, first);
+    // The time-stamp slots: 0 the whole count, 1 its low word, 2 its high.
+    std::vector<std::pair<std::string, int>> stampSlots;
+    if (const std::string* named = script.Find("stream", "stampslots")) {
+        for (const std::string& entry : PromptWords(*named)) {
+            const size_t colon = entry.rfind(':');
+            const std::string part = colon == std::string::npos ? std::string() : Upper(entry.substr(colon + 1));
+            const int word = part == "LO" ? 1 : part == "HI" ? 2 : 0;
+            stampSlots.emplace_back(Upper(word == 0 ? entry : entry.substr(0, colon)), word);
+        }
+    } else {
+        stampSlots.emplace_back("TIMESTAMP", 0);
+    }
+    auto stampWord = [&](const std::string& name) {
+        const std::string upper = Upper(name);
+        for (const auto& slot : stampSlots) {
+            if (slot.first == upper) {
+                return slot.second;
+            }
+        }
+        return -1;
+    };
     for (const std::string& name : slots) {
+        const int word = stampStep > 0.0 ? stampWord(name) : -1;
         if (const std::string* fixed = script.Find("value", name)) {
             kinds.push_back({0, uint32_t(std::strtoul(fixed->c_str(), nullptr, 0))});
-        } else if (stampStep > 0.0 && Upper(name) == "TIMESTAMP") {
-            Slot slot{3, 0};
+        } else if (word >= 0) {
+            Slot slot{3, uint32_t(word)};
             slot.step = stampStep;
             kinds.push_back(slot);
         } else if (Upper(name) == "COUNTER") {
@@ -366,8 +435,13 @@ void PromptDialect::StreamFrames(const AsciiScript& script, uint64_t first, int 
             return kinds[slot].fixed;
         case 1:
             return uint32_t(frame & 0x3FFFF);
-        case 3:
-            return uint32_t(uint64_t(std::llround(double(frame) * kinds[slot].step)));
+        case 3: {
+            const uint64_t stamp =
+                uint64_t(std::llround(m_StampBase + (double(frame) - double(m_StampFrame)) * kinds[slot].step));
+            return kinds[slot].fixed == 1   ? uint32_t(stamp & 0xFFFF)
+                   : kinds[slot].fixed == 2 ? uint32_t(stamp >> 16)
+                                            : uint32_t(stamp);
+        }
         case 4:
             if (!script.epoch) {
                 const double n = running(frame, slot);

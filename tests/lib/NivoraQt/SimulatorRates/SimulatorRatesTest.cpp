@@ -24,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <memory>
@@ -84,6 +85,9 @@ struct Row {
     std::vector<std::pair<const char*, const char*>> settings;
     // The command a driver's caller starts the stream with (none: it flows).
     const char* startCommand = nullptr;
+    // Answers the script starts with instead of its own (an output
+    // selection that streams the device's time stamp).
+    std::vector<std::pair<const char*, const char*>> answers;
 
     Row Rate(const char* command, QVariantMap parameters, double rate) const
     {
@@ -137,6 +141,12 @@ struct Row {
         r.startCommand = command;
         return r;
     }
+    Row Answers(std::vector<std::pair<const char*, const char*>> a) const
+    {
+        Row r = *this;
+        r.answers = std::move(a);
+        return r;
+    }
     Row Channel(int ch, std::vector<std::pair<const char*, const char*>> s) const
     {
         Row r = *this;
@@ -187,6 +197,9 @@ public:
         }
         if (!m_Ascii.LoadModel(m_Row.model, &error)) {
             return false;
+        }
+        for (const auto& answer : m_Row.answers) {
+            m_Ascii.SetEntry("answer", answer.first, answer.second);
         }
         // As run by hand: a stream held back for a test flows once selected.
         m_Ascii.SetStreaming(true);
@@ -317,6 +330,75 @@ double StampRate(SensorInstance& sensor, const char* signal, std::string& why)
         return 0.0;
     }
     return double(stamps.size() - 1) / (stamps.back() - stamps.front());
+}
+
+// The step of the device's own time stamp from one frame to the next, in s
+// as the driver scales it (its parts added: a low and a high word), or 0
+// where no frame carries one. Wraps of the counter are left out of the mean.
+double StampStep(SensorInstance& sensor, bool& streamed, std::string& why)
+{
+    streamed = false;
+    std::vector<int> parts;
+    int perFrame = 0;
+    std::vector<double> stamps;
+    for (const WaitDeadline deadline(3000); !deadline.Passed() && stamps.size() < 2000;) {
+        QVector<double> values;
+        double stamp = 0.0;
+        sensor.transferData(&values, &stamp);
+        if (perFrame == 0 && !values.isEmpty()) {
+            TransmittedDataInfo info;
+            sensor.transmittedDataInfo(&info, nullptr, true);
+            perFrame = info.valuesPerFrame;
+            for (int i = 0; i < info.signalDescriptions.size(); ++i) {
+                const QString& name = info.signalDescriptions.at(i).scaledName;
+                if (name.contains(QLatin1String("Timestamp")) && !name.contains(QLatin1String("Reference"))) {
+                    parts.push_back(i);
+                }
+            }
+            if (parts.empty()) {
+                return 0.0;
+            }
+            streamed = true;
+            continue;
+        }
+        for (int f = 0; perFrame > 0 && f + perFrame <= values.size(); f += perFrame) {
+            double sum = 0.0;
+            for (int at : parts) {
+                sum += values.at(f + at);
+            }
+            stamps.push_back(sum);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    // A clock coarser than a frame steps 0 or 1 count: the mean of the steps
+    // is its step a frame.
+    double sum = 0.0;
+    int count = 0;
+    for (size_t i = 1; i < stamps.size(); ++i) {
+        if (stamps[i] >= stamps[i - 1]) {
+            sum += stamps[i] - stamps[i - 1];
+            ++count;
+        }
+    }
+    if (count < 5 || sum <= 0.0) {
+        why = streamed ? "time stamps that do not step" : "no frames";
+        return 0.0;
+    }
+    return sum / count;
+}
+
+// The device's clock: its time stamp steps a second at the rate it streams.
+void ExpectStampsOnTheRate(SensorInstance& sensor, double rate, const char* when)
+{
+    bool streamed = false;
+    std::string why;
+    const double step = StampStep(sensor, streamed, why);
+    if (!streamed) {
+        return;
+    }
+    ASSERT_GT(step, 0.0) << when << ": " << why;
+    EXPECT_NEAR(step * rate, 1.0, 2e-3) << when << ": the time stamp steps " << step << " s a frame at " << rate
+                                        << " Hz";
 }
 
 // What a recording takes: the rate of its time grid and the rate its header
@@ -452,6 +534,22 @@ const Row kRows[] = {
     R(Sim::Ascii, "QNV8993", 39, Link::Tcp),
     R(Sim::Ascii, "OTR3066", 59, Link::Pty, 921600),
     R(Sim::Ascii, "KH1767", 27, Link::Tcp),
+    // The devices' own time stamps, selected: each clock's unit on each link.
+    R(Sim::Ascii, "PRX4986", 42, Link::Pty, 921600)
+        .Answers({{"OUT_RS422", "TIMESTAMP DIST1"}, {"GETOUTINFO_RS422", "TIMESTAMP DIST1"}})
+        .Rate("Set_Samplerate", {{"SP_Measrate", 4.0}}, 4000.0),
+    R(Sim::Ascii, "QNV8940", 67, Link::Tcp)
+        .Answers({{"OUT_ETH", "01DIST1 COUNTER TIMESTAMP"}, {"GETOUTINFO_ETH", "01DIST1 COUNTER TIMESTAMP"}}),
+    R(Sim::Ascii, "QNV8946", 64, Link::Pty, 921600)
+        .Answers({{"OUT_RS422", "01DIST1 TIMESTAMP_LOW TIMESTAMP_HIGH"},
+                  {"GETOUTINFO_RS422", "01DIST1 TIMESTAMP_LOW TIMESTAMP_HIGH"}}),
+    R(Sim::Ascii, "QNV8943", 66, Link::Pty, 921600)
+        .Answers({{"OUT_RS422", "01DIST1 TIMESTAMP"}, {"GETOUTINFO_RS422", "01DIST1 TIMESTAMP"}}),
+    R(Sim::Ascii, "EZH5666", 35, Link::Pty, 115200)
+        .Answers({{"OUTSTATUS_RS422", "TIMESTAMP"}, {"OUTCOLOR_RS422", "NONE"}})
+        .Rate("Set_Samplerate", {{"SP_Measrate", 500.0}}, 500.0),
+    R(Sim::Ascii, "PRX8166", 29, Link::Pty, 691200)
+        .Answers({{"OUTADD_RS422", "TIMESTAMP"}, {"GETOUTINFO_RS422", "TIMESTAMP DIST1"}, {"MEASRATE", "5"}}),
     R(Sim::Ascii, "TEJ9748", 17, Link::Tcp),
     R(Sim::Prx, "PRX4168", 24, Link::Pty, 115200),
     R(Sim::Prx, "PRX4266", 3, Link::Pty, 115200),
@@ -479,6 +577,9 @@ const Row kRows[] = {
 std::string RowName(const Row& row)
 {
     std::string name = row.model;
+    if (!row.answers.empty()) {
+        name += "_stamps";
+    }
     if (row.sim == Sim::UsbCtl) {
         name += "_USB";
     } else if (row.sim == Sim::EthAdapter) {
@@ -542,6 +643,8 @@ TEST_P(SimulatorRates, StreamAtTheRateTheProgramTakes)
         EXPECT_LE(bits, double(row.baud)) << device.FrameBytes() << " bytes a frame do not fit the line";
     }
 
+    ExpectStampsOnTheRate(*sensor, announced, "as started");
+
     if (row.set.command) {
         ASSERT_EQ(0, sensor->sendCommandSetParameters(row.set.command, row.set.parameters, &text))
             << text.toStdString();
@@ -549,6 +652,7 @@ TEST_P(SimulatorRates, StreamAtTheRateTheProgramTakes)
         EXPECT_PRED2(SameRate, after.grid, row.set.rate) << "announced after " << row.set.command << why;
         EXPECT_PRED2(SameRate, after.header, row.set.rate) << "the header's rate after " << row.set.command;
         EXPECT_PRED2(SameRate, device.ScheduledRate(), row.set.rate) << "scheduled after " << row.set.command;
+        ExpectStampsOnTheRate(*sensor, row.set.rate, row.set.command);
     }
     sensor->close();
     device.Stop();

@@ -81,9 +81,9 @@ TEST_F(OTRDataOnLinks, FullSelectionOnRS422)
     EXPECT_EQ(scaled[last + 5], -10000000005.0);
     EXPECT_EQ(scaled[last + 6], -1e10);
     EXPECT_DOUBLE_EQ(scaled[last + 7], -5e-8);
-    // The running time stamp of the simulator, µs to s.
+    // The sensor's µs clock, a frame's 400 µs at 2500 Hz apart; µs to s.
     for (size_t f = 8; f < raw.size(); f += 8) {
-        EXPECT_EQ(uint32(raw[f + 3]), uint32(raw[f + 3 - 8]) + 1u) << f;
+        EXPECT_EQ(uint32(raw[f + 3]), uint32(raw[f + 3 - 8]) + 400u) << f;
         EXPECT_DOUBLE_EQ(scaled[f + 3], double(uint32(raw[f + 3])) / 1e6);
     }
 }
