@@ -26,6 +26,10 @@ constexpr double kMinimumPeriodMs = 1e-6;
 // How late a read of a sensor with a fixed period may come before the grid
 // follows it: a bus poll's answer is some milliseconds late now and then.
 constexpr double kLateReadMs = 20.0;
+// A bus sensor polled late answers with the blocks it holds, up to about
+// 100 ms old: a poller that fell behind reads frames that still lie on the
+// grid. The frames it drops beyond that are told by the packet counter.
+constexpr double kHeldBackBusMs = 150.0;
 
 }  // namespace
 
@@ -502,7 +506,9 @@ void DAQWorkerSensor::calcBatchTimestamp(int n, double& timeStamp, bool gap, dou
     // period and follows the reads; so does the placeholder of an unknown
     // rate at once.
     const bool rateKnown = m_channelInfos.dataRate() > 0.0;
-    const double lagTolerance = fixed && rateKnown ? std::max(tolerance, kLateReadMs) : tolerance;
+    const bool bus = m_sensorInstance && m_sensorInstance->baseSensorType() == 43;
+    const double lagTolerance =
+        fixed && rateKnown ? std::max(tolerance, bus ? kHeldBackBusMs : kLateReadMs) : tolerance;
     const bool consistent = lagTolerance > std::fabs((m_lastTimestamp - m_startTime) - m_samplesRead * m_period) &&
                             tolerance > beyond && lagTolerance > -beyond;
     const SampleGrid lastGrid = m_grid;

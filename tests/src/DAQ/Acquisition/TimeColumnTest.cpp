@@ -308,6 +308,43 @@ TEST_F(TimeColumnTest, AFixedPeriodKeepsItsCourseThroughLateReads)
     EXPECT_NEAR(1.0, column.stepMs, 1e-5);
 }
 
+// A bus poller that falls behind the sensor (a loaded machine) reads blocks
+// that grow older, up to the 100 ms the sensor holds; then the sensor sends
+// its newest block and the packet counter tells the frames between. The
+// frames read late were measured on the grid and stay there; the grid steps
+// past the told ones.
+TEST_F(TimeColumnTest, ABusPollerThatFellBehindKeepsTheSensorsClock)
+{
+    // Each poll brings the block's state byte.
+    FakeNivora::onCommand("Get_Measure", [](FakeNivora::Instance& in) {
+        in.setBinary("SA_BinaryState", "\x07");
+        return 0;
+    });
+    open(20043, "RS232");
+    auto worker = makeWorker(1, 2.0);
+    qint64 told = 0;
+    const TimeColumn column = run(*worker, 500.0, 8.0, 0.5, 1, [&](int read) {
+        ReadDrop drop;
+        const int inRound = read % 500;
+        if (inRound < 400) {
+            drop.staleMs = std::min(0.25 * double(inRound), 95.0);
+        } else if (inRound == 400) {
+            drop.frames = 47;
+            told += drop.frames;
+            drop.text = "-26 (ERR_WARNING): ZKbus::CheckPacketCounter, Packet counter does not match. "
+                        "Lost (47 frames, 47 values)";
+        }
+        return drop;
+    });
+    EXPECT_EQ(0u, column.outOfOrder);
+    ASSERT_GT(column.samples, 3000u);
+    ASSERT_GT(told, 0);
+    EXPECT_EQ(told, column.missing);
+    EXPECT_LE(column.worstLateMs, 0.0) << "a sample stamped after its read";
+    EXPECT_LT(column.worstMs, 1.0) << "the grid followed reads that came late";
+    EXPECT_NEAR(2.0, column.stepMs, 2.0 * 1e-3);
+}
+
 // Frames that waited in the driver when the run began were made before it:
 // the first batch ends at its read, on the rate, and the next go on from it.
 TEST_F(TimeColumnTest, ValuesWaitingAtTheStartEndAtTheFirstRead)
