@@ -1256,6 +1256,10 @@ void LPASensorSim::SerialLoop()
                         SerialWrite("\r\n\r");
                     }
                 } else if (c == '\n') {
+                    // A terminal ends its lines with CR LF; the sensor reads to the LF.
+                    if (!pending.empty() && pending.back() == '\r') {
+                        pending.pop_back();
+                    }
                     SerialLine(pending);
                     pending.clear();
                 } else {

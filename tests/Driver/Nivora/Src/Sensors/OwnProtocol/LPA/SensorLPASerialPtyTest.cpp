@@ -9,6 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <cmath>
 #include <memory>
 #include <regex>
@@ -512,6 +517,43 @@ TEST_F(LPASerialPty, EveryEmitterFrameAcrossGetInfoIsTakenOrNamedOnce)
     for (size_t at = kPerFrame; at < values.size(); at += kPerFrame) {
         ASSERT_GE(values[at + 8], values[at + 8 - kPerFrame]) << "frame " << at / kPerFrame;
     }
+}
+
+// A line typed on a terminal ends with CR LF: the sensor answers it as the
+// same line ended by LF alone.
+TEST(LPASerialTerminal, ALineEndedByCrLfIsTheLine)
+{
+    NivoraSim::LPASensorSim sim;
+    std::string error;
+    ASSERT_TRUE(sim.LoadState(lpatest::ModelState("lpa866"), error)) << error;
+    ASSERT_TRUE(sim.StartSerial());
+    const int fd = ::open(sim.SerialPath().c_str(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(fd, 0);
+    termios raw{};
+    ASSERT_EQ(0, ::tcgetattr(fd, &raw));
+    ::cfmakeraw(&raw);
+    ASSERT_EQ(0, ::tcsetattr(fd, TCSANOW, &raw));
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+    for (const char* end : {"\n", "\r\n"}) {
+        SCOPED_TRACE(end[0] == '\r' ? "CR LF" : "LF");
+        const std::string line = std::string("device show") + end;
+        ASSERT_EQ(ssize_t(line.size()), ::write(fd, line.data(), line.size()));
+        std::string answer;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(8);
+        // The answer ends with its status byte and a NUL.
+        while (answer.find('\0') == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+            char buffer[256];
+            const ssize_t got = ::read(fd, buffer, sizeof buffer);
+            if (got > 0)
+                answer.append(buffer, size_t(got));
+            else
+                ::usleep(2000);
+        }
+        EXPECT_NE(answer.find("\"model_name\":\"LPA866\""), std::string::npos) << answer;
+        EXPECT_EQ(answer.find("E01"), std::string::npos) << answer;
+    }
+    ::close(fd);
+    sim.StopSerial();
 }
 
 }  // namespace
