@@ -232,12 +232,16 @@ void DAQWorkerSensor::doWork()
             m_running.store(false);
             return;
         } else if (result == NivoraQt::kOverflow) {
+            // A group out of step hands out no values; Sync_Start realigns it.
             if (condition == Condition::GroupOutOfSync) {
                 emit sendWorkerErrorMessage(QStringLiteral("DAQ async detected: calling: Sync_Start (see Nivora.pdf)"),
                                             LogWarning, false, 5000);
                 m_sensorInstance->sensorCommand(QStringLiteral("Sync_Start"));
+                return;
             }
-            return;
+            // A card's or adapter's overflow: the values that came with it
+            // are the sensor's, and the loss it names is told in front of
+            // the next batch.
         } else if (isLinkFailure(result)) {
             noteReadFailure(errorText);
             return;
