@@ -181,14 +181,17 @@ public:
         DataLoss& operator+=(const DataLoss& other);
     };
     // The loss one report line tells ("... complete: [at least] N values.",
-    // "Lost (F frames, V values)", the parts of a line added up); with
+    // "Lost (F frames, V values)", the parts of a line added up; a -23's
+    // "N frames lost", or a -23 overflow of no count as uncounted); with
     // valuesPerFrame below 1 a count of values stays values.
     static DataLoss dataLossOfReport(const QString& line, int valuesPerFrame);
     // Whole frames of the description's width; timeStamp: the first frame's.
     // lossBefore (when given) gains the losses any call of this instance
     // was told since the last transfer, up to this one's count of values:
     // they lie before the values delivered. What the transfer itself is
-    // told lies after them and waits for the next transfer.
+    // told lies after them and waits for the next transfer, except a
+    // device's overflow (-23), found as the values it took were fetched.
+    // A -23 with values (not a group out of step) delivers them.
     ErrorCode transferData(QVector<double>* values, double* timeStamp, QString* errorText = nullptr,
                            DataLoss* lossBefore = nullptr);
     // Drops the losses told so far: a new run counts from its own start.
@@ -351,6 +354,9 @@ private:
     // Losses told by any call and not yet handed to a transfer's caller.
     mutable std::mutex m_dataLossLock;
     DataLoss m_toldLoss;
+    // While a transfer records its own result (under m_mutex): an overflow
+    // it reports lies in front of the values it read from the device.
+    DataLoss* m_overflowLossTarget = nullptr;
     // The driver's values per frame of the last acquisition description.
     std::atomic<int> m_lossValuesPerFrame{0};
     QVector<QHash<int, QString>> m_errorValueTexts;

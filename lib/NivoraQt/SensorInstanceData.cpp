@@ -380,7 +380,12 @@ ErrorCode SensorInstance::transferData(QVector<double>* values, double* timeStam
         *lossBefore += m_toldLoss;
         m_toldLoss = DataLoss();
     }
-    if (available < 1 || (result != kNoError && result != kWarning && !lostWithValues)) {
+    // A card's or adapter's overflow comes with the values that did arrive:
+    // they are the sensor's, and the loss is told in front of them. Only a
+    // group out of step waits for its realignment.
+    const bool overflowWithValues =
+        result == kOverflow && available > 0 && lastDriverCondition() != DriverCondition::GroupOutOfSync;
+    if (available < 1 || (result != kNoError && result != kWarning && !lostWithValues && !overflowWithValues)) {
         values->resize(0);
         return result;
     }
@@ -403,7 +408,11 @@ ErrorCode SensorInstance::transferData(QVector<double>* values, double* timeStam
     }
     int read = 0;
     result = TransferDataTS(m_handle, raw, target.data(), available, &read, timeStamp);
+    // The device's overflow is found as its new values are fetched, which
+    // this transfer took: the loss lies in front of them.
+    m_overflowLossTarget = lossBefore;
     recordResult(result, errorText);
+    m_overflowLossTarget = nullptr;
     read = std::max(0, std::min(read, available));
     if (!expand) {
         values->resize(read);

@@ -97,7 +97,23 @@ SensorInstance::DataLoss& SensorInstance::DataLoss::operator+=(const DataLoss& o
 SensorInstance::DataLoss SensorInstance::dataLossOfReport(const QString& line, int valuesPerFrame)
 {
     DataLoss loss;
-    if (codeOfReport(line) != kWarning)
+    const int code = codeOfReport(line);
+    if (code == kOverflow) {
+        // An adapter's or card's overflow: the frames it counted, or a loss
+        // of no known size. A group's members drifting apart lose nothing:
+        // the group realigns them.
+        if (conditionOfReport(line) == DriverCondition::GroupOutOfSync)
+            return loss;
+        static const QRegularExpression kFramesLost(QStringLiteral("(\\d+) frames lost"));
+        bool counted = false;
+        for (auto it = kFramesLost.globalMatch(line); it.hasNext();) {
+            loss.frames += it.next().captured(1).toLongLong();
+            counted = true;
+        }
+        loss.uncounted = !counted;
+        return loss;
+    }
+    if (code != kWarning)
         return loss;
     // The forms the driver counts a loss in; a line may hold several parts.
     static const QRegularExpression kFrames(QStringLiteral("Lost \\((\\d+) frames, (\\d+) values\\)"));
@@ -185,7 +201,9 @@ void SensorInstance::recordError(ErrorCode code, QString* errorText, bool emitSi
             t_lastCondition = condition;
         // Whichever call is told a loss, it is a loss of the stream.
         const DataLoss loss = dataLossOfReport(part, m_lossValuesPerFrame.load());
-        if (!loss.isEmpty()) {
+        if (!loss.isEmpty() && m_overflowLossTarget && codeOfReport(part) == kOverflow) {
+            *m_overflowLossTarget += loss;
+        } else if (!loss.isEmpty()) {
             std::lock_guard<std::mutex> lock(m_dataLossLock);
             m_toldLoss += loss;
         }

@@ -30,6 +30,10 @@ constexpr double kLateReadMs = 20.0;
 // 100 ms old: a poller that fell behind reads frames that still lie on the
 // grid. The frames it drops beyond that are told by the packet counter.
 constexpr double kHeldBackBusMs = 150.0;
+// A driver that states its rate once the first frames came does so within
+// a few seconds; one that still states none is not asked for ever.
+constexpr double kRateQueryIntervalMs = 500.0;
+constexpr int kRateQueries = 40;
 
 }  // namespace
 
@@ -119,6 +123,8 @@ void DAQWorkerSensor::prepareWork()
     m_pendingLoss = NivoraQt::SensorInstance::DataLoss();
     m_toldLostFrames = 0;
     m_lastReadTime = 0.0;
+    m_lastRateQuery = 0.0;
+    m_rateQueries = 0;
     m_startTime = std::floor(now());
     m_lastTimestamp = m_startTime;
     m_grid.anchor(m_lastTimestamp, m_period);
@@ -236,12 +242,16 @@ void DAQWorkerSensor::doWork()
             m_running.store(false);
             return;
         } else if (result == NivoraQt::kOverflow) {
+            // A group out of step hands out no values; Sync_Start realigns it.
             if (condition == Condition::GroupOutOfSync) {
                 emit sendWorkerErrorMessage(QStringLiteral("DAQ async detected: calling: Sync_Start (see Nivora.pdf)"),
                                             LogWarning, false, 5000);
                 m_sensorInstance->sensorCommand(QStringLiteral("Sync_Start"));
+                return;
             }
-            return;
+            // A card's or adapter's overflow: the values that came with it
+            // are the sensor's, and the loss it names is told in front of
+            // the next batch.
         } else if (isLinkFailure(result)) {
             noteReadFailure(errorText);
             return;
@@ -249,7 +259,47 @@ void DAQWorkerSensor::doWork()
             return;
         }
     }
-    collectBatch(calcSampleCount());
+    const int n = calcSampleCount();
+    collectBatch(n);
+    if (n > 0)
+        learnStatedRate();
+}
+
+void DAQWorkerSensor::learnStatedRate()
+{
+    if (!m_sensorInstance || m_channelInfos.sensorDataRate() > 0.0 || m_rateQueries >= kRateQueries)
+        return;
+    const double time = now();
+    if (m_lastRateQuery != 0.0 && time - m_lastRateQuery < kRateQueryIntervalMs)
+        return;
+    m_lastRateQuery = time;
+    ++m_rateQueries;
+    // The query's own commands are no change of the sensor's settings; one
+    // another page sent meanwhile still is.
+    const bool unchanged = m_sensorInstance->settingCommandCount() == m_seenCommands;
+    NivoraQt::TransmittedDataInfo info;
+    const int result = m_sensorInstance->transmittedDataInfo(&info, nullptr, false);
+    if (unchanged)
+        m_seenCommands = m_sensorInstance->settingCommandCount();
+    if (result != 0 || !(info.dataRate > 0.0))
+        return;
+    // The grid's rate as the handler takes it: the values' own, else the
+    // stream's where none was known.
+    const QVector<NivoraQt::SignalDescription>& described =
+        info.signalDescriptions.isEmpty() ? info.driverDescriptions : info.signalDescriptions;
+    double rate = 0.0;
+    if (!described.isEmpty() && described.first().scaledDatarate > 1e-10)
+        rate = described.first().scaledDatarate;
+    else if (!(m_channelInfos.dataRate() > 0.0))
+        rate = info.dataRate;
+    m_channelInfos.setSensorDataRate(info.dataRate);
+    if (rate > 0.0 && rate != m_channelInfos.dataRate()) {
+        m_channelInfos.setDataRate(rate);
+        m_nominalPeriod = 1000.0 / rate;
+    }
+    qCInfo(lcDAQWorkerSensor).noquote()
+        << QStringLiteral("The driver states %1 Hz since the run began").arg(info.dataRate, 0, 'g', 15);
+    emit dataRateStated(info.dataRate, m_channelInfos.dataRate());
 }
 
 bool DAQWorkerSensor::isLinkFailure(int result)

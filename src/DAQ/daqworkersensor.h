@@ -169,6 +169,10 @@ signals:
     // output or a measuring range changed): the loop has ended, so that no
     // value of the new meaning joins the run's channels.
     void descriptionChanged();
+    // The driver stated the stream's rate (Hz) only after the run began (some
+    // state it once the first frames came): the rate a recording's header
+    // gives, and the rate of the grid's nominal period (0: none known).
+    void dataRateStated(double sensorDataRate, double dataRate);
 
 protected:
     void prepareWork() override;
@@ -265,6 +269,10 @@ protected:
     bool m_lossReported = false;
     QVector<NivoraQt::SignalDescription> m_signalDescriptions;
     quint64 m_seenCommands = 0;
+    // Asking the driver for a rate it had not stated at the run's start.
+    void learnStatedRate();
+    double m_lastRateQuery = 0.0;
+    int m_rateQueries = 0;
 };
 
 // A sensor with video signals: fetches them with the sensor's read command

@@ -605,6 +605,20 @@ void SensorDAQHandler::createWorker(double interval)
     connect(worker, &DAQWorkerBase::sendWorkerErrorMessage, StatusBar::instance(), &StatusBar::setStatusText);
     connect(worker, &DAQWorkerSensor::connectionLost, this, &SensorDAQHandler::onWorkerConnectionLost);
     connect(worker, &DAQWorkerSensor::descriptionChanged, this, &SensorDAQHandler::onWorkerDescriptionChanged);
+    connect(worker, &DAQWorkerSensor::dataRateStated, this, &SensorDAQHandler::onWorkerDataRateStated);
+}
+
+void SensorDAQHandler::onWorkerDataRateStated(double sensorDataRate, double dataRate)
+{
+    // The rate a recording's header states from now on. The signal chain
+    // keeps its description: a rate alone changes no channel, and a new
+    // description would clear what the views hold.
+    if (m_state != Running || !(sensorDataRate > 0.0))
+        return;
+    m_dataInfo.dataRate = sensorDataRate;
+    m_channelInfos.setSensorDataRate(sensorDataRate);
+    if (dataRate > 0.0)
+        m_dataRate = dataRate;
 }
 
 void SensorDAQHandler::onWorkerDescriptionChanged()

@@ -151,6 +151,7 @@ private slots:
     void onOpenStateAnswered(quint64 service, int result, const QString& errorText);
     void onWorkerConnectionLost(QString errorText);
     void onWorkerDescriptionChanged();
+    void onWorkerDataRateStated(double sensorDataRate, double dataRate);
     // The loss is over (values again, a new open, a close): its flag and
     // its lasting status message go.
     void endConnectionLoss();

@@ -807,7 +807,14 @@ void CSVControl::buildChannelTableHeader(QList<QStringList>& header) const
     const bool decimalComma = m_ui->comboCSVNumberFormat->currentIndex() != 0;
     QStringList labels{QStringLiteral("SignalName"), QStringLiteral("RangeMin"), QStringLiteral("RangeMax"),
                        QStringLiteral("ViewRange")};
-    if (description.sensorDataRate() > 0.0)
+    // The stream's rate as the driver states it now: some state it only
+    // once the first frames came, after the chain was told its channels.
+    double sensorDataRate = description.sensorDataRate();
+    if (const SignalOutputStream* stream = m_sensor ? m_sensor->getService<SignalOutputStream>() : nullptr) {
+        if (stream->channelInfos().sensorDataRate() > 0.0)
+            sensorDataRate = stream->channelInfos().sensorDataRate();
+    }
+    if (sensorDataRate > 0.0)
         labels.insert(1, QStringLiteral("DataRate"));
 
     struct Row {
@@ -866,7 +873,7 @@ void CSVControl::buildChannelTableHeader(QList<QStringList>& header) const
             else if (label == QLatin1String("OriginalUnit"))
                 cell = description.originalUnitText(c);
             else if (label == QLatin1String("DataRate"))
-                cell = csvNumberText(description.sensorDataRate()) + QStringLiteral(" Hz");
+                cell = csvNumberText(sensorDataRate) + QStringLiteral(" Hz");
             else if (label == QLatin1String("RangeMin") && hasRange)
                 cell = csvNumberText(description.rangeMin(c) * factor) + unit;
             else if (label == QLatin1String("RangeMax") && hasRange)

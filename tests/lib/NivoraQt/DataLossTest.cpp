@@ -39,6 +39,12 @@ TEST(DataLossReport, TheDriversFormsAreCountedAndAddedUp)
         {"-26 (ERR_WARNING): ZKSensor::CollectErrors, Synchronization lost: 40 bytes.", 4, 0, 0, true},
         {"-26 (ERR_WARNING): SensorLPA::DataAvail, the data link was down for 3012 ms, its samples are lost", 17, 0, 0,
          true},
+        // A card's or adapter's overflow: the frames it counted, or none.
+        {"-23 (ERR_OVERFLOW): HWQJ8662_Eth::CheckHWErrorAsync, QJ8662_ETH packet counter mismatch! 12 frames lost.", 3,
+         12, 0, false},
+        {"-23 (ERR_OVERFLOW): HWQJ8662::CheckHWErrorAsync, FIFO on QJ8662 card had an overflow!\r\nQJ8662 kernel "
+         "ring buffer overflow! 96 bytes lost.",
+         1, 0, 0, true},
         // No loss at all, or not a warning.
         {"-26 (ERR_WARNING): ZKSensor::OutputChanged, Datarate has changed from 1000.0 to 500.0. Clearing complete "
          "data ringbuffer (0 bytes, 0 values)",
@@ -97,6 +103,51 @@ TEST_F(DataLossTest, LossesToldBeforeATransferLieInFrontOfItsValues)
     fake.pushValues({7, 8}, 0.0);
     ASSERT_EQ(0, sensor.transferData(&values, &stamp, nullptr, &next));
     EXPECT_TRUE(next.isEmpty());
+}
+
+// A card's overflow comes with the values that did arrive: they are
+// delivered, the loss in front of them, whether the count or the read told it.
+TEST_F(DataLossTest, AnOverflowDeliversTheValuesThatCame)
+{
+    SensorInstance sensor(49, 0);
+    ASSERT_EQ(0, sensor.openSensor());
+    FakeNivora::Instance& fake = *FakeNivora::instance(sensor.handle());
+    QVector<double> values;
+    double stamp = 0.0;
+    const std::string counted =
+        "-23 (ERR_OVERFLOW): HWQJ8662_Eth::CheckHWErrorAsync, QJ8662_ETH packet counter mismatch! 12 frames lost.";
+
+    fake.failNextDataAvail(-23, counted);
+    fake.pushValues({1, 2, 3}, 0.0);
+    SensorInstance::DataLoss loss;
+    sensor.transferData(&values, &stamp, nullptr, &loss);
+    EXPECT_EQ(3, values.size()) << "told by the count";
+    EXPECT_EQ(12, loss.frames);
+
+    fake.pushValues({4, 5}, 0.0);
+    fake.failNextTransfer(-23, counted);
+    loss = SensorInstance::DataLoss();
+    EXPECT_EQ(-23, sensor.transferData(&values, &stamp, nullptr, &loss));
+    EXPECT_EQ(2, values.size()) << "told by the transfer";
+    EXPECT_EQ(12, loss.frames) << "in front of the values it took";
+
+    fake.pushValues({6}, 0.0);
+    fake.failNextTransfer(-23, "-23 (ERR_OVERFLOW): HWQJ8669::CheckHWErrorAsync, FIFO on QJ8669 card had an overflow!");
+    loss = SensorInstance::DataLoss();
+    sensor.transferData(&values, &stamp, nullptr, &loss);
+    EXPECT_EQ(1, values.size());
+    EXPECT_TRUE(loss.uncounted);
+    fake.pushValues({7}, 0.0);
+    loss = SensorInstance::DataLoss();
+    ASSERT_EQ(0, sensor.transferData(&values, &stamp, nullptr, &loss));
+    EXPECT_TRUE(loss.isEmpty()) << "told once";
+
+    // A group out of step keeps its values for after the realignment.
+    fake.failNextDataAvail(-23, "-23 (ERR_OVERFLOW): MultiSensor::CheckSynchronizedData, sensor 2");
+    fake.pushValues({8, 9}, 0.0);
+    EXPECT_EQ(-23, sensor.transferData(&values, &stamp, nullptr, &loss));
+    EXPECT_EQ(0, values.size());
+    EXPECT_TRUE(loss.isEmpty());
 }
 
 }  // namespace

@@ -438,6 +438,13 @@ void Instance::failEveryDataAvail(int32_t code, const std::string& text)
     m_dataAvailFailsOn = code != 0;
 }
 
+void Instance::failNextTransfer(int32_t code, const std::string& text)
+{
+    Lock lock(state().lock);
+    m_transferCode = code;
+    m_transferText = text;
+}
+
 bool Instance::loggingOn() const
 {
     Lock lock(state().lock);
@@ -826,7 +833,12 @@ int32_t TransferDataTS(int32_t instanceHandle, int32_t* rawData, double* scaledD
     auto in = Exports::find(instanceHandle);
     if (!in)
         return -24;
-    return Exports::transfer(*in, rawData, scaledData, maxValues, read, timestamp);
+    const int32_t result = Exports::transfer(*in, rawData, scaledData, maxValues, read, timestamp);
+    if (result != 0 || in->m_transferCode == 0)
+        return result;
+    const int32_t code = in->m_transferCode;
+    in->m_transferCode = 0;
+    return in->fail(code, in->m_transferText);
 }
 
 int32_t GetError(int32_t instanceHandle, char* errText, int32_t maxLen)

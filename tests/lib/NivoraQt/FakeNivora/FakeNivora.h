@@ -87,6 +87,9 @@ public:
     // Every DataAvail from now on returns this code (0: they succeed again),
     // as on a link that is gone.
     void failEveryDataAvail(int32_t code, const std::string& text);
+    // The next TransferDataTS delivers its values and returns this code
+    // with this text (an overflow the driver reports with the values).
+    void failNextTransfer(int32_t code, const std::string& text);
 
     bool loggingOn() const;
     std::vector<std::string> logLines() const;
@@ -109,6 +112,8 @@ public:
     int32_t m_dataAvailCode = 0;
     std::string m_dataAvailText;
     bool m_dataAvailFailsOn = false;
+    int32_t m_transferCode = 0;
+    std::string m_transferText;
     bool m_loggingOn = false;
     std::vector<std::string> m_logLines;
     // Names the running command's handler set: answers, even when sent names.

@@ -531,6 +531,46 @@ TEST_F(SensorDAQHandlerTest, LiveDescriptionRateUnitsAndReferenceTimestamp)
     handler->stopDAQ();
 }
 
+// A driver that states the stream's rate only once the first frames came
+// (an LPA, the ASCII families): the rate is taken when it is stated, for
+// the recording's header and for the grid, without a new description for
+// the signal chain.
+TEST_F(SensorDAQHandlerTest, ARateStatedOnceFramesCameIsTheHeadersAndTheGrids)
+{
+    std::atomic<bool> stated{false};
+    FakeNivora::onCommand("Get_TransmittedDataInfo", [&stated](FakeNivora::Instance& in) {
+        const double rate = stated.load() ? 2000.0 : 0.0;
+        in.setInt("IA_ValuesPerFrame", 1);
+        in.setInt("IA_MaxValuesPerFrame", 1);
+        in.setDouble("IA_Datarate", rate);
+        in.setInt("IA_Index1", 1);
+        in.setText("IA_Scaled_Name1", "Distance (scaled)");
+        in.setText("IA_Scaled_Unit1", "mm");
+        in.setInt("IA_MajorSignal1", 1);
+        in.setDouble("IA_Scaled_Datarate1", rate);
+        return 0;
+    });
+    SensorDAQHandler* handler = connectSensor(49);
+    ASSERT_EQ(0, handler->startDAQ(0));
+    EXPECT_FALSE(handler->channelInfos().sensorDataRate() > 0.0);
+    const int descriptions = m_sink.descriptions();
+    double value = 0.0;
+    const auto pushing = [&](const std::function<bool()>& until) {
+        return waitUntil([&]() {
+            fake().pushValues({value++}, 0.0);
+            return until();
+        });
+    };
+    ASSERT_TRUE(pushing([&]() { return !m_sink.samples().empty(); }));
+    stated = true;
+    ASSERT_TRUE(pushing([&]() { return handler->channelInfos().sensorDataRate() > 0.0; }));
+    EXPECT_DOUBLE_EQ(2000.0, handler->channelInfos().sensorDataRate());
+    EXPECT_DOUBLE_EQ(2000.0, handler->dataRate());
+    EXPECT_EQ(descriptions, m_sink.descriptions()) << "the chain keeps its description";
+    handler->stopDAQ();
+    EXPECT_DOUBLE_EQ(0.5, handler->worker()->nominalPeriod());
+}
+
 TEST_F(SensorDAQHandlerTest, IntermediateChannelsFollowTheMajorChannels)
 {
     describeSignals({{"Distance1", "mm", 1, 1000.0}, {"Intensity", "%", 0, 1000.0}, {"Distance2", "mm", 1, 1000.0}});

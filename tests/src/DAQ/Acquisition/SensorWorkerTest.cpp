@@ -326,6 +326,8 @@ TEST_F(SensorWorkerTest, ValuesWaitingAtALossAreRecordedBeforeItIsTold)
 struct OverflowCase {
     const char* name;
     const char* text;
+    // Told with the values the transfer delivered, not before them.
+    bool byTransfer;
     bool restarts;
 };
 
@@ -337,13 +339,28 @@ void PrintTo(const OverflowCase& c, std::ostream* os)
 
 class OverflowTest : public SensorWorkerTest, public ::testing::WithParamInterface<OverflowCase> {};
 
+// Only the group's drift restarts synchronisation, and holds its values
+// back until then; a card's or adapter's overflow hands over the values
+// that came with it at once. None is lost in the program.
 TEST_P(OverflowTest, OnlyTheGroupOverflowRestartsSynchronisation)
 {
     auto worker = makeWorker(1, 1.0);
     worker->prepareWork();
     QSignalSpy messages(worker.get(), &DAQWorkerBase::sendWorkerErrorMessage);
-    FakeNivora::instance(m_sensor->handle())->failNextDataAvail(-23, GetParam().text);
+    FakeNivora::Instance& fake = *FakeNivora::instance(m_sensor->handle());
+    push(10);
+    if (GetParam().byTransfer)
+        fake.failNextTransfer(-23, GetParam().text);
+    else
+        fake.failNextDataAvail(-23, GetParam().text);
+    m_now += 10.0;
     worker->doWork();
+    const quint64 atOnce = worker->takeBuffer().sampleCount();
+    m_now += 10.0;
+    worker->doWork();
+    const quint64 later = worker->takeBuffer().sampleCount();
+    EXPECT_EQ(GetParam().restarts ? 0u : 10u, atOnce);
+    EXPECT_EQ(10u, atOnce + later);
     const std::vector<std::string> names = FakeNivora::commandNames(m_sensor->handle());
     const bool sent = std::find(names.begin(), names.end(), "Sync_Start") != names.end();
     EXPECT_EQ(GetParam().restarts, sent);
@@ -358,8 +375,18 @@ TEST_P(OverflowTest, OnlyTheGroupOverflowRestartsSynchronisation)
 
 INSTANTIATE_TEST_SUITE_P(
     Results, OverflowTest,
-    ::testing::Values(OverflowCase{"Group", "-23 (ERR_OVERFLOW): MultiSensor::CheckSynchronizedData, sensor 2", true},
-                      OverflowCase{"Other", "-23 (ERR_OVERFLOW): SensorVQ::ReadData, buffer full", false}),
+    ::testing::Values(
+        OverflowCase{"Group", "-23 (ERR_OVERFLOW): MultiSensor::CheckSynchronizedData, sensor 2", false, true},
+        OverflowCase{"CardFifo",
+                     "-23 (ERR_OVERFLOW): HWQJ8662::CheckHWErrorAsync, FIFO on QJ8662 card had an overflow!", false,
+                     false},
+        OverflowCase{"CardFifoWithTheValues",
+                     "-23 (ERR_OVERFLOW): HWQJ8669::CheckHWErrorAsync, FIFO on QJ8669 card had an overflow!", true,
+                     false},
+        OverflowCase{"FramesLostWithTheValues",
+                     "-23 (ERR_OVERFLOW): HWQJ8662_Eth::CheckHWErrorAsync, QJ8662_ETH packet counter mismatch! 3 "
+                     "frames lost.",
+                     true, false}),
     [](const ::testing::TestParamInfo<OverflowCase>& info) { return std::string(info.param.name); });
 
 TEST_F(SensorWorkerTest, IncompleteSampleIsDroppedAndLogged)

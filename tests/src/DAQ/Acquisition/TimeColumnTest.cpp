@@ -50,6 +50,9 @@ struct ReadDrop {
     // The read brings only the frames made this much before it (a poll
     // answered late).
     double staleMs = 0.0;
+    int code = -26;
+    // Told by the transfer that brings the values after the loss.
+    bool byTransfer = false;
 };
 
 class TimeColumnTest : public AcquisitionTest {
@@ -101,10 +104,12 @@ protected:
             for (; made < due; ++made)
                 values.insert(values.end(), std::size_t(channels), double(made));
             if (!drop.text.empty() && drop.toldOnEmptyRead) {
-                fake.failNextDataAvail(-26, drop.text);
+                fake.failNextDataAvail(drop.code, drop.text);
                 worker.doWork();
+            } else if (!drop.text.empty() && drop.byTransfer) {
+                fake.failNextTransfer(drop.code, drop.text);
             } else if (!drop.text.empty()) {
-                fake.failNextDataAvail(-26, drop.text);
+                fake.failNextDataAvail(drop.code, drop.text);
             }
             if (!values.empty())
                 fake.pushValues(values, 0.0);
@@ -149,6 +154,8 @@ struct LossCase {
     // The driver's text for the 577 frames it dropped.
     const char* text;
     bool toldOnEmptyRead;
+    int code = -26;
+    bool byTransfer = false;
 };
 
 void PrintTo(const LossCase& c, std::ostream* os)
@@ -176,6 +183,8 @@ TEST_P(ToldLossTest, TheGridStepsPastTheFramesTheDriverCounted)
             drop.delayMs = 75.0;
             drop.text = c.text;
             drop.toldOnEmptyRead = c.toldOnEmptyRead;
+            drop.code = c.code;
+            drop.byTransfer = c.byTransfer;
         }
         return drop;
     });
@@ -216,36 +225,62 @@ INSTANTIATE_TEST_SUITE_P(
         LossCase{"ToldBeforeTheValuesCame", 1,
                  "-26 (ERR_WARNING): ZKSensor::CollectErrors, Unread data cleared before command 'Get_Info': "
                  "1731 bytes, complete: 577 values.",
-                 true}),
+                 true},
+        // An Ethernet adapter's count comes with -23, before the values or
+        // with them.
+        LossCase{"AdapterFramesLost", 1,
+                 "-23 (ERR_OVERFLOW): HWQJ8662_Eth::CheckHWErrorAsync, QJ8662_ETH packet counter mismatch! 577 "
+                 "frames lost.",
+                 false, -23, false},
+        LossCase{"AdapterFramesLostWithTheValues", 1,
+                 "-23 (ERR_OVERFLOW): HWQJ8662_Eth::CheckHWErrorAsync, QJ8662_ETH packet counter mismatch! 577 "
+                 "frames lost.",
+                 false, -23, true}),
     [](const ::testing::TestParamInfo<LossCase>& info) { return std::string(info.param.name); });
 
 // A loss whose size the driver does not know (a link that was down for a
-// while): the read after it starts the grid anew at its time, as after a
-// gap, and leaves the estimate alone.
+// while, a card's FIFO that overflowed): the read after it starts the grid
+// anew at its time, as after a gap, and leaves the estimate alone.
 TEST_F(TimeColumnTest, ALossWithoutCountReanchorsAtTheRead)
 {
-    open(49, "RS232");
-    auto worker = makeWorker(1, 0.125);
-    int lossRead = -1;
-    const TimeColumn before = run(*worker, 8000.0, 2.0, 0.0, 1, [&](int read) {
-        ReadDrop drop;
-        if (read == 200) {
-            drop.frames = 1000;
-            drop.delayMs = 120.0;
-            drop.text = "-26 (ERR_WARNING): SensorLPA::DataAvail, the data link was down for 125 ms: samples lost";
-            lossRead = read;
-        }
-        return drop;
-    });
-    ASSERT_EQ(200, lossRead);
-    EXPECT_EQ(0u, before.outOfOrder);
-    EXPECT_EQ(1000, before.missing);
-    EXPECT_EQ(0, worker->toldLostFrames()) << "no count was told";
-    EXPECT_LE(before.worstLateMs, 0.0);
-    // The grid restarted at a read: the frames after it lie within a read's
-    // latency (5 ms and a bit) of their true times, the rate untouched.
-    EXPECT_LT(before.worstMs, 8.0);
-    EXPECT_NEAR(8000.0, worker->rateEstimate(), 8000.0 * 1e-4);
+    const struct {
+        int code;
+        const char* text;
+        bool byTransfer;
+    } kLosses[] = {
+        {-26, "-26 (ERR_WARNING): SensorLPA::DataAvail, the data link was down for 125 ms: samples lost", false},
+        {-23, "-23 (ERR_OVERFLOW): HWQJ8662::CheckHWErrorAsync, FIFO on QJ8662 card had an overflow!", false},
+        {-23, "-23 (ERR_OVERFLOW): HWQJ8669::CheckHWErrorAsync, FIFO on QJ8669 card had an overflow!", true},
+    };
+    for (const auto& loss : kLosses) {
+        open(49, "RS232");
+        auto worker = makeWorker(1, 0.125);
+        int lossRead = -1;
+        const TimeColumn column = run(*worker, 8000.0, 2.0, 0.0, 1, [&](int read) {
+            ReadDrop drop;
+            if (read == 200) {
+                drop.frames = 1000;
+                drop.delayMs = 120.0;
+                drop.text = loss.text;
+                drop.code = loss.code;
+                drop.byTransfer = loss.byTransfer;
+                lossRead = read;
+            }
+            return drop;
+        });
+        ASSERT_EQ(200, lossRead);
+        EXPECT_EQ(0u, column.outOfOrder) << loss.text;
+        EXPECT_EQ(1000, column.missing) << loss.text;
+        EXPECT_EQ(0, worker->toldLostFrames()) << "no count was told: " << loss.text;
+        EXPECT_LE(column.worstLateMs, 0.0) << loss.text;
+        // The grid restarted at a read: the frames after it lie within a
+        // read's latency (5 ms and a bit) of their true times, the rate
+        // untouched.
+        EXPECT_LT(column.worstMs, 8.0) << loss.text;
+        EXPECT_NEAR(8000.0, worker->rateEstimate(), 8000.0 * 1e-4) << loss.text;
+        worker.reset();
+        m_sensor.reset();
+    }
 }
 
 // The driver states 1000 Hz, the sensor streams 50000 frames a second: the

@@ -7,7 +7,8 @@
 //   - every frame once, or a loss the driver told;
 //   - the time column's steps on the rate the recording's header (or the
 //     program) states, within 0.01 %, and that rate the rate the frames
-//     came at;
+//     came at (the header's rate as the stream knows it when the recording
+//     starts);
 //   - no sample stamped later than it arrived, none far behind it.
 // Rows that listen on fixed ports (10001, 10023, 80, 1024) run in a network
 // namespace of their own. Two more rows send, in the middle of the
@@ -464,6 +465,9 @@ TEST_P(ReadmeRowTest, Recorded)
     wait(frameTime(kSettleMs, 20.0, 25000.0), commandsFirst);
     const size_t from = sink.samples.size();
     const double recordStart = double(QDateTime::currentMSecsSinceEpoch());
+    // The header is written now: the rate the stream knows at this moment,
+    // which a driver may have stated only once the first frames came.
+    const double headerRate = stream->channelInfos().sensorDataRate();
     wait(frameTime(kRecordMs, 10.0, 15000.0), !commandsFirst);
     const double recordEnd = double(QDateTime::currentMSecsSinceEpoch());
     stream->stopDAQ();
@@ -479,7 +483,6 @@ TEST_P(ReadmeRowTest, Recorded)
     // The rate a recording's header states (none when the sensor reports
     // none), else the rate the program takes for the stream, else the
     // simulator's for a sensor whose rate the program does not know.
-    const double headerRate = infos.sensorDataRate();
     const double nominalRate = infos.dataRate();
     const bool rateKnown = headerRate > 0.0 || nominalRate > 0.0;
     const double simulatorRate = kSimulatorRates.count(row.key) ? kSimulatorRates.at(row.key) : 0.0;
@@ -562,11 +565,12 @@ TEST_P(ReadmeRowTest, Recorded)
     const double medianLag = lags[lags.size() / 2];
     // The column first to last, corrections and all.
     const double spanError = (s[last].stamp - s[from].stamp) / (frameOf(last) * period) - 1.0;
-    std::printf("%s: type %d, %d channels, header %.6g Hz, nominal %.6g Hz, %.0f frames, %zu of %zu steps on the "
+    std::printf("%s: type %d, %d channels, header %.6g Hz (%.6g Hz at the run's start), nominal %.6g Hz, %.0f frames, "
+                "%zu of %zu steps on the "
                 "rate, their mean %.7g Hz (%+.4f %%), the column's span %+.4f %%, the frames came at %.6g Hz, "
                 "missing %lld, told %lld, latest %.3f ms, median lag %.1f ms, frame channel %d\n",
-                row.key.c_str(), type, channels, headerRate, nominalRate, frameOf(last), onRate, steps,
-                meanPeriod > 0.0 ? 1000.0 / meanPeriod : 0.0,
+                row.key.c_str(), type, channels, headerRate, infos.sensorDataRate(), nominalRate, frameOf(last), onRate,
+                steps, meanPeriod > 0.0 ? 1000.0 / meanPeriod : 0.0,
                 meanPeriod > 0.0 ? (period / meanPeriod - 1.0) * 100.0 : 0.0, spanError * 100.0, arrivalRate,
                 static_cast<long long>(track.missing), static_cast<long long>(toldFrames), worstLate, medianLag,
                 track.channel);

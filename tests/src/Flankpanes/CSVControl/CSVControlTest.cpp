@@ -518,6 +518,31 @@ TEST_F(CSVControlTest, TheHeaderParts)
               header.at(0));
 }
 
+// The chain was told its channels at the start, before the driver stated
+// the stream's rate: the header takes the rate the stream knows now.
+TEST_F(CSVControlTest, TheHeadersRateIsTheStreamsWhenTheRecordingStarts)
+{
+    TestManagedInstance sensor(20, {});
+    Page page(sensor);
+    SignalSampleSource chainEnd;
+    chainEnd.setChannelInfos(page.stream->channelInfos());
+    ASSERT_FALSE(chainEnd.channelInfos().sensorDataRate() > 0.0);
+    CSVControl csv(&chainEnd, &sensor, &page.buffer, page.sink.mutex(), nullptr);
+    QList<QStringList> header;
+    csv.buildChannelTableHeader(header);
+    ASSERT_FALSE(header.isEmpty());
+    EXPECT_FALSE(header.at(0).join(QString()).contains("DataRate")) << "no rate known yet";
+
+    ChannelInfos stated = page.stream->channelInfos();
+    stated.setSensorDataRate(14400.0);
+    page.stream->describe(stated);
+    header.clear();
+    csv.buildChannelTableHeader(header);
+    ASSERT_GE(header.size(), 2);
+    EXPECT_EQ("DataRate", header.at(0).at(1).trimmed());
+    EXPECT_EQ("14400 Hz", header.at(1).at(1).trimmed());
+}
+
 TEST_F(CSVControlTest, ArrayChannelsInTheColumnLineAndTheVideoLine)
 {
     TestManagedInstance sensor(99999, {});
