@@ -54,6 +54,7 @@ ERRORS = "Driver/Nivora/Src/Core/ZKSensorErrors.cpp"
 CORE = "Driver/Nivora/Src/Core/ZKSensor.cpp"
 QNV = "Driver/Nivora/Src/Sensors/Dollar/QNV/SensorQNV.cpp"
 SUBNET = "Driver/Nivora/Base/XJNetAdapterAddress.cpp"
+BUS = "Driver/Nivora/Src/Sensors/Bus/ZKbusDataPath.cpp"
 
 # name: (harness, file, text, replacement); the text must occur once.
 MUTANTS = {
@@ -174,6 +175,19 @@ MUTANTS = {
         QNV,
         "WaitForAnswerHead(reading.cmd, keyword, &reading.rest, false, params, '$');",
         "WaitForAnswerHead(reading.cmd, keyword, &reading.rest, false, params);",
+    ),
+    # The bus's packet counter: a skipped block untold, a wrap seen only in the time ignored.
+    "loss-bus-counter": (
+        "BusStream",
+        BUS,
+        "            NoteFramesLost(lost, lost * int64(values));",
+        "            (void)values;",
+    ),
+    "loss-bus-wrap": (
+        "BusStream",
+        BUS,
+        "    return int64(ahead) + int64(wraps) * int64(range);",
+        "    return int64(ahead) + 0 * int64(wraps) * int64(range);",
     ),
     "close-wait": (
         "TcpipEnds",
