@@ -55,6 +55,7 @@ CORE = "Driver/Nivora/Src/Core/ZKSensor.cpp"
 QNV = "Driver/Nivora/Src/Sensors/Dollar/QNV/SensorQNV.cpp"
 SUBNET = "Driver/Nivora/Base/XJNetAdapterAddress.cpp"
 BUS = "Driver/Nivora/Src/Sensors/Bus/ZKbusDataPath.cpp"
+LPA = "Driver/Nivora/Src/Sensors/OwnProtocol/LPA/SensorLPA.cpp"
 
 # name: (harness, file, text, replacement); the text must occur once.
 MUTANTS = {
@@ -188,6 +189,19 @@ MUTANTS = {
         BUS,
         "    return int64(ahead) + int64(wraps) * int64(range);",
         "    return int64(ahead) + 0 * int64(wraps) * int64(range);",
+    ),
+    # The LPA's data link: a failed reopen not told as a lost link, a reopen that worked not told.
+    "lpa-lost-link": (
+        "LPALinkLoss",
+        LPA,
+        "    LinkLost(data, m_ReopenFailureText.c_str());",
+        "    (void)data;",
+    ),
+    "lpa-outage-untold": (
+        "LPALinkLoss",
+        LPA,
+        "    m_SensorErrorMsgAsync.SetError(ERR_WARNING, kLocation, text);",
+        "",
     ),
     "close-wait": (
         "TcpipEnds",
