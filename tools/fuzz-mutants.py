@@ -56,6 +56,7 @@ QNV = "Driver/Nivora/Src/Sensors/Dollar/QNV/SensorQNV.cpp"
 SUBNET = "Driver/Nivora/Base/XJNetAdapterAddress.cpp"
 BUS = "Driver/Nivora/Src/Sensors/Bus/ZKbusDataPath.cpp"
 LPA = "Driver/Nivora/Src/Sensors/OwnProtocol/LPA/SensorLPA.cpp"
+TBV = "Driver/Nivora/Src/Sensors/FramedBinary/SensorTBV.cpp"
 
 # name: (harness, file, text, replacement); the text must occur once.
 MUTANTS = {
@@ -168,8 +169,8 @@ MUTANTS = {
     "loss-dropped-in-front": (
         "StreamOnCommandLink",
         CORE,
-        "    NoteCommandClear(bytes, command);\n}",
-        "}",
+        "    bytes = bytes - sensorBytes + RingBytesOfSensorBytes(sensorBytes);",
+        "    bytes = 0 * (bytes - sensorBytes + RingBytesOfSensorBytes(sensorBytes));",
     ),
     "loss-qnv-dollar": (
         "StreamOnCommandLink",
@@ -202,6 +203,13 @@ MUTANTS = {
         LPA,
         "    m_SensorErrorMsgAsync.SetError(ERR_WARNING, kLocation, text);",
         "",
+    ),
+    # The framed-binary reader's frames in front of an answer: skipped untold.
+    "loss-tbv-in-front": (
+        "StreamOnCommandLink",
+        TBV,
+        "r = WaitForAnswerHead(cmd, XJBinaryBuffer(kTags[tag], 4), &rest, false, params);",
+        "r = cmd->WaitForData(XJBinaryBuffer(kTags[tag], 4), &rest, nullptr, true, false, false);",
     ),
     "close-wait": (
         "TcpipEnds",
