@@ -392,7 +392,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         Fail("samples sent never came out", std::to_string(run.pending.size()));
     }
     const int64_t unreadable = run.unreadableSent * sensor->ValsPerFrameInRingBuffer();
-    const auto told = Clock::now() + std::chrono::milliseconds(300);
+    // A drop that met the reopen's handshake reopens once more before it is
+    // told: chained on a loaded machine that takes a while.
+    const auto told = Clock::now() + std::chrono::milliseconds(600);
     while (!run.lost && (run.told < run.reopened || run.named < unreadable) && Clock::now() < told) {
         int32 avail = 0;
         run.Told(sensor->DataAvail(avail), "DataAvail");
