@@ -54,6 +54,9 @@ ERRORS = "Driver/Nivora/Src/Core/ZKSensorErrors.cpp"
 CORE = "Driver/Nivora/Src/Core/ZKSensor.cpp"
 QNV = "Driver/Nivora/Src/Sensors/Dollar/QNV/SensorQNV.cpp"
 SUBNET = "Driver/Nivora/Base/XJNetAdapterAddress.cpp"
+BUS = "Driver/Nivora/Src/Sensors/Bus/ZKbusDataPath.cpp"
+LPA = "Driver/Nivora/Src/Sensors/OwnProtocol/LPA/SensorLPA.cpp"
+TBV = "Driver/Nivora/Src/Sensors/FramedBinary/SensorTBV.cpp"
 
 # name: (harness, file, text, replacement); the text must occur once.
 MUTANTS = {
@@ -166,14 +169,47 @@ MUTANTS = {
     "loss-dropped-in-front": (
         "StreamOnCommandLink",
         CORE,
-        "    NoteCommandClear(bytes, command);\n}",
-        "}",
+        "    bytes = bytes - sensorBytes + RingBytesOfSensorBytes(sensorBytes);",
+        "    bytes = 0 * (bytes - sensorBytes + RingBytesOfSensorBytes(sensorBytes));",
     ),
     "loss-qnv-dollar": (
         "StreamOnCommandLink",
         QNV,
         "WaitForAnswerHead(reading.cmd, keyword, &reading.rest, false, params, '$');",
         "WaitForAnswerHead(reading.cmd, keyword, &reading.rest, false, params);",
+    ),
+    # The bus's packet counter: a skipped block untold, a wrap seen only in the time ignored.
+    "loss-bus-counter": (
+        "BusStream",
+        BUS,
+        "            NoteFramesLost(lost, lost * int64(values));",
+        "            (void)values;",
+    ),
+    "loss-bus-wrap": (
+        "BusStream",
+        BUS,
+        "    return int64(ahead) + int64(wraps) * int64(range);",
+        "    return int64(ahead) + 0 * int64(wraps) * int64(range);",
+    ),
+    # The LPA's data link: a failed reopen not told as a lost link, a reopen that worked not told.
+    "lpa-lost-link": (
+        "LPALinkLoss",
+        LPA,
+        "    LinkLost(data, m_ReopenFailureText.c_str());",
+        "    (void)data;",
+    ),
+    "lpa-outage-untold": (
+        "LPALinkLoss",
+        LPA,
+        "    m_SensorErrorMsgAsync.SetError(ERR_WARNING, kLocation, text);",
+        "",
+    ),
+    # The framed-binary reader's frames in front of an answer: skipped untold.
+    "loss-tbv-in-front": (
+        "StreamOnCommandLink",
+        TBV,
+        "r = WaitForAnswerHead(cmd, XJBinaryBuffer(kTags[tag], 4), &rest, false, params);",
+        "r = cmd->WaitForData(XJBinaryBuffer(kTags[tag], 4), &rest, nullptr, true, false, false);",
     ),
     "close-wait": (
         "TcpipEnds",

@@ -47,7 +47,15 @@ GROUPS = [
         "name": "bus",
         "sources": r"/Src/Sensors/Bus/",
         # A received block's bytes taken into the block objects.
-        "also": {"SetFixData", "SetEntries", "SetConfParamData", "SetDiagnosticData", "SetSensorSpecialData"},
+        # The stream's telegrams moved into the data ring in front of a command.
+        "also": {
+            "SetFixData",
+            "SetEntries",
+            "SetConfParamData",
+            "SetDiagnosticData",
+            "SetSensorSpecialData",
+            "TakeStreamBeforeCommand",
+        },
     },
     # The LPA and the WebSocket client of its data link: the unread samples
     # set aside and put back across the reopen of a lost link, on its thread.

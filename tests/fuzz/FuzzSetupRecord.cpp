@@ -259,6 +259,15 @@ bool Raised(const fuzzsupport::RecordLine& line, bool table, int way, fuzzsuppor
 std::string SendLines(ZKSensor& sensor, const std::string& header, std::vector<fuzzsupport::RecordLine>& lines,
                       std::vector<fuzzsupport::RecordLine>& before, uint8_t options)
 {
+    // All in one record first: a record per line costs a replay's round
+    // each. Only when that one fails, line by line to find the refused.
+    std::string all = header;
+    for (const fuzzsupport::RecordLine& line : lines) {
+        all += fuzzsupport::LineText(line);
+    }
+    if (lines.size() > 1 && SetSetup(sensor, all) == 0) {
+        return GetSetup(sensor, options);
+    }
     std::vector<fuzzsupport::RecordLine> taken;
     std::vector<fuzzsupport::RecordLine> takenBefore;
     for (size_t i = 0; i < lines.size(); ++i) {
@@ -302,6 +311,14 @@ std::string LinesOf(const std::map<std::string, bool>& commands, const std::vect
 
 void SetLines(ZKSensor& sensor, const std::string& header, const std::vector<fuzzsupport::RecordLine>& lines)
 {
+    std::string all = header;
+    for (const fuzzsupport::RecordLine& line : lines) {
+        all += fuzzsupport::LineText(line);
+    }
+    // A replay stops at a line the driver cannot send: then each on its own.
+    if (lines.size() > 1 && SetSetup(sensor, all) == 0) {
+        return;
+    }
     for (const fuzzsupport::RecordLine& line : lines) {
         SetSetup(sensor, header + fuzzsupport::LineText(line));
     }

@@ -175,6 +175,20 @@ const std::vector<Family>& Families()
          [](uint64_t n, int) { return uint32_t(n % 8000); },
          0,
          [](uint32_t raw) { return uint64_t(raw); }},
+        // The framed-binary micrometers: the wait for "TBV4" or "HeEO", the
+        // stream's frames in front told as the command's.
+        {"TBV8366",
+         8,
+         "RS232",
+         {{"count 0 8000"}},
+         {"Dat_Out_On"},
+         {"Get_Info", "Read_OptionData", "Read_MeasProgData", "Read_MinMax"},
+         0,
+         0,
+         8000,
+         [](uint64_t n, int i) { return i == 0 ? uint32_t(n % 8000) : 0u; },
+         0,
+         [](uint32_t raw) { return uint64_t(raw); }},
     };
     return families;
 }

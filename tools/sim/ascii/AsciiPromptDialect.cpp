@@ -991,12 +991,29 @@ bool PromptDialect::Answer(AsciiScript& script, const std::string& line, std::st
     }
 
     // The longest keyword of the script that opens the line as a whole word.
+    // Compared in place: a script has hundreds of keys, and every command
+    // of a harness's run looks them all up.
     std::string keyword;
-    for (const std::string& key : script.Keys(kPromptKeywordDirectives)) {
-        const std::string k = Upper(key);
-        if (k.size() > keyword.size() && upper.compare(0, k.size(), k) == 0 &&
-            (upper.size() == k.size() || upper[k.size()] == ' ')) {
-            keyword = key;
+    auto opens = [&upper](const std::string& key) {
+        if (key.size() > upper.size() || (upper.size() > key.size() && upper[key.size()] != ' ')) {
+            return false;
+        }
+        for (size_t i = 0; i < key.size(); ++i) {
+            if (char(std::toupper(static_cast<unsigned char>(key[i]))) != upper[i]) {
+                return false;
+            }
+        }
+        return true;
+    };
+    for (const std::string& directive : kPromptKeywordDirectives) {
+        const auto keys = script.entries.find(directive);
+        if (keys == script.entries.end()) {
+            continue;
+        }
+        for (const auto& entry : keys->second) {
+            if (entry.first.size() > keyword.size() && opens(entry.first)) {
+                keyword = entry.first;
+            }
         }
     }
     if (keyword.empty()) {

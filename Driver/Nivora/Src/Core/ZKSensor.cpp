@@ -1,6 +1,7 @@
 #include "Src/Core/ZKSensor.h"
 
 #include "Base/XJAutoLock.h"
+#include "Src/Core/CommandTableIndex.h"
 #include "Src/Core/SensorFactory.h"
 #include "Src/Core/SensorTypeTable.h"
 #include "Src/Interfaces/HWInterface.h"
@@ -309,11 +310,10 @@ void ZKSensor::LogSensorData(unsigned type, const char* location, const char* ta
 
 bool ZKSensor::CommandNameFromIndex(SCmd_t index, XJStringA& name) const
 {
-    for (int32 i = 0; m_CmdTable && i < m_CmdTableSize; ++i) {
-        if (m_CmdTable[i].index == index) {
-            name = m_CmdTable[i].name;
-            return true;
-        }
+    const SensorCmdEntry* row = CommandTableIndex::Of(m_CmdTable, m_CmdTableSize).FindIndex(index);
+    if (row) {
+        name = row->name;
+        return true;
     }
     name.Empty();
     return false;
@@ -325,22 +325,14 @@ SCmd_t ZKSensor::FindSensorCmd(ParamExchange& params, XJStringA* cmdStr)
     if (!params.ExtractParameter("S_Command", command, m_SensorErrorMsg, true)) {
         return 0;
     }
-    const int32 type = SensorType();
-    for (int32 i = 0; m_CmdTable && i < m_CmdTableSize; ++i) {
-        const SensorCmdEntry& entry = m_CmdTable[i];
-        if (!entry.name || std::strcmp(entry.name, command.c_str()) != 0) {
-            continue;
-        }
-        for (int k = 0; k < SensorCmdEntry::kTypesScanned; ++k) {
-            if (entry.sensorTypes[k] == type) {
-                if (cmdStr) {
-                    *cmdStr = entry.keyword ? entry.keyword : "";
-                }
-                return entry.index;
-            }
-        }
+    const SensorCmdEntry* row = CommandTableIndex::Of(m_CmdTable, m_CmdTableSize).Find(command.c_str(), SensorType());
+    if (!row) {
+        return 0;
     }
-    return 0;
+    if (cmdStr) {
+        *cmdStr = row->keyword ? row->keyword : "";
+    }
+    return row->index;
 }
 
 // ---------------------------------------------------------------------------

@@ -1,5 +1,6 @@
 // Setup records: the settings of a sensor written as the Set_ commands that
 // restore them ("Get_Setup"), and their replay ("Set_Setup").
+#include "Src/Core/CommandTableIndex.h"
 #include "Src/Core/SensorCommandLog.h"
 #include "Src/Core/ZKSensor.h"
 
@@ -112,21 +113,8 @@ bool ZKSensor::IsSetupRecordCommand(const XJStringA& command)
     XJStringA getName("Get_");
     getName += command.c_str() + 4;
     const int32 type = SensorType();
-    auto supported = [&](const char* name) {
-        for (int32 i = 0; m_CmdTable && i < m_CmdTableSize; ++i) {
-            const SensorCmdEntry& row = m_CmdTable[i];
-            if (!row.name || std::strcmp(row.name, name) != 0) {
-                continue;
-            }
-            for (int k = 0; k < SensorCmdEntry::kTypesScanned; ++k) {
-                if (row.sensorTypes[k] == type) {
-                    return true;
-                }
-            }
-        }
-        return false;
-    };
-    return supported(command.c_str()) && supported(getName.c_str());
+    const CommandTableIndex& table = CommandTableIndex::Of(m_CmdTable, m_CmdTableSize);
+    return table.Find(command.c_str(), type) && table.Find(getName.c_str(), type);
 }
 
 void ZKSensor::AdjustSetupLineAnswers(const XJStringA&, ParamExchange&) {}
@@ -148,18 +136,11 @@ bool ZKSensor::GetSetupCommandName(int32 setupNumber, XJStringA& name)
     if (setupNumber > m_CmdPairLimit) {
         return false;
     }
-    const int32 type = SensorType();
-    for (int32 i = 0; m_CmdTable && i < m_CmdTableSize; ++i) {
-        const SensorCmdEntry& row = m_CmdTable[i];
-        if (row.pairNumber != setupNumber || setupNumber == 0) {
-            continue;
-        }
-        for (int k = 0; k < SensorCmdEntry::kTypesScanned; ++k) {
-            if (row.sensorTypes[k] == type) {
-                name = row.name ? row.name : "";
-                return true;
-            }
-        }
+    const SensorCmdEntry* row =
+        setupNumber == 0 ? nullptr
+                         : CommandTableIndex::Of(m_CmdTable, m_CmdTableSize).FindPair(setupNumber, SensorType());
+    if (row) {
+        name = row->name ? row->name : "";
     }
     return true;
 }
@@ -364,8 +345,9 @@ ERR_CODE ZKSensor::GetSensorSetup(ParamExchange& params, double* specialTimeout)
 ERR_CODE ZKSensor::VerifySensorSetupHeader(const XJStringA& firstLine)
 {
     static const char* const kLocation = "ZKSensor::VerifySensorSetupHeader";
-    auto firstGroup = [&firstLine](const char* pattern, XJStringA& group) {
-        XJRegex regex(pattern);
+    // Compiled once per thread: a record's replay checks a header for each
+    // record it loads, and the compile costs more than the search.
+    auto firstGroup = [&firstLine](XJRegex& regex, XJStringA& group) {
         regex.SetSearchMode(1);
         regex.SetResultParts(true, false, true, false, false);
         if (!regex.Execute(firstLine)) {
@@ -381,8 +363,10 @@ ERR_CODE ZKSensor::VerifySensorSetupHeader(const XJStringA& firstLine)
         group = *first;
         return true;
     };
+    thread_local XJRegex versionRegex("Version\\s*=\\s*(\\d+)");
+    thread_local XJRegex sensorRegex("Sensor\\s*=\\s*\"(.+?)\"");
     XJStringA version;
-    if (!firstGroup("Version\\s*=\\s*(\\d+)", version)) {
+    if (!firstGroup(versionRegex, version)) {
         return m_SensorErrorMsg.SetError(ERR_WRONG_PARAMETER, kLocation, "Cannot extract Version from first line");
     }
     XJStringA digits(version);
@@ -391,7 +375,7 @@ ERR_CODE ZKSensor::VerifySensorSetupHeader(const XJStringA& firstLine)
         return m_SensorErrorMsg.SetError(ERR_WRONG_PARAMETER, kLocation, "Unsupported Version at first line");
     }
     XJStringA sensor;
-    if (!firstGroup("Sensor\\s*=\\s*\"(.+?)\"", sensor)) {
+    if (!firstGroup(sensorRegex, sensor)) {
         return m_SensorErrorMsg.SetError(ERR_WRONG_PARAMETER, kLocation, "Cannot extract Sensor from first line");
     }
     if (sensor != SensorTypeName()) {

@@ -302,6 +302,8 @@ public:
     // The outages the pending -26 tells (reopen thread, under m_IfLock).
     int32 m_OutagesUntold = 0;
     double m_OutageMsUntold = 0.0;
+    // The unreadable samples the pending -26 tells (under m_IfLock).
+    int64 m_UnreadableUntold = 0;
     std::vector<MatcherID> m_MatcherIDs;
     double m_LastValidValues[18];
     int32 m_NumHWDev = 1;

@@ -725,10 +725,19 @@ bool SensorLPA::MoveWebSocketDataToRingbuffer(const void* data, int32 length, HW
         result = false;
     }
     if (unreadable > 0) {
-        // A sample the sensor sent is lost: one frame each.
+        // A sample the sensor sent is lost: one frame each. Those no data
+        // call has told yet join these: the same text again would be held
+        // once, and the values of the second batch go untold.
+        static const char* const kMark = "Samples that could not be read were dropped.";
+        XJAutoLock lock(m_IfLock);
+        if (DropAsyncLines(ERR_WARNING, kMark)) {
+            m_UnreadableUntold += unreadable;
+        } else {
+            m_UnreadableUntold = unreadable;
+        }
         XJStringA text;
-        text.Format("Samples that could not be read were dropped. Lost (%d frames, %d values)", int(unreadable),
-                    int(unreadable * ValsPerFrameInRingBuffer()));
+        text.Format("%s Lost (%d frames, %d values)", kMark, int(m_UnreadableUntold),
+                    int(m_UnreadableUntold * ValsPerFrameInRingBuffer()));
         m_SensorErrorMsgAsync.SetError(ERR_WARNING, kLocation, text);
     }
     return result;
