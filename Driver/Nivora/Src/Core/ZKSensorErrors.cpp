@@ -29,6 +29,18 @@ ERR_CODE ZKSensor::ShowSensorError(const char* file, int line, const char* state
     return m_SensorErrorMsg.GetErrorCode();
 }
 
+namespace {
+
+// A synchronous error of the interface that this call may clear or take:
+// none while a reopen on another thread holds it (that error is the
+// reopen's answer, and its reason).
+bool HasCallersHWError(const HWInterface* hw)
+{
+    return hw && !hw->IsHeldByReopen() && hw->m_HWErrorMsgMain.HasError();
+}
+
+}  // namespace
+
 void ZKSensor::ClearUnreadErrors(const char* location, const char* text, bool includeAsync)
 {
     // Logs the message the sensor record holds now and drops it. The texts
@@ -54,11 +66,11 @@ void ZKSensor::ClearUnreadErrors(const char* location, const char* text, bool in
     }
     HWInterface* cmd = CmdHWDev();
     HWInterface* data = DataHWDev();
-    if (cmd && cmd->m_HWErrorMsgMain.HasError()) {
+    if (HasCallersHWError(cmd)) {
         cmd->TakeHWError(m_SensorErrorMsg);
         dropHeld("Clearing unread error at command hardware interface: %s");
     }
-    if (data && data->m_HWErrorMsgMain.HasError()) {
+    if (HasCallersHWError(data)) {
         data->TakeHWError(m_SensorErrorMsg);
         dropHeld("Clearing unread error at data hardware interface: %s");
     }
@@ -173,10 +185,10 @@ ERR_CODE ZKSensor::CollectErrors(bool reportOverflow, bool checkAsync)
     }
     HWInterface* cmd = CmdHWDev();
     HWInterface* data = DataHWDev();
-    if (cmd && cmd->m_HWErrorMsgMain.HasError()) {
+    if (HasCallersHWError(cmd)) {
         return cmd->TakeHWError(m_SensorErrorMsg);
     }
-    if (data && data->m_HWErrorMsgMain.HasError()) {
+    if (HasCallersHWError(data)) {
         return data->TakeHWError(m_SensorErrorMsg);
     }
     if (checkAsync) {

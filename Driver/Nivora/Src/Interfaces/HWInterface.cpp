@@ -388,6 +388,12 @@ int HWInterface::VerifyNoHWError()
     return m_HWErrorMsgMain.GetErrorCode();
 }
 
+int HWInterface::FailedWith(int code)
+{
+    const int held = VerifyNoHWError();
+    return held != 0 ? held : code;
+}
+
 int HWInterface::CheckHardwareError(const char* file, int line, const char* statement)
 {
     XJAutoLock lock(m_ErrorLock);

@@ -165,6 +165,11 @@ public:
     // wait for its bytes, running or later, ends at once as a time-out.
     void EndWaitsForLostLink();
     bool IsLinkLost() const { return m_LinkLost.load(); }
+    // An owner that reopens this interface on a thread of its own, beside
+    // the caller's calls, marks the span: the synchronous error is then
+    // the reopen's, and the caller's calls neither clear nor take it.
+    void SetHeldByReopen(bool held) { m_HeldByReopen.store(held); }
+    bool IsHeldByReopen() const { return m_HeldByReopen.load(); }
 
     // The abort of the search that probes through this interface (null:
     // none). While it is set every wait for the device ends at once as a
@@ -193,6 +198,10 @@ public:
 protected:
     // The CHECK_HARDWARE_ERROR line; returns the held code, 0 when none.
     int CheckHardwareError(const char* file, int line, const char* statement);
+    // The answer of a call whose step failed and set its error: the held
+    // code, or code when another thread took the error meanwhile, so that
+    // a failure is never taken for success.
+    int FailedWith(int code);
     // Empties the ring buffer (an overflow before stays counted); returns
     // the unread bytes it dropped, which the caller counts.
     int32 DropRingBuffer(bool clearTimestamp);
@@ -209,6 +218,7 @@ protected:
     std::atomic<bool> m_ReportLineErrors{true};
     std::atomic<XJEvent*> m_AbortEvent{nullptr};
     std::atomic<bool> m_LinkLost{false};
+    std::atomic<bool> m_HeldByReopen{false};
     XJThread m_ReadThread;
     XJLogFileList* m_HWLogs;
     HWSensorHooks* m_Owner;

@@ -130,13 +130,21 @@ bool HWTCPIP::IsDataChannelOpen() const
 int HWTCPIP::FailOpen(const char* location)
 {
     m_HWErrorMsgMain.SetError(ERR_CANNOT_OPEN, location, m_Socket.GetErrorText());
+    if (m_OpenFailedHook) {
+        m_OpenFailedHook();
+    }
     // Nothing of a failed open stays bound, listening or half connected.
     m_ClosingSocket.store(true);
     m_Socket.CleanupClients(false);
     ForgetRefusedClients();
     m_Socket.Close();
     AwaitDispatchEnd();
-    return VerifyNoHWError();
+    return FailedWith(ERR_CANNOT_OPEN);
+}
+
+void HWTCPIP::SetOpenFailedHook(std::function<void()> hook)
+{
+    m_OpenFailedHook = std::move(hook);
 }
 
 bool HWTCPIP::CreateRoleSocket(int32 type, int32 protocol, bool tcp)
@@ -184,7 +192,7 @@ int HWTCPIP::PreparePeerFilter(const char* location)
                         m_RemoteAddr.c_str(), m_AddressFamily, rc, XJSocket::GetErrorName(int32(rc)),
                         Platform::SocketErrorText(rc).c_str());
             m_HWErrorMsgMain.SetError(ERR_CANNOT_OPEN, location, text);
-            return VerifyNoHWError();
+            return FailedWith(ERR_CANNOT_OPEN);
         }
         filter = true;
         allowed = PeerText(address);
@@ -279,7 +287,7 @@ int HWTCPIP::OpenInterface(ParamExchange& paramIn)
     }
     if (m_LocalProtocol < kLocalTcpServer || m_LocalProtocol > kLocalUdpReceiver) {
         m_HWErrorMsgMain.SetError(ERR_CANNOT_OPEN, kLocation, "No valid local protocol is specified!");
-        return VerifyNoHWError();
+        return FailedWith(ERR_CANNOT_OPEN);
     }
     const int filterResult = PreparePeerFilter(kLocation);
     if (filterResult != 0) {
@@ -910,7 +918,7 @@ int HWTCPIP::SendCmdToSensor(ParamExchange& params)
                 params.SetParameter("CA_SendError", replyError.GetText(), true);
                 return replyError.GetErrorCode();
             }
-            return VerifyNoHWError();
+            return FailedWith(ERR_HW_COMMUNICATION);
         }
         sent += piece;
         if (m_PacketDelay > 0) {

@@ -25,6 +25,7 @@
 #include "Src/Interfaces/HWInterface.h"
 
 #include <atomic>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -73,6 +74,10 @@ public:
     // a time-out: the owner closes this interface from another thread and
     // must not sit out the connect time of an open that goes anyway.
     void CancelConnects(bool cancel);
+    // Runs in an open that failed, once its error is set and before it
+    // returns (on the opening thread): lets a test put another thread's
+    // calls into that span. Set while no open runs.
+    void SetOpenFailedHook(std::function<void()> hook);
     // A stream send that failed because the connection ended sets
     // CA_SendMetGoneLink = 1 in params beside its error. With
     // CP_ReplyToReceivedData set, a failure's text comes back in
@@ -167,6 +172,7 @@ private:
     int32 m_SocketConnectTimeout;
     // Manual reset; see CancelConnects.
     XJEvent m_ConnectCancel;
+    std::function<void()> m_OpenFailedHook;
 
     // Set while this side closes its own socket, so that the close event
     // that follows is not taken for the sensor leaving.

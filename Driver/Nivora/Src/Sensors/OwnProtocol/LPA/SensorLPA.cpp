@@ -701,6 +701,13 @@ void SensorLPA::DataLinkLost(HWInterface* data, const XJStringA& reason)
 
 bool SensorLPA::ReconnectWebSocket(HWInterface& data, XJStringA& failure)
 {
+    // The caller's data calls go on meanwhile: the errors of these steps
+    // are this attempt's answer and reason, not theirs to clear.
+    struct HeldByReopen {
+        explicit HeldByReopen(HWInterface& hw) : m_Hw(hw) { m_Hw.SetHeldByReopen(true); }
+        ~HeldByReopen() { m_Hw.SetHeldByReopen(false); }
+        HWInterface& m_Hw;
+    } held(data);
     // Its own close is no loss of the connection.
     SetInterfaceCloseExpected(1, true);
     data.Close();

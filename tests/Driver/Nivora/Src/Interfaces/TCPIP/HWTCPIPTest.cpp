@@ -243,6 +243,26 @@ TEST(HWTCPIPClient, ConnectToClosedPortFailsWithTheSocketText)
     EXPECT_EQ(rig.hw.GetSocket().GetSocketHandle(), nullptr);
 }
 
+// Another thread (an owner's data call) may take the interface's error
+// while the failed open still cleans up: the open fails all the same.
+TEST(HWTCPIPClient, AFailedConnectFailsTheOpenWhenAnotherThreadTookItsError)
+{
+    const int port = FreePort(false, false);
+    Rig rig;
+    ParamExchange p = Rig::Params(0, "127.0.0.1", port);
+    p.SetParameter("IP_ConnectTimeout", int32_t(2000), true);
+    std::string taken;
+    rig.hw.SetOpenFailedHook([&] {
+        ErrorMsg other;
+        rig.hw.TakeHWError(other);
+        taken = Text(other);
+    });
+    EXPECT_EQ(rig.hw.OpenInterface(p), ERR_CANNOT_OPEN);
+    rig.hw.SetOpenFailedHook(nullptr);
+    EXPECT_NE(taken.find("10061 (WSAECONNREFUSED)"), std::string::npos) << taken;
+    EXPECT_FALSE(rig.hw.IsOpen());
+}
+
 TEST(HWTCPIPClient, IPv6EchoOverLoopback)
 {
     const int port = FreePort(true, false);
