@@ -722,10 +722,11 @@ size_t ZKbusSensorSim::HandleInput(const std::vector<uint8_t>& in)
     return at;
 }
 
-bool ZKbusSensorSim::TakeFault(Service service, int block, Fault& fault)
+bool ZKbusSensorSim::TakeFault(Service service, int block, bool stall, Fault& fault)
 {
     for (auto it = m_Faults.begin(); it != m_Faults.end(); ++it) {
-        if (it->service != service || (it->block >= 0 && it->block != block)) {
+        if (it->service != service || (it->block >= 0 && it->block != block) ||
+            (it->kind == FaultKind::Stalled) != stall) {
             continue;
         }
         fault = *it;
@@ -739,6 +740,18 @@ bool ZKbusSensorSim::TakeFault(Service service, int block, Fault& fault)
 
 void ZKbusSensorSim::HandleRequest(Request r, uint8_t)
 {
+    double stallMs = 0.0;
+    {
+        std::lock_guard<std::mutex> lock(m_Lock);
+        Fault stall;
+        if (TakeFault(r.service, r.block, true, stall)) {
+            stallMs = stall.stallMs;
+        }
+    }
+    if (stallMs > 0.0) {
+        // The sensor measures on meanwhile: its clock is not stopped.
+        std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(stallMs));
+    }
     r.wrongRate = !DriverRateMatches();
     std::vector<uint8_t> answer;
     bool beforeAnswerSwitch = false;
@@ -764,7 +777,7 @@ void ZKbusSensorSim::HandleRequest(Request r, uint8_t)
         }
         const int block = r.block;
         Fault fault;
-        const bool faulty = TakeFault(r.service, block, fault);
+        const bool faulty = TakeFault(r.service, block, false, fault);
         if (faulty && fault.kind == FaultKind::Silent) {
             return;
         }

@@ -91,6 +91,9 @@ public:
         Garbled,
         // No answer at all.
         Silent,
+        // The device stalls for stallMs before it takes the request (as one
+        // stopped with it unread), then answers as usual.
+        Stalled,
     };
 
     // Applies to the next count requests of the service (and block, when
@@ -102,6 +105,7 @@ public:
         uint8_t functionCode = 0;
         int dataLength = 0;
         int count = 1;
+        double stallMs = 0.0;
     };
 
     // How baud-rate writes to the live block (offset 4) take effect.
@@ -238,8 +242,9 @@ private:
     // Parses and answers what arrived; returns bytes consumed.
     size_t HandleInput(const std::vector<uint8_t>& in);
     void HandleRequest(Request request, uint8_t fcByte);
-    // The first matching fault, counted off; false when none.
-    bool TakeFault(Service service, int block, Fault& fault);
+    // The first matching fault (a stall, or any other kind), counted off;
+    // false when none.
+    bool TakeFault(Service service, int block, bool stall, Fault& fault);
     void Send(std::vector<uint8_t> telegram);
     bool DriverRateMatches();
     std::vector<uint8_t> MeasureBlockLocked(uint64_t blockNumber) const;

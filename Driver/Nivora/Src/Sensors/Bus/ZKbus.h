@@ -25,6 +25,7 @@
 #include "Src/Sensors/Bus/ConfigParameter.h"
 
 #include <atomic>
+#include <limits>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -273,8 +274,10 @@ public:
     ERR_CODE ReadMeasBlock(ParamExchange& errorOut, uint8 alternateIdx, XJStringA& text, double* specialTimeout);
     // A measure block checked against the value configuration and written to
     // the data interface's ring buffer as frames; params (may be null) get
-    // state, counter and frame count.
-    ERR_CODE ProcessDataExchBlock(ParamExchange* params, const uint8* block, int32 length, double timestamp);
+    // state, counter and frame count. timestamp: when the block came (ms);
+    // polledAt: when its poll went out, NaN for a block nobody polled (streamed).
+    ERR_CODE ProcessDataExchBlock(ParamExchange* params, const uint8* block, int32 length, double timestamp,
+                                  double polledAt = std::numeric_limits<double>::quiet_NaN());
 
     // 1-6 for the single bits 1, 2, 4, 8, 16, 32 (averaging types, trigger
     // modes), else 0.
@@ -497,18 +500,28 @@ private:
         uint8 type = 0;
         const ValueConfBlock* config = nullptr;
         double rate = 0.0;
-        // The last block's receive time (ms).
+        // The last block's receive time and its poll's send time (ms; the
+        // receive time for a streamed block).
         double time = 0.0;
+        double polled = 0.0;
     };
     CounterTrack m_CounterTrack;
     std::atomic<bool> m_CounterRestart{true};
+    // When the last Data_Exch request went out (ms; NaN: none since reset).
+    std::atomic<double> m_DataExchSentAt{std::numeric_limits<double>::quiet_NaN()};
     // The frames a block's counter skipped are noted as lost, for the next
     // data call; a counter that goes back (a restarted sensor) tells nothing.
-    void CheckPacketCounter(const ValueConfBlock& vc, uint32 counter, int32 frames, double timestamp);
+    void CheckPacketCounter(const ValueConfBlock& vc, uint32 counter, int32 frames, double timestamp, double polledAt);
+    // When a block's poll went out and its answer came (ms); the same time
+    // twice for a streamed block.
+    struct BlockTimes {
+        double polled;
+        double received;
+    };
     // The frames between the last block's end and a block of frames whose
-    // counter lies ahead of it (modulo mask + 1), elapsedMs after it; below
-    // 0 for a counter that went back.
-    int64 FramesSkipped(uint32 ahead, uint32 mask, int32 frames, double elapsedMs) const;
+    // counter lies ahead of it (modulo mask + 1); below 0 for a counter that
+    // went back.
+    int64 FramesSkipped(uint32 ahead, uint32 mask, int32 frames, const BlockTimes& last, const BlockTimes& now) const;
     // The whole telegrams of the running stream into the data ring buffer,
     // while it has room for a block (untilEmpty: overwriting as an overflow);
     // a block's error ends the call.

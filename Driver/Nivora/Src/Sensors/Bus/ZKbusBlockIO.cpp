@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <limits>
 
 namespace {
 
@@ -839,15 +840,19 @@ ERR_CODE ZKbus::ReadMeasBlock(ParamExchange& paramOut, double* specialTimeout)
                                          "Read_MeasBlock not supported if no valid ValueConfBlock is available");
     }
     ParamExchange local{XJStringA("Data_Exch")};
+    m_DataExchSentAt.store(std::numeric_limits<double>::quiet_NaN());
     ZKBUS_STEP(CallSensorCmd(kLocation, paramOut, local, specialTimeout),
                "CallSensorCmd (__CLASS_FUNC__, paramOut, localParamExchange, specialTimeout)");
     ZKBUS_STEP(ProcessFunctionCodes(local, specialTimeout), kZKbusFunctionCodesStep);
+    // The block was measured between the poll and now: which end counts is
+    // the packet counter's to tell.
     const double timestamp = GetSystemTimeMs(true);
+    const double polledAt = m_DataExchSentAt.load();
     XJBinaryBuffer block;
     local.ExtractParameter("SA_BinDataValues", block, m_SensorErrorMsg, true);
     ZKBUS_STEP(0, "localParamExchange.ExtractParameter (\"SA_BinDataValues\", dataBlock, m_SensorErrorMsg)");
-    ZKBUS_STEP(
-        ProcessDataExchBlock(&paramOut, reinterpret_cast<const uint8*>(block.c_str()), block.GetLength(), timestamp),
-        "ProcessDataExchBlock (&paramOut, dataBlock, timestamp)");
+    ZKBUS_STEP(ProcessDataExchBlock(&paramOut, reinterpret_cast<const uint8*>(block.c_str()), block.GetLength(),
+                                    timestamp, polledAt),
+               "ProcessDataExchBlock (&paramOut, dataBlock, timestamp)");
     return VerifyNoSensorError();
 }

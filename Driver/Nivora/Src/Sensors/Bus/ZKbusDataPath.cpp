@@ -335,7 +335,8 @@ void ZKbus::BuildRingBufferFrames(std::vector<uint8>& out, const uint8* values, 
     }
 }
 
-ERR_CODE ZKbus::ProcessDataExchBlock(ParamExchange* params, const uint8* block, int32 length, double timestamp)
+ERR_CODE ZKbus::ProcessDataExchBlock(ParamExchange* params, const uint8* block, int32 length, double timestamp,
+                                     double polledAt)
 {
     static const char* const kLocation = "ZKbus::ProcessDataExchBlock";
     const ValueConfBlock* vc = m_ValueConfBlock;
@@ -361,7 +362,7 @@ ERR_CODE ZKbus::ProcessDataExchBlock(ParamExchange* params, const uint8* block, 
         params->SetParameter("SA_PacketCounter", double(counter), true);
         params->SetParameter("SA_FrameCount", int32_t(frames), true);
     }
-    CheckPacketCounter(*vc, counter, frames, timestamp);
+    CheckPacketCounter(*vc, counter, frames, timestamp, polledAt);
     BuildRingBufferFrames(m_FrameBuffer, block + header, frames, state, counter);
     LogSensorData(SENSORLOG_MIDDLE, kLocation, "<h>", int(m_FrameBuffer.size()), m_FrameBuffer.data());
     HWInterface* data = DataHWDev();
@@ -374,7 +375,8 @@ ERR_CODE ZKbus::ProcessDataExchBlock(ParamExchange* params, const uint8* block, 
     return VerifyNoSensorError();
 }
 
-void ZKbus::CheckPacketCounter(const ValueConfBlock& vc, uint32 counter, int32 frames, double timestamp)
+void ZKbus::CheckPacketCounter(const ValueConfBlock& vc, uint32 counter, int32 frames, double timestamp,
+                               double polledAt)
 {
     static const char* const kLocation = "ZKbus::CheckPacketCounter";
     const uint8 type = vc.CounterValueType();
@@ -392,12 +394,15 @@ void ZKbus::CheckPacketCounter(const ValueConfBlock& vc, uint32 counter, int32 f
     default:
         break;
     }
+    // A poll cannot go out after its answer came.
+    const double polled = std::isnan(polledAt) ? timestamp : std::min(polledAt, timestamp);
     CounterTrack& t = m_CounterTrack;
     const double rate = m_Samplerate.load();
     const bool restart = m_CounterRestart.exchange(false);
     if (mask != 0 && t.known && !restart && t.type == type && t.config == &vc && t.rate == rate) {
         const uint32 ahead = (counter - t.next) & mask;
-        const int64 lost = FramesSkipped(ahead, mask, frames, timestamp - t.time);
+        const int64 lost =
+            FramesSkipped(ahead, mask, frames, BlockTimes{t.polled, t.time}, BlockTimes{polled, timestamp});
         if (lost > 0) {
             const int32 values = std::max(ValsPerFrameInRingBuffer(), int32(0));
             LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_WARNING, kLocation,
@@ -412,27 +417,47 @@ void ZKbus::CheckPacketCounter(const ValueConfBlock& vc, uint32 counter, int32 f
     t.config = &vc;
     t.rate = rate;
     t.time = timestamp;
+    t.polled = polled;
 }
 
-int64 ZKbus::FramesSkipped(uint32 ahead, uint32 mask, int32 frames, double elapsedMs) const
+int64 ZKbus::FramesSkipped(uint32 ahead, uint32 mask, int32 frames, const BlockTimes& last, const BlockTimes& now) const
 {
     // A triggered sensor measures when it is told to: its rate says nothing
     // about how far the counter went.
     const double rate = m_Samplerate.load();
-    const bool paced = m_TriggerMode == 0 && rate > 0.0 && rate < DBL_MAX && std::isfinite(elapsedMs);
+    const bool timed = std::isfinite(last.polled) && std::isfinite(last.received) && std::isfinite(now.polled) &&
+                       std::isfinite(now.received);
+    const bool paced = m_TriggerMode == 0 && rate > 0.0 && rate < DBL_MAX && timed;
     if (!paced) {
         // Ahead by less than half the counter's range: frames skipped. More
         // is a counter that went back.
         return ahead <= (mask >> 1) ? int64(ahead) : -1;
     }
     // A poller late by the counter's range or more sees the counter wrap
-    // unseen: the time since the last block tells how often. Of the counts
-    // that match the counter, the one nearest the frames measured since the
-    // last block's (less this block's own); one below 0 went back.
+    // unseen: the time between the blocks tells how often. A polled block
+    // was measured between its poll's send and its answer's receipt, and
+    // which end is right depends on who was late: a reader held up after
+    // its poll went out reads an answer the sensor sent at once (the poll
+    // times count), a sensor or link that answered late sent what it had
+    // measured by then (the receive times count). Of the counts that match
+    // the counter, the one nearest either clock's frames since the last
+    // block (less this block's own), the poll times' at a tie; one below 0
+    // went back. A streamed block has only its receive time. The span from
+    // the last answer to this poll bounds nothing: a sensor hands out a
+    // block it measured before a slightly late poll came.
     const double range = double(mask) + 1.0;
-    const double measured = std::min(std::max(elapsedMs, 0.0) * rate / 1000.0 - double(frames), 4.0e15);
-    const double wraps = std::round((measured - double(ahead)) / range);
-    return int64(ahead) + int64(wraps) * int64(range);
+    auto measured = [rate, frames](double ms) {
+        return std::min(std::max(ms, 0.0) * rate / 1000.0 - double(frames), 4.0e15);
+    };
+    auto nearest = [ahead, range](double estimate) {
+        return double(ahead) + std::round((estimate - double(ahead)) / range) * range;
+    };
+    const double byPoll = measured(now.polled - last.polled);
+    const double byReceipt = measured(now.received - last.received);
+    const double fromPoll = nearest(byPoll);
+    const double fromReceipt = nearest(byReceipt);
+    const bool pollNearer = std::fabs(fromPoll - byPoll) <= std::fabs(fromReceipt - byReceipt);
+    return int64(pollNearer ? fromPoll : fromReceipt);
 }
 
 ERR_CODE ZKbus::ClearDataHWDevBuffers(bool clearHWDevice)

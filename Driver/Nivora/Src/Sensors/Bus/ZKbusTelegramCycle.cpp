@@ -179,7 +179,12 @@ ERR_CODE ZKbus::PrepareSending(ParamExchange& params, SCmd_t cmdIdx)
         cmd->m_DeviceReadLock.Enter();
         ++m_ExchangeLockDepth;
     }
-    return ZKSensor::PrepareSending(params, cmdIdx);
+    const ERR_CODE prepared = ZKSensor::PrepareSending(params, cmdIdx);
+    if (prepared == 0 && cmdIdx == ZKbusCmd::Data_Exch) {
+        // The request goes out next: the block it asks for is measured from now on.
+        m_DataExchSentAt.store(GetSystemTimeMs(true));
+    }
+    return prepared;
 }
 
 ERR_CODE ZKbus::ReadAnswerDone(ParamExchange& params, SCmd_t cmdIdx)

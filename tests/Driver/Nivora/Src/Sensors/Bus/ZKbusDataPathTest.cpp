@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <functional>
@@ -23,6 +24,25 @@
 namespace {
 
 using namespace ZKbusTest;
+
+// A bus sensor whose reader is held up once, after a Data_Exch poll went
+// out and before its answer is read, as a program stopped by a signal.
+class ReaderHeldUp : public SensorOnZKbus {
+public:
+    explicit ReaderHeldUp(XJLogFileList& logs) : SensorOnZKbus(logs) {}
+
+    std::atomic<int> m_HoldMs{0};
+
+    ERR_CODE ReadAnswer(ParamExchange& params) override
+    {
+        if (IsDataExchRunning()) {
+            if (const int hold = m_HoldMs.exchange(0)) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(hold));
+            }
+        }
+        return SensorOnZKbus::ReadAnswer(params);
+    }
+};
 
 class BusMeasuring : public BusOnPty {
 protected:
@@ -406,6 +426,155 @@ TEST_F(BusMeasuring, TheTimeBetweenBlocksTellsTheWrapsALatePollerMissed)
         m_Sensor->m_SensorErrorMsg.Clear();
     }
     m_Sensor->m_TriggerMode = 0;
+}
+
+// A polled block was measured between its poll and its answer: which end
+// counts is the counter's to tell. A reader held up after its poll went out
+// (a program stopped by a signal) reads late what the sensor answered at
+// once, and the next poll gets the sensor's newest block: the late block
+// names nothing, the next one every frame between them. A sensor that
+// answered late sent its newest block; a poller late between its polls
+// leaves both clocks agreeing. At 250 Hz an 8-bit counter wraps in 1.024 s.
+TEST_F(BusMeasuring, APolledBlockIsTimedByThePollOrTheAnswerAsItsCounterTells)
+{
+    Start(MeasuringSensor());
+    ASSERT_EQ(0, Open(true)) << ErrorText(*m_Sensor);
+    struct Block {
+        uint32 counter;
+        // When the poll went out and its answer came, ms.
+        double polled;
+        double received;
+        // Frames the data call after it names as lost.
+        int64 lost;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Block> blocks;
+    };
+    // Two frames a block, 4 ms a frame; the first block ends at counter 2.
+    const Case cases[] = {
+        {"the reader held up 1.5 s after its poll",
+         {{0, 1000.0, 1002.0, 0}, {2, 1008.0, 2508.0, 0}, {120, 2510.0, 2512.0, 372}, {122, 2518.0, 2520.0, 0}}},
+        // Handed out 90 ms after it was measured, before its poll went out.
+        {"a block the sensor held, read 1.5 s late",
+         {{0, 1000.0, 1002.0, 0}, {2, 1098.0, 2598.0, 0}, {144, 2600.0, 2602.0, 396}}},
+        {"the sensor's newest block 600 ms late",
+         {{0, 1000.0, 1002.0, 0}, {152, 1008.0, 1610.0, 150}, {154, 1612.0, 1614.0, 0}}},
+        {"the sensor's newest block 1.5 s late",
+         {{0, 1000.0, 1002.0, 0}, {120, 1008.0, 2510.0, 374}, {122, 2512.0, 2514.0, 0}}},
+        {"a poller 1.5 s late between its polls", {{0, 1000.0, 1002.0, 0}, {119, 2500.0, 2502.0, 373}}},
+        {"a sensor that started again", {{100, 1000.0, 1002.0, 0}, {40, 1008.0, 1010.0, 0}}},
+    };
+    img::ValueConf vc;
+    vc.counterType = 1;
+    vc.valuesPerArray = 2;
+    vc.entries = {img::ValueEntry{0x20, 2, 1, 0, 0, 0}};
+    m_Sensor->m_TriggerMode = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        UseValueConf(vc);
+        m_Sensor->m_Samplerate.store(250.0);
+        ParamExchange clear = Command("Clear_Buffers");
+        ASSERT_EQ(0, Run(clear)) << ErrorText(*m_Sensor);
+        for (size_t i = 0; i < c.blocks.size(); ++i) {
+            SCOPED_TRACE("block " + std::to_string(i));
+            const Block& b = c.blocks[i];
+            const img::Bytes block = CountedBlock(1, b.counter, 2);
+            ASSERT_EQ(0,
+                      m_Sensor->ProcessDataExchBlock(nullptr, block.data(), int32(block.size()), b.received, b.polled))
+                << ErrorText(*m_Sensor);
+            int32 available = -1;
+            const ERR_CODE told = m_Sensor->DataAvail(available);
+            if (b.lost > 0) {
+                EXPECT_EQ(ERR_WARNING, told);
+                EXPECT_NE(std::string::npos, ErrorText(*m_Sensor).find(LossText(b.lost, 2 * b.lost)))
+                    << ErrorText(*m_Sensor);
+            } else {
+                EXPECT_EQ(0, told) << ErrorText(*m_Sensor);
+            }
+            m_Sensor->m_SensorErrorMsg.Clear();
+        }
+    }
+}
+
+// The same over EVT3561's map at its pace (250 Hz, 8-bit counter), polled
+// as the program polls it: a stall of 1.5 s on either side of a poll, the
+// reader's after it went out or the sensor's before it took it. Each data
+// call names exactly the frames the simulator measured between the block
+// it follows and the one before.
+TEST_F(BusMeasuring, AStallOnEitherSideOfAPollNamesTheLossWhereItIs)
+{
+    enum class Stall { Reader, Sensor };
+    for (const Stall stall : {Stall::Reader, Stall::Sensor}) {
+        SCOPED_TRACE(stall == Stall::Reader ? "the reader held up after its poll" : "the sensor stalled before it");
+        m_Sensor.reset();
+        m_Sim.Kill();
+        m_Sim.ClearFaults();
+        std::string error;
+        ASSERT_TRUE(m_Sim.LoadFile(std::string(NIVORA_ZKBUS_SIM_SENSORS) + "/EVT3561.txt", &error)) << error;
+        ASSERT_TRUE(m_Sim.Start());
+        ReaderHeldUp* reader = new ReaderHeldUp(m_Logs);
+        m_Sensor.reset(reader);
+        ParamExchange open;
+        open.SetParameter("IP_Interface", XJStringA("RS232"), true);
+        open.SetParameter("IP_Port", XJStringA(m_Sim.PortPath().c_str()), true);
+        open.SetParameter("IP_Baudrate", int32_t(m_Sim.LineRate()), true);
+        open.SetParameter("IP_AutomaticMode", int32_t(1), true);
+        ASSERT_EQ(0, OpenOnSimulator(*m_Sensor, open)) << ErrorText(*m_Sensor);
+        ASSERT_EQ(250.0, m_Sensor->m_Samplerate.load());
+
+        int32 frames = 0;
+        uint64_t lastBlock = 0;
+        // One poll and the data call after it: the frames named, -1 on failure.
+        auto poll = [&]() -> int64 {
+            ParamExchange measure = Command("Get_Measure");
+            measure.SetParameter("CP_SleepBeforeSensorCommand", -1.0, true);
+            measure.SetParameter("CP_MaxSleepTime", 40.0, true);
+            if (Run(measure) != 0) {
+                ADD_FAILURE() << "Get_Measure: " << ErrorText(*m_Sensor);
+                return -1;
+            }
+            frames = IntParam(measure, "SA_FrameCount");
+            int32 available = 0;
+            const ERR_CODE told = m_Sensor->DataAvail(available);
+            const std::string text = ErrorText(*m_Sensor);
+            m_Sensor->m_SensorErrorMsg.Clear();
+            if (told == 0) {
+                return 0;
+            }
+            const size_t at = text.find("Lost (");
+            if (told != ERR_WARNING || at == std::string::npos) {
+                ADD_FAILURE() << "DataAvail: " << told << " " << text;
+                return -1;
+            }
+            return std::stoll(text.substr(at + 6));
+        };
+        // The first block counts from itself.
+        ASSERT_GE(poll(), 0);
+        lastBlock = m_Sim.BlocksMeasured() - 1;
+        for (int i = 0; i < 8; ++i) {
+            SCOPED_TRACE("poll " + std::to_string(i));
+            if (i == 3 && stall == Stall::Reader) {
+                reader->m_HoldMs.store(1500);
+            }
+            if (i == 3 && stall == Stall::Sensor) {
+                Sim::Fault late;
+                late.kind = Sim::FaultKind::Stalled;
+                late.service = Sim::Service::DataExch;
+                late.stallMs = 1500.0;
+                m_Sim.AddFault(late);
+            }
+            const int64 named = poll();
+            ASSERT_GE(named, 0);
+            const uint64_t block = m_Sim.BlocksMeasured() - 1;
+            const int64 skipped = int64(block - lastBlock - 1) * frames;
+            lastBlock = block;
+            EXPECT_EQ(skipped, named);
+            if (i == (stall == Stall::Reader ? 4 : 3)) {
+                EXPECT_GT(skipped, 256) << "the counter wrapped unseen";
+            }
+        }
+    }
 }
 
 // A block after an open, a clear or a new rate counts from itself, however
