@@ -523,14 +523,21 @@ TEST_P(ReadmeRowTest, Recorded)
     // the 2.4e-4 ms a stamp near 1.7e12 ms resolves; the mean of those steps
     // must be the rate within 0.01 % (0.2 % for an estimate alone).
     const double tolerance = rateKnown ? 1e-4 : 2e-3;
+    // On a stated rate the grid's steps are exact to the stamps' resolution:
+    // a slow row's step that came back to the clock by a millisecond (its
+    // first read late under load) is no step on the rate, and ten of them
+    // would move the mean by a tenth of it.
+    const auto onRateWindow = [&](double between) {
+        const double window = std::max(10.0 * tolerance * between * period, 5e-4);
+        return rateKnown ? std::min(window, std::max(0.01 * between, 5e-4)) : window;
+    };
     size_t onRate = 0;
     double stepSum = 0.0;
     double framesOnRate = 0.0;
     for (size_t i = from + 1; i <= last; ++i) {
         const double between = frameOf(i) - frameOf(i - 1);
         const double step = s[i].stamp - s[i - 1].stamp;
-        if (between >= 1.0 &&
-            std::fabs(step - between * period) <= std::max(10.0 * tolerance * between * period, 5e-4)) {
+        if (between >= 1.0 && std::fabs(step - between * period) <= onRateWindow(between)) {
             ++onRate;
             stepSum += step;
             framesOnRate += between;
