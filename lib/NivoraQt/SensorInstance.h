@@ -129,6 +129,9 @@ public:
     // Sensor information (index 0 = sensor 1).
     void storeSensorInformation(const QVariantMap& information, int sensorNumber);
     void storeInformationText(const QString& text, int sensorNumber);
+    // What the program itself knows of sensor 1 (its description): sensor 1's
+    // information after an open at which the driver tells nothing of it.
+    void setOwnInformation(const QVariantMap& information) { m_ownInformation = information; }
     const QVector<QVariantMap>& sensorInformations() const { return m_sensorInformations; }
     QVariant sensorInformationValue(int sensorNumber, const QString& key) const;
     void readDriverSettings();
@@ -310,6 +313,7 @@ private:
     // Pages and workers read and replace the kept parameters at any time.
     mutable std::mutex m_openParametersLock;
     QVector<QVariantMap> m_sensorInformations;
+    QVariantMap m_ownInformation;
     QString m_lastCommand;
     mutable std::mutex m_userCommandNamesLock;
     QHash<QString, QString> m_userCommandNames;

@@ -114,6 +114,16 @@ ErrorCode SensorInstance::openSensorLocked(const QVariantMap& parameters, QStrin
 
     readDriverSettings();
     readSubSensors();
+    // A controller that answers no identification (the HMQ8662) gives no
+    // text: it keeps the program's own description and its link as the
+    // driver has it, which a recording's header and the sidebar show.
+    if (!group && m_sensorInformations.isEmpty() && !m_ownInformation.isEmpty()) {
+        QVariantMap own = m_ownInformation;
+        const QVariantMap kept = openParameters();
+        for (auto it = kept.constBegin(); it != kept.constEnd(); ++it)
+            own.insert(it.key(), it.value());
+        storeSensorInformation(own, 1);
+    }
 
     if (readVideo) {
         const ErrorCode video = readVideoCapabilities(errorText);

@@ -32,6 +32,9 @@ ManagedSensorInstance::ManagedSensorInstance(const NivoraQt::SensorInfo& sensorI
     : QObject(parent), m_sensorInstance(sensorInstance), m_sensorInfo(sensorInfo)
 {
     m_sensorInstance->storeSensorInformation(m_sensorInfo.parameters(), 1);
+    // An open rebuilds the information from the driver's texts; a sensor
+    // that gives none keeps this.
+    m_sensorInstance->setOwnInformation(m_sensorInfo.parameters());
     const StreamMakerEntry& stream = streamMaker();
     if (stream.maker)
         setServiceEntry(stream.type,

@@ -9,16 +9,19 @@
 //     program) states, within 0.01 %, and that rate the rate the frames
 //     came at (the header's rate as the stream knows it when the recording
 //     starts);
-//   - no sample stamped later than it arrived, none far behind it.
+//   - no sample stamped later than it arrived, none far behind it;
+//   - the recording's header, as the recording sidebar builds it when the
+//     recording starts, names the sensor on its first line.
 // Rows that listen on fixed ports (10001, 10023, 80, 1024) run in a network
 // namespace of their own. Two more rows send, in the middle of the
 // recording, the commands of a page that drop the unread samples.
 // By hand: NIVORA_README_ROWS_SETTLE_MS and _RECORD_MS set the times,
 // _COMMANDS_FIRST sends the pages' commands while settling (a page visited
-// before a recording), _DUMP prints the first values, _ALL runs the rows
+// before a recording), _DUMP prints the sensor lines and the first values, _ALL runs the rows
 // listed as mended elsewhere too.
 #include "DAQ/sensordaqhandler.h"
 #include "DAQ/xjdatabuffer.h"
+#include "Flankpanes/CSVControl/csvcontrol.h"
 #include "General/ManagedSensorInstance.h"
 #include "General/SensorInstanceManager.h"
 #include "General/TextConversion.h"
@@ -30,6 +33,7 @@
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QMutex>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSettings>
@@ -464,6 +468,14 @@ TEST_P(ReadmeRowTest, Recorded)
     const bool commandsFirst = std::getenv("NIVORA_README_ROWS_COMMANDS_FIRST") != nullptr;
     wait(frameTime(kSettleMs, 20.0, 25000.0), commandsFirst);
     const size_t from = sink.samples.size();
+    // The sensor line of the header a recording started now would get.
+    QList<QStringList> sensorLines;
+    {
+        XJDataBuffer buffer(1, 0);
+        QMutex bufferMutex;
+        const CSVControl csv(stream, managed, &buffer, &bufferMutex);
+        csv.buildSensorInfoHeader(sensorLines);
+    }
     const double recordStart = double(QDateTime::currentMSecsSinceEpoch());
     // The header is written now: the rate the stream knows at this moment,
     // which a driver may have stated only once the first frames came.
@@ -489,6 +501,8 @@ TEST_P(ReadmeRowTest, Recorded)
     const double rate = headerRate > 0.0 ? headerRate : rateKnown ? nominalRate : simulatorRate;
 
     if (std::getenv("NIVORA_README_ROWS_DUMP")) {
+        for (const QStringList& items : sensorLines)
+            std::printf("sensor line: %s\n", items.join(QLatin1Char(' ')).toUtf8().constData());
         for (int c = 0; c < channels && c < RecordingSink::kKept; ++c) {
             std::printf("channel %d %s:", c, infos.channelName(c).toUtf8().constData());
             for (size_t i = from; i < from + 12 && i <= last; ++i)
@@ -591,6 +605,24 @@ TEST_P(ReadmeRowTest, Recorded)
     EXPECT_LE(worstLate, 0.0) << "a sample stamped after it arrived";
     // Behind the clock by what a loaded machine may hold frames back, no more.
     EXPECT_LT(medianLag, 1000.0) << "the stamps lie behind the clock";
+
+    // The sensor, when the recording began and how the sensor is linked.
+    ASSERT_FALSE(sensorLines.isEmpty()) << "the header has no sensor line";
+    const QStringList& first = sensorLines.first();
+    const QString line = first.join(QLatin1Char(' '));
+    ASSERT_FALSE(first.isEmpty());
+    EXPECT_TRUE(first.first().startsWith(QLatin1String("SensorTypeName:")) &&
+                first.first() != QLatin1String("SensorTypeName:"))
+        << line.toStdString();
+    for (const char* item : {"RecordingDate:", "IP_Interface:"})
+        EXPECT_TRUE(std::any_of(first.begin(), first.end(), [item](const QString& s) { return s.startsWith(item); }))
+            << item << " missing in " << line.toStdString();
+    // A key with "=" or a blank in it is two answers the driver ran together.
+    const QRegularExpression glued(QStringLiteral("[=\\s]"));
+    for (const QString& item : first) {
+        const bool gluedKey = item.section(QLatin1Char(':'), 0, 0).contains(glued);
+        EXPECT_FALSE(gluedKey) << item.toStdString();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ReadmeRowTest, ::testing::ValuesIn(tableRows()),

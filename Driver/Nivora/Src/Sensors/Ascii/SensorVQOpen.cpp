@@ -152,7 +152,7 @@ ERR_CODE SensorVQ::GetIPDataTransferMode(ParamExchange& params, int32* modeOut, 
         return r;
     }
     if (allAnswers) {
-        *allAnswers += text;
+        AppendLine(*allAnswers, text);
     }
     int32 mode = 0;
     SHOW_SENSOR_ERROR(local.ExtractParameter("SA_Protocol", mode, 0, 3, m_SensorErrorMsg, true));
@@ -698,7 +698,7 @@ ERR_CODE SensorVQ::SetDataOutInterface(ParamExchange& answers, int32 outputInter
         return r;
     }
     if (allAnswers) {
-        *allAnswers += text;
+        AppendLine(*allAnswers, text);
     }
     return VerifyNoSensorError();
 }
@@ -769,7 +769,7 @@ static ERR_CODE VqoSwitchOutput(SensorVQ& s, bool enable, ParamExchange& answers
         if (r != ERR_NOERROR) {
             answers.CopyParameters(outer, true);
         } else if (allAnswers) {
-            *allAnswers += text;
+            AppendLine(*allAnswers, text);
         }
     }
     if (r != ERR_NOERROR) {

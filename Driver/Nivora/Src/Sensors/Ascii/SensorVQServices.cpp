@@ -54,7 +54,7 @@ ERR_CODE SensorVQ::CheckDataOutInterface(ParamExchange& params, int32 outputInte
         return r;
     }
     if (allAnswers) {
-        *allAnswers += answers;
+        AppendLine(*allAnswers, answers);
     }
     ErrorMsgNoError ignored;
     const int32 type = SensorType();
@@ -120,7 +120,7 @@ ERR_CODE SensorVQ::RunServiceCommand(const char* location, ParamExchange& local,
         return r;
     }
     if (allAnswers) {
-        *allAnswers += text;
+        AppendLine(*allAnswers, text);
     }
     return VerifyNoSensorError();
 }
@@ -172,7 +172,7 @@ bool SensorVQ::GetLaserPower(int32* valueOut, XJStringA* allAnswers, double* spe
         *valueOut = value;
     }
     if (allAnswers) {
-        *allAnswers += text;
+        AppendLine(*allAnswers, text);
     }
     return true;
 }

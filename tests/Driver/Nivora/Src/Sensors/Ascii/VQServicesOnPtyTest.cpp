@@ -1,8 +1,10 @@
 // Service operations of the ASCII command set that run one command on the
 // link: the data output query, the empty line, the setting names, the
-// interface lines of a setup record and the sensor information.
+// interface lines of a setup record and the sensor information, and the
+// answers of several gathered into one text.
 #include "VQOnPty.h"
 
+#include "Base/DriverUtil.h"
 #include "Src/Interfaces/HWInterface.h"
 
 #include <string>
@@ -162,4 +164,29 @@ TEST_F(VQOnPty, InterfaceLinesLaserPowerAndInformation)
     mark = m_Sim.Commands().size();
     m_Sensor->LogSensorInformation(info);
     EXPECT_TRUE(SentSince(mark).empty());
+}
+
+// Answers gathered into one text (an automatic set-up's answer, the sensor
+// information): each command's answer on a line of its own, so that the
+// reader splits them again and no answer runs into the next command's name.
+TEST_F(VQOnPty, GatheredAnswersKeepALineEach)
+{
+    m_Sim.SetEntry("answer", "LASERPOW", "1");
+    ASSERT_EQ(Open(), ERR_NOERROR) << Error();
+    XJStringA all;
+    int32 power = -1;
+    ASSERT_TRUE(m_Sensor->GetLaserPower(&power, &all, nullptr, -1)) << Error();
+    ParamExchange p;
+    bool active = false;
+    ASSERT_EQ(m_Sensor->CheckDataOutInterface(p, 1, &active, &all, nullptr), ERR_NOERROR) << Error();
+    ASSERT_TRUE(m_Sensor->GetLaserPower(&power, &all, nullptr, -1)) << Error();
+
+    const std::vector<XJStringA> lines = SplitLines(all.c_str());
+    ASSERT_EQ(lines.size(), 3u) << all.c_str();
+    const char* const commands[] = {"Get_LaserPower", "Get_DataOutInterface", "Get_LaserPower"};
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const std::string line(lines[i].c_str());
+        EXPECT_EQ(line.rfind(std::string("S_Command=\"") + commands[i] + "\"", 0), 0u) << line;
+        EXPECT_EQ(line.find("S_Command=", 1), std::string::npos) << "two answers on one line: " << line;
+    }
 }
