@@ -735,8 +735,18 @@ bool SensorLPA::ReconnectWebSocket(HWInterface& data, XJStringA& failure)
         return false;
     }
     // Samples that came with the answer need no further block to come out.
-    XJAutoLock lock(data.m_BufferWriteLock);
-    MoveWebSocketDataToRingbuffer(nullptr, 0, &data, m_TimestampHelper.m_LastReceiveTime.load());
+    // Under the socket thread's locks, in its order, so that its reads and
+    // replies wait. The replies to them go once the buffer-write lock is
+    // left: one that meets a reset reads the rest of the link (under the
+    // read lock, which comes first) and stores it behind them.
+    HWTCPIP* network = dynamic_cast<HWTCPIP*>(&data);
+    XJAutoLock readLock(network ? &network->GetReadLock() : nullptr);
+    WebSocketClient::Replies replies;
+    {
+        XJAutoLock lock(data.m_BufferWriteLock);
+        MoveWebSocketDataToRingbuffer(nullptr, 0, &data, m_TimestampHelper.m_LastReceiveTime.load(), &replies);
+    }
+    m_WebSocket->SendReplies(replies);
     return true;
 }
 

@@ -203,7 +203,10 @@ public:
     // A JSON sample is a few hundred bytes; a line that holds none in this
     // many is noise (a wrong baud rate, say), not a sample still arriving.
     static constexpr int32 kJsonSampleLimit = 65536;
-    bool MoveWebSocketDataToRingbuffer(const void* data, int32 length, HWInterface* source, double receiveTime);
+    // held: the replies to control frames go there, not out (see
+    // WebSocketClient::NextMessage).
+    bool MoveWebSocketDataToRingbuffer(const void* data, int32 length, HWInterface* source, double receiveTime,
+                                       WebSocketClient::Replies* held = nullptr);
     // The serial samples (binary frames or JSON) of m_DataBuf: to the ring
     // buffer, or held while a command runs. Buffer-write lock held.
     bool ParseSerialData(HWInterface* source, double receiveTime);
