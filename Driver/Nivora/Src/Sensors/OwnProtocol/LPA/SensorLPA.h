@@ -167,6 +167,8 @@ public:
     void DataLinkLost(HWInterface* data, const XJStringA& reason);
     // -26 for the next data call: the link was down that long.
     void TellOutage(double downMs);
+    // The outages no data call has told yet, in one text.
+    XJStringA TakeUncountedLoss() override;
     // Waits for the thread's end, however long its step takes: it works on
     // the interfaces, so it is never left to finish on its own.
     void JoinReopenThread(XJThread& thread);
@@ -302,7 +304,7 @@ public:
     // The text of a link the reopen could not bring back; the core's loss
     // points to it until Close, so it is written only while no loss is set.
     XJStringA m_ReopenFailureText;
-    // The outages the pending -26 tells (reopen thread, under m_IfLock).
+    // The outages the next data call tells (under m_IfLock).
     int32 m_OutagesUntold = 0;
     double m_OutageMsUntold = 0.0;
     std::vector<MatcherID> m_MatcherIDs;
