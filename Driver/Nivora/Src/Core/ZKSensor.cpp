@@ -977,6 +977,11 @@ int64 ZKSensor::TakeFramesLost(int64& values)
     return frames;
 }
 
+XJStringA ZKSensor::TakeUncountedLoss()
+{
+    return XJStringA();
+}
+
 int32 ZKSensor::TakeCommandClear(XJStringA& commands)
 {
     std::lock_guard<std::mutex> lock(m_CommandClear.lock);

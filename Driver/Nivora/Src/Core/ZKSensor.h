@@ -498,6 +498,10 @@ public:
     // -26 with their text when reportOverflow, else kept for the next data
     // call.
     ERR_CODE CollectDataLoss(bool reportOverflow);
+    // A family's own loss that no count tells (how long a link was down):
+    // its text, taken by the next data call's report beside those; empty
+    // when there is none. Neither GetError nor a command takes it.
+    virtual XJStringA TakeUncountedLoss();
     // The -26 text of those losses; a frame that several of them cut
     // counts once. namedAhead (the report's, in and out): the bytes of the
     // last value named that its loss did not reach.

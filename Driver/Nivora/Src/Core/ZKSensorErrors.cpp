@@ -252,7 +252,8 @@ ERR_CODE ZKSensor::CollectDataLoss(bool reportOverflow)
     const int32 cleared = TakeCommandClear(clearedBy);
     int64 counterValues = 0;
     const int64 counterFrames = TakeFramesLost(counterValues);
-    if (overflow == 0 && syncLost == 0 && cleared == 0 && counterFrames == 0) {
+    const XJStringA uncounted = TakeUncountedLoss();
+    if (overflow == 0 && syncLost == 0 && cleared == 0 && counterFrames == 0 && uncounted.IsEmpty()) {
         return ERR_NOERROR;
     }
     m_SyncLost = 0;
@@ -265,6 +266,12 @@ ERR_CODE ZKSensor::CollectDataLoss(bool reportOverflow)
         }
         text.FormatAppend("Packet counter does not match. Lost (%d frames, %d values)", capped(counterFrames),
                           capped(counterValues));
+    }
+    if (!uncounted.IsEmpty()) {
+        if (!text.IsEmpty()) {
+            text += " ";
+        }
+        text += uncounted;
     }
     return m_SensorErrorMsg.SetError(ERR_WARNING, kLocation, text);
 }

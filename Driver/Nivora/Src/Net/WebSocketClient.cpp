@@ -181,7 +181,7 @@ int32 WebSocketClient::Handshake(const XJStringA& request, const XJStringA& key,
     return 0;
 }
 
-XJStringA WebSocketClient::Receive(const void* data, int32 length)
+XJStringA WebSocketClient::Receive(const void* data, int32 length, Replies* held)
 {
     if (data && length > 0) {
         XJAutoLock lock(m_Lock);
@@ -199,13 +199,13 @@ XJStringA WebSocketClient::Receive(const void* data, int32 length)
             m_ReceiveBuffer.Append(static_cast<const char*>(data), length);
         }
     }
-    return NextMessage();
+    return NextMessage(held);
 }
 
-XJStringA WebSocketClient::NextMessage()
+XJStringA WebSocketClient::NextMessage(Replies* held)
 {
     XJStringA message;
-    std::vector<Reply> replies;
+    Replies replies;
     {
         XJAutoLock lock(m_Lock);
         // No frames before the answer's end.
@@ -217,7 +217,11 @@ XJStringA WebSocketClient::NextMessage()
             m_ReadPos = 0;
         }
     }
-    SendReplies(replies);
+    if (held) {
+        held->insert(held->end(), replies.begin(), replies.end());
+    } else {
+        SendReplies(replies);
+    }
     return message;
 }
 
@@ -324,7 +328,7 @@ void WebSocketClient::FailConnection(uint16 code, const char* reason, std::vecto
     }
 }
 
-void WebSocketClient::SendReplies(std::vector<Reply>& replies)
+void WebSocketClient::SendReplies(Replies& replies)
 {
     for (const Reply& reply : replies)
         SendFrame(reply.opcode, reply.payload);

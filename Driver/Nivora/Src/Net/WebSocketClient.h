@@ -12,7 +12,8 @@
 //
 // Lock order: the interface's buffer-write lock, then m_Lock. Receive may be
 // called with the buffer-write lock held (from the sensor's handling of
-// received data); replies to control frames are sent after m_Lock is left.
+// received data); replies to control frames are sent after m_Lock is left,
+// or handed back to a caller whose locks a failed send must not come under.
 #pragma once
 
 #include "Base/XJEvent.h"
@@ -28,6 +29,13 @@ class HWInterface;
 
 class WebSocketClient {
 public:
+    // The answer to a control frame (a pong, a close).
+    struct Reply {
+        uint8 opcode;
+        XJBinaryBuffer payload;
+    };
+    using Replies = std::vector<Reply>;
+
     // Longest message (and frame) taken; a longer one fails the connection
     // with status 1009 rather than growing the buffer without bound.
     static constexpr int32 kMaxMessageSize = 64 * 1024 * 1024;
@@ -52,10 +60,14 @@ public:
 
     // Appends the bytes, then does what NextMessage does (during the
     // handshake only appends them).
-    XJStringA Receive(const void* data, int32 length);
+    XJStringA Receive(const void* data, int32 length, Replies* held = nullptr);
     // The next complete data message (fragments joined), or an empty text
-    // when none is complete yet.
-    XJStringA NextMessage();
+    // when none is complete yet. held: the replies to the control frames
+    // met on the way are added there for SendReplies, not sent.
+    XJStringA NextMessage(Replies* held = nullptr);
+    // A failed send may read what the link still holds and hand it to the
+    // owner: not with the buffer-write lock held.
+    void SendReplies(Replies& replies);
     // Empties the receive buffer and frees its storage.
     void ClearReceiveBuffer();
 
@@ -69,10 +81,6 @@ public:
     uint16 GetCloseCode() const { return m_CloseCode.load(); }
 
 private:
-    struct Reply {
-        uint8 opcode;
-        XJBinaryBuffer payload;
-    };
     // Sends the request and takes the answer's head from the receive
     // buffer; the bytes behind it stay there.
     int32 Handshake(const XJStringA& request, const XJStringA& key, double* timeout, XJStringA& statusLine);
@@ -86,7 +94,6 @@ private:
     // Under m_Lock: ends the connection after a protocol error.
     void FailConnection(uint16 code, const char* reason, std::vector<Reply>& replies);
     void ResetState(bool freeMemory);
-    void SendReplies(std::vector<Reply>& replies);
     int32 SendFrame(uint8 opcode, const XJBinaryBuffer& payload);
     int32 SetOpenError(int32 code, const char* text);
     void Log(unsigned level, const char* location, const char* format, ...);

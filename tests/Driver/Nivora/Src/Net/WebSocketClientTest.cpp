@@ -415,6 +415,31 @@ TEST_F(WebSocketClientTest, ProtocolErrorsFailTheConnection)
     }
 }
 
+// A caller under a lock that a failed send must not come under takes the
+// replies and sends them later, in the order of their frames, the messages
+// around them unchanged.
+TEST_F(WebSocketClientTest, HeldRepliesGoOutOnlyWhenSent)
+{
+    OpenConnected();
+    const size_t sentBefore = SentFrames().size();
+    const std::string block = Frame(WS_OPCODE_PING, "one") + Frame(WS_OPCODE_TEXT, "between") +
+                              Frame(WS_OPCODE_PING, "two") + Frame(WS_OPCODE_CLOSE, std::string("\x03\xe8", 2));
+    WebSocketClient::Replies held;
+    EXPECT_EQ(Str(client.Receive(block.data(), int32(block.size()), &held)), "between");
+    EXPECT_EQ(Str(client.NextMessage(&held)), "");
+    EXPECT_EQ(SentFrames().size(), sentBefore);
+    ASSERT_EQ(held.size(), 3u);
+    client.SendReplies(held);
+    const std::vector<SentFrame> frames = SentFrames();
+    ASSERT_EQ(frames.size(), sentBefore + 3);
+    EXPECT_EQ(frames[sentBefore].opcode, WS_OPCODE_PONG);
+    EXPECT_EQ(frames[sentBefore].payload, "one");
+    EXPECT_EQ(frames[sentBefore + 1].opcode, WS_OPCODE_PONG);
+    EXPECT_EQ(frames[sentBefore + 1].payload, "two");
+    EXPECT_EQ(frames[sentBefore + 2].opcode, WS_OPCODE_CLOSE);
+    EXPECT_EQ(client.GetCloseCode(), 1000);
+}
+
 TEST_F(WebSocketClientTest, FailedReplyBecomesAnAsynchronousError)
 {
     OpenConnected();

@@ -14,6 +14,7 @@
 namespace {
 
 const char* const kWebSocketPath = "/websocket/notifications/websocket";
+const char* const kOutageMark = "until the WebSocket was reopened";
 
 const char* LpaBool(bool value)
 {
@@ -79,6 +80,12 @@ ERR_CODE SensorLPA::Close()
     const ERR_CODE code = ZKSensor::Close();
     // No reader is left to hand them to.
     DropHeldSamples();
+    {
+        // An outage of the closed connection is no news for the next one.
+        XJAutoLock lock(m_IfLock);
+        m_OutagesUntold = 0;
+        m_OutageMsUntold = 0.0;
+    }
     m_SerialAnswerPending.store(false);
     std::lock_guard<std::mutex> lock(m_ReopenLock);
     m_ReopenPhase = kReopenNone;
@@ -664,28 +671,33 @@ void SensorLPA::ReopenWebSocket()
 
 void SensorLPA::TellOutage(double downMs)
 {
-    static const char* const kLocation = "SensorLPA::ReopenWebSocket";
-    static const char* const kMark = "until the WebSocket was reopened";
     // What the sensor sent while the link was down never came: told by the
-    // next data call, once. No sample counter tells how many. An outage
-    // that call has not told yet joins this one.
+    // next data call, once, as the core tells its losses (a GetError or a
+    // command in between would take or drop an asynchronous warning). No
+    // sample counter tells how many. An outage that call has not told yet
+    // joins this one.
     XJAutoLock lock(m_IfLock);
-    if (DropAsyncLines(ERR_WARNING, kMark)) {
-        ++m_OutagesUntold;
-        m_OutageMsUntold += downMs;
-    } else {
-        m_OutagesUntold = 1;
-        m_OutageMsUntold = downMs;
-    }
+    ++m_OutagesUntold;
+    m_OutageMsUntold += downMs;
+    LogSensorMessage(SENSORLOG_LOW, XJLOG_NOTICE, "SensorLPA::ReopenWebSocket",
+                     "Data link was down for %.0f ms %s, outages untold: %d", downMs, kOutageMark,
+                     int(m_OutagesUntold));
+}
+
+XJStringA SensorLPA::TakeUncountedLoss()
+{
+    XJAutoLock lock(m_IfLock);
     XJStringA text;
     if (m_OutagesUntold == 1) {
-        text.Format("Data link was down for %.0f ms %s: the samples sent meanwhile are lost.", m_OutageMsUntold, kMark);
-    } else {
+        text.Format("Data link was down for %.0f ms %s: the samples sent meanwhile are lost.", m_OutageMsUntold,
+                    kOutageMark);
+    } else if (m_OutagesUntold > 1) {
         text.Format("Data link was down %d times, for %.0f ms in all, %s: the samples sent meanwhile are lost.",
-                    int(m_OutagesUntold), m_OutageMsUntold, kMark);
+                    int(m_OutagesUntold), m_OutageMsUntold, kOutageMark);
     }
-    LogSensorMessage(SENSORLOG_LOW, XJLOG_NOTICE, kLocation, "%s", text.c_str());
-    m_SensorErrorMsgAsync.SetError(ERR_WARNING, kLocation, text);
+    m_OutagesUntold = 0;
+    m_OutageMsUntold = 0.0;
+    return text;
 }
 
 void SensorLPA::DataLinkLost(HWInterface* data, const XJStringA& reason)
@@ -742,8 +754,18 @@ bool SensorLPA::ReconnectWebSocket(HWInterface& data, XJStringA& failure)
         return false;
     }
     // Samples that came with the answer need no further block to come out.
-    XJAutoLock lock(data.m_BufferWriteLock);
-    MoveWebSocketDataToRingbuffer(nullptr, 0, &data, m_TimestampHelper.m_LastReceiveTime.load());
+    // Under the socket thread's locks, in its order, so that its reads and
+    // replies wait. The replies to them go once the buffer-write lock is
+    // left: one that meets a reset reads the rest of the link (under the
+    // read lock, which comes first) and stores it behind them.
+    HWTCPIP* network = dynamic_cast<HWTCPIP*>(&data);
+    XJAutoLock readLock(network ? &network->GetReadLock() : nullptr);
+    WebSocketClient::Replies replies;
+    {
+        XJAutoLock lock(data.m_BufferWriteLock);
+        MoveWebSocketDataToRingbuffer(nullptr, 0, &data, m_TimestampHelper.m_LastReceiveTime.load(), &replies);
+    }
+    m_WebSocket->SendReplies(replies);
     return true;
 }
 

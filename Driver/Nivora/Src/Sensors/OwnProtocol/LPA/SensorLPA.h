@@ -167,6 +167,8 @@ public:
     void DataLinkLost(HWInterface* data, const XJStringA& reason);
     // -26 for the next data call: the link was down that long.
     void TellOutage(double downMs);
+    // The outages no data call has told yet, in one text.
+    XJStringA TakeUncountedLoss() override;
     // Waits for the thread's end, however long its step takes: it works on
     // the interfaces, so it is never left to finish on its own.
     void JoinReopenThread(XJThread& thread);
@@ -203,7 +205,10 @@ public:
     // A JSON sample is a few hundred bytes; a line that holds none in this
     // many is noise (a wrong baud rate, say), not a sample still arriving.
     static constexpr int32 kJsonSampleLimit = 65536;
-    bool MoveWebSocketDataToRingbuffer(const void* data, int32 length, HWInterface* source, double receiveTime);
+    // held: the replies to control frames go there, not out (see
+    // WebSocketClient::NextMessage).
+    bool MoveWebSocketDataToRingbuffer(const void* data, int32 length, HWInterface* source, double receiveTime,
+                                       WebSocketClient::Replies* held = nullptr);
     // The serial samples (binary frames or JSON) of m_DataBuf: to the ring
     // buffer, or held while a command runs. Buffer-write lock held.
     bool ParseSerialData(HWInterface* source, double receiveTime);
@@ -299,7 +304,7 @@ public:
     // The text of a link the reopen could not bring back; the core's loss
     // points to it until Close, so it is written only while no loss is set.
     XJStringA m_ReopenFailureText;
-    // The outages the pending -26 tells (reopen thread, under m_IfLock).
+    // The outages the next data call tells (under m_IfLock).
     int32 m_OutagesUntold = 0;
     double m_OutageMsUntold = 0.0;
     // The unreadable samples the pending -26 tells (under m_IfLock).

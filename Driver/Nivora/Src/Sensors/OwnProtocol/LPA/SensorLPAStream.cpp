@@ -686,7 +686,8 @@ bool SensorLPA::MoveJSONDataToRingbuffer(HWInterface*, double, bool& noFurtherSa
     return result;
 }
 
-bool SensorLPA::MoveWebSocketDataToRingbuffer(const void* data, int32 length, HWInterface* source, double receiveTime)
+bool SensorLPA::MoveWebSocketDataToRingbuffer(const void* data, int32 length, HWInterface* source, double receiveTime,
+                                              WebSocketClient::Replies* held)
 {
     static const char* const kLocation = "SensorLPA::MoveWebSocketDataToRingbuffer";
     WebSocketClient* client = m_WebSocket.get();
@@ -695,7 +696,8 @@ bool SensorLPA::MoveWebSocketDataToRingbuffer(const void* data, int32 length, HW
     }
     bool result = true;
     int32 unreadable = 0;
-    for (XJStringA message = client->Receive(data, length); !message.IsEmpty(); message = client->NextMessage()) {
+    for (XJStringA message = client->Receive(data, length, held); !message.IsEmpty();
+         message = client->NextMessage(held)) {
         LogSensorData(SENSORLOG_MIDDLE, kLocation, "Process <h>", message.GetLength(), message.c_str());
         bool sample = false;
         try {

@@ -378,13 +378,17 @@ TEST_F(LPALinkLossNetnsChild, AReopenedLinkAnswersNoLossAndTellsEachOutageOnce)
     std::vector<int> numbers;
     std::vector<Result> results;
     const int total = (kResets + 1) * kPerConnection;
+    // The last outage is told by a data call after the reopen, which may
+    // come after the last sample was taken.
+    int toldSoFar = 0;
     const bool all = WaitUntil([&] {
         const Result r = Take(numbers);
         if (r.code != 0) {
             results.push_back(r);
+            toldSoFar += Outages(r.text);
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        return relay.Done() && int(numbers.size()) >= total;
+        return relay.Done() && int(numbers.size()) >= total && toldSoFar >= kResets;
     });
     relay.Join();
     relay.CloseKept();
