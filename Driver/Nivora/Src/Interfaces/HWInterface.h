@@ -194,8 +194,9 @@ protected:
     // The CHECK_HARDWARE_ERROR line; returns the held code, 0 when none.
     int CheckHardwareError(const char* file, int line, const char* statement);
     // Empties the ring buffer (an overflow before stays counted); returns
-    // the unread bytes it dropped, which the caller counts.
-    int32 DropRingBuffer(bool clearTimestamp);
+    // the unread bytes it dropped, which the caller counts (asLoss: as the
+    // owner counts them lost, RingBytesOfDropped).
+    int32 DropRingBuffer(bool clearTimestamp, bool asLoss = false);
     // Starts the read thread on StaticReadThread with this interface.
     bool StartReadThread(int priority, const char* name);
     void LogHW(unsigned type, unsigned level, const char* location, const char* format, ...);
