@@ -924,6 +924,8 @@ int ZKSensor::WaitForAnswerHead(HWInterface* cmd, const XJBinaryBuffer& head, do
     // The head is there: the wait that drops what precedes it returns at
     // once. Bytes an overflow took meanwhile are counted as overflow.
     const int32 lostBefore = cmd->m_RingBuffer.GetLostBytes();
+    // Counted while they are there: frames of text have no fixed size.
+    const int32 inFront = RingBytesOfDropped(cmd->m_RingBuffer, 0, offset);
     double now = 0.0;
     int at = 0;
     const int dropping = cmd->WaitForData(head, &now, &at, true, false, false);
@@ -931,7 +933,7 @@ int ZKSensor::WaitForAnswerHead(HWInterface* cmd, const XJBinaryBuffer& head, do
         return dropping;
     }
     const int32 overwritten = cmd->m_RingBuffer.GetLostBytes() - lostBefore;
-    const int32 dropped = overwritten > 0 ? std::max(offset - overwritten, 0) : offset;
+    const int32 dropped = overwritten > 0 ? std::max(offset - overwritten, 0) : inFront;
     NoteDroppedInFront(cmd, dropped, params, "ZKSensor::WaitForAnswerHead");
     return 0;
 }

@@ -11,6 +11,7 @@
 class ErrorMsg;
 class HWInterface;
 class ParamExchange;
+class XJRingBuffer;
 class XJStringA;
 
 class HWSensorHooks {
@@ -53,6 +54,18 @@ public:
     // Drops the transfer time stamp and its history; called when an
     // interface clears its buffers together with the time stamps.
     virtual void ResetTimestamps() = 0;
+
+    // The ring-buffer bytes that length unread bytes from offset of ring,
+    // dropped unread, count as in the loss told: a sensor whose ring buffer
+    // holds frames of text (no fixed size) counts them as whole frames.
+    // Called before they go, under ring's locks or not. Default: the bytes
+    // themselves.
+    virtual int32 RingBytesOfDropped(XJRingBuffer& ring, int32 offset, int32 length)
+    {
+        (void)ring;
+        (void)offset;
+        return length;
+    }
 
     // Entered with true and left with false around each command exchange of
     // this sensor, and of every sensor it relays commands for (their relay

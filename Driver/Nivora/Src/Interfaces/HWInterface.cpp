@@ -194,20 +194,22 @@ int HWInterface::ClearBuffers(bool, bool clearTimestamp)
           BoolToText(clearTimestamp));
     // Added to what the owner dropped of its own (a half frame) for the
     // same clear.
-    const int32 cleared = DropRingBuffer(clearTimestamp);
+    const int32 cleared = DropRingBuffer(clearTimestamp, true);
     m_LastClearedBytes.fetch_add(cleared);
     LogHW(HWLOG_MIDDLE, XJLOG_TRACE, kLocation, "Leave, cleared %d bytes, returned VerifyNoHWError()", cleared);
     return VerifyNoHWError();
 }
 
-int32 HWInterface::DropRingBuffer(bool clearTimestamp)
+int32 HWInterface::DropRingBuffer(bool clearTimestamp, bool asLoss)
 {
     XJAutoLock writeLock(m_BufferWriteLock);
     m_RingBuffer.Lock(XJRingBuffer::kLockBoth);
     if (clearTimestamp && m_Owner) {
         m_Owner->ResetTimestamps();
     }
-    const int32 cleared = m_RingBuffer.BufferFilled();
+    const int32 filled = m_RingBuffer.BufferFilled();
+    const int32 cleared =
+        asLoss && m_Owner && filled > 0 ? m_Owner->RingBytesOfDropped(m_RingBuffer, 0, filled) : filled;
     // An overflow before the clear (a command's on a link that carries
     // the data) is still a loss to tell; a caller that discards every
     // unread frame resets the count itself.

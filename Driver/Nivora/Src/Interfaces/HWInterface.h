@@ -203,8 +203,9 @@ protected:
     // a failure is never taken for success.
     int FailedWith(int code);
     // Empties the ring buffer (an overflow before stays counted); returns
-    // the unread bytes it dropped, which the caller counts.
-    int32 DropRingBuffer(bool clearTimestamp);
+    // the unread bytes it dropped, which the caller counts (asLoss: as the
+    // owner counts them lost, RingBytesOfDropped).
+    int32 DropRingBuffer(bool clearTimestamp, bool asLoss = false);
     // Starts the read thread on StaticReadThread with this interface.
     bool StartReadThread(int priority, const char* name);
     void LogHW(unsigned type, unsigned level, const char* location, const char* format, ...);

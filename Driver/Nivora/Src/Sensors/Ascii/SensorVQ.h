@@ -438,6 +438,13 @@ protected:
     std::atomic<bool> m_LatePromptPossible{false};
     // Ethernet packet counter of the data path; reset with every answer.
     std::atomic<int32> m_PacketCounter{0};
+    // The frames and values the pending -26 of the counter tells, for the
+    // measurement packets [0] and the data packets [1] (under m_IfLock).
+    struct CounterLoss {
+        int64 frames = 0;
+        int64 values = 0;
+    };
+    CounterLoss m_CounterLossUntold[2];
 
     // The model's name tables.
     const char* const* m_SignalNames = nullptr;

@@ -433,17 +433,30 @@ int32 SensorVQ::InterpretHeader(const uint8* data, int32& dataLen, int32& videoL
         dataLen = -(header.Length() + int32(header.PayloadLength()));
         return 0;
     }
-    auto counterCheck = [&](const char* prefix) {
+    auto counterCheck = [&](const char* prefix, CounterLoss& untold) {
         const int32 expected = m_PacketCounter.load();
         const int32 counter = int32(header.PacketCounter());
         const int32 d = int32(uint32(counter) - uint32(expected));
         const bool inCommand = m_SensorCommandDepth.load() > 0;
         if (expected != 0 && !inCommand && d > 0) {
-            XJStringA text;
             // A counter far off (a garbled header) names more values than an int holds.
-            text.Format("%sPacket counter does not match. Lost (%d frames, %lld values)", prefix, int(d),
-                        static_cast<long long>(d) * ValsPerFrameFromSensor());
-            LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_WARNING, kLocation, "%s", text.c_str());
+            const int64 values = int64(d) * ValsPerFrameFromSensor();
+            LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_WARNING, kLocation,
+                             "%sPacket counter does not match. Lost (%d frames, %lld values)", prefix, int(d),
+                             static_cast<long long>(values));
+            // The gaps no data call has told yet join this one: the same
+            // text again would be held once, and its frames go untold.
+            const XJStringA mark = XJStringA::FormatS("%sPacket counter does not match.", prefix);
+            XJAutoLock lock(m_IfLock);
+            if (DropAsyncLines(ERR_WARNING, mark.c_str())) {
+                untold.frames += d;
+                untold.values += values;
+            } else {
+                untold = CounterLoss{d, values};
+            }
+            XJStringA text;
+            text.Format("%s Lost (%lld frames, %lld values)", mark.c_str(), static_cast<long long>(untold.frames),
+                        static_cast<long long>(untold.values));
             m_SensorErrorMsgAsync.SetError(ERR_WARNING, kLocation, text);
         } else if (counter == 0 && !inCommand) {
             LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, kLocation, "%sPacket counter become 0", prefix);
@@ -459,7 +472,7 @@ int32 SensorVQ::InterpretHeader(const uint8* data, int32& dataLen, int32& videoL
             LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_WARNING, kLocation, "%s", text.c_str());
             m_SensorErrorMsgAsync.SetError(ERR_WARNING, kLocation, text);
         }
-        counterCheck("MEASURE: ");
+        counterCheck("MEASURE: ", m_CounterLossUntold[0]);
         break;
     case DataHeader::Video:
         videoLen = VideoSignalBytesPerFrame();
@@ -472,7 +485,7 @@ int32 SensorVQ::InterpretHeader(const uint8* data, int32& dataLen, int32& videoL
         }
         break;
     case DataHeader::Data:
-        counterCheck("DATA: ");
+        counterCheck("DATA: ", m_CounterLossUntold[1]);
         videoLen = int32(header.VideoBytes());
         if (videoLen > 0 && VideoSignalBytesPerFrame() == 0) {
             const XJStringA text = XJStringA("DATA: Video signals cannot be extracted from video packet. Propably "

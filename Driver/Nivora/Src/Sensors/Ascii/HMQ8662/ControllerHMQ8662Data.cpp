@@ -116,10 +116,12 @@ int32 ControllerHMQ8662::InterpretHeader(const uint8* data, int32& dataLen, int3
     const uint32 expected = uint32(m_PacketCounter.load());
     const int32 d = int32(h.counter - expected);
     if (expected != 0 && m_SensorCommandDepth.load() <= 0 && d > 0) {
-        const XJStringA text = XJStringA::FormatS("Packet counter does not match. Lost (%d frames, %d values)", int(d),
-                                                  int(d * ValsPerFrameFromSensor()));
-        LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_WARNING, kLocation, "%s", text.c_str());
-        m_SensorErrorMsgAsync.SetError(ERR_WARNING, kLocation, text);
+        const int64 values = int64(d) * ValsPerFrameFromSensor();
+        LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_WARNING, kLocation,
+                         "Packet counter does not match. Lost (%d frames, %lld values)", int(d),
+                         static_cast<long long>(values));
+        // Summed until a data call tells them: two equal gaps are two losses.
+        NoteFramesLost(d, values);
     }
     m_PacketCounter.store(int32(h.counter + uint32(h.frames)));
     dataLen = int32(payload);

@@ -371,10 +371,12 @@ int32 EthQJ4618::InterpretHeader(const uint8* header, int64 available, int64& le
     if (m_ExpectedCounter != 0 && m_SensorCommandDepth.load() <= 0) {
         const int32 diff = int32(h.counter - m_ExpectedCounter);
         if (diff > 0) {
-            m_SensorErrorMsgAsync.SetError(
-                ERR_WARNING, kLocation,
-                XJStringA::FormatS("Packet counter does not match. Lost (%d frames, %d values)", int(diff),
-                                   int(int64(diff) * ValsPerFrameFromSensor())));
+            const int64 values = int64(diff) * ValsPerFrameFromSensor();
+            LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_WARNING, kLocation,
+                             "Packet counter does not match. Lost (%d frames, %lld values)", int(diff),
+                             static_cast<long long>(values));
+            // Summed until a data call tells them: two equal gaps are two losses.
+            NoteFramesLost(diff, values);
         }
     }
     m_ExpectedCounter = h.counter + h.frames;

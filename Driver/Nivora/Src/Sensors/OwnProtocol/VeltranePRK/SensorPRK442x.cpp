@@ -6,6 +6,7 @@
 #include "Src/Interfaces/HWInterface.h"
 #include "Src/Sensors/OwnProtocol/VeltranePRK/VeltraneStream.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cfloat>
 #include <chrono>
@@ -320,6 +321,20 @@ void SensorPRK442x::TellStreamDropped(ParamExchange& params)
         params.ExtractParameter("S_Command", command, ignored, false);
         NoteCommandClear(frames * frameLength, command);
     }
+}
+
+int32 SensorPRK442x::RingBytesOfDropped(XJRingBuffer& ring, int32 offset, int32 length)
+{
+    const int32 frameLength = BytesPerFrameInRingBuffer();
+    if (length <= 0 || frameLength <= 0) {
+        return length;
+    }
+    XJBinaryBuffer bytes;
+    int32 copied = 0;
+    ring.Peek(bytes.GetBufferSetLength(length), offset, length, &copied);
+    bytes.SetLength(std::max(copied, 0));
+    const int64 frames = StreamFramesIn(reinterpret_cast<const uint8*>(bytes.c_str()), bytes.GetLength(), frameLength);
+    return int32(std::min<int64>(frames * frameLength, INT32_MAX));
 }
 
 ERR_CODE SensorPRK442x::ReadAnswer(ParamExchange& params)

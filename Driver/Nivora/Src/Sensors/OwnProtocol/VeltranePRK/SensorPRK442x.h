@@ -24,6 +24,8 @@ public:
     ERR_CODE InterpretAnswer(ParamExchange& params) override;
     ERR_CODE ApplySensorParams(ParamExchange& params) override;
     void InitModel() override;
+    // The lines that stayed text are frames of the stream too, one each.
+    int32 RingBytesOfDropped(XJRingBuffer& ring, int32 offset, int32 length) override;
 
     // Written and read in the command cycle only.
     int32 m_MeasureMode = -1;

@@ -249,6 +249,8 @@ public:
     double m_LastValid[4] = {0.0, 0.0, 0.0, 0.0};
     // Unconverted bytes between two data-path calls (data buffer lock).
     XJBinaryBuffer m_DriverData;
+    // The bytes the pending -26 of the conversion tells lost (under m_IfLock).
+    int64 m_SyncLostUntold = 0;
     XJStringA m_AutoAfterSensorCommand;
     std::atomic<double> m_ScalingFactor{1.0};
     // The distance stream of a model that tracks, and its averaging; read

@@ -4,10 +4,12 @@
 // to their texts, the stream members of a setting and the stream's
 // conversion frame.
 #include "Base/DriverUtil.h"
+#include "Base/XJAutoLock.h"
 #include "Src/Core/SensorApplyParams.h"
 #include "Src/Interfaces/HWInterface.h"
 #include "Src/Sensors/OwnProtocol/VeltranePRK/SensorVeltranePRK.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 
@@ -306,8 +308,14 @@ XJBinaryBuffer& SensorVeltranePRK::ConvertPending(const uint8* srcBuf, int32 src
     m_DriverData.GetAppendBuffer(growth * pending.GetLength(), 0.5);
     const VeltraneStream::ConvertResult result = convert(*this, pending.c_buf(), pending.GetLength(), m_DriverData);
     if (result.syncLost > 0) {
+        // The bytes no data call has told yet join these: the same text
+        // again would be held once, and these bytes go untold.
+        const XJStringA mark = XJStringA::FormatS("%s, Synchronization lost: ", location);
+        XJAutoLock lock(m_IfLock);
+        const int64 before = DropAsyncLines(ERR_WARNING, mark.c_str()) ? m_SyncLostUntold : 0;
+        m_SyncLostUntold = std::min<int64>(before + result.syncLost, INT32_MAX);
         XJStringA text;
-        text.Format("Synchronization lost: %d bytes.", int(result.syncLost));
+        text.Format("Synchronization lost: %d bytes.", int(m_SyncLostUntold));
         m_SensorErrorMsgAsync.SetError(ERR_WARNING, location, text);
     }
     rest.Assign(pending.c_str() + result.restStart, pending.GetLength() - result.restStart);

@@ -3,7 +3,10 @@
 // current distance as offset, and the parameter list.
 #include "VeltraneTestSupport.h"
 
+#include "Base/XJAutoLock.h"
+#include "Src/Interfaces/HWInterface.h"
 #include "Src/Sensors/OwnProtocol/VeltranePRK/SensorPRK442x.h"
+#include "Src/Sensors/OwnProtocol/VeltranePRK/VeltraneStream.h"
 #include "Support/LogCapture.h"
 #include "Support/SanitizerSkip.h"
 #include "Support/TestWait.h"
@@ -166,6 +169,63 @@ TEST_F(PRK442xOnPty, StreamedLinesBecomeDistances)
     values = Collect(3);
     ASSERT_GE(values.size(), 3u);
     EXPECT_NEAR(values.back(), 12.345, 1e-4) << "hexadecimal millimetres";
+}
+
+// Lines that came while a command ran stay text in the ring buffer: a
+// clear or an answer's wait that drops them names one value per line, not
+// their bytes over a record's length.
+TEST_F(PRK442xOnPty, DroppedTextLinesAreOneFrameEach)
+{
+    ASSERT_EQ(Open(), 0) << Error();
+    HWInterface* cmd = m_Sensor->CmdHWDev();
+    ASSERT_NE(cmd, nullptr);
+    const int32 frameLength = m_Sensor->BytesPerFrameInRingBuffer();
+    ASSERT_EQ(frameLength, 6);
+    XJBinaryBuffer records;
+    for (int i = 0; i < 2; ++i) {
+        VeltraneStream::AppendValue(records, 1.5, VeltraneStream::kTagDistance);
+        VeltraneStream::AppendFrameEnd(records);
+    }
+    const std::string lines = "1.234\r\n1.234\r\n1.234\r\n1.234\r\n1.234\r\n";
+    const std::string stream = VStr(records) + lines;
+
+    struct Case {
+        const char* name;
+        std::string bytes;
+        int32 values;
+    };
+    const Case cases[] = {
+        {"five lines", lines, 5},
+        {"two records, five lines", stream, 7},
+        {"a line cut off", "1.234\r\n1.2", 2},
+    };
+    auto fill = [&](const std::string& bytes) {
+        cmd->ClearBuffers(false, false);
+        cmd->m_LastClearedBytes.store(0);
+        XJAutoLock lock(cmd->m_BufferWriteLock);
+        ASSERT_EQ(cmd->m_RingBuffer.Write(bytes.data(), int32(bytes.size()), false), 0);
+        ASSERT_EQ(cmd->m_RingBuffer.BufferFilled(), int32(bytes.size()));
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fill(c.bytes);
+        ASSERT_EQ(cmd->ClearBuffers(false, false), 0);
+        m_Sensor->NoteCommandClear(m_Sensor->TakeClearedBytes(cmd), XJStringA("Get_Info"));
+        EXPECT_EQ(m_Sensor->CollectErrors(true, false), ERR_WARNING);
+        EXPECT_NE(Error().find(XJStringA::FormatS("complete: %d values.", int(c.values)).c_str()), std::string::npos)
+            << Error();
+        m_Sensor->m_SensorErrorMsg.Clear();
+    }
+    // The wait for an answer's head drops the lines in front of it.
+    fill(stream + "SA1\r\n");
+    m_Sensor->m_CommandOnStream.store(true);
+    ParamExchange params{XJStringA("Get_AverageValue")};
+    double timeout = 1000.0;
+    ASSERT_EQ(m_Sensor->WaitForAnswerHead(cmd, XJBinaryBuffer("SA", 2), &timeout, false, params), 0);
+    m_Sensor->m_CommandOnStream.store(false);
+    EXPECT_EQ(m_Sensor->CollectErrors(true, false), ERR_WARNING);
+    EXPECT_NE(Error().find("'Get_AverageValue': 42 bytes, complete: 7 values."), std::string::npos) << Error();
+    m_Sensor->m_SensorErrorMsg.Clear();
 }
 
 TEST_F(PRK442xOnPty, StopWaitsTwoFramePeriodsAtMost)

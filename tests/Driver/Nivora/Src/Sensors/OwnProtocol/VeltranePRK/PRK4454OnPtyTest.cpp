@@ -306,6 +306,21 @@ TEST_F(PRK4454OnPty, LostSynchronisationIsAWarningOfTheStream)
     EXPECT_EQ(m_Sensor->m_SensorErrorMsgAsync.GetErrorCode(), ERR_WARNING);
     EXPECT_NE(VStr(m_Sensor->m_SensorErrorMsgAsync.GetText()).find("Synchronization lost: 5 bytes."), std::string::npos)
         << VStr(m_Sensor->m_SensorErrorMsgAsync.GetText());
+
+    // Another loss before a data call took the first joins it; after that
+    // call the count starts again.
+    const char* const told[] = {"Synchronization lost: 10 bytes.", "Synchronization lost: 5 bytes."};
+    for (const char* text : told) {
+        SCOPED_TRACE(text);
+        // The records went to the ring buffer.
+        m_Sensor->m_DriverData.Empty();
+        m_Sensor->ConvertASCII2Float(reinterpret_cast<const uint8*>(bytes.data()), int32(bytes.size()), rest);
+        EXPECT_EQ(m_Sensor->CollectErrors(true, true), ERR_WARNING);
+        const std::string collected = Error();
+        EXPECT_NE(collected.find(text), std::string::npos) << collected;
+        EXPECT_EQ(collected.find("\r\n"), std::string::npos) << collected;
+        m_Sensor->m_SensorErrorMsg.Clear();
+    }
 }
 
 }  // namespace

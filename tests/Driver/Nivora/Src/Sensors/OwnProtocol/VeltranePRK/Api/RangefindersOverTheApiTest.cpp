@@ -174,29 +174,35 @@ TEST_F(RangefinderOverTheApi, FramesOfTheStreamACommandStopsAreAllTold)
         int32_t type;
         const char* tracking;
         const char* command;
-        // Frames the module sends in front of the command's echo.
+        // Frames the module sends in front of the command's echo, and one
+        // of them.
         const char* keyword;
         int frames;
+        std::string frame;
         // The error answer instead of the echo, and the command's result.
         const char* error;
         int32_t result;
     };
+    // Binary distance frames, two bytes each.
+    const std::string kBinary("\x81\x00", 2);
     const Case cases[] = {
-        {"PRK4454", 69, "DistanceTracking", "Get_Temperature", nullptr, 0, nullptr, 0},
-        {"PRK442x", 20, "DistanceTracking50Hz", "Get_Temperature", nullptr, 0, nullptr, 0},
-        {"PRK4474", 21, "DistanceTracking", "Get_Temperature", nullptr, 0, nullptr, 0},
-        {"PRK4454", 69, "DistanceTracking", "Get_Gain", "GN", 2, nullptr, 0},
-        {"PRK4454", 69, "DistanceTracking", "Get_Gain", "GN", 2, "E61", -16},
+        {"PRK4454", 69, "DistanceTracking", "Get_Temperature", nullptr, 0, kBinary, nullptr, 0},
+        {"PRK442x", 20, "DistanceTracking50Hz", "Get_Temperature", nullptr, 0, kBinary, nullptr, 0},
+        {"PRK4474", 21, "DistanceTracking", "Get_Temperature", nullptr, 0, kBinary, nullptr, 0},
+        {"PRK4454", 69, "DistanceTracking", "Get_Gain", "GN", 2, kBinary, nullptr, 0},
+        {"PRK4454", 69, "DistanceTracking", "Get_Gain", "GN", 2, kBinary, "E61", -16},
+        // Lines that came while the command ran stay text: one frame each,
+        // whatever their length.
+        {"PRK442x", 20, "DistanceTracking50Hz", "Get_AverageValue", "SA", 5, "1.234\r\n", nullptr, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.model) + " " + c.command);
         TearDown();
         m_Handle = 0;
         m_Prepare = [&c](AsciiSensorSim& sim) {
-            // Binary distance frames, two bytes each.
             std::string frames;
             for (int i = 0; i < c.frames; ++i) {
-                frames += std::string("\x81\x00", 2);
+                frames += c.frame;
             }
             if (c.keyword) {
                 sim.SetEntry("noise", c.keyword, frames);
