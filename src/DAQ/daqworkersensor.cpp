@@ -123,6 +123,7 @@ void DAQWorkerSensor::prepareWork()
     m_pendingLoss = NivoraQt::SensorInstance::DataLoss();
     m_toldLostFrames = 0;
     m_lastReadTime = 0.0;
+    m_lateReadHeld = false;
     m_lastRateQuery = 0.0;
     m_rateQueries = 0;
     m_startTime = std::floor(now());
@@ -583,7 +584,14 @@ void DAQWorkerSensor::calcBatchTimestamp(int n, double& timeStamp, bool gap, dou
         timeStamp = m_grid.at(m_gridFirst);
         return;
     }
-    if (gap && beyond <= -tolerance && !consistent) {
+    // A bus block read late after a stall of this program was measured on
+    // the grid; if frames went meanwhile, the packet counter tells them with
+    // the next read and the grid steps past them. Only a lag that the next
+    // read keeps (no counter, or a wrong rate) moves the grid.
+    const bool lagging = gap && beyond <= -tolerance && !consistent;
+    const bool holdLate = lagging && bus && rateKnown && fixed && !m_lateReadHeld && lost == 0;
+    m_lateReadHeld = holdLate;
+    if (lagging && !holdLate) {
         // The batch's last sample gets the time of the read; the grid's
         // start moves with it.
         m_startTime += readTime - (m_lastTimestamp + double(made) * m_period);

@@ -246,6 +246,9 @@ protected:
     qint64 m_batchLostFrames = 0;
     bool m_batchLossUncounted = false;
     bool m_batchFirstOfRun = false;
+    // A bus read that came later than the grid allows was kept on the grid:
+    // the next read tells whether frames went with the delay.
+    bool m_lateReadHeld = false;
     qint64 m_toldLostFrames = 0;
 
     int m_tcpGapSize = 200;

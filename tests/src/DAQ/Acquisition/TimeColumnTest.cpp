@@ -380,6 +380,54 @@ TEST_F(TimeColumnTest, ABusPollerThatFellBehindKeepsTheSensorsClock)
     EXPECT_NEAR(2.0, column.stepMs, 2.0 * 1e-3);
 }
 
+// This program stalled (300 ms, 1.5 s) right after a bus poll went out:
+// the block read after the stall was measured before it, and the sensor,
+// polled late, sends its newest block next, the packet counter telling the
+// frames between. The late block stays on the grid and the grid steps past
+// the told frames; a bus sensor without a counter, whose lag stays, gets
+// the grid moved by the read after.
+TEST_F(TimeColumnTest, ABusBlockReadLateAfterAStallStaysOnTheSensorsClock)
+{
+    FakeNivora::onCommand("Get_Measure", [](FakeNivora::Instance& in) {
+        in.setBinary("SA_BinaryState", "\x07");
+        return 0;
+    });
+    struct Case {
+        double stallMs;
+        bool told;
+    };
+    for (const Case c : {Case{300.0, true}, Case{1500.0, true}, Case{300.0, false}}) {
+        SCOPED_TRACE(testing::Message() << c.stallMs << " ms, told " << c.told);
+        open(20043, "RS232");
+        auto worker = makeWorker(1, 2.0);
+        qint64 dropped = 0;
+        const TimeColumn column = run(*worker, 500.0, 6.0, 0.5, 1, [&](int read) {
+            ReadDrop drop;
+            if (read % 400 == 200) {
+                drop.delayMs = c.stallMs;
+                drop.staleMs = c.stallMs - 4.0;
+            } else if (read % 400 == 201) {
+                drop.frames = qint64(c.stallMs / 2.0) - 4;
+                dropped += drop.frames;
+                if (c.told)
+                    drop.text = "-26 (ERR_WARNING): ZKbus::CheckPacketCounter, Packet counter does not match. Lost (" +
+                                std::to_string(drop.frames) + " frames, " + std::to_string(drop.frames) + " values)";
+            }
+            return drop;
+        });
+        EXPECT_EQ(0u, column.outOfOrder);
+        ASSERT_GT(dropped, 0);
+        EXPECT_EQ(dropped, column.missing);
+        EXPECT_LE(column.worstLateMs, 0.0) << "a sample stamped after its read";
+        if (c.told) {
+            EXPECT_LT(column.worstMs, 1.0) << "the late block or the told frames left the sensor's clock";
+        } else {
+            // Frames lost untold: the grid follows the reads once the lag stays.
+            EXPECT_LT(column.worstMs, c.stallMs + 10.0);
+        }
+    }
+}
+
 // Frames that waited in the driver when the run began were made before it:
 // the first batch ends at its read, on the rate, and the next go on from it.
 TEST_F(TimeColumnTest, ValuesWaitingAtTheStartEndAtTheFirstRead)

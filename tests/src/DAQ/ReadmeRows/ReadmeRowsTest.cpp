@@ -467,6 +467,12 @@ TEST_P(ReadmeRowTest, Recorded)
     };
     const bool commandsFirst = std::getenv("NIVORA_README_ROWS_COMMANDS_FIRST") != nullptr;
     wait(frameTime(kSettleMs, 20.0, 25000.0), commandsFirst);
+    // A loaded machine may bring the first frames after the settling: the
+    // recording starts once they came.
+    QElapsedTimer firstFrames;
+    firstFrames.start();
+    while (sink.samples.empty() && firstFrames.elapsed() < 20000)
+        processEventsFor(20.0, [&] { simulator.drain(); });
     const size_t from = sink.samples.size();
     // The sensor line of the header a recording started now would get.
     QList<QStringList> sensorLines;
