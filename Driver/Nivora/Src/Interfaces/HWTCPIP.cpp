@@ -130,8 +130,14 @@ bool HWTCPIP::IsDataChannelOpen() const
 int HWTCPIP::FailOpen(const char* location)
 {
     m_HWErrorMsgMain.SetError(ERR_CANNOT_OPEN, location, m_Socket.GetErrorText());
-    if (m_OpenFailedHook) {
-        m_OpenFailedHook();
+    std::function<void()> hook;
+    {
+        // Set by a test's thread while the reopen's thread opens.
+        std::lock_guard<std::mutex> lock(m_OpenFailedHookLock);
+        hook = m_OpenFailedHook;
+    }
+    if (hook) {
+        hook();
     }
     // Nothing of a failed open stays bound, listening or half connected.
     m_ClosingSocket.store(true);
@@ -144,6 +150,7 @@ int HWTCPIP::FailOpen(const char* location)
 
 void HWTCPIP::SetOpenFailedHook(std::function<void()> hook)
 {
+    std::lock_guard<std::mutex> lock(m_OpenFailedHookLock);
     m_OpenFailedHook = std::move(hook);
 }
 

@@ -173,6 +173,7 @@ private:
     // Manual reset; see CancelConnects.
     XJEvent m_ConnectCancel;
     std::function<void()> m_OpenFailedHook;
+    std::mutex m_OpenFailedHookLock;
 
     // Set while this side closes its own socket, so that the close event
     // that follows is not taken for the sensor leaving.
