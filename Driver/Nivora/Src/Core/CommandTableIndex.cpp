@@ -65,15 +65,7 @@ const SensorCmdEntry* CommandTableIndex::Find(const char* name, int32 type) cons
         return nullptr;
     }
     const auto rows = m_ByName.find(std::string_view(name));
-    if (rows == m_ByName.end()) {
-        return nullptr;
-    }
-    for (const int32 i : rows->second) {
-        if (Lists(m_Table[i], type)) {
-            return &m_Table[i];
-        }
-    }
-    return nullptr;
+    return rows == m_ByName.end() ? nullptr : FirstListing(rows->second, type);
 }
 
 const SensorCmdEntry* CommandTableIndex::FindIndex(SCmd_t index) const
@@ -85,10 +77,12 @@ const SensorCmdEntry* CommandTableIndex::FindIndex(SCmd_t index) const
 const SensorCmdEntry* CommandTableIndex::FindPair(int32 pairNumber, int32 type) const
 {
     const auto rows = m_ByPair.find(pairNumber);
-    if (rows == m_ByPair.end()) {
-        return nullptr;
-    }
-    for (const int32 i : rows->second) {
+    return rows == m_ByPair.end() ? nullptr : FirstListing(rows->second, type);
+}
+
+const SensorCmdEntry* CommandTableIndex::FirstListing(const std::vector<int32>& rows, int32 type) const
+{
+    for (const int32 i : rows) {
         if (Lists(m_Table[i], type)) {
             return &m_Table[i];
         }

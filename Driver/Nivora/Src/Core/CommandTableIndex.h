@@ -31,6 +31,8 @@ public:
 private:
     CommandTableIndex(const SensorCmdEntry* table, int32 size);
     static bool Lists(const SensorCmdEntry& row, int32 type);
+    // The first of rows that lists type, or null.
+    const SensorCmdEntry* FirstListing(const std::vector<int32>& rows, int32 type) const;
 
     const SensorCmdEntry* m_Table;
     // Row numbers in table order.
