@@ -291,6 +291,7 @@ protected:
 private:
     void recordResult(ErrorCode code, QString* errorText) { recordError(code, errorText, true); }
     void discardPendingError();
+    static void keepDriverCondition(DriverCondition condition);
     ErrorCode readBytes(bool binary, const QString& name, QByteArray* bytes, QString* errorText, bool silent);
     ErrorCode readProtocolFile(const QVariantMap& parameters, QString* errorText);
     void readStateDescriptionFromSensor();

@@ -375,6 +375,11 @@ ErrorCode SensorInstance::transferData(QVector<double>* values, double* timeStam
         discardPendingError();
     else
         recordResult(result, errorText);
+    // A new frame layout told with values of it waiting: the transfer's
+    // own success must not hide it, or the caller reads them into the old
+    // channels (or, described before the first frame, into none).
+    const bool outputChanged = result == kWarning && lastDriverCondition() == DriverCondition::OutputChanged;
+    const QString outputChangedText = outputChanged && errorText ? *errorText : QString();
     if (lossBefore) {
         std::lock_guard<std::mutex> lossLock(m_dataLossLock);
         *lossBefore += m_toldLoss;
@@ -413,6 +418,12 @@ ErrorCode SensorInstance::transferData(QVector<double>* values, double* timeStam
     m_overflowLossTarget = lossBefore;
     recordResult(result, errorText);
     m_overflowLossTarget = nullptr;
+    if (outputChanged && result == kNoError) {
+        result = kWarning;
+        keepDriverCondition(DriverCondition::OutputChanged);
+        if (errorText)
+            *errorText = outputChangedText;
+    }
     read = std::max(0, std::min(read, available));
     if (!expand) {
         values->resize(read);

@@ -152,6 +152,11 @@ SensorInstance::DriverCondition SensorInstance::lastDriverCondition()
     return t_lastCondition;
 }
 
+void SensorInstance::keepDriverCondition(DriverCondition condition)
+{
+    t_lastCondition = condition;
+}
+
 void SensorInstance::nameCommandForUser(const QString& driverCommand, const QString& userText)
 {
     std::lock_guard<std::mutex> lock(m_userCommandNamesLock);

@@ -125,6 +125,7 @@ void DAQWorkerSensor::prepareWork()
     m_lastReadTime = 0.0;
     m_lateReadHeld = false;
     m_lastRateQuery = 0.0;
+    m_lastEmptyRunQuery = 0.0;
     m_rateQueries = 0;
     m_startTime = std::floor(now());
     m_lastTimestamp = m_startTime;
@@ -260,6 +261,17 @@ void DAQWorkerSensor::doWork()
             return;
         }
     }
+    // Values for a run without channels: the driver described its frames
+    // only after the run began, and whoever was told so may not have been
+    // this run.
+    if (m_channelCount < 1 && !m_data.isEmpty()) {
+        const double time = now();
+        if (m_lastEmptyRunQuery == 0.0 || time - m_lastEmptyRunQuery >= kRateQueryIntervalMs) {
+            m_lastEmptyRunQuery = time;
+            if (endsForNewDescription())
+                return;
+        }
+    }
     const int n = calcSampleCount();
     collectBatch(n);
     if (n > 0)
@@ -354,7 +366,9 @@ bool DAQWorkerSensor::endsForNewDescription()
     if (!m_sensorInstance)
         return false;
     m_seenCommands = m_sensorInstance->settingCommandCount();
-    if (m_signalDescriptions.isEmpty())
+    // A run without channels was described as having no values: any it now
+    // describes are a change.
+    if (m_signalDescriptions.isEmpty() && m_channelCount > 0)
         return false;
     NivoraQt::TransmittedDataInfo now;
     const int result = m_sensorInstance->transmittedDataInfo(&now, nullptr, false);

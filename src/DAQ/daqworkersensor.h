@@ -275,6 +275,9 @@ protected:
     // Asking the driver for a rate it had not stated at the run's start.
     void learnStatedRate();
     double m_lastRateQuery = 0.0;
+    // A run started before the driver knew its frames (a layout learnt from
+    // the first packet) asks again at most this often while values come.
+    double m_lastEmptyRunQuery = 0.0;
     int m_rateQueries = 0;
 };
 

@@ -73,4 +73,31 @@ TEST_F(DriverConditionTest, AReadKeepsItsConditionWhateverAnotherThreadRecords)
     EXPECT_EQ(Condition::OutputChanged, SensorInstance::lastDriverCondition());
 }
 
+// A new frame layout told with values of it waiting: the transfer hands them
+// over and still answers the change, so the caller reads them under the new
+// layout and not into the old channels.
+TEST_F(DriverConditionTest, AnOutputChangeToldWithItsValuesIsTheTransfersResult)
+{
+    const std::string report = "-26 (ERR_WARNING): ZKSensor::OutputChanged, OutputData has changed. Clearing "
+                               "complete data ringbuffer (0 bytes, 0 values)";
+    SensorInstance instance(49, 0);
+    ASSERT_EQ(0, instance.openSensor());
+    FakeNivora::Instance& fake = *FakeNivora::instance(instance.handle());
+    fake.failNextDataAvail(-26, report);
+    fake.pushValues({1, 2, 3}, 0.0);
+    QVector<double> values;
+    double stamp = 0.0;
+    QString text;
+    EXPECT_EQ(-26, instance.transferData(&values, &stamp, &text));
+    EXPECT_EQ(3, values.size());
+    EXPECT_EQ(Condition::OutputChanged, SensorInstance::lastDriverCondition());
+    EXPECT_EQ(QString::fromStdString(report), text);
+
+    // Told once.
+    fake.pushValues({4}, 0.0);
+    EXPECT_EQ(0, instance.transferData(&values, &stamp, &text));
+    EXPECT_EQ(Condition::None, SensorInstance::lastDriverCondition());
+    EXPECT_TRUE(text.isEmpty());
+}
+
 }  // namespace

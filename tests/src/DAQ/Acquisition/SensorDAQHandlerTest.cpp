@@ -841,3 +841,36 @@ TEST_F(SensorDAQHandlerTest, ARangeLearnedDuringARunWithAStateWordStartsANewRun)
     EXPECT_EQ(1.0, m_sink.samples().back().values.at(3)) << "bit B of state 3";
     handler->stopDAQ();
 }
+
+// A controller that learns its frame layout from its first packet (the
+// HMQ8662 over Ethernet) describes no values when the run starts before that
+// packet came. The run restarts under the layout once values come, whether
+// the data call or another call was told of the change.
+TEST_F(SensorDAQHandlerTest, ARunStartedBeforeTheFirstPacketTakesTheLayoutItBrings)
+{
+    const std::string changed = "-26 (ERR_WARNING): ZKSensor::OutputChanged, OutputData has changed. Clearing "
+                                "complete data ringbuffer (0 bytes, 0 values)";
+    for (const bool toldToTheDataCall : {true, false}) {
+        SCOPED_TRACE(toldToTheDataCall ? "told to the data call" : "told to another call");
+        describeSignals({});
+        SensorDAQHandler* handler = connectSensor(32);
+        QSignalSpy started(handler, &SignalOutputStream::daqStarted);
+        ASSERT_EQ(0, handler->startService());
+        ASSERT_EQ(0, handler->startDAQ(0));
+        EXPECT_EQ(0, handler->channelInfos().valueChannelCount());
+
+        describeDistance(10.0);
+        if (toldToTheDataCall)
+            fake().failNextDataAvail(-26, changed);
+        fake().pushValues({1.0}, 0.0);
+        ASSERT_TRUE(waitUntil([&] { return started.count() == 2 && handler->state() == SensorService::Running; }));
+        EXPECT_EQ(1, handler->channelInfos().valueChannelCount());
+        EXPECT_EQ(QStringLiteral("mm"), m_sink.channelInfos().channelUnitText(0));
+        const size_t before = m_sink.samples().size();
+        fake().pushValues({2.0}, 0.0);
+        ASSERT_TRUE(waitUntil([&] { return m_sink.samples().size() > before; }));
+        EXPECT_EQ(2.0, m_sink.samples().back().values.at(0));
+        handler->stopDAQ();
+        m_managed.reset();
+    }
+}
