@@ -202,6 +202,9 @@ public:
     void DropJsonBytes(int32 count);
     void ResetJsonScan();
     void ReportJsonBytesLost(const char* location, int32 count);
+    // Bytes skipped to find the next sample, told by the next data call
+    // together with any not told yet.
+    void ReportSyncLost(const char* location, int32 bytes);
     // A JSON sample is a few hundred bytes; a line that holds none in this
     // many is noise (a wrong baud rate, say), not a sample still arriving.
     static constexpr int32 kJsonSampleLimit = 65536;
@@ -309,6 +312,8 @@ public:
     double m_OutageMsUntold = 0.0;
     // The unreadable samples the pending -26 tells (under m_IfLock).
     int64 m_UnreadableUntold = 0;
+    // The skipped bytes the pending "Synchronization lost" tells (under m_IfLock).
+    int64 m_SyncLostUntold = 0;
     std::vector<MatcherID> m_MatcherIDs;
     double m_LastValidValues[18];
     int32 m_NumHWDev = 1;

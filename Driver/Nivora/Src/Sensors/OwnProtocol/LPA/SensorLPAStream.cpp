@@ -376,9 +376,7 @@ bool SensorLPA::MoveBinaryDataToRingbuffer(HWInterface* source, double receiveTi
     skipped += position - frameEnd;
     m_DataBufStart = position;
     if (skipped > 0 && m_FirstData.load() == 0) {
-        XJStringA text;
-        text.Format("Synchronization lost: %d bytes.", int(skipped));
-        m_SensorErrorMsgAsync.SetError(ERR_WARNING, kLocation, text);
+        ReportSyncLost(kLocation, skipped);
     }
     LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_TRACE, kLocation, "Leave, returned %s", LpaBoolText(result));
     return result;
@@ -583,10 +581,20 @@ void SensorLPA::ReportJsonBytesLost(const char* location, int32 count)
 {
     LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_WARNING, location, "No json sample in %d bytes, dropped", int(count));
     if (m_FirstData.load() == 0) {
-        XJStringA text;
-        text.Format("Synchronization lost: %d bytes.", int(count));
-        m_SensorErrorMsgAsync.SetError(ERR_WARNING, location, text);
+        ReportSyncLost(location, count);
     }
+}
+
+void SensorLPA::ReportSyncLost(const char* location, int32 bytes)
+{
+    // An equal text again would be held once and its bytes go untold.
+    static const char* const kMark = "Synchronization lost: ";
+    XJAutoLock lock(m_IfLock);
+    const int64 before = DropAsyncLines(ERR_WARNING, kMark) ? m_SyncLostUntold : 0;
+    m_SyncLostUntold = std::min<int64>(before + bytes, INT32_MAX);
+    XJStringA text;
+    text.Format("Synchronization lost: %d bytes.", int(m_SyncLostUntold));
+    m_SensorErrorMsgAsync.SetError(ERR_WARNING, location, text);
 }
 
 bool SensorLPA::MoveJSONDataToRingbuffer(HWInterface*, double, bool& noFurtherSample)

@@ -149,6 +149,13 @@ TEST_F(LPAStream, LostBytesAreLoggedAndReported)
     const std::vector<double> after = Take();
     ASSERT_EQ(after.size(), 11u);
     EXPECT_DOUBLE_EQ(after[8], 1.9);
+    // Two equal losses before one data call are both told.
+    m_Hw->Inject(SampleFrame(2000).substr(6) + SampleFrame(2100));
+    m_Hw->Inject(SampleFrame(2200).substr(6) + SampleFrame(2300));
+    EXPECT_EQ(m_Sensor->DataAvail(avail), ERR_WARNING);
+    EXPECT_NE(lpatest::ErrorText(*m_Sensor).find("Synchronization lost: 48 bytes."), std::string::npos)
+        << lpatest::ErrorText(*m_Sensor);
+    EXPECT_EQ(Take().size(), 22u);
 }
 
 TEST_F(LPAStream, ErrorValuesAndLastValidValues)
