@@ -303,6 +303,17 @@ FrameTrack trackFrames(const std::vector<RecordingSink::Sample>& samples, size_t
             std::count_if(steps.begin(), steps.end(), [step](double d) { return std::fabs(d / step - 1.0) < 0.01; }));
         if (ones * 10 < steps.size() * 8)
             continue;
+        // A wave that turns near the window's end steps one step back, many
+        // times in a row: no counter does (two frames out of order step
+        // back once).
+        size_t backRun = 0;
+        size_t longestBackRun = 0;
+        for (double d : steps) {
+            backRun = std::fabs(d / step + 1.0) < 0.01 ? backRun + 1 : 0;
+            longestBackRun = std::max(longestBackRun, backRun);
+        }
+        if (longestBackRun >= 3)
+            continue;
         FrameTrack track;
         track.channel = c;
         track.step = step;
