@@ -403,6 +403,12 @@ void DAQWorkerSensor::collectBatch(int n)
     if (loss.values > 0 && m_channelCount > 0)
         m_batchLostFrames += (loss.values + m_channelCount / 2) / m_channelCount;
     m_batchLossUncounted = loss.uncounted;
+    // A run's first read at an unknown rate has no time of its own (n times
+    // the placeholder period): taken into the estimate it held the grid at
+    // the placeholder's pace for seconds, hundreds of milliseconds behind
+    // the clock. It stays out of the estimate and ends at its read, as a
+    // read after a loss of unknown size.
+    m_batchOutOfEstimate = m_batchLossUncounted || (m_batchFirstOfRun && !(m_channelInfos.dataRate() > 0.0));
     m_toldLostFrames += m_batchLostFrames;
 
     if (m_channelInfos.valueChannelCount() >= 1)
@@ -497,7 +503,7 @@ bool DAQWorkerSensor::detectGap(int n, double elapsed, double readTime)
     // Frames told lost were made in this time too; a loss of unknown size
     // leaves the read out of the estimates.
     const qint64 made = qint64(n) + m_batchLostFrames;
-    const bool leftOut = m_batchLossUncounted;
+    const bool leftOut = m_batchOutOfEstimate;
     const double r = double(made) * 1000.0 / dwsSpan(elapsed);
     if (!leftOut) {
         if (m_readRate <= 0.0)
@@ -586,7 +592,7 @@ void DAQWorkerSensor::calcBatchTimestamp(int n, double& timeStamp, bool gap, dou
         m_grid.moveAnchor(lastPoint, spacing);
         m_gridFirst = 1 + lost;
     };
-    if (m_batchLossUncounted) {
+    if (m_batchOutOfEstimate) {
         // As after a gap: the batch's last sample gets the time of the read;
         // the read stays out of the estimate (see detectGap).
         if (readTime - double(n - 1) * m_period > m_lastTimestamp) {

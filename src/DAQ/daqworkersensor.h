@@ -246,6 +246,8 @@ protected:
     qint64 m_batchLostFrames = 0;
     bool m_batchLossUncounted = false;
     bool m_batchFirstOfRun = false;
+    // The batch's read stays out of the period estimate.
+    bool m_batchOutOfEstimate = false;
     // A bus read that came later than the grid allows was kept on the grid:
     // the next read tells whether frames went with the delay.
     bool m_lateReadHeld = false;

@@ -35,6 +35,8 @@ struct TimeColumn {
     double worstLateMs = -1e300;
     // (last stamp - first stamp) / (last frame - first frame) after settling.
     double stepMs = 0.0;
+    // The least a read's newest sample lay before the read, after settling.
+    double leastLagMs = 1e300;
 };
 
 // A sensor making frame k (every value k) k / rate s after the run's
@@ -64,9 +66,9 @@ protected:
     }
 
     template <class Worker = DAQWorkerSensor>
-    std::unique_ptr<ClockStepped<Worker>> makeWorker(int channels, double nominalPeriodMs)
+    std::unique_ptr<ClockStepped<Worker>> makeWorker(int channels, double nominalPeriodMs, bool rateStated = true)
     {
-        ChannelInfos infos(channels, 1000.0 / nominalPeriodMs, QStringLiteral("Generic"));
+        ChannelInfos infos(channels, rateStated ? 1000.0 / nominalPeriodMs : 0.0, QStringLiteral("Generic"));
         auto worker = std::make_unique<ClockStepped<Worker>>(m_sensor.get(), XJDataBuffer(channels, 0), infos,
                                                              nominalPeriodMs, -1);
         worker->setClock([this] { return m_now; });
@@ -116,6 +118,8 @@ protected:
             worker.doWork();
             if (!worker.takeBufferInto(taken))
                 continue;
+            if (taken.sampleCount() > 0 && sinceStart >= settleSeconds * 1000.0)
+                column.leastLagMs = std::min(column.leastLagMs, m_now - taken.timestampAt(taken.sampleCount() - 1));
             for (quint64 i = 0; i < taken.sampleCount(); ++i) {
                 const double frame = taken.valueAt(i, 0);
                 const double stamp = taken.timestampAt(i);
@@ -472,6 +476,31 @@ TEST_F(TimeColumnTest, LpaSensorTimesAheadOfTheReadsComeBack)
     EXPECT_LE(worstLateMs, 0.0) << "a sample stamped after its read";
     for (std::size_t k = 2; k < stamps.size(); ++k)
         EXPECT_NEAR(50.0, stamps[k] - stamps[k - 1], 1e-3) << "the sensor's clock from then on, " << k;
+}
+
+// A sensor whose rate nobody states (the grid's placeholder period 0.1 ms)
+// read for the first time late, the frames of that wait in one batch: the
+// placeholder's pace once held the grid hundreds of milliseconds behind the
+// clock for seconds. The first batch ends at its read and the estimate
+// starts from the reads after it.
+TEST_F(TimeColumnTest, AFirstReadAtAnUnknownRateEndsAtTheClock)
+{
+    for (const double delayMs : {0.0, 150.0, 400.0}) {
+        SCOPED_TRACE(delayMs);
+        open(32, "TCP/IP");
+        auto worker = makeWorker(1, 0.1, false);
+        const TimeColumn column = run(*worker, 1000.0, 10.0, 5.0, 1, [delayMs](int read) {
+            ReadDrop drop;
+            if (read == 0)
+                drop.delayMs = delayMs;
+            return drop;
+        });
+        EXPECT_EQ(0u, column.outOfOrder);
+        EXPECT_EQ(0, column.missing);
+        EXPECT_LE(column.worstLateMs, 0.0) << "a sample stamped after its read";
+        EXPECT_LT(column.leastLagMs, 5.0) << "the grid behind the clock";
+        EXPECT_NEAR(1.0, column.stepMs, 1.0 * 2e-3) << "the column's rate " << 1000.0 / column.stepMs;
+    }
 }
 
 }  // namespace
