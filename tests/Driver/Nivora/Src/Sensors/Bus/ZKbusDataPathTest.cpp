@@ -717,7 +717,10 @@ TEST_F(BusMeasuring, StreamedBlocksLostOnTheLineAreNamed)
 // reaches the transfers.
 TEST_F(BusMeasuring, ACommandThatEndsTheStreamKeepsWhatTheStreamBrought)
 {
-    m_Sim.SetStreamPeriod(1.0);
+    // Two frames a telegram at the 1 kHz the map states: a stream faster
+    // than its stated rate would make a reader held up for half the
+    // counter's range look like a wrap.
+    m_Sim.SetStreamPeriod(2.0);
     std::vector<img::MapBlock> blocks = MeasuringSensor();
     img::Function function;
     function.possibleFunctions = 0x07;
