@@ -948,6 +948,32 @@ ERR_CODE SensorLPA::OpenDataSocket(ParamExchange& params, double*)
         int32 port = 0;
         SHOW_SENSOR_ERROR(params.ExtractParameter("IP_DataPort", port, 0, 65535, err, true));
     }
+    // This command replaces the data link: a reopen under way works on the
+    // same interface, so it ends first, and none starts until the new link
+    // is open. Its outage is then this command's to tell.
+    struct ReopenHold {
+        explicit ReopenHold(SensorLPA& sensor) : m_Sensor(sensor), m_Ended(sensor.EndReopen()) {}
+        ~ReopenHold() { m_Sensor.AllowReopen(); }
+        SensorLPA& m_Sensor;
+        const ReopenPhase m_Ended;
+    } hold(*this);
+    // Its failure lost the link before it ended: that stays until Close.
+    if (const ERR_CODE lost = ConnectionLostError()) {
+        return lost;
+    }
+    const bool replacesOutage = hold.m_Ended != kReopenNone;
+    if (replacesOutage) {
+        LogSensorMessage(SENSORLOG_LOW, XJLOG_NOTICE, kLocation,
+                         "The WebSocket reopen under way ended: Open_DataSocket replaces the data link");
+        HWInterface* ended = m_hwIf[1].load();
+        if (ended) {
+            // Its waits were ended for that attempt, not for this link.
+            ended->ResumeWaits();
+        }
+        std::lock_guard<std::mutex> lock(m_ReopenLock);
+        m_ReopenPhase = kReopenNone;
+        m_ReopenLost = false;
+    }
     // A refused call leaves the protocol as it was.
     if (protocol != -1) {
         m_RemoteDataProtocol.store(protocol);
@@ -992,6 +1018,14 @@ ERR_CODE SensorLPA::OpenDataSocket(ParamExchange& params, double*)
     }
     local.SetParameter("IP_Interface", XJStringA("TCP/IP"), true);
     const ERR_CODE opened = OpenHWInterface(local, data);
+    if (replacesOutage && opened == 0) {
+        double downMs = 0.0;
+        {
+            std::lock_guard<std::mutex> lock(m_ReopenLock);
+            downMs = m_LinkDown.GetTimeDiff();
+        }
+        TellOutage(downMs, true);
+    }
     {
         // The stream's rate follows the protocol: the emitter's period on UDP.
         XJAutoLock lock(data->m_BufferWriteLock);
