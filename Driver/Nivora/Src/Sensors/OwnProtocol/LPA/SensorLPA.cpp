@@ -82,6 +82,7 @@ SensorLPA::ReopenPhase SensorLPA::EndReopen()
     {
         std::lock_guard<std::mutex> lock(m_ReopenLock);
         m_ReopenBlocked.store(true);
+        m_ClosedWhileBlocked = false;
         thread = std::move(m_ReopenThread);
         attempting = m_ReopenPhase == kReopenReplacing || m_ReopenPhase == kReopenHandshake;
     }
@@ -107,10 +108,13 @@ SensorLPA::ReopenPhase SensorLPA::EndReopen()
     return m_ReopenPhase;
 }
 
-void SensorLPA::AllowReopen()
+bool SensorLPA::AllowReopen()
 {
     std::lock_guard<std::mutex> lock(m_ReopenLock);
     m_ReopenBlocked.store(false);
+    const bool closed = m_ClosedWhileBlocked;
+    m_ClosedWhileBlocked = false;
+    return closed;
 }
 
 void SensorLPA::JoinReopenThread(XJThread& thread)
@@ -607,6 +611,7 @@ void SensorLPA::InterfaceClosed(HWInterface* source)
     }
     std::lock_guard<std::mutex> lock(m_ReopenLock);
     if (m_ReopenBlocked.load()) {
+        m_ClosedWhileBlocked = true;
         return;
     }
     if (m_ReopenPhase != kReopenNone) {

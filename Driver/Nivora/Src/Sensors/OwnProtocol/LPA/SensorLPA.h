@@ -176,10 +176,11 @@ public:
     // Close and Open_DataSocket replace the data link a reopen works on: a
     // running one ends first, and none starts until AllowReopen. The phase
     // the ended attempt had reached (kReopenNone: none was under way, or it
-    // had done all it does).
+    // had done all it does). AllowReopen: whether the data interface closed
+    // unexpectedly meanwhile (a loss no reopen was started for).
     enum ReopenPhase : int32;
     ReopenPhase EndReopen();
-    void AllowReopen();
+    bool AllowReopen();
     bool IsBinaryStreamActive() const;
     ERR_CODE UpdateSensorMatcherIDList(ParamExchange& params);
     ERR_CODE OpenDataSocket(ParamExchange& params, double* specialTimeout);
@@ -310,6 +311,8 @@ public:
     ReopenPhase m_ReopenPhase = kReopenNone;
     // The new connection closed while its WebSocket was being opened.
     bool m_ReopenLost = false;
+    // The data interface closed unexpectedly while reopens were blocked.
+    bool m_ClosedWhileBlocked = false;
     // Runs from the unexpected close on (under m_ReopenLock): how long the
     // link was down when the reopen succeeds.
     XJExactTimeDiff m_LinkDown;

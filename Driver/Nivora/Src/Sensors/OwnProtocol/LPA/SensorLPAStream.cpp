@@ -953,9 +953,20 @@ ERR_CODE SensorLPA::OpenDataSocket(ParamExchange& params, double*)
     // is open. Its outage is then this command's to tell.
     struct ReopenHold {
         explicit ReopenHold(SensorLPA& sensor) : m_Sensor(sensor), m_Ended(sensor.EndReopen()) {}
-        ~ReopenHold() { m_Sensor.AllowReopen(); }
+        ~ReopenHold()
+        {
+            if (m_Held) {
+                m_Sensor.AllowReopen();
+            }
+        }
+        bool Release()
+        {
+            m_Held = false;
+            return m_Sensor.AllowReopen();
+        }
         SensorLPA& m_Sensor;
         const ReopenPhase m_Ended;
+        bool m_Held = true;
     } hold(*this);
     // Its failure lost the link before it ended: that stays until Close.
     if (const ERR_CODE lost = ConnectionLostError()) {
@@ -1037,6 +1048,11 @@ ERR_CODE SensorLPA::OpenDataSocket(ParamExchange& params, double*)
         LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_WARNING, kLocation, "%d unread frames of the old connection dropped",
                          int(unreadFrames));
         NoteCommandClear(unreadFrames * BytesPerFrameInRingBuffer(), XJStringA("Open_DataSocket"));
+    }
+    // The new link closed before reopens were allowed again: its loss is
+    // reopened as any other. (A failed open's close is no loss.)
+    if (hold.Release() && opened == 0) {
+        InterfaceClosed(data);
     }
     return opened;
 }
