@@ -165,6 +165,9 @@ public:
     // wait for its bytes, running or later, ends at once as a time-out.
     void EndWaitsForLostLink();
     bool IsLinkLost() const { return m_LinkLost.load(); }
+    // The owner ended waits for an attempt it gave up and opens the
+    // interface anew itself: its waits work again.
+    void ResumeWaits() { m_LinkLost.store(false); }
     // An owner that reopens this interface on a thread of its own, beside
     // the caller's calls, marks the span: the synchronous error is then
     // the reopen's, and the caller's calls neither clear nor take it.

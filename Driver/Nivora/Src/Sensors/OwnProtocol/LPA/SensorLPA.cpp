@@ -15,6 +15,8 @@ namespace {
 
 const char* const kWebSocketPath = "/websocket/notifications/websocket";
 const char* const kOutageMark = "until the WebSocket was reopened";
+const char* const kReplacedMark = "until Open_DataSocket opened a new data link";
+const char* const kMixedMark = "until the data link was back";
 
 const char* LpaBool(bool value)
 {
@@ -52,18 +54,42 @@ ERR_CODE SensorLPA::Close()
 {
     // The reopen thread goes first: it works on the interfaces the core
     // frees, and none may start while they go.
+    EndReopen();
+    const ERR_CODE code = ZKSensor::Close();
+    // No reader is left to hand them to.
+    DropHeldSamples();
+    {
+        // An outage of the closed connection is no news for the next one.
+        XJAutoLock lock(m_IfLock);
+        m_OutagesUntold = 0;
+        m_OutageMsUntold = 0.0;
+        m_ReplacedOutagesUntold = 0;
+    }
+    m_SerialAnswerPending.store(false);
+    {
+        std::lock_guard<std::mutex> lock(m_ReopenLock);
+        m_ReopenPhase = kReopenNone;
+        m_ReopenLost = false;
+    }
+    AllowReopen();
+    return code;
+}
+
+SensorLPA::ReopenPhase SensorLPA::EndReopen()
+{
     std::unique_ptr<XJThread> thread;
     bool attempting = false;
     {
         std::lock_guard<std::mutex> lock(m_ReopenLock);
         m_ReopenBlocked.store(true);
+        m_ClosedWhileBlocked = false;
         thread = std::move(m_ReopenThread);
         attempting = m_ReopenPhase == kReopenReplacing || m_ReopenPhase == kReopenHandshake;
     }
     if (thread) {
         HWInterface* data = m_NumHWDev >= 2 ? m_hwIf[1].load() : nullptr;
         // Its connect and its wait for the handshake answer end now, not at
-        // their limits: the interface goes anyway.
+        // their limits: the link it works on is replaced anyway.
         HWTCPIP* network = dynamic_cast<HWTCPIP*>(data);
         if (network) {
             network->CancelConnects(true);
@@ -77,21 +103,18 @@ ERR_CODE SensorLPA::Close()
             network->CancelConnects(false);
         }
     }
-    const ERR_CODE code = ZKSensor::Close();
-    // No reader is left to hand them to.
-    DropHeldSamples();
-    {
-        // An outage of the closed connection is no news for the next one.
-        XJAutoLock lock(m_IfLock);
-        m_OutagesUntold = 0;
-        m_OutageMsUntold = 0.0;
-    }
-    m_SerialAnswerPending.store(false);
+    // A thread that saw the block left the phase where it stood.
     std::lock_guard<std::mutex> lock(m_ReopenLock);
-    m_ReopenPhase = kReopenNone;
-    m_ReopenLost = false;
+    return m_ReopenPhase;
+}
+
+bool SensorLPA::AllowReopen()
+{
+    std::lock_guard<std::mutex> lock(m_ReopenLock);
     m_ReopenBlocked.store(false);
-    return code;
+    const bool closed = m_ClosedWhileBlocked;
+    m_ClosedWhileBlocked = false;
+    return closed;
 }
 
 void SensorLPA::JoinReopenThread(XJThread& thread)
@@ -588,6 +611,7 @@ void SensorLPA::InterfaceClosed(HWInterface* source)
     }
     std::lock_guard<std::mutex> lock(m_ReopenLock);
     if (m_ReopenBlocked.load()) {
+        m_ClosedWhileBlocked = true;
         return;
     }
     if (m_ReopenPhase != kReopenNone) {
@@ -641,6 +665,14 @@ void SensorLPA::ReopenWebSocket()
         double downMs = 0.0;
         {
             std::lock_guard<std::mutex> lock(m_ReopenLock);
+            // Ended by a close, which frees the interface, or by a new data
+            // socket, which replaces the link and tells the outage: nothing
+            // to tell, and the phase tells them how far this attempt came.
+            // Seen under the lock that sets the block, so that either this
+            // attempt or its ender reports.
+            if (m_ReopenBlocked.load()) {
+                return;
+            }
             // The new connection answered the handshake and closed: a loss
             // of its own, after this one's end.
             lostAgain = connected && m_ReopenLost;
@@ -652,10 +684,6 @@ void SensorLPA::ReopenWebSocket()
             } else {
                 m_ReopenPhase = connected ? kReopenNone : kReopenFailed;
             }
-        }
-        // Ended by a close, which frees the interface: nothing to tell.
-        if (m_ReopenBlocked.load()) {
-            return;
         }
         if (!connected) {
             DataLinkLost(data, failure);
@@ -669,7 +697,7 @@ void SensorLPA::ReopenWebSocket()
     }
 }
 
-void SensorLPA::TellOutage(double downMs)
+void SensorLPA::TellOutage(double downMs, bool byCommand)
 {
     // What the sensor sent while the link was down never came: told by the
     // next data call, once, as the core tells its losses (a GetError or a
@@ -679,24 +707,31 @@ void SensorLPA::TellOutage(double downMs)
     XJAutoLock lock(m_IfLock);
     ++m_OutagesUntold;
     m_OutageMsUntold += downMs;
-    LogSensorMessage(SENSORLOG_LOW, XJLOG_NOTICE, "SensorLPA::ReopenWebSocket",
-                     "Data link was down for %.0f ms %s, outages untold: %d", downMs, kOutageMark,
-                     int(m_OutagesUntold));
+    if (byCommand) {
+        ++m_ReplacedOutagesUntold;
+    }
+    LogSensorMessage(SENSORLOG_LOW, XJLOG_NOTICE,
+                     byCommand ? "SensorLPA::OpenDataSocket" : "SensorLPA::ReopenWebSocket",
+                     "Data link was down for %.0f ms %s, outages untold: %d", downMs,
+                     byCommand ? kReplacedMark : kOutageMark, int(m_OutagesUntold));
 }
 
 XJStringA SensorLPA::TakeUncountedLoss()
 {
     XJAutoLock lock(m_IfLock);
     XJStringA text;
+    const char* mark = m_ReplacedOutagesUntold == 0                 ? kOutageMark
+                       : m_ReplacedOutagesUntold == m_OutagesUntold ? kReplacedMark
+                                                                    : kMixedMark;
     if (m_OutagesUntold == 1) {
-        text.Format("Data link was down for %.0f ms %s: the samples sent meanwhile are lost.", m_OutageMsUntold,
-                    kOutageMark);
+        text.Format("Data link was down for %.0f ms %s: the samples sent meanwhile are lost.", m_OutageMsUntold, mark);
     } else if (m_OutagesUntold > 1) {
         text.Format("Data link was down %d times, for %.0f ms in all, %s: the samples sent meanwhile are lost.",
-                    int(m_OutagesUntold), m_OutageMsUntold, kOutageMark);
+                    int(m_OutagesUntold), m_OutageMsUntold, mark);
     }
     m_OutagesUntold = 0;
     m_OutageMsUntold = 0.0;
+    m_ReplacedOutagesUntold = 0;
     return text;
 }
 

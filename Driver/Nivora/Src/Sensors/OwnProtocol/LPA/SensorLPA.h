@@ -165,13 +165,22 @@ public:
     // The data link is lost as any family's: -7 with the reason on every
     // data call and command until Close.
     void DataLinkLost(HWInterface* data, const XJStringA& reason);
-    // -26 for the next data call: the link was down that long.
-    void TellOutage(double downMs);
+    // -26 for the next data call: the link was down that long, until the
+    // reopen brought it back or (byCommand) Open_DataSocket replaced it.
+    void TellOutage(double downMs, bool byCommand = false);
     // The outages no data call has told yet, in one text.
     XJStringA TakeUncountedLoss() override;
     // Waits for the thread's end, however long its step takes: it works on
     // the interfaces, so it is never left to finish on its own.
     void JoinReopenThread(XJThread& thread);
+    // Close and Open_DataSocket replace the data link a reopen works on: a
+    // running one ends first, and none starts until AllowReopen. The phase
+    // the ended attempt had reached (kReopenNone: none was under way, or it
+    // had done all it does). AllowReopen: whether the data interface closed
+    // unexpectedly meanwhile (a loss no reopen was started for).
+    enum ReopenPhase : int32;
+    ReopenPhase EndReopen();
+    bool AllowReopen();
     bool IsBinaryStreamActive() const;
     ERR_CODE UpdateSensorMatcherIDList(ParamExchange& params);
     ERR_CODE OpenDataSocket(ParamExchange& params, double* specialTimeout);
@@ -291,16 +300,19 @@ public:
     std::unique_ptr<XJThread> m_ReopenThread;
     // Guards the thread object and the attempt's phase and loss flag.
     std::mutex m_ReopenLock;
-    // Set while Close frees the interfaces: no reopen thread may start then,
-    // and a running one stops at its next step without reporting.
+    // Set while Close frees the interfaces or Open_DataSocket replaces the
+    // data link: no reopen thread may start then, and a running one stops
+    // at its next step without reporting.
     std::atomic<bool> m_ReopenBlocked{false};
     // Where the attempt stands: replacing the connection (a close seen now
     // is the old one's), opening the WebSocket on the new one, or failed
     // (reported; the connection it left is not reopened again).
-    enum ReopenPhase { kReopenNone, kReopenReplacing, kReopenHandshake, kReopenFailed };
+    enum ReopenPhase : int32 { kReopenNone, kReopenReplacing, kReopenHandshake, kReopenFailed };
     ReopenPhase m_ReopenPhase = kReopenNone;
     // The new connection closed while its WebSocket was being opened.
     bool m_ReopenLost = false;
+    // The data interface closed unexpectedly while reopens were blocked.
+    bool m_ClosedWhileBlocked = false;
     // Runs from the unexpected close on (under m_ReopenLock): how long the
     // link was down when the reopen succeeds.
     XJExactTimeDiff m_LinkDown;
@@ -310,6 +322,8 @@ public:
     // The outages the next data call tells (under m_IfLock).
     int32 m_OutagesUntold = 0;
     double m_OutageMsUntold = 0.0;
+    // Those of them that Open_DataSocket ended.
+    int32 m_ReplacedOutagesUntold = 0;
     // The unreadable samples the pending -26 tells (under m_IfLock).
     int64 m_UnreadableUntold = 0;
     // The skipped bytes the pending "Synchronization lost" tells (under m_IfLock).

@@ -948,6 +948,43 @@ ERR_CODE SensorLPA::OpenDataSocket(ParamExchange& params, double*)
         int32 port = 0;
         SHOW_SENSOR_ERROR(params.ExtractParameter("IP_DataPort", port, 0, 65535, err, true));
     }
+    // This command replaces the data link: a reopen under way works on the
+    // same interface, so it ends first, and none starts until the new link
+    // is open. Its outage is then this command's to tell.
+    struct ReopenHold {
+        explicit ReopenHold(SensorLPA& sensor) : m_Sensor(sensor), m_Ended(sensor.EndReopen()) {}
+        ~ReopenHold()
+        {
+            if (m_Held) {
+                m_Sensor.AllowReopen();
+            }
+        }
+        bool Release()
+        {
+            m_Held = false;
+            return m_Sensor.AllowReopen();
+        }
+        SensorLPA& m_Sensor;
+        const ReopenPhase m_Ended;
+        bool m_Held = true;
+    } hold(*this);
+    // Its failure lost the link before it ended: that stays until Close.
+    if (const ERR_CODE lost = ConnectionLostError()) {
+        return lost;
+    }
+    const bool replacesOutage = hold.m_Ended != kReopenNone;
+    if (replacesOutage) {
+        LogSensorMessage(SENSORLOG_LOW, XJLOG_NOTICE, kLocation,
+                         "The WebSocket reopen under way ended: Open_DataSocket replaces the data link");
+        HWInterface* ended = m_hwIf[1].load();
+        if (ended) {
+            // Its waits were ended for that attempt, not for this link.
+            ended->ResumeWaits();
+        }
+        std::lock_guard<std::mutex> lock(m_ReopenLock);
+        m_ReopenPhase = kReopenNone;
+        m_ReopenLost = false;
+    }
     // A refused call leaves the protocol as it was.
     if (protocol != -1) {
         m_RemoteDataProtocol.store(protocol);
@@ -992,6 +1029,14 @@ ERR_CODE SensorLPA::OpenDataSocket(ParamExchange& params, double*)
     }
     local.SetParameter("IP_Interface", XJStringA("TCP/IP"), true);
     const ERR_CODE opened = OpenHWInterface(local, data);
+    if (replacesOutage && opened == 0) {
+        double downMs = 0.0;
+        {
+            std::lock_guard<std::mutex> lock(m_ReopenLock);
+            downMs = m_LinkDown.GetTimeDiff();
+        }
+        TellOutage(downMs, true);
+    }
     {
         // The stream's rate follows the protocol: the emitter's period on UDP.
         XJAutoLock lock(data->m_BufferWriteLock);
@@ -1003,6 +1048,11 @@ ERR_CODE SensorLPA::OpenDataSocket(ParamExchange& params, double*)
         LogSensorMessage(SENSORLOG_MIDDLE, XJLOG_WARNING, kLocation, "%d unread frames of the old connection dropped",
                          int(unreadFrames));
         NoteCommandClear(unreadFrames * BytesPerFrameInRingBuffer(), XJStringA("Open_DataSocket"));
+    }
+    // The new link closed before reopens were allowed again: its loss is
+    // reopened as any other. (A failed open's close is no loss.)
+    if (hold.Release() && opened == 0) {
+        InterfaceClosed(data);
     }
     return opened;
 }
