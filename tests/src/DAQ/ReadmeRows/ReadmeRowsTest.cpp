@@ -549,7 +549,10 @@ TEST_P(ReadmeRowTest, Recorded)
 
     // The time column: each step from a sample to the next is the frames
     // between them at the sensor's rate, but where the grid came back to
-    // the clock (a couple of times, and as seldom as the reads allow). A
+    // the clock (as seldom as the reads allow: a frame that arrives earlier
+    // against the rate than any before pulls the grid back, which frames
+    // that jitter do about ln(n) times in n, and a loaded machine's jitter
+    // is milliseconds). A
     // step is taken as on the rate within ten times the tolerance or two of
     // the 2.4e-4 ms a stamp near 1.7e12 ms resolves; the mean of those steps
     // must be the rate within 0.01 % (0.2 % for an estimate alone).
@@ -615,7 +618,8 @@ TEST_P(ReadmeRowTest, Recorded)
 
     EXPECT_EQ(0, track.backwards) << "frames repeated or out of order";
     EXPECT_LE(track.missing, toldFrames) << "frames missing that the driver did not tell";
-    EXPECT_GE(double(onRate), 0.98 * double(steps) - 2.0) << "steps off the sensor's rate of " << rate << " Hz";
+    EXPECT_GE(double(onRate), 0.98 * double(steps) - 2.0 - std::log(double(std::max<size_t>(steps, 1))))
+        << "steps off the sensor's rate of " << rate << " Hz";
     EXPECT_NEAR(period, meanPeriod, tolerance * period)
         << "the time column's rate " << 1000.0 / meanPeriod << " Hz, the sensor's " << rate << " Hz";
     EXPECT_NEAR(rate, arrivalRate, 0.03 * rate) << "the frames came at " << arrivalRate << " Hz";
