@@ -195,6 +195,9 @@ NIVORA_API int32_t ClearAllParameters(int32_t instanceHandle);
  * succeeds no call answers -7, the values not taken yet come first, and the
  * next data call answers -26 once with the time the link was down ("Data
  * link was down for N ms until the WebSocket was reopened: ..."), no count.
+ * An Open_DataSocket during that attempt ends it and opens its own link;
+ * the outage is told alike ("... until Open_DataSocket opened a new data
+ * link: ...").
  *
  * Waiting without polling: the command "DataAvail_Event" with
  * IP_EventOnAvailableValues (a value count) or IP_EventOnBufferFillsize (a
