@@ -402,13 +402,12 @@ void DAQWorkerSensor::collectBatch(int n)
     m_batchLostFrames = loss.frames;
     if (loss.values > 0 && m_channelCount > 0)
         m_batchLostFrames += (loss.values + m_channelCount / 2) / m_channelCount;
-    m_batchLossUncounted = loss.uncounted;
     // A run's first read at an unknown rate has no time of its own (n times
     // the placeholder period): taken into the estimate it held the grid at
     // the placeholder's pace for seconds, hundreds of milliseconds behind
     // the clock. It stays out of the estimate and ends at its read, as a
     // read after a loss of unknown size.
-    m_batchOutOfEstimate = m_batchLossUncounted || (m_batchFirstOfRun && !(m_channelInfos.dataRate() > 0.0));
+    m_batchOutOfEstimate = loss.uncounted || (m_batchFirstOfRun && !(m_channelInfos.dataRate() > 0.0));
     m_toldLostFrames += m_batchLostFrames;
 
     if (m_channelInfos.valueChannelCount() >= 1)

@@ -241,12 +241,12 @@ protected:
     SampleGrid m_grid;
     qint64 m_gridLast = 0;
     qint64 m_gridFirst = 0;
-    // The batch being stamped: frames told lost in front of it, a loss of
-    // unknown size in front of it, and whether it is the run's first.
+    // The batch being stamped: frames told lost in front of it, whether it
+    // is the run's first, and whether its read stays out of the period
+    // estimate (a loss of unknown size in front of it, or a first read at an
+    // unknown rate).
     qint64 m_batchLostFrames = 0;
-    bool m_batchLossUncounted = false;
     bool m_batchFirstOfRun = false;
-    // The batch's read stays out of the period estimate.
     bool m_batchOutOfEstimate = false;
     // A bus read that came later than the grid allows was kept on the grid:
     // the next read tells whether frames went with the delay.
